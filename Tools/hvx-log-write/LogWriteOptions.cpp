@@ -1,0 +1,136 @@
+#include "Tools/hvx-log-write/LogWriteOptions.h"
+
+#include <charconv>
+#include <limits>
+
+namespace HVX::LogWrite {
+
+const std::string_view UsageText =
+    "usage: hvx-log-write [--source main|remote|utility] [--type N] [--indent N] [--] [TEXT...]\n"
+    "       hvx-log-write [--source main|remote|utility] [--type N] [--indent N] --count N [--threads T]\n"
+    "\n"
+    "Writes entries into a log through the same opening functions the tools read it with,\n"
+    "stamped with the current time and the writing thread's id.\n"
+    "  --source S   main (default; named by Tavrin.ini below HOME), remote or utility\n"
+    "  --type N     type number of every entry (default 0)\n"
+    "  --indent N   indent level of every entry (default 0)\n"
+    "  TEXT...      one entry per TEXT; without TEXT, one entry per line of standard input\n"
+    "  --count N    load mode: each thread writes N numbered entries\n"
+    "  --threads T  load mode: number of writing threads, 1 to 1024 (default 1)\n"
+    "In load mode the text of entry n of thread t is \"w=PID t=T n=N id=0xTID\": PID is the\n"
+    "writer process, t runs from 1 to T, n from 1 to N, and TID is the thread id that the entry\n"
+    "carries in its own thread field (16 lowercase hexadecimal digits).\n"
+    "Prints one summary line; exits 1 when the log cannot be opened, 2 on a wrong command line.\n";
+
+const char* SourceName(Source source)
+{
+    switch (source) {
+    case Source::Main: return "main";
+    case Source::Remote: return "remote";
+    case Source::Utility: return "utility";
+    }
+    return "main";
+}
+
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view text, T& value)
+{
+    std::uint64_t parsed = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, parsed);
+    if (text.empty() || ec != std::errc{} || ptr != end) return false;
+    if (parsed > std::numeric_limits<T>::max()) return false;
+    value = static_cast<T>(parsed);
+    return true;
+}
+
+ParseResult Fail(std::string message)
+{
+    return {std::nullopt, std::move(message)};
+}
+
+} // namespace
+
+ParseResult ParseOptions(std::span<const std::string_view> args)
+{
+    Options options;
+    bool countGiven = false;
+    bool threadsGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+            options.texts.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (name != "--source" && name != "--type" && name != "--indent" && name != "--count" &&
+            name != "--threads")
+            return Fail("unknown option " + std::string(name));
+        if (!hasValue) {
+            if (i + 1 >= args.size()) return Fail(std::string(name) + " needs a value");
+            value = args[++i];
+        }
+        const std::string bad = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
+        if (name == "--source") {
+            if (value == "main") options.source = Source::Main;
+            else if (value == "remote") options.source = Source::Remote;
+            else if (value == "utility") options.source = Source::Utility;
+            else return Fail(bad + " (main, remote or utility)");
+        } else if (name == "--type") {
+            if (!ParseNumber(value, options.typeNumber)) return Fail(bad);
+        } else if (name == "--indent") {
+            if (!ParseNumber(value, options.indentLevel)) return Fail(bad);
+        } else if (name == "--count") {
+            if (!ParseNumber(value, options.count) || options.count == 0) return Fail(bad + " (1 or more)");
+            countGiven = true;
+        } else {
+            if (!ParseNumber(value, options.threads) || options.threads == 0 || options.threads > MaxThreads)
+                return Fail(bad + " (1 to 1024)");
+            threadsGiven = true;
+        }
+    }
+    if (threadsGiven && !countGiven) return Fail("--threads needs --count");
+    if (countGiven && !options.texts.empty()) return Fail("--count writes numbered entries and takes no TEXT");
+    return {std::move(options), {}};
+}
+
+std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t number,
+                          std::uint64_t threadId)
+{
+    char buffer[96];
+    char* p = buffer;
+    char* end = buffer + sizeof buffer;
+    auto put = [&](std::string_view s) {
+        for (char c : s) *p++ = c;
+    };
+    put("w=");
+    p = std::to_chars(p, end, pid).ptr;
+    put(" t=");
+    p = std::to_chars(p, end, thread).ptr;
+    put(" n=");
+    p = std::to_chars(p, end, number).ptr;
+    put(" id=0x");
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) *p++ = Hex[(threadId >> shift) & 0xF];
+    return std::string(buffer, p);
+}
+
+} // namespace HVX::LogWrite

@@ -1,0 +1,117 @@
+#include "ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace hvxtest {
+
+namespace {
+
+void MakePipe(int fds[2])
+{
+    if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
+}
+
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> entries;
+    for (const char* passed : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (env.count(passed) != 0) continue;
+        if (const char* value = std::getenv(passed)) entries.push_back(std::string(passed) + "=" + value);
+    }
+    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+} // namespace
+
+ProcessResult RunProcess(const ProcessSpec& spec)
+{
+    // A program that ends without reading its input must not kill the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    MakePipe(in);
+    MakePipe(out);
+    MakePipe(err);
+
+    std::vector<std::string> argStrings{spec.program};
+    argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = ChildEnvironment(spec.env);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid < 0) std::abort();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
+        ::execve(spec.program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+
+    // Feed standard input and drain both outputs together so that no pipe fills up.
+    ProcessResult result;
+    std::size_t written = 0;
+    int inFd = in[1];
+    if (spec.input.empty()) {
+        ::close(inFd);
+        inFd = -1;
+    } else {
+        ::fcntl(inFd, F_SETFL, O_NONBLOCK);
+    }
+    int outFd = out[0], errFd = err[0];
+    char buffer[65536];
+    while (outFd >= 0 || errFd >= 0 || inFd >= 0) {
+        pollfd fds[3];
+        nfds_t n = 0;
+        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+        if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        if (::poll(fds, n, -1) < 0) {
+            if (errno == EINTR) continue;
+            std::abort();
+        }
+        for (nfds_t i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) continue;
+            if (fds[i].fd == inFd) {
+                const ssize_t w = ::write(inFd, spec.input.data() + written, spec.input.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if (w < 0 && errno != EAGAIN && errno != EINTR) written = spec.input.size();
+                if (written == spec.input.size()) {
+                    ::close(inFd);
+                    inFd = -1;
+                }
+                continue;
+            }
+            const ssize_t r = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (r > 0) {
+                (fds[i].fd == outFd ? result.out : result.err).append(buffer, static_cast<std::size_t>(r));
+            } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+                ::close(fds[i].fd);
+                (fds[i].fd == outFd ? outFd : errFd) = -1;
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+} // namespace hvxtest
