@@ -1,0 +1,14 @@
+#pragma once
+
+// Thin seam over the platform's run-time loader.
+
+namespace TavrinConsole {
+
+// Opens the library with lazy binding; a path without "/" is found by the loader's search rules
+// (which include the executable's run-time search path). Null on failure.
+void* OpenLibrary(const char* path);
+// The address of an exported name, or null.
+void* FindSymbol(void* library, const char* name);
+void CloseLibrary(void* library);
+
+} // namespace TavrinConsole

@@ -1,0 +1,13 @@
+#include "TavrinConsole/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+namespace TavrinConsole {
+
+void* OpenLibrary(const char* path) { return ::dlopen(path, RTLD_LAZY); }
+
+void* FindSymbol(void* library, const char* name) { return ::dlsym(library, name); }
+
+void CloseLibrary(void* library) { ::dlclose(library); }
+
+} // namespace TavrinConsole
