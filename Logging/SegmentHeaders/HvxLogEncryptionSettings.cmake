@@ -1,0 +1,42 @@
+# Checks the encrypted logger's key settings and turns them into compile definitions.
+# Included by this folder's CMakeLists.txt; also runs as a script (cmake -D... -P this file),
+# which only checks, so the checks can be tested.
+
+function(hvx_log_key_bytes value name out)
+  string(LENGTH "${value}" length)
+  if(NOT length EQUAL 8 OR NOT "${value}" MATCHES "^[ -~]+$")
+    message(FATAL_ERROR "${name} must be exactly 8 printable ASCII characters, got \"${value}\"")
+  endif()
+  string(HEX "${value}" hex)
+  string(REGEX REPLACE "(..)" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE ",$" "" bytes "${bytes}")
+  set(${out} "${bytes}" PARENT_SCOPE)
+endfunction()
+
+# Sets ${out} to the list of compile definitions for the values that are not empty.
+function(hvx_log_encryption_definitions out)
+  set(defs "")
+  foreach(which A B)
+    set(value "${HVX_LOG_ENCRYPTION_KEY_${which}}")
+    if(NOT "${value}" STREQUAL "")
+      hvx_log_key_bytes("${value}" HVX_LOG_ENCRYPTION_KEY_${which} bytes)
+      list(APPEND defs "HVX_LOG_ENCRYPTION_KEY_${which}=${bytes}")
+    endif()
+  endforeach()
+  if(NOT "${HVX_LOG_ENCRYPTION_CHAIN}" STREQUAL "")
+    if(NOT "${HVX_LOG_ENCRYPTION_CHAIN}" MATCHES "^[0-9A-Fa-f]+$")
+      message(FATAL_ERROR "HVX_LOG_ENCRYPTION_CHAIN must be 16 hexadecimal digits, got \"${HVX_LOG_ENCRYPTION_CHAIN}\"")
+    endif()
+    string(LENGTH "${HVX_LOG_ENCRYPTION_CHAIN}" length)
+    if(NOT length EQUAL 16)
+      message(FATAL_ERROR "HVX_LOG_ENCRYPTION_CHAIN must be 16 hexadecimal digits, got \"${HVX_LOG_ENCRYPTION_CHAIN}\"")
+    endif()
+    list(APPEND defs "HVX_LOG_ENCRYPTION_CHAIN=0x${HVX_LOG_ENCRYPTION_CHAIN}ull")
+  endif()
+  set(${out} "${defs}" PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  hvx_log_encryption_definitions(defs)
+  message(STATUS "encryption settings: ${defs}")
+endif()
