@@ -1,0 +1,124 @@
+// The lock word protocol shared by every process that uses a log:
+// bits 0-15 writers, 16-30 readers (0x10000 each), bit 31 an all-lock holder or waiter.
+// Every update is a sequentially consistent read-modify-write; waits re-read the word.
+
+#include "Logging/MemoryLogger/LogHeader.h"
+#include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Logging/MemoryLogger/SpinWait.h"
+
+namespace HVX::Logging {
+namespace {
+
+constexpr std::uint32_t WriterMask = 0x0000FFFFu;
+constexpr std::uint32_t ReaderMask = 0x7FFF0000u;
+constexpr std::uint32_t OneReader = 0x00010000u;
+constexpr std::uint32_t AllBit = 0x80000000u;
+
+std::atomic<std::int64_t> g_LockWaitBoundMs{MemoryLogger::DefaultLockWaitBound.count()};
+
+std::atomic_ref<std::uint32_t> Word(std::uint32_t* lock)
+{
+    return std::atomic_ref<std::uint32_t>(*lock);
+}
+
+} // namespace
+
+void MemoryLogger::SetLockWaitBound(std::chrono::milliseconds bound)
+{
+    g_LockWaitBoundMs.store(bound.count());
+}
+
+std::chrono::milliseconds MemoryLogger::GetLockWaitBound()
+{
+    return std::chrono::milliseconds(g_LockWaitBoundMs.load());
+}
+
+MemoryLogger::WriteLineLock::WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
+{
+    if (m_Lock == nullptr) return;
+    auto word = Word(m_Lock);
+    std::uint32_t v = word.load();
+    for (;;) {
+        // No reader, no all-lock, and room in the writer count (a full count would spill
+        // into the reader bits).
+        if (v < WriterMask) {
+            if (word.compare_exchange_weak(v, v + 1)) return;
+            continue;
+        }
+        CpuPause();
+        v = word.load();
+    }
+}
+
+MemoryLogger::WriteLineLock::~WriteLineLock()
+{
+    if (m_Lock != nullptr) Word(m_Lock).fetch_sub(1);
+}
+
+MemoryLogger::ReadLock::ReadLock(std::uint32_t* lock) : m_Lock(lock)
+{
+    if (m_Lock == nullptr) {
+        m_Held = true;
+        return;
+    }
+    auto word = Word(m_Lock);
+    BoundedSpin spin(GetLockWaitBound());
+    std::uint32_t v = word.load();
+    for (;;) {
+        if ((v & AllBit) == 0 && (v & ReaderMask) != ReaderMask) {
+            if (word.compare_exchange_weak(v, v + OneReader)) break;
+            continue;
+        }
+        if (!spin.Keep()) return;
+        v = word.load();
+    }
+    // Writers already inside finish their entry; one that died inside never does.
+    while ((word.load() & WriterMask) != 0) {
+        if (!spin.Keep()) {
+            word.fetch_sub(OneReader);
+            return;
+        }
+    }
+    m_Held = true;
+}
+
+MemoryLogger::ReadLock::~ReadLock()
+{
+    if (m_Held && m_Lock != nullptr) Word(m_Lock).fetch_sub(OneReader);
+}
+
+MemoryLogger::AllLock::AllLock(std::uint32_t* lock) : m_Lock(lock)
+{
+    if (m_Lock == nullptr) {
+        m_Held = true;
+        return;
+    }
+    auto word = Word(m_Lock);
+    BoundedSpin spin(GetLockWaitBound());
+    std::uint32_t v = word.load();
+    for (;;) {
+        if ((v & AllBit) == 0) {
+            if (word.compare_exchange_weak(v, v | AllBit)) break;
+            continue;
+        }
+        if (!spin.Keep()) return;
+        v = word.load();
+    }
+    // First the writers leave, then the readers that registered before us.
+    for (const std::uint32_t mask : {WriterMask, ReaderMask}) {
+        while ((word.load() & mask) != 0) {
+            if (!spin.Keep()) {
+                word.fetch_sub(AllBit);
+                return;
+            }
+        }
+    }
+    m_Held = true;
+}
+
+MemoryLogger::AllLock::~AllLock()
+{
+    if (m_Held && m_Lock != nullptr) Word(m_Lock).fetch_sub(AllBit);
+}
+
+} // namespace HVX::Logging

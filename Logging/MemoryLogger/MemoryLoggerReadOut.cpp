@@ -1,0 +1,117 @@
+// Reading entries back in age order and formatting them as lines.
+
+#include <cstring>
+#include <ostream>
+
+#include "Logging/MemoryLogger/LogHeader.h"
+#include "Logging/MemoryLogger/MemoryLogger.h"
+#include "StringFormat/Common/HvxFormat_formatter.h"
+
+namespace HVX::Logging {
+namespace {
+
+constexpr std::size_t RecordHeaderSize = sizeof(MemoryLogger::recordHeader);
+
+MemoryLogger::recordHeader ReadHead(const MemoryLogger::recordHeader* record)
+{
+    MemoryLogger::recordHeader head;
+    std::memcpy(&head, record, sizeof head);
+    return head;
+}
+
+const char* TextOf(const MemoryLogger::recordHeader* record)
+{
+    return reinterpret_cast<const char*>(record) + RecordHeaderSize;
+}
+
+} // namespace
+
+std::uint32_t MemoryLogger::SlotIndexOfPosition(std::int64_t position) const
+{
+    if (!IsAttached() || position < 0 || position >= m_RecordCount) return m_RecordCount;
+    std::uint32_t current = LogHeader::Atomic(m_Mem.m_Address, LogHeader::CurrentIndex).load();
+    if (current >= m_RecordCount) current %= m_RecordCount; // rewritten by another process
+    std::uint32_t slot = static_cast<std::uint32_t>(position) + current + 1;
+    if (slot >= m_RecordCount) slot -= m_RecordCount;
+    return slot;
+}
+
+MemoryLogger::recordHeader* MemoryLogger::GetEntryPtrByIndexFromOldest(std::int32_t position) const
+{
+    const std::uint32_t slot = SlotIndexOfPosition(position);
+    return slot < m_RecordCount ? SlotAt(slot) : nullptr;
+}
+
+MemoryLogger::EntryData MemoryLogger::GetEntryDataByIndexFromOldest(std::int32_t position) const
+{
+    EntryData data;
+    const recordHeader* record = GetEntryPtrByIndexFromOldest(position);
+    if (record == nullptr) return data;
+    const recordHeader head = ReadHead(record);
+    data.timeStamp = head.timeStamp;
+    data.typeNumber = head.typeNumber;
+    data.writerThreadId = head.writerThreadId;
+    data.indentLevel = head.indentLevel;
+    const char* text = TextOf(record);
+    data.text.assign(text, ::strnlen(text, m_RecordLength));
+    return data;
+}
+
+bool MemoryLogger::EntryHasData(std::uint32_t position) const
+{
+    const std::uint32_t slot = SlotIndexOfPosition(position);
+    return slot < m_RecordCount && ReadHead(SlotAt(slot)).timeStamp != 0;
+}
+
+void MemoryLogger::AppendFormattedRecord(HVX::Util::ByteBuffer& out, const recordHeader* record) const
+{
+    const recordHeader head = ReadHead(record);
+    char prefix[HVX::StringFormat::MaxDateTimeMSLength + 1 + 20 + 1 + HVX::StringFormat::ThreadIdentifierLength + 1];
+    std::size_t n = HVX::StringFormat::WriteFormattedDateTimeMS(
+        prefix, TimePoint(std::chrono::microseconds(head.timeStamp)));
+    prefix[n++] = ' ';
+    n += HVX::StringFormat::WriteZeroPaddedDecimal(prefix + n, head.typeNumber, 10);
+    prefix[n++] = ' ';
+    n += HVX::StringFormat::WriteThreadIdentifier(prefix + n, head.writerThreadId);
+    prefix[n++] = ' ';
+
+    // The text area may lack its NUL (another process wrote it): never read past it.
+    const char* text = TextOf(record);
+    const std::size_t textLength = ::strnlen(text, m_RecordLength);
+    const std::size_t indent = 2 * std::size_t{head.indentLevel};
+    const std::uint64_t start = out.GetSize();
+    out.Resize(start + n + indent + textLength + 1);
+    unsigned char* p = out.GetAddress() + start;
+    std::memcpy(p, prefix, n);
+    p += n;
+    std::memset(p, ' ', indent);
+    p += indent;
+    std::memcpy(p, text, textLength);
+    p[textLength] = '\n';
+}
+
+HVX::Util::ByteBuffer MemoryLogger::GetFormattedBufferFromRecord(const recordHeader* record)
+{
+    HVX::Util::ByteBuffer line;
+    if (record != nullptr) AppendFormattedRecord(line, record);
+    return line;
+}
+
+void MemoryLogger::OutputEntryToStream(std::ostream& out, std::uint32_t position)
+{
+    const std::uint32_t slot = SlotIndexOfPosition(position);
+    if (slot >= m_RecordCount) return;
+    const recordHeader* record = SlotAt(slot);
+    if (ReadHead(record).timeStamp == 0) return;
+    const HVX::Util::ByteBuffer line = GetFormattedBufferFromRecord(record);
+    if (line.GetSize() != 0)
+        out.write(reinterpret_cast<const char*>(line.GetAddress()), static_cast<std::streamsize>(line.GetSize()));
+}
+
+void MemoryLogger::OutputLoggingToStream(std::ostream& out)
+{
+    if (!IsAttached()) return;
+    for (std::uint32_t p = 0; p < m_RecordCount; ++p) OutputEntryToStream(out, p);
+}
+
+} // namespace HVX::Logging

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Logging/MemoryLogger/MemoryLogger.h"
+#include "SharedMemory/Posix/SharedMemory.h"
+
+namespace HVX::Logging {
+
+// Ties a logger of type T (MemoryLogger or a class derived from it) to the two shared
+// segments of a log called name: the data segment "Global\<name>" (or "<name>" for a Local
+// log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word.
+//
+// Usage: construct, Open (first Global, then Local on the same object if that failed), use
+// m_Logger for every operation, destroy. Destruction destroys the logger first (it waits for
+// its snapshot threads), then unmaps both segments; the segments stay in the system.
+// Open is for one thread while nobody else uses the object.
+template <typename T>
+class SharedMemoryLogger {
+public:
+    enum SegmentType : int { Local = 0, Global = 1 };
+
+    SharedMemoryLogger() = default;
+    SharedMemoryLogger(const SharedMemoryLogger&) = delete;
+    SharedMemoryLogger& operator=(const SharedMemoryLogger&) = delete;
+
+    // Attaches to (or creates and initialises) the log. True when the data segment is
+    // attached and the logger attached to it. A log that already exists keeps its geometry,
+    // whatever count and length are passed; one whose header does not validate leaves the
+    // logger detached and gives false. Without a lock segment the logger runs unlocked.
+    bool Open(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
+    {
+        static const std::string GlobalPrefix = "Global\\";
+        static const std::string LockSuffix = "Lk";
+        if (name == nullptr) return false;
+
+        const std::string dataName = type == Global ? GlobalPrefix + name : std::string(name);
+        const auto size = MemoryLogger::GetSizeOfMemoryRequired(recordCount, recordLength);
+        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size));
+
+        m_LockName = GlobalPrefix + name + LockSuffix;
+        if (m_LockSegment.GetAddress() == nullptr && !m_LockName.empty()) {
+            m_LockSegment.Open(m_LockName.c_str(), 4);
+            if (m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4)
+                m_Logger.UpdateLock(static_cast<std::uint32_t*>(m_LockSegment.GetAddress()));
+        }
+
+        void* data = m_DataSegment.GetAddress();
+        if (data == nullptr) return false;
+        std::uint32_t* lock = m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4
+                                  ? static_cast<std::uint32_t*>(m_LockSegment.GetAddress())
+                                  : nullptr;
+        if (m_DataSegment.SegmentCreatedByThisObject())
+            return m_Logger.UseUninitializedNewMemory(data, m_DataSegment.GetSize(), recordCount, recordLength, lock);
+        return m_Logger.UseInitializedMemory(data, m_DataSegment.GetSize(), lock);
+    }
+
+    const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
+    const HVX::SharedMemory::SharedMemory& LockSegment() const { return m_LockSegment; }
+    const std::string& LockName() const { return m_LockName; }
+
+private:
+    HVX::SharedMemory::SharedMemory m_DataSegment;
+    HVX::SharedMemory::SharedMemory m_LockSegment;
+    std::string m_LockName;
+
+public:
+    T m_Logger;
+};
+
+} // namespace HVX::Logging
