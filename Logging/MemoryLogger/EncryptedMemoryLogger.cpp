@@ -1,0 +1,152 @@
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "Logging/SegmentHeaders/HvxLogEncryptionHeader.h"
+
+namespace HVX::Logging {
+namespace {
+
+using HVX::BlowFish::CBlowFish;
+
+constexpr std::uint32_t kLengthBytes = 2;
+constexpr std::uint32_t kBlockBytes = 8;
+constexpr std::uint32_t kMinRecordLength = kLengthBytes + kBlockBytes;
+// The largest multiple of 8 the 16-bit length field can carry.
+constexpr std::uint32_t kMaxCipherBytes = 0xFFF8;
+
+constexpr std::uint32_t RoundUpToBlock(std::uint64_t n)
+{
+    return static_cast<std::uint32_t>((n + kBlockBytes - 1) / kBlockBytes * kBlockBytes);
+}
+
+unsigned char* TextArea(MemoryLogger::recordHeader* entry)
+{
+    return reinterpret_cast<unsigned char*>(entry) + sizeof(MemoryLogger::recordHeader);
+}
+
+const unsigned char* TextArea(const MemoryLogger::recordHeader* entry)
+{
+    return reinterpret_cast<const unsigned char*>(entry) + sizeof(MemoryLogger::recordHeader);
+}
+
+void StoreLength(unsigned char* at, std::uint64_t length)
+{
+    const auto value = static_cast<std::uint16_t>(length);
+    std::memcpy(at, &value, kLengthBytes);
+}
+
+CBlowFish BuildDefaultEncrypter()
+{
+    const auto key = DefaultEncryptionKey();
+    const HVX::BlowFish::SBlock chain(static_cast<std::uint32_t>(EncryptionChainBlock >> 32),
+                                      static_cast<std::uint32_t>(EncryptionChainBlock));
+    return CBlowFish(key.data(), key.size(), chain);
+}
+
+} // namespace
+
+EncryptedMemoryLogger::EncryptedMemoryLogger() : m_Encrypter(DefaultEncrypter())
+{
+    EnableEncryption(); // no effect while detached; kept so a logger never claims less than it is
+}
+
+EncryptedMemoryLogger::~EncryptedMemoryLogger() = default;
+
+const CBlowFish& EncryptedMemoryLogger::DefaultEncrypter()
+{
+    static const CBlowFish encrypter = BuildDefaultEncrypter();
+    return encrypter;
+}
+
+void EncryptedMemoryLogger::setEncrypter(CBlowFish& encrypter) { m_Encrypter = encrypter; }
+
+void EncryptedMemoryLogger::PrepareEntryForSubmittal(recordHeader* entry)
+{
+    const std::uint32_t length = GetRecordLength();
+    unsigned char* area = TextArea(entry);
+    if (length < kMinRecordLength) {
+        // No room for the length and one block: leave no clear text behind.
+        std::memset(area, 0, length);
+        return;
+    }
+    const std::uint32_t maxCipher = std::min((length - kLengthBytes) & ~(kBlockBytes - 1), kMaxCipherBytes);
+
+    // The text and its NUL, cut so the ciphertext fits; the cipher works in place at offset 2.
+    std::uint32_t clear = static_cast<std::uint32_t>(::strnlen(reinterpret_cast<const char*>(area), length)) + 1;
+    if (clear >= maxCipher) {
+        clear = maxCipher;
+        area[maxCipher - 1] = 0;
+    }
+    std::memmove(area + kLengthBytes, area, clear);
+    std::memset(area + kLengthBytes + clear, 0, length - kLengthBytes - clear);
+    const std::uint32_t cipherBytes = RoundUpToBlock(clear);
+    StoreLength(area, cipherBytes);
+    m_Encrypter.Encrypt(area + kLengthBytes, cipherBytes, CBlowFish::ECB);
+}
+
+HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const recordHeader* record)
+{
+    HVX::Util::ByteBuffer unit;
+    if (record == nullptr) return unit;
+    const std::uint32_t length = GetRecordLength();
+
+    // The clear entry: the slot's head and the deciphered text, cut to L - 1 characters.
+    std::vector<unsigned char> clearEntry(GetSizeOfEntry(length), 0);
+    std::memcpy(clearEntry.data(), record, sizeof(recordHeader));
+    unsigned char* clearText = clearEntry.data() + sizeof(recordHeader);
+
+    std::uint16_t cipherBytes = 0;
+    if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
+    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
+    if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
+        // Foreign or damaged slots (also an empty ciphertext) read as the error text.
+        std::memcpy(clearText, EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText, length - 1));
+    } else {
+        std::vector<unsigned char> deciphered(stored);
+        m_Encrypter.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
+        const std::size_t textLength =
+            std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored), length - 1);
+        std::memcpy(clearText, deciphered.data(), textLength);
+    }
+
+    // Length field, formatted line, NUL, padding; enciphered in place behind the length field.
+    unit.Resize(kLengthBytes);
+    AppendFormattedRecord(unit, reinterpret_cast<const recordHeader*>(clearEntry.data()));
+    // A line the 16-bit length cannot carry (huge indent levels) is cut rather than corrupting
+    // every unit after it.
+    if (unit.GetSize() - kLengthBytes >= kMaxCipherBytes) unit.Resize(kLengthBytes + kMaxCipherBytes - 1);
+    unit.Append(static_cast<unsigned char>(0));
+    const std::uint32_t lineBytes = RoundUpToBlock(unit.GetSize() - kLengthBytes);
+    unit.Resize(kLengthBytes + lineBytes);
+    m_Encrypter.Encrypt(unit.GetAddress() + kLengthBytes, lineBytes, CBlowFish::ECB);
+    StoreLength(unit.GetAddress(), lineBytes);
+    unit.Append(static_cast<unsigned char>('\n'));
+    return unit;
+}
+
+bool EncryptedMemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first,
+                                                               std::uint32_t end)
+{
+    end = std::min(end, GetRecordCount());
+    std::ofstream out;
+    for (std::uint32_t p = first; p < end; ++p) {
+        if (!out.is_open()) {
+            if (!EntryHasData(p)) continue;
+            out.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+            if (!out.is_open()) return false;
+        }
+        OutputEntryToStream(out, p);
+    }
+    return true;
+}
+
+std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const
+{
+    return std::make_unique<EncryptedMemoryLogger>();
+}
+
+} // namespace HVX::Logging

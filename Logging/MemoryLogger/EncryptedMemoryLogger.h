@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "BlowFish/BlowFish.h"
+#include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Util/ByteBuffer.h"
+
+namespace HVX::Logging {
+
+// A MemoryLogger whose entry texts are kept enciphered (Blowfish, ECB) in the shared log, so that
+// reading the segment does not reveal them; time stamp, type, thread id and indent stay clear.
+//
+// Stored form of a text area of L bytes: a 16-bit ciphertext length c (host byte order), then c
+// bytes of ciphertext of the text with its NUL, zero-padded to a multiple of 8, then zeros. The
+// text keeps at most M - 1 characters, M = (L - 2) rounded down to a multiple of 8. A log needs
+// L >= 10 (room for the length and one block); with a shorter L nothing readable is stored.
+//
+// Read-out writes one output unit per entry: a 16-bit length n, the formatted line with a NUL,
+// zero-padded to a multiple of 8 and enciphered (n bytes), and a line feed. ReadOutputUnits
+// (OutputUnitReader.h) reads them back.
+//
+// Threads: as for MemoryLogger; the cipher is only read while logging and reading out, so
+// setEncrypter belongs before the logger is shared.
+class EncryptedMemoryLogger : public MemoryLogger {
+public:
+    // Shown in place of a text that cannot be deciphered (a length that is 0 or no multiple of 8).
+    static constexpr char EncryptionErrorText[] = "Error: encrypting string.";
+
+    // Detached, with the default key (HvxLogEncryptionHeader.h).
+    EncryptedMemoryLogger();
+    EncryptedMemoryLogger(const EncryptedMemoryLogger&) = default;
+    EncryptedMemoryLogger& operator=(const EncryptedMemoryLogger&) = default;
+    ~EncryptedMemoryLogger() override;
+
+    // Copies the whole cipher state; later changes to encrypter do not reach the logger.
+    void setEncrypter(HVX::BlowFish::CBlowFish& encrypter);
+
+    // The cipher every encrypted log starts with: key built from EncryptionKeyA and
+    // EncryptionKeyB, chaining block EncryptionChainBlock. The key schedule runs once per process.
+    static const HVX::BlowFish::CBlowFish& DefaultEncrypter();
+
+    // Like the base, but the file is written in binary mode and holds output units.
+    bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end) override;
+    // Enciphers the entry's text area in place into the stored form.
+    void PrepareEntryForSubmittal(recordHeader* entry) override;
+    // One output unit for a slot of this log (see above).
+    HVX::Util::ByteBuffer GetFormattedBufferFromRecord(const recordHeader* record) override;
+    // A detached EncryptedMemoryLogger with the default key (a cipher set with setEncrypter is
+    // not carried over).
+    std::unique_ptr<MemoryLogger> GetBlankInstance() const override;
+
+private:
+    HVX::BlowFish::CBlowFish m_Encrypter;
+};
+
+} // namespace HVX::Logging
