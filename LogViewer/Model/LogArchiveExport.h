@@ -1,0 +1,49 @@
+#pragma once
+
+#include "LogViewer/Model/LogSources.h"
+#include "StringFormat/Common/HvxTimeStamp.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace HVX::LogViewer {
+
+// Saves the three logs as one zip archive: the logs are written into a hidden staging
+// directory beside the archive (".Tavrin" + HHMMSS + YYYYMMDD, with an empty ".Mac"
+// marker, "Tavrin.log", "TavrinRemote.log" and "Utility.log"; a log without entries gives no
+// file), the zip program packs that directory into a hidden temporary archive in the same
+// folder, and only a zip run that succeeded replaces the chosen path, by rename. So an
+// earlier archive is replaced whole, never merged with, and kept when anything fails; and
+// neither the staging directory nor a partial archive is left behind. What failed goes to
+// the system log. Blocks until zip has finished; main thread.
+class LogArchiveExport {
+public:
+    using Clock = std::function<HVX::StringFormat::TimePoint()>;
+
+    static constexpr const char* kZipProgram = "/usr/bin/zip";
+
+    // sources must outlive this object. zipProgram is started directly (no shell).
+    explicit LogArchiveExport(LogSources& sources, QString zipProgram = QString::fromLatin1(kZipProgram),
+                              Clock clock = {});
+
+    // Writes the archive for the chosen path (relative paths are taken from the working
+    // directory). Like zip itself, a last component without a "." gets ".zip" appended.
+    // True when the archive now holds the fresh export.
+    bool Save(const QString& chosenPath);
+
+    // The path the archive ends up at for a chosen path.
+    static QString FinalArchivePath(const QString& chosenPath);
+    // The staging directory of an export into folder at time.
+    static QString StagingDirectory(const QString& folder, HVX::StringFormat::TimePoint time);
+
+private:
+    bool WriteLogs(const QString& staging);
+    bool RunZip(const QString& staging, const QString& archive);
+
+    LogSources& m_Sources;
+    QString m_ZipProgram;
+    Clock m_Clock;
+};
+
+} // namespace HVX::LogViewer

@@ -1,0 +1,83 @@
+#pragma once
+
+// Three logs of the test's own (main, remote, utility) under unique names, removed when the
+// fixture ends, offered to the viewer as its log sources.
+
+#include "LogViewer/Model/LogSources.h"
+#include "TestSegments.h"
+
+#include <chrono>
+#include <string>
+
+namespace hvxtest {
+
+class TestLogs final : public HVX::LogViewer::LogSources {
+public:
+    static constexpr std::uint32_t kRecords = 1000;
+
+    TestLogs()
+        : m_Main(UniqueLogName("viewer_main")), m_Remote(UniqueLogName("viewer_remote")),
+          m_Utility(UniqueLogName("viewer_utility"))
+    {
+        for (const auto* n : {&m_Main, &m_Remote, &m_Utility}) m_Remover.AddLog(*n);
+    }
+
+    void OpenMain(HVX::LogViewer::MainLogger& logger) override
+    {
+        if (m_MainOpenable) logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global);
+    }
+    void OpenRemote(HVX::LogViewer::EncryptedLogger& logger) override
+    {
+        logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global);
+    }
+    void OpenUtility(HVX::LogViewer::EncryptedLogger& logger) override
+    {
+        logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global);
+    }
+    std::shared_ptr<void> HoldForClearing() override { return nullptr; }
+
+    // Writes one entry into the main log.
+    void WriteMain(std::uint32_t type, const char* text, std::uint64_t threadId = 0x1f)
+    {
+        HVX::LogViewer::MainLogger logger;
+        OpenMain(logger);
+        logger.m_Logger.LogStr(Now(), type, threadId, 0, text);
+    }
+    void WriteRemote(const char* text) { Write(&TestLogs::OpenRemote, text); }
+    void WriteUtility(const char* text) { Write(&TestLogs::OpenUtility, text); }
+
+    // The number of entries a log holds.
+    template <typename Logger>
+    std::uint32_t EntryCount(void (TestLogs::*open)(Logger&))
+    {
+        Logger logger;
+        (this->*open)(logger);
+        std::uint32_t n = 0;
+        for (std::uint32_t p = 0; p < logger.m_Logger.GetRecordCount(); ++p) n += logger.m_Logger.EntryHasData(p) ? 1 : 0;
+        return n;
+    }
+
+    // false: OpenMain attaches nothing, as when no writer has made the main log.
+    void SetMainOpenable(bool openable) { m_MainOpenable = openable; }
+
+    static HVX::StringFormat::TimePoint Now()
+    {
+        return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    }
+
+private:
+    void Write(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), const char* text)
+    {
+        HVX::LogViewer::EncryptedLogger logger;
+        (this->*open)(logger);
+        logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text);
+    }
+
+    std::string m_Main;
+    std::string m_Remote;
+    std::string m_Utility;
+    SegmentRemover m_Remover;
+    bool m_MainOpenable = true;
+};
+
+} // namespace hvxtest
