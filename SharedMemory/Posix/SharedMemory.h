@@ -35,7 +35,8 @@ public:
 
     // The data region, or null while unattached.
     void* GetAddress() const;
-    // The data size from the envelope header (the creator's size), or 0 while unattached.
+    // The data size from the envelope header as checked when attaching (the creator's size),
+    // or 0 while unattached.
     unsigned long GetSize() const;
     // The envelope version, or 0 while unattached.
     std::uint32_t GetVersion() const;

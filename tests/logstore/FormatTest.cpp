@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "LocalLog.h"
+#include "StringFormat/Common/HvxFormat.h"
+#include "StringFormat/Common/HvxTimeStamp.h"
+
+using namespace logstore;
+namespace sf = HVX::StringFormat;
+
+namespace {
+
+std::string Line(std::int64_t micros, std::uint32_t type, std::uint64_t thread, std::uint16_t indent,
+                 const char* text)
+{
+    LocalLog log(1000, 64);
+    log.logger.LogStr(At(micros), type, thread, indent, text);
+    return log.Text();
+}
+
+} // namespace
+
+TEST(TimeStamps, LocalTimeInUtcAndInAZoneWithDaylightSaving)
+{
+    struct Case {
+        const char* zone;
+        std::int64_t micros;
+        const char *date, *time, *ms, *numDate, *numTime;
+    } cases[] = {
+        {"UTC", May2020, "2020/05/07", "09:04:31", "09:04:31.007", "20200507", "090431"},
+        {"Europe/Berlin", May2020, "2020/05/07", "11:04:31", "11:04:31.007", "20200507", "110431"}, // summer +2
+        {"Europe/Berlin", 1579000000999999, "2020/01/14", "12:06:40", "12:06:40.999", "20200114", "120640"}, // winter +1
+        {"UTC", 61000000 + 7000, "1970/01/01", "00:01:01", "00:01:01.007", "19700101", "000101"},
+        {"UTC", -46378137600000000, "500/05/03", "00:00:00", "00:00:00.000", "5000503", "000000"},
+    };
+    for (const auto& c : cases) {
+        ZoneScope zone(c.zone);
+        const auto t = At(c.micros);
+        EXPECT_EQ(sf::GetFormattedDateStamp(t), c.date) << c.zone << " " << c.micros;
+        EXPECT_EQ(sf::GetFormattedTimeStamp(t), c.time) << c.zone << " " << c.micros;
+        EXPECT_EQ(sf::GetFormattedTimeStampMS(t), c.ms) << c.zone << " " << c.micros;
+        EXPECT_EQ(sf::GetNumericDateStamp(t), c.numDate) << c.zone << " " << c.micros;
+        EXPECT_EQ(sf::GetNumericTimeStamp(t), c.numTime) << c.zone << " " << c.micros;
+    }
+}
+
+TEST(TimeStamps, ChangingTheZoneIsSeenAtOnce)
+{
+    const auto t = At(May2020);
+    {
+        ZoneScope zone("UTC");
+        EXPECT_EQ(sf::GetFormattedTimeStamp(t), "09:04:31");
+    }
+    {
+        ZoneScope zone("Asia/Kolkata");
+        EXPECT_EQ(sf::GetFormattedTimeStamp(t), "14:34:31");
+    }
+}
+
+TEST(FormattedLine, FieldsAsTheViewerParsesThem)
+{
+    ZoneScope zone("UTC");
+    struct Case {
+        std::int64_t micros;
+        std::uint32_t type;
+        std::uint64_t thread;
+        std::uint16_t indent;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {May2020, 2, 0x00007000012a4000, 0, "hello",
+         "2020/05/07 09:04:31.007 0000000002 0x00007000012a4000 hello\n"},
+        {May2020, 7, 0x1f, 3, "abc", "2020/05/07 09:04:31.007 0000000007 0x000000000000001f       abc\n"},
+        {May2020 + 992999, 4294967295u, 0xffffffffffffffff, 0, "",
+         "2020/05/07 09:04:31.999 4294967295 0xffffffffffffffff \n"},
+        {May2020, 1, 1, 0, "two\nlines", "2020/05/07 09:04:31.007 0000000001 0x0000000000000001 two\nlines\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Line(c.micros, c.type, c.thread, c.indent, c.text), c.line);
+}
+
+TEST(FormattedLine, ThreadIdentifierArgument)
+{
+    std::string out = "id=";
+    sf::formatArgument(out, sf::ThreadIdentifier{0x1f});
+    EXPECT_EQ(out, "id=0x000000000000001f");
+}
+
+TEST(ReadOut, FreshLogIsSilentAndEntriesComeOldestFirst)
+{
+    ZoneScope zone("UTC");
+    LocalLog log(1000, 32);
+    EXPECT_EQ(log.Text(), "");
+    log.Log("one", 1);
+    log.Log("two", 2);
+    log.Log("three", 3);
+    for (std::int32_t p = 0; p < 997; ++p) ASSERT_FALSE(log.logger.EntryHasData(static_cast<std::uint32_t>(p)));
+    EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(997).text, "one");
+    EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(999).text, "three");
+    EXPECT_EQ(log.Text(), "2020/05/07 09:04:31.007 0000000001 0x000000000000001f one\n"
+                          "2020/05/07 09:04:31.007 0000000002 0x000000000000001f two\n"
+                          "2020/05/07 09:04:31.007 0000000003 0x000000000000001f three\n");
+}

@@ -1,0 +1,151 @@
+// The lock word between writers, readers and all-lock holders, and what happens when a party
+// dies holding its share of the word: nobody else may hang on it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include "LocalLog.h"
+#include "TestSegments.h"
+
+using namespace logstore;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Shortens the lock-wait bound for one test.
+class BoundScope {
+public:
+    explicit BoundScope(std::chrono::milliseconds bound) { MemoryLogger::SetLockWaitBound(bound); }
+    ~BoundScope() { MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound); }
+};
+
+template <typename Pred>
+bool Eventually(Pred pred)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(LockWord, ReaderKeepsWritersOutUntilItLeaves)
+{
+    LocalLog log(1000, 16);
+    std::thread writer;
+    {
+        auto read = log.logger.GetAReadLock();
+        ASSERT_TRUE(read.IsHeld());
+        EXPECT_EQ(log.Lock(), 0x10000u);
+        writer = std::thread([&] { log.Log("waited"); });
+        std::this_thread::sleep_for(30ms);
+        EXPECT_FALSE(log.logger.EntryHasData(999));
+        EXPECT_EQ(log.Lock(), 0x10000u); // the writer is not registered while it waits
+    }
+    writer.join();
+    EXPECT_TRUE(log.logger.EntryHasData(999));
+    EXPECT_EQ(log.Lock(), 0u);
+}
+
+TEST(LockWord, PendingAllLockKeepsNewReadersOut)
+{
+    BoundScope bound(10s);
+    LocalLog log(1000, 16);
+    log.SetLock(0x10000); // a reader registered earlier
+    std::atomic<bool> allHeld{false}, readHeld{false}, releaseAll{false};
+    std::thread all([&] {
+        MemoryLogger::AllLock lock(&log.lockWord);
+        allHeld = lock.IsHeld();
+        while (!releaseAll) std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(Eventually([&] { return (log.Lock() & 0x80000000u) != 0; }));
+    std::thread reader([&] {
+        MemoryLogger::ReadLock lock(&log.lockWord);
+        readHeld = lock.IsHeld();
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(allHeld); // still waiting for the earlier reader
+    EXPECT_FALSE(readHeld);
+    std::atomic_ref<std::uint32_t>(log.lockWord).fetch_sub(0x10000); // the earlier reader leaves
+    EXPECT_TRUE(Eventually([&] { return allHeld.load(); }));
+    EXPECT_FALSE(readHeld);
+    releaseAll = true;
+    all.join();
+    reader.join();
+    EXPECT_TRUE(readHeld);
+    EXPECT_EQ(log.Lock(), 0u);
+}
+
+// A writer killed inside LogStr leaves its count in the word for ever. Every wait on it gives
+// up after the bound, puts the word back as it was, and changes nothing; writers go on.
+TEST(KilledWriter, WaitsGiveUpAndLeaveTheWordAsItWas)
+{
+    BoundScope bound(100ms);
+    LocalLog log(1000, 16);
+    for (int i = 0; i < 10; ++i) log.Log("kept");
+    log.SetLock(1);
+    std::vector<std::uint64_t> before = log.storage;
+
+    EXPECT_FALSE(log.logger.ClearLogging());
+    EXPECT_EQ(log.storage, before);
+    EXPECT_FALSE(log.logger.GetAReadLock().IsHeld());
+    EXPECT_FALSE(MemoryLogger::AllLock(&log.lockWord).IsHeld());
+
+    LocalLog other(1000, 16);
+    other.Log("incoming");
+    log.logger.EnableEncryption();
+    before = log.storage;
+    EXPECT_EQ(log.logger.Import(other.logger), 4);
+    EXPECT_EQ(log.storage, before);
+    EXPECT_EQ(log.Lock(), 1u);
+
+    EXPECT_TRUE(log.Log("writers do not wait on writers"));
+    EXPECT_EQ(log.Lock(), 1u);
+}
+
+TEST(KilledWriter, OtherDeadPartiesAreGivenUpOnToo)
+{
+    BoundScope bound(50ms);
+    struct Case {
+        const char* what;
+        std::uint32_t word;
+        bool readFails, allFails;
+    } cases[] = {
+        {"a reader", 0x10000, false, true},
+        {"an all-lock holder", 0x80000000u, true, true},
+        {"a writer and a reader", 0x10001, true, true},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t word = c.word;
+        EXPECT_EQ(!MemoryLogger::ReadLock(&word).IsHeld(), c.readFails) << c.what;
+        EXPECT_EQ(word, c.word) << c.what;
+        EXPECT_EQ(!MemoryLogger::AllLock(&word).IsHeld(), c.allFails) << c.what;
+        EXPECT_EQ(word, c.word) << c.what;
+    }
+}
+
+TEST(KilledWriter, SnapshotIsSkippedAndRescheduled)
+{
+    BoundScope bound(100ms);
+    hvxtest::TempDir dir;
+    LocalLog log(1000, 16);
+    log.logger.SetLoggingToDisk(dir.Str().c_str(), "snap");
+    log.SetLock(1);
+    for (int i = 0; i < 900; ++i) ASSERT_TRUE(log.Log(std::to_string(i).c_str()));
+    EXPECT_EQ(log.Lock(), 1u);
+    EXPECT_EQ(log.Word(20), 799u); // next round, as after a snapshot
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+
+    log.SetLock(0); // once the word is sound again, the next round is written
+    for (int i = 900; i < 1800; ++i) ASSERT_TRUE(log.Log(std::to_string(i).c_str()));
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_FALSE(std::filesystem::is_empty(dir.Path()));
+}

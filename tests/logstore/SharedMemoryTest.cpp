@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "SharedMemory/Posix/SharedMemory.h"
+#include "TestSegments.h"
+
+using HVX::SharedMemory::SharedMemory;
+
+namespace {
+
+// Puts bytes under a segment name the way a foreign or broken process might.
+void Plant(const std::string& name, const std::vector<std::uint32_t>& words, std::size_t size)
+{
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0);
+    if (!words.empty()) {
+        ASSERT_EQ(::pwrite(fd, words.data(), words.size() * 4, 0), static_cast<ssize_t>(words.size() * 4));
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+TEST(SharedMemory, DefaultObjectIsUnattached)
+{
+    SharedMemory m;
+    EXPECT_EQ(m.GetAddress(), nullptr);
+    EXPECT_EQ(m.GetSize(), 0u);
+    EXPECT_EQ(m.GetVersion(), 0u);
+    EXPECT_EQ(m.GetName(), "");
+}
+
+TEST(SharedMemory, CreateThenAttachKeepsTheCreatorsEnvelope)
+{
+    const std::string name = hvxtest::UniqueLogName("shm");
+    hvxtest::SegmentRemover remover({name});
+    {
+        SharedMemory first;
+        first.Open(name.c_str(), 100);
+        ASSERT_NE(first.GetAddress(), nullptr);
+        EXPECT_TRUE(first.SegmentCreatedByThisObject());
+        EXPECT_EQ(first.GetVersion(), 1u);
+        EXPECT_EQ(first.GetSize(), 100u);
+        const auto* envelope = static_cast<const std::uint32_t*>(first.GetAddress()) - 3;
+        EXPECT_EQ(envelope[0], 1u);
+        EXPECT_EQ(envelope[1], 100u);
+        EXPECT_EQ(envelope[2], 12u);
+        std::memcpy(first.GetAddress(), "kept", 5);
+
+        SharedMemory second;
+        second.Open(name.c_str(), 5000); // a different size changes nothing
+        ASSERT_NE(second.GetAddress(), nullptr);
+        EXPECT_FALSE(second.SegmentCreatedByThisObject());
+        EXPECT_EQ(second.GetSize(), 100u);
+        EXPECT_STREQ(static_cast<const char*>(second.GetAddress()), "kept");
+    }
+    SharedMemory again; // every object gone: the segment and its contents remain
+    again.Open(name.c_str(), 100);
+    EXPECT_FALSE(again.SegmentCreatedByThisObject());
+    EXPECT_STREQ(static_cast<const char*>(again.GetAddress()), "kept");
+}
+
+TEST(SharedMemory, ReopenReleasesTheFirstSegmentButLeavesIt)
+{
+    const std::string a = hvxtest::UniqueLogName("shm"), b = hvxtest::UniqueLogName("shm");
+    hvxtest::SegmentRemover remover({a, b});
+    SharedMemory m;
+    m.Open(a.c_str(), 16);
+    m.Open(b.c_str(), 32);
+    EXPECT_EQ(m.GetName(), b);
+    EXPECT_EQ(m.GetSize(), 32u);
+    SharedMemory other;
+    other.Open(a.c_str(), 16);
+    EXPECT_FALSE(other.SegmentCreatedByThisObject());
+}
+
+TEST(SharedMemory, UnsoundEnvelopesAreNotAttached)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> words;
+        std::size_t size;
+    } cases[] = {
+        {"empty segment", {}, 0},
+        {"shorter than the envelope", {1, 0}, 8},
+        {"wrong version", {2, 4, 12, 0}, 16},
+        {"wrong data offset", {1, 4, 8, 0}, 16},
+        {"data size beyond the segment", {1, 100, 12, 0}, 64},
+        {"all zero", {0, 0, 0}, 4096},
+    };
+    for (const auto& c : cases) {
+        const std::string name = hvxtest::UniqueLogName("shmbad");
+        hvxtest::SegmentRemover remover({name});
+        Plant(name, c.words, c.size);
+        SharedMemory m;
+        m.Open(name.c_str(), 4);
+        EXPECT_EQ(m.GetAddress(), nullptr) << c.what;
+        EXPECT_EQ(m.GetSize(), 0u) << c.what;
+    }
+}
+
+TEST(SharedMemory, AttachingMapsTheRealSizeNotTheAskedOne)
+{
+    // A creator that asked for a large region: an opener asking for 4 bytes still gets all
+    // of it mapped, so the size the envelope reports can be used.
+    const std::string name = hvxtest::UniqueLogName("shmbig");
+    hvxtest::SegmentRemover remover({name});
+    Plant(name, {1, 1 << 20, 12}, (1 << 20) + 12);
+    SharedMemory m;
+    m.Open(name.c_str(), 4);
+    ASSERT_NE(m.GetAddress(), nullptr);
+    ASSERT_EQ(m.GetSize(), 1u << 20);
+    static_cast<unsigned char*>(m.GetAddress())[(1 << 20) - 1] = 0xEE; // would fault if only 4 + 12 were mapped
+}
