@@ -247,6 +247,7 @@ std::string TavrinDllClass::GetGenericOptionFileName() { return CallText(kGetGen
 std::string TavrinDllClass::GetGenericOption(const char* section, const char* key) { return CallText(kGetGenericOption, "GetGenericOption", section, key); }
 std::string TavrinDllClass::GetDriverOption(const char* section, const char* key) { return CallText(kGetDriverOption, "GetDriverOption", section, key); }
 std::string TavrinDllClass::GetDriverOptionFileName() { return CallText(kGetDriverOptionFileName, "GetDriverOptionFileName"); }
+std::string TavrinDllClass::IQAGetTestFailureText(long side, long index, long test, long d) { return CallText(kIQAGetTestFailureText, "IQAGetTestFailureText", side, index, test, d); }
 std::string TavrinDllClass::GetVersion() { return CallText(kGetVersion, "GetVersion"); }
 std::string TavrinDllClass::ReturnValueToString(long value) { return CallText(kReturnValueToString, "ReturnValueToString", value); }
 std::string TavrinDllClass::GetPassThroughEventArgs() { return CallText(kGetPassThroughEventArgs, "GetPassThroughEventArgs"); }

@@ -168,6 +168,7 @@ public:
     std::string GetGenericOption(const char* section, const char* key);
     std::string GetDriverOption(const char* section, const char* key);
     std::string GetDriverOptionFileName();
+    std::string IQAGetTestFailureText(long side, long index, long test, long d);
     std::string GetVersion();
     std::string ReturnValueToString(long value);
     std::string GetPassThroughEventArgs();

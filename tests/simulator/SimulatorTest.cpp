@@ -1,0 +1,246 @@
+#include "TavrinConsole/TavrinDllClass.h"
+
+#include "TestSegments.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Event {
+    long long code;
+    unsigned long long data;
+    long state;
+    bool onCallerThread;
+};
+
+// What the handler saw; it runs on the library's thread.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Event> events;
+    std::thread::id callerThread;
+    TavrinDllClass* tavrin = nullptr;
+    std::function<void(const Event&)> onEvent;
+
+    bool WaitFor(std::function<bool(const std::vector<Event>&)> done)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return done(events); });
+    }
+};
+Recorder* g_Recorder = nullptr;
+
+void Handler(long long code, unsigned long long data)
+{
+    Recorder& r = *g_Recorder;
+    Event e{code, data, r.tavrin->GetState(), std::this_thread::get_id() == r.callerThread};
+    if (r.onEvent) r.onEvent(e);
+    std::lock_guard lock(r.mutex);
+    r.events.push_back(e);
+    r.changed.notify_all();
+}
+
+bool StateReached(const std::vector<Event>& events, long state, std::size_t times = 1)
+{
+    std::size_t seen = 0;
+    for (const auto& e : events) seen += e.code == 0 && e.state == state;
+    return seen >= times;
+}
+
+std::vector<long> StatesSeen(const std::vector<Event>& events)
+{
+    std::vector<long> states;
+    for (const auto& e : events)
+        if (e.code == 0) states.push_back(e.state);
+    return states;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Recorder.callerThread = std::this_thread::get_id();
+        g_Recorder = &m_Recorder;
+        m_Tavrin = std::make_unique<TavrinDllClass>(SIMULATOR_DIR, m_Log);
+        ASSERT_TRUE(m_Tavrin->ApiLoaded());
+        m_Recorder.tavrin = m_Tavrin.get();
+        ASSERT_TRUE(m_Tavrin->SetMsgHandler(Handler));
+    }
+    void TearDown() override
+    {
+        m_Tavrin.reset(); // DLLShutDown stops the library's thread
+        g_Recorder = nullptr;
+    }
+
+    void WalkTo4()
+    {
+        ASSERT_TRUE(m_Tavrin->StartUp());
+        ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 2); }));
+        ASSERT_TRUE(m_Tavrin->EnableOptions());
+        ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4); }));
+    }
+
+    std::ostringstream m_Log;
+    Recorder m_Recorder;
+    std::unique_ptr<TavrinDllClass> m_Tavrin;
+};
+
+} // namespace
+
+TEST(SimulatorExportsTest, ExportsEveryEntryPointAndNothingBeforeStartUpWorks)
+{
+    void* library = ::dlopen((std::string(SIMULATOR_DIR) + "/libTavrin.so").c_str(), RTLD_LAZY);
+    ASSERT_NE(library, nullptr);
+    const char* names[] = {
+#define NAME(n) "Tavrin_" #n,
+        TAVRIN_ENTRY_POINTS(NAME)
+#undef NAME
+    };
+    for (const char* name : names) EXPECT_NE(::dlsym(library, name), nullptr) << name;
+    EXPECT_EQ(::dlsym(library, "EncodeJpeg"), nullptr) << "internal names stay inside";
+
+    auto startUp = reinterpret_cast<long (*)()>(::dlsym(library, "Tavrin_StartUp"));
+    auto getState = reinterpret_cast<long (*)(long*)>(::dlsym(library, "Tavrin_GetState"));
+    long state = 99;
+    EXPECT_NE(startUp(), 0);
+    EXPECT_NE(getState(&state), 0);
+    EXPECT_EQ(state, 99);
+    ::dlclose(library);
+}
+
+TEST_F(SimulatorTest, WalksThroughItsStatesRaisingEventsOnItsOwnThread)
+{
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->SetFixedEndorseText(1, 1, "CurrentItem: SIM"));
+    ASSERT_TRUE(m_Tavrin->StartFeeding(0, 3));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4, 2); }));
+    ASSERT_TRUE(m_Tavrin->ShutDown());
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 0); }));
+
+    std::lock_guard lock(m_Recorder.mutex);
+    EXPECT_EQ(StatesSeen(m_Recorder.events), (std::vector<long>{1, 2, 3, 4, 5, 4, 6, 0}));
+    std::vector<std::pair<long long, unsigned long long>> items;
+    for (const auto& e : m_Recorder.events) {
+        EXPECT_FALSE(e.onCallerThread);
+        if (e.code != 0) items.emplace_back(e.code, e.data);
+    }
+    EXPECT_EQ(items, (std::vector<std::pair<long long, unsigned long long>>{{19, 2}, {14, 1}, {19, 2}, {14, 2}, {19, 2}, {14, 3}}));
+    EXPECT_EQ(m_Tavrin->GetStateString(), "ShutDown");
+    EXPECT_EQ(m_Tavrin->GetItemsFed(), 3);
+}
+
+TEST_F(SimulatorTest, ItemDataIsThereWhileTheItemEventIsHandled)
+{
+    hvxtest::TempDir dir;
+    std::set<std::string> signatures;
+    bool savedMatches = true;
+    bool base64Matches = true;
+    int failedQueries = 0;
+    m_Recorder.onEvent = [&](const Event& e) {
+        if (e.code != 14) return;
+        TavrinDllClass& t = *m_Tavrin;
+        EXPECT_FALSE(t.GetMicrText(1).empty());
+        EXPECT_FALSE(t.GetOcrText(1).empty());
+        for (long test = 1; test <= 14; ++test)
+            for (long side = 0; side <= 1; ++side)
+                for (long k = 0; k <= 1; ++k)
+                    if (t.IQAGetTestResultValue(side, k, test, 1) == 1) {
+                        ++failedQueries;
+                        EXPECT_FALSE(t.IQAGetTestFailureText(side, k, test, 1).empty());
+                    }
+        const std::pair<long, long> images[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}};
+        for (auto [side, colour] : images) {
+            const unsigned char* bytes = t.GetImageAddress(side, colour);
+            const long n = t.GetImageByteCount(side, colour);
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_GT(n, 100);
+            const std::string content(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+            signatures.insert(content.substr(0, content.compare(0, 3, "GIF") == 0 ? 6 : 2));
+            const std::string path = dir.Str() + "/img" + std::to_string(e.data) + "_" + std::to_string(side) + std::to_string(colour);
+            EXPECT_TRUE(t.SaveImageToFile(side, colour, path.c_str()));
+            savedMatches = savedMatches && ReadFile(path) == content;
+            if (e.data == 1) {
+                const std::string text = t.GetImageBase64(side, colour);
+                base64Matches = base64Matches && text.size() >= (content.size() + 2) / 3 * 4;
+            }
+        }
+        EXPECT_EQ(t.GetImageAddress(1, 3), nullptr) << "colour 3 only on the front";
+    };
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->StartFeeding(2, 6));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4, 2); }));
+
+    EXPECT_TRUE(savedMatches);
+    EXPECT_TRUE(base64Matches);
+    EXPECT_GT(failedQueries, 0) << "some items fail some tests";
+    const std::set<std::string> expected{std::string("\xFF\xD8"), "BM", "II", "MM", "GIF87a", "GIF89a"};
+    EXPECT_EQ(signatures, expected);
+    EXPECT_EQ(m_Tavrin->GetItemFeedSource(), 2);
+}
+
+TEST_F(SimulatorTest, StopFeedingEndsTheRunEarly)
+{
+    m_Recorder.onEvent = [&](const Event& e) {
+        if (e.code == 14 && e.data == 1) {
+            EXPECT_TRUE(m_Tavrin->StopFeeding());
+        }
+    };
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->StartFeeding(0, 1000));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4, 2); }));
+    EXPECT_EQ(m_Tavrin->GetItemsFed(), 1);
+    EXPECT_EQ(m_Tavrin->GetItemsRequested(), 1000);
+}
+
+TEST_F(SimulatorTest, CallsOutOfOrderOrWithBadArgumentsFailWithoutHarm)
+{
+    EXPECT_FALSE(m_Tavrin->EnableOptions()) << "state 0";
+    EXPECT_FALSE(m_Tavrin->StartFeeding(0, 1));
+    EXPECT_FALSE(m_Tavrin->StopFeeding());
+    EXPECT_FALSE(m_Tavrin->ShutDown());
+    EXPECT_EQ(m_Tavrin->GetImageAddress(0, 0), nullptr) << "no item yet";
+    EXPECT_EQ(m_Tavrin->GetImageByteCount(0, 0), 0);
+    EXPECT_FALSE(m_Tavrin->SaveImageToFile(0, 0, "/nonexistent/x.tif"));
+    EXPECT_EQ(m_Tavrin->GetMicrText(1), "");
+    EXPECT_EQ(m_Tavrin->IQAGetTestResultValue(0, 0, 1, 1), -1);
+
+    WalkTo4();
+    EXPECT_FALSE(m_Tavrin->StartUp()) << "already started";
+    EXPECT_FALSE(m_Tavrin->StartFeeding(1, 5)) << "no feed source 1";
+    EXPECT_FALSE(m_Tavrin->SetEncodeText(nullptr));
+    EXPECT_FALSE(m_Tavrin->IQAGetTestResultValue(0, 0, 15, 1) == 1);
+    EXPECT_TRUE(m_Tavrin->SetDriverOptionFileName("driver.ini")) << "non-zero answer is success for this one";
+    EXPECT_EQ(m_Tavrin->GetDriverOptionFileName(), "driver.ini");
+    EXPECT_EQ(m_Tavrin->ReturnValueToString(2), "Not allowed in the current state");
+    EXPECT_EQ(m_Tavrin->GetState(), 4) << "nothing above changed the state";
+}
+
+TEST_F(SimulatorTest, UnloadingWhileFeedingStopsTheLibrarysThread)
+{
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->StartFeeding(0, 1000));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 5); }));
+    m_Tavrin.reset();
+    std::lock_guard lock(m_Recorder.mutex);
+    const std::size_t count = m_Recorder.events.size();
+    EXPECT_LT(count, 100u);
+}
