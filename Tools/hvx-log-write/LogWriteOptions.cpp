@@ -115,22 +115,20 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
 std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t number,
                           std::uint64_t threadId)
 {
-    char buffer[96];
-    char* p = buffer;
-    char* end = buffer + sizeof buffer;
-    auto put = [&](std::string_view s) {
-        for (char c : s) *p++ = c;
+    std::string text;
+    text.reserve(80);
+    char digits[24];
+    auto field = [&](const char* name, std::uint64_t value) {
+        text += name;
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
     };
-    put("w=");
-    p = std::to_chars(p, end, pid).ptr;
-    put(" t=");
-    p = std::to_chars(p, end, thread).ptr;
-    put(" n=");
-    p = std::to_chars(p, end, number).ptr;
-    put(" id=0x");
+    field("w=", pid);
+    field(" t=", thread);
+    field(" n=", number);
+    text += " id=0x";
     static constexpr char Hex[] = "0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) *p++ = Hex[(threadId >> shift) & 0xF];
-    return std::string(buffer, p);
+    for (int shift = 60; shift >= 0; shift -= 4) text += Hex[(threadId >> shift) & 0xF];
+    return text;
 }
 
 } // namespace HVX::LogWrite

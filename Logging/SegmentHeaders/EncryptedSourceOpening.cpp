@@ -1,0 +1,42 @@
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+
+#include "IniFile/IniFile.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
+
+namespace HVX::Logging::Sources {
+
+EncryptedSourceSettings ReadEncryptedSourceSettings(std::string_view absoluteIniPath, std::string_view fixedName,
+                                                    std::uint32_t defaultLength)
+{
+    const HVX::IniFile::IniFile ini(FixedPath(absoluteIniPath));
+    const std::string section = "Logging";
+    EncryptedSourceSettings settings;
+    settings.name = FixedSegmentName(fixedName);
+    settings.numberOfRecords = static_cast<std::uint32_t>(ini.GetInt(section, "NumberOfRecords", 10000));
+    settings.lengthOfRecord =
+        static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", static_cast<std::int32_t>(defaultLength)));
+    settings.cipher = MakeCipherSettings(ini.GetString(section, "EncryptionKeyA", ""),
+                                         ini.GetString(section, "EncryptionKeyB", ""),
+                                         ini.GetString(section, "EncryptionChainBlock", ""));
+    return settings;
+}
+
+HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings)
+{
+    const HVX::BlowFish::SBlock chain(static_cast<std::uint32_t>(settings.chainBlock >> 32),
+                                      static_cast<std::uint32_t>(settings.chainBlock));
+    return HVX::BlowFish::CBlowFish(settings.key.data(), settings.key.size(), chain);
+}
+
+void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
+                         const EncryptedSourceSettings& settings)
+{
+    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>;
+    if (!logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Global))
+        logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Local);
+    logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
+    HVX::BlowFish::CBlowFish cipher = MakeSourceCipher(settings.cipher);
+    logger.m_Logger.setEncrypter(cipher);
+}
+
+} // namespace HVX::Logging::Sources

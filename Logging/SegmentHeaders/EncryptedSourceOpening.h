@@ -1,0 +1,37 @@
+#pragma once
+
+// What the two encrypted log sources (remote and utility) share: their settings file at a
+// fixed absolute path, a fixed segment name, and the cipher settings of that file.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "BlowFish/BlowFish.h"
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/SegmentHeaders/SourceCipherSettings.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
+
+namespace HVX::Logging::Sources {
+
+struct EncryptedSourceSettings {
+    std::string name;
+    std::uint32_t numberOfRecords = 10000;
+    std::uint32_t lengthOfRecord = 0;
+    CipherSettings cipher;
+};
+
+// Reads section "Logging" of the file at absoluteIniPath (rooted by FixedPath):
+// "NumberOfRecords" (default 10000), "LengthOfRecord" (default defaultLength) and the cipher
+// keys. The name is fixedName (with the test suffix, if any), never read from the file.
+EncryptedSourceSettings ReadEncryptedSourceSettings(std::string_view absoluteIniPath, std::string_view fixedName,
+                                                    std::uint32_t defaultLength);
+
+// The source's cipher: key length 8 and the chaining block of the settings.
+HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings);
+
+// Open as Global, else Local; snapshots off; the source's cipher installed.
+void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
+                         const EncryptedSourceSettings& settings);
+
+} // namespace HVX::Logging::Sources

@@ -1,0 +1,31 @@
+#include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
+
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+
+namespace HVX::Logging::Utility {
+
+namespace {
+
+Sources::EncryptedSourceSettings ReadSettings()
+{
+    return Sources::ReadEncryptedSourceSettings("/Halvex/Logging/Default.ini", "UMemVw", 1024);
+}
+
+} // namespace
+
+void GetMemoryConstants(std::string& name, std::uint32_t& numberOfRecords, std::uint32_t& lengthOfRecord)
+{
+    const auto settings = ReadSettings();
+    name = settings.name;
+    numberOfRecords = settings.numberOfRecords;
+    lengthOfRecord = settings.lengthOfRecord;
+}
+
+bool OpenSharedMemLoggingForUtility(
+    HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger)
+{
+    Sources::OpenEncryptedSource(logger, ReadSettings());
+    return true;
+}
+
+} // namespace HVX::Logging::Utility

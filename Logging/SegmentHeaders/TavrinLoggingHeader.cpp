@@ -1,0 +1,36 @@
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+
+#include "IniFile/IniFile.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
+
+namespace HVX::Logging::Sources {
+
+MainSourceSettings ReadMainSourceSettings()
+{
+    MainSourceSettings settings;
+    const auto home = HomeFolder();
+    if (!home) return settings;
+
+    const HVX::IniFile::IniFile ini(*home + "/Halvex/Logging/Tavrin/Tavrin.ini");
+    const std::string section = "Logging";
+    settings.name = ini.GetString(section, "Name", settings.name);
+    settings.autoLogToDiskPath = ini.GetString(section, "AutoLogToDiskPath", *home + "/Halvex/Logging/Logs");
+    settings.numberOfRecords = static_cast<std::uint32_t>(ini.GetInt(section, "NumberOfRecords", 10000));
+    settings.lengthOfRecord = static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", 256));
+    settings.autoLogToDisk = ini.GetBool(section, "AutoLogToDiskEnabled", false);
+    return settings;
+}
+
+} // namespace HVX::Logging::Sources
+
+void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
+{
+    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>;
+    const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    if (!logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Global))
+        logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Local);
+    if (settings.autoLogToDisk)
+        logger.m_Logger.SetLoggingToDisk(settings.autoLogToDiskPath.c_str(), settings.name.c_str());
+    else
+        logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
+}

@@ -1,0 +1,153 @@
+#include "Tools/hvx-log-write/LogWriteRun.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Logging/MemoryLogger/CurrentThreadId.h"
+#include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/hvx-log-write/LogWriteOptions.h"
+
+namespace HVX::LogWrite {
+
+namespace {
+
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::MemoryLogger;
+using HVX::Logging::SharedMemoryLogger;
+
+HVX::Logging::TimePoint Now()
+{
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+struct Tally {
+    std::uint64_t wanted = 0;
+    std::uint64_t stored = 0;
+    std::string failure; // an error that stopped writing
+};
+
+Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in)
+{
+    Tally tally;
+    const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
+    auto write = [&](const std::string& text) {
+        ++tally.wanted;
+        if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++tally.stored;
+    };
+    try {
+        if (!options.texts.empty()) {
+            for (const auto& text : options.texts) write(text);
+        } else {
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                write(line);
+            }
+        }
+    } catch (const std::exception& e) {
+        tally.failure = e.what();
+    }
+    return tally;
+}
+
+Tally WriteLoad(MemoryLogger& logger, const Options& options)
+{
+    const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
+    std::atomic<std::uint64_t> stored{0};
+    std::atomic<bool> failed{false};
+    std::string failure;
+    std::vector<std::thread> threads;
+    threads.reserve(options.threads);
+    for (std::uint32_t t = 1; t <= options.threads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
+            std::uint64_t mine = 0;
+            try {
+                for (std::uint32_t n = 1; n <= options.count && !failed.load(std::memory_order_relaxed); ++n) {
+                    const std::string text = LoadEntryText(pid, t, n, threadId);
+                    if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++mine;
+                    if (n == options.count) break; // count may be the largest 32-bit value
+                }
+            } catch (const std::exception& e) {
+                if (!failed.exchange(true)) failure = e.what();
+            }
+            stored += mine;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    Tally tally;
+    tally.wanted = static_cast<std::uint64_t>(options.count) * options.threads;
+    tally.stored = stored;
+    tally.failure = failure;
+    return tally;
+}
+
+template <class T>
+int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Options& options, std::istream& in,
+              std::ostream& out, std::ostream& err)
+{
+    const std::string what = std::string("the ") + SourceName(options.source) + " log \"" + logName + "\"";
+    if (!log.m_Logger.IsAttached()) {
+        err << "hvx-log-write: cannot open " << what << '\n';
+        return 1;
+    }
+    const Tally tally = options.count > 0 ? WriteLoad(log.m_Logger, options) : WriteTexts(log.m_Logger, options, in);
+    out << "hvx-log-write: wrote " << tally.stored;
+    if (tally.stored != tally.wanted) out << " of " << tally.wanted;
+    out << (tally.wanted == 1 ? " entry" : " entries") << " to " << what << " ("
+        << log.m_Logger.GetRecordCount() << " x " << log.m_Logger.GetRecordLength();
+    if (options.count > 0) out << ", " << options.threads << " threads x " << options.count;
+    out << ")\n";
+    if (!tally.failure.empty()) err << "hvx-log-write: writing stopped: " << tally.failure << '\n';
+    return tally.stored == tally.wanted && tally.failure.empty() ? 0 : 1;
+}
+
+} // namespace
+
+int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    const ParseResult parsed = ParseOptions(args);
+    if (!parsed.options) {
+        err << "hvx-log-write: " << parsed.error << "\n" << UsageText;
+        return 2;
+    }
+    const Options& options = *parsed.options;
+    if (options.help) {
+        out << UsageText;
+        return 0;
+    }
+
+    std::string name;
+    std::uint32_t count = 0, length = 0;
+    switch (options.source) {
+    case Source::Main: {
+        SharedMemoryLogger<MemoryLogger> log;
+        OpenSharedMemLoggingForTavrin(log);
+        return WriteInto(log, HVX::Logging::Sources::ReadMainSourceSettings().name, options, in, out, err);
+    }
+    case Source::Remote: {
+        SharedMemoryLogger<EncryptedMemoryLogger> log;
+        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
+        return WriteInto(log, name, options, in, out, err);
+    }
+    case Source::Utility: {
+        SharedMemoryLogger<EncryptedMemoryLogger> log;
+        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        HVX::Logging::Utility::GetMemoryConstants(name, count, length);
+        return WriteInto(log, name, options, in, out, err);
+    }
+    }
+    return 2;
+}
+
+} // namespace HVX::LogWrite

@@ -1,0 +1,19 @@
+#pragma once
+
+// One run of hvx-log-write: opens a log source through its opening function and writes
+// entries into it (see LogWriteOptions.h for the command line).
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string_view>
+
+namespace HVX::LogWrite {
+
+// args excludes the program name. Texts come from the arguments or, without any, one per
+// line of in. The summary goes to out, errors to err. Returns 0 when every entry was
+// stored, 1 when the log could not be opened or an entry was not stored, 2 for a wrong
+// command line.
+int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err);
+
+} // namespace HVX::LogWrite

@@ -1,0 +1,76 @@
+#include "Tools/spoolex/SpoolexRun.h"
+
+#include <streambuf>
+
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/spoolex/DumpPaths.h"
+#include "Tools/spoolex/SpoolexArguments.h"
+
+namespace HVX::Spoolex {
+
+namespace {
+
+// Passes everything through to another buffer and counts it, so the log can be streamed
+// to the output while still knowing whether it was empty (an empty log prints nothing).
+class CountingBuffer : public std::streambuf {
+public:
+    explicit CountingBuffer(std::streambuf* target) : m_Target(target) {}
+    std::streamsize Count() const { return m_Count; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        ++m_Count;
+        return m_Target->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        m_Count += n;
+        return m_Target->sputn(s, n);
+    }
+
+private:
+    std::streambuf* m_Target;
+    std::streamsize m_Count = 0;
+};
+
+template <class Logger>
+void Clear(Logger& log, std::ostream& out)
+{
+    // ClearLogging is also false for a log that is not attached, which is not reported.
+    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out << BusyMessage;
+}
+
+} // namespace
+
+int Run(std::span<const std::string_view> args, std::ostream& out)
+{
+    const Request request = ScanArguments(args, out);
+
+    HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
+    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+    HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+    OpenSharedMemLoggingForTavrin(main);
+
+    if (request.print) {
+        CountingBuffer counting(out.rdbuf());
+        std::ostream counted(&counting);
+        main.m_Logger.OutputLoggingToStream(counted);
+        if (counting.Count() > 0) out << '\n';
+    } else if (request.dump) {
+        const DumpPaths paths = MakeDumpPaths(request.dumpPath);
+        main.m_Logger.WriteCurrentLogDataToFile(paths.mainFile.c_str());
+        remote.m_Logger.WriteCurrentLogDataToFile(paths.remoteFile.c_str());
+    }
+
+    if (request.clear) {
+        Clear(main, out);
+        Clear(remote, out);
+    }
+    out.flush();
+    return 0;
+}
+
+} // namespace HVX::Spoolex

@@ -1,0 +1,162 @@
+// hvx-log-write run as a user runs it, on logs of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <tuple>
+
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/MemoryLogger/OutputUnitReader.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "LogSeeds.h"
+#include "ToolWorld.h"
+
+using namespace hvxtest;
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::MemoryLogger;
+using HVX::Logging::SharedMemoryLogger;
+
+namespace {
+
+std::int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::vector<MemoryLogger::EntryData> Entries(const MemoryLogger& logger)
+{
+    std::vector<MemoryLogger::EntryData> entries;
+    for (std::uint32_t p = 0; p < logger.GetRecordCount(); ++p)
+        if (logger.EntryHasData(p)) entries.push_back(logger.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(p)));
+    return entries;
+}
+
+// The clear texts of an encrypted log's entries: its formatted lines, deciphered.
+std::vector<std::string> EncryptedLines(EncryptedMemoryLogger& logger)
+{
+    std::vector<std::string> lines;
+    const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
+    for (std::uint32_t p = 0; p < logger.GetRecordCount(); ++p) {
+        if (!logger.EntryHasData(p)) continue;
+        const auto unit = logger.GetFormattedBufferFromRecord(logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p)));
+        for (const auto& u : HVX::Logging::ReadOutputUnits(unit.GetAddress(), static_cast<std::size_t>(unit.GetSize()), cipher)) lines.push_back(u.m_Text);
+    }
+    return lines;
+}
+
+class LogWriteTest : public ToolWorld {
+protected:
+    void SetUp() override
+    {
+        ToolWorld::SetUp();
+        WriteMainIni();
+        WriteRemoteIni();
+        WriteUtilityIni();
+    }
+};
+
+} // namespace
+
+TEST_F(LogWriteTest, WritesOneEntryPerTextOrInputLineWithTimeThreadTypeAndIndent)
+{
+    const std::int64_t before = NowMicros();
+    ProcessResult r = LogWrite({"--type", "42", "--indent=2", "first text", "--", "--second"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "hvx-log-write: wrote 2 entries to the main log \"" + MainName() + "\" (1000 x 256)\n");
+    r = LogWrite({}, "from stdin\r\n\nlast line without end");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "hvx-log-write: wrote 3 entries to the main log \"" + MainName() + "\" (1000 x 256)\n");
+    const std::int64_t after = NowMicros();
+
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    const auto entries = Entries(log.m_Logger);
+    ASSERT_EQ(entries.size(), 5u);
+    const char* texts[] = {"first text", "--second", "from stdin", "", "last line without end"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].text, texts[i]);
+        EXPECT_GE(entries[i].timeStamp, before);
+        EXPECT_LE(entries[i].timeStamp, after);
+        EXPECT_NE(entries[i].writerThreadId, 0u);
+        EXPECT_EQ(entries[i].typeNumber, i < 2 ? 42u : 0u);
+        EXPECT_EQ(entries[i].indentLevel, i < 2 ? 2u : 0u);
+    }
+}
+
+TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
+{
+    ASSERT_EQ(LogWrite({"--source", "remote", "remote entry"}).exitCode, 0);
+    const ProcessResult r = LogWrite({"--source=utility", "--type", "9", "utility entry"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "hvx-log-write: wrote 1 entry to the utility log \"" + UtilityName() + "\" (1000 x 1024)\n");
+
+    SharedMemoryLogger<EncryptedMemoryLogger> remote, utility;
+    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+    HVX::Logging::Utility::OpenSharedMemLoggingForUtility(utility);
+    const auto remoteLines = EncryptedLines(remote.m_Logger);
+    const auto utilityLines = EncryptedLines(utility.m_Logger);
+    ASSERT_EQ(remoteLines.size(), 1u);
+    ASSERT_EQ(utilityLines.size(), 1u);
+    EXPECT_TRUE(remoteLines[0].ends_with(" remote entry\n"));
+    EXPECT_NE(remoteLines[0].find(" 0000000000 0x"), std::string::npos);
+    EXPECT_TRUE(utilityLines[0].ends_with(" utility entry\n"));
+    EXPECT_NE(utilityLines[0].find(" 0000000009 0x"), std::string::npos);
+    // The clear text is nowhere in the shared memory.
+    const auto* data = static_cast<const char*>(remote.DataSegment().GetAddress());
+    EXPECT_EQ(std::string_view(data, remote.DataSegment().GetSize()).find("remote entry"), std::string_view::npos);
+}
+
+TEST_F(LogWriteTest, LoadModeWritesEveryNumberedEntryOnceFromEachThread)
+{
+    const ProcessResult r = LogWrite({"--count", "200", "--threads", "4", "--type", "3"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "hvx-log-write: wrote 800 entries to the main log \"" + MainName() +
+                         "\" (1000 x 256, 4 threads x 200)\n");
+
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    std::set<std::pair<unsigned, unsigned>> seen;
+    std::set<unsigned long long> pids;
+    for (const auto& e : Entries(log.m_Logger)) {
+        unsigned long long pid = 0, id = 0;
+        unsigned t = 0, n = 0;
+        int used = 0;
+        ASSERT_EQ(std::sscanf(e.text.c_str(), "w=%llu t=%u n=%u id=0x%16llx%n", &pid, &t, &n, &id, &used), 4) << e.text;
+        EXPECT_EQ(static_cast<std::size_t>(used), e.text.size());
+        EXPECT_EQ(id, e.writerThreadId);
+        EXPECT_EQ(e.typeNumber, 3u);
+        EXPECT_TRUE(t >= 1 && t <= 4 && n >= 1 && n <= 200) << e.text;
+        EXPECT_TRUE(seen.insert({t, n}).second) << "twice: " << e.text;
+        pids.insert(pid);
+    }
+    EXPECT_EQ(seen.size(), 800u);
+    EXPECT_EQ(pids.size(), 1u);
+}
+
+TEST_F(LogWriteTest, FailuresExitNonZeroWithAClearMessage)
+{
+    ProcessResult r = LogWrite({"--threads", "2"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.starts_with("hvx-log-write: --threads needs --count\nusage: hvx-log-write")) << r.err;
+    EXPECT_EQ(r.out, "");
+
+    // A name the system cannot make a segment of.
+    WriteFile(MainIni(), "[Logging]\nName=no/such\n");
+    r = LogWrite({"text"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("hvx-log-write: cannot open the main log \"no/such\"\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(LogWriteTest, HelpDescribesTheLoadEntryText)
+{
+    const ProcessResult r = LogWrite({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("\"w=PID t=T n=N id=0xTID\""), std::string::npos);
+}

@@ -1,0 +1,225 @@
+// spoolex run as a user runs it, on logs of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/MemoryLogger/OutputUnitReader.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "LogSeeds.h"
+#include "SharedMemory/Posix/SharedMemory.h"
+#include "Tools/spoolex/SpoolexArguments.h"
+#include "Tools/spoolex/SpoolexRun.h"
+#include "ToolWorld.h"
+
+using namespace hvxtest;
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::MemoryLogger;
+using HVX::Logging::SharedMemoryLogger;
+
+namespace {
+
+const std::string Help(HVX::Spoolex::HelpText);
+const std::string Unrecognized = "The given argument is not recognized.\n\n" + Help;
+
+// The lines of an encrypted log's file, deciphered with the remote source's default cipher.
+std::string DecipherRemoteFile(const std::string& bytes)
+{
+    const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
+    std::string text;
+    for (const auto& unit : HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                          bytes.size(), cipher)) {
+        EXPECT_TRUE(unit.m_Ok) << unit.m_Error;
+        text += unit.m_Text;
+    }
+    return text;
+}
+
+class SpoolexTest : public ToolWorld {
+protected:
+    void SetUp() override
+    {
+        ToolWorld::SetUp();
+        WriteMainIni();
+        WriteRemoteIni();
+    }
+
+    // Opens the test's main log in this process (creating it as the product would).
+    void OpenMain()
+    {
+        ASSERT_TRUE(m_Main.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    }
+    void OpenRemote()
+    {
+        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(m_Remote);
+        ASSERT_TRUE(m_Remote.m_Logger.IsAttached());
+    }
+
+    SharedMemoryLogger<MemoryLogger> m_Main;
+    SharedMemoryLogger<EncryptedMemoryLogger> m_Remote;
+};
+
+} // namespace
+
+TEST_F(SpoolexTest, ArgumentsDecidePrintDumpAndClear)
+{
+    OpenMain();
+    OpenRemote();
+    const std::string log = SeedText();
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;                // "{LOG}" stands for the printed main log
+        std::vector<std::string> files;    // main file first, then the remote file
+        bool cleared;
+    };
+    const Case cases[] = {
+        {{}, "{LOG}", {}, false},
+        {{""}, "{LOG}", {}, false},
+        {{"x"}, Unrecognized, {}, false},
+        {{"-h", "-D"}, Help, {"Tavrin.log", "TavrinRemote.log"}, false},
+        {{"-CLEAR"}, "Clearing the log\n", {}, true},
+        {{"-Clear", "-d=out/"}, "Clearing the log\nD=\"out/\"\n", {"out/Tavrin.log", "out/TavrinRemote.log"}, true},
+        {{"-D=a/b", "-D=c/"}, "D=\"a/b\"\nD=\"c/\"\n", {"c/Tavrin.log", "c/TavrinRemote.log"}, false},
+        {{"-D=dir/name", "-D"}, "D=\"dir/name\"\n", {"dir/name", "dir/TavrinRemote.log"}, false},
+        {{"-D=Logname.log"}, "D=\"Logname.log\"\n", {"Tavrin.log", "TavrinRemote.log"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) label += "[" + a + "]";
+        SCOPED_TRACE(label);
+        std::filesystem::remove_all(Work());
+        for (const char* dir : {"out", "a", "c", "dir"}) std::filesystem::create_directories(Work() / dir);
+        Seed(m_Main.m_Logger);
+        Seed(m_Remote.m_Logger);
+
+        const ProcessResult r = Spoolex(c.args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.output == "{LOG}" ? log + "\n" : c.output);
+
+        std::vector<std::string> expectedFiles = c.files;
+        std::sort(expectedFiles.begin(), expectedFiles.end());
+        EXPECT_EQ(WorkFiles(), expectedFiles);
+        if (c.files.size() == 2) {
+            // Dumped before any clear.
+            EXPECT_EQ(ReadFile(Work() / c.files[0]), log);
+            EXPECT_EQ(DecipherRemoteFile(ReadFile(Work() / c.files[1])), log);
+        }
+        EXPECT_EQ(IsEmpty(m_Main.m_Logger), c.cleared);
+        EXPECT_EQ(IsEmpty(m_Remote.m_Logger), c.cleared);
+    }
+}
+
+TEST_F(SpoolexTest, EmptyLogsPrintNothingAndDumpNoFiles)
+{
+    OpenMain();
+    EXPECT_EQ(Spoolex({}).out, "");
+    const ProcessResult r = Spoolex({"-D"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+TEST_F(SpoolexTest, ClearOfABusyLogGivesUpAndSaysSo)
+{
+    OpenMain();
+    Seed(m_Main.m_Logger);
+    // A writer killed inside LogStr leaves its count in the lock word.
+    auto* lock = static_cast<std::uint32_t*>(m_Main.LockSegment().GetAddress());
+    ASSERT_NE(lock, nullptr);
+    std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
+
+    const ProcessResult r = Spoolex({"-Clear"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage));
+    EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
+    EXPECT_EQ(std::atomic_ref<std::uint32_t>(*lock).load(), 1u); // left as it was
+
+    std::atomic_ref<std::uint32_t>(*lock).fetch_sub(1);
+    EXPECT_EQ(Spoolex({"-Clear"}).out, "Clearing the log\n");
+    EXPECT_TRUE(IsEmpty(m_Main.m_Logger));
+}
+
+TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)
+{
+    struct Case {
+        const char* what;
+        std::function<void(unsigned char*, std::size_t)> spoil;
+    };
+    const Case cases[] = {
+        {"all zero", [](unsigned char* p, std::size_t n) { std::memset(p, 0, n); }},
+        {"random bytes",
+         [](unsigned char* p, std::size_t n) {
+             std::mt19937 random(7);
+             for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(random());
+         }},
+        {"wrong version", [](unsigned char* p, std::size_t) { p[0] = 3; }},
+        {"record count past the segment",
+         [](unsigned char* p, std::size_t) {
+             const std::uint32_t count = 1000000;
+             std::memcpy(p + 8, &count, 4);
+         }},
+        {"current index past the ring",
+         [](unsigned char* p, std::size_t) {
+             const std::uint32_t index = 5000;
+             std::memcpy(p + 16, &index, 4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string global = "Global\\" + MainName();
+        ::shm_unlink(global.c_str());
+        ::shm_unlink(MainName().c_str());
+        {
+            // A real log with entries, then spoiled in place.
+            SharedMemoryLogger<MemoryLogger> log;
+            ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+            Seed(log.m_Logger);
+            c.spoil(static_cast<unsigned char*>(log.DataSegment().GetAddress()), log.DataSegment().GetSize());
+        }
+        std::filesystem::remove_all(Work());
+        std::filesystem::create_directories(Work());
+        ProcessResult r = Spoolex({});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "");
+        r = Spoolex({"-D", "-Clear"});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "Clearing the log\n");
+        EXPECT_TRUE(WorkFiles().empty());
+    }
+
+    // Not even an envelope: a few foreign bytes under the name.
+    const std::string global = "Global\\" + MainName();
+    ::shm_unlink(global.c_str());
+    ::shm_unlink(MainName().c_str());
+    const int fd = ::shm_open(global.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "\x01\x02\x03\x04\x05", 5), 5);
+    ::close(fd);
+    const ProcessResult r = Spoolex({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(SpoolexTest, ThousandsOfArgumentsAndLongOnesEndCleanly)
+{
+    OpenMain();
+    Seed(m_Main.m_Logger);
+    std::vector<std::string> args(4000, "-nope");
+    // The kernel refuses single arguments over 128 KiB; the scan itself is fed 1 MiB in-process.
+    const std::string longDir(100000, 'd');
+    args.push_back("-D=" + longDir + "/");
+    const ProcessResult r = Spoolex(args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.size(), 4000 * Unrecognized.size() + longDir.size() + 6);
+    EXPECT_TRUE(WorkFiles().empty()); // that folder does not exist: nothing is written
+    EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
+}
