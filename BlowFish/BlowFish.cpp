@@ -77,32 +77,38 @@ void CBlowFish::CipherBlocks(std::uint32_t (&left)[Count], std::uint32_t (&right
     }
 }
 
+template <bool Decipher, unsigned Count>
+void CBlowFish::CipherEcbGroup(const unsigned char* input, unsigned char* output) const
+{
+    std::uint32_t l[Count];
+    std::uint32_t r[Count];
+    for (unsigned k = 0; k < Count; ++k) {
+        l[k] = LoadBig(input + k * kBlockBytes);
+        r[k] = LoadBig(input + k * kBlockBytes + 4);
+    }
+    CipherBlocks<Decipher, Count>(l, r);
+    for (unsigned k = 0; k < Count; ++k) {
+        StoreBig(output + k * kBlockBytes, l[k]);
+        StoreBig(output + k * kBlockBytes + 4, r[k]);
+    }
+}
+
 template <bool Decipher>
 void CBlowFish::CipherEcb(const unsigned char* input, unsigned char* output, std::uint64_t length) const
 {
     const std::uint64_t blocks = length / kBlockBytes;
     std::uint64_t b = 0;
-    for (; b + kInterleave <= blocks; b += kInterleave) {
-        const unsigned char* in = input + b * kBlockBytes;
-        unsigned char* out = output + b * kBlockBytes;
-        std::uint32_t l[kInterleave];
-        std::uint32_t r[kInterleave];
-        for (unsigned k = 0; k < kInterleave; ++k) {
-            l[k] = LoadBig(in + k * kBlockBytes);
-            r[k] = LoadBig(in + k * kBlockBytes + 4);
-        }
-        CipherBlocks<Decipher, kInterleave>(l, r);
-        for (unsigned k = 0; k < kInterleave; ++k) {
-            StoreBig(out + k * kBlockBytes, l[k]);
-            StoreBig(out + k * kBlockBytes + 4, r[k]);
-        }
-    }
-    for (; b < blocks; ++b) {
-        std::uint32_t l[1] = {LoadBig(input + b * kBlockBytes)};
-        std::uint32_t r[1] = {LoadBig(input + b * kBlockBytes + 4)};
-        CipherBlocks<Decipher, 1>(l, r);
-        StoreBig(output + b * kBlockBytes, l[0]);
-        StoreBig(output + b * kBlockBytes + 4, r[0]);
+    for (; b + kInterleave <= blocks; b += kInterleave)
+        CipherEcbGroup<Decipher, kInterleave>(input + b * kBlockBytes, output + b * kBlockBytes);
+    // The last few blocks go together too: a short entry is often only a group or two long.
+    const unsigned char* in = input + b * kBlockBytes;
+    unsigned char* out = output + b * kBlockBytes;
+    static_assert(kInterleave == 4, "the tail below handles up to three blocks");
+    switch (blocks - b) {
+    case 3: CipherEcbGroup<Decipher, 3>(in, out); break;
+    case 2: CipherEcbGroup<Decipher, 2>(in, out); break;
+    case 1: CipherEcbGroup<Decipher, 1>(in, out); break;
+    default: break;
     }
 }
 

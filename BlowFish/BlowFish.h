@@ -45,6 +45,8 @@ public:
 private:
     template <bool Decipher, unsigned Count>
     void CipherBlocks(std::uint32_t (&left)[Count], std::uint32_t (&right)[Count]) const;
+    template <bool Decipher, unsigned Count>
+    void CipherEcbGroup(const unsigned char* input, unsigned char* output) const;
     template <bool Decipher>
     void CipherEcb(const unsigned char* input, unsigned char* output, std::uint64_t length) const;
 

@@ -52,7 +52,7 @@ std::vector<OutputUnit> Read(const Bytes& input)
 {
     // A copy on the heap of exactly the input's size, so that ASan sees any read past the end.
     auto* exact = new unsigned char[input.size() + 1];
-    std::memcpy(exact, input.data(), input.size());
+    if (!input.empty()) std::memcpy(exact, input.data(), input.size());
     auto units = ReadOutputUnits(input.empty() ? nullptr : exact, input.size(), kCipher);
     delete[] exact;
     return units;
