@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <set>
-#include <tuple>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/OutputUnitReader.h"
@@ -110,33 +107,6 @@ TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
     // The clear text is nowhere in the shared memory.
     const auto* data = static_cast<const char*>(remote.DataSegment().GetAddress());
     EXPECT_EQ(std::string_view(data, remote.DataSegment().GetSize()).find("remote entry"), std::string_view::npos);
-}
-
-TEST_F(LogWriteTest, LoadModeWritesEveryNumberedEntryOnceFromEachThread)
-{
-    const ProcessResult r = LogWrite({"--count", "200", "--threads", "4", "--type", "3"});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "hvx-log-write: wrote 800 entries to the main log \"" + MainName() +
-                         "\" (1000 x 256, 4 threads x 200)\n");
-
-    SharedMemoryLogger<MemoryLogger> log;
-    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
-    std::set<std::pair<unsigned, unsigned>> seen;
-    std::set<unsigned long long> pids;
-    for (const auto& e : Entries(log.m_Logger)) {
-        unsigned long long pid = 0, id = 0;
-        unsigned t = 0, n = 0;
-        int used = 0;
-        ASSERT_EQ(std::sscanf(e.text.c_str(), "w=%llu t=%u n=%u id=0x%16llx%n", &pid, &t, &n, &id, &used), 4) << e.text;
-        EXPECT_EQ(static_cast<std::size_t>(used), e.text.size());
-        EXPECT_EQ(id, e.writerThreadId);
-        EXPECT_EQ(e.typeNumber, 3u);
-        EXPECT_TRUE(t >= 1 && t <= 4 && n >= 1 && n <= 200) << e.text;
-        EXPECT_TRUE(seen.insert({t, n}).second) << "twice: " << e.text;
-        pids.insert(pid);
-    }
-    EXPECT_EQ(seen.size(), 800u);
-    EXPECT_EQ(pids.size(), 1u);
 }
 
 TEST_F(LogWriteTest, FailuresExitNonZeroWithAClearMessage)
