@@ -177,6 +177,20 @@ TEST(IniEdit, FailedWritesAndResizesAreReported)
     }
 }
 
+TEST(IniEdit, WriteFailingWhenTheStreamIsClosedSkipsTheResize)
+{
+    // Short edits sit in the stream's buffer until close; a full disk shows only then.
+    std::fstream full("/dev/full", std::ios::in | std::ios::out | std::ios::binary);
+    if (!full.is_open()) GTEST_SKIP() << "no /dev/full";
+    IniDir dir;
+    dir.Write("[S]\n");
+    FaultyFiles files;
+    IniFile ini(dir.path, files);
+    EXPECT_FALSE(ini.InsertAndResizeFile(full, "k=v\r\n", 0, 0));
+    EXPECT_EQ(files.truncates, 0);
+    EXPECT_EQ(dir.Bytes(), "[S]\n");
+}
+
 TEST(IniEdit, StreamHelpersMoveTheTailAndRejectBadRanges)
 {
     IniDir dir;

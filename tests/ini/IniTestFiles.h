@@ -56,6 +56,7 @@ public:
     bool failCreate = false;
     bool failTruncate = false;
     bool readOnly = false;      // opens succeed but every write fails
+    int truncates = 0;          // calls of Truncate
 
     bool OpenReadWrite(std::fstream& stream, const std::string& name) override
     {
@@ -70,6 +71,7 @@ public:
     bool CreateIfMissing(const std::string& name) override { return !failCreate && m_Real.CreateIfMissing(name); }
     bool Truncate(const std::string& name, std::int32_t length) override
     {
+        ++truncates;
         return !failTruncate && m_Real.Truncate(name, length);
     }
 
