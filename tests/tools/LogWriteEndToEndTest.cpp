@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/OutputUnitReader.h"
@@ -34,10 +36,9 @@ std::vector<MemoryLogger::EntryData> Entries(const MemoryLogger& logger)
 }
 
 // The clear texts of an encrypted log's entries: its formatted lines, deciphered.
-std::vector<std::string> EncryptedLines(EncryptedMemoryLogger& logger)
+std::vector<std::string> EncryptedLines(EncryptedMemoryLogger& logger, const HVX::BlowFish::CBlowFish& cipher)
 {
     std::vector<std::string> lines;
-    const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
     for (std::uint32_t p = 0; p < logger.GetRecordCount(); ++p) {
         if (!logger.EntryHasData(p)) continue;
         const auto unit = logger.GetFormattedBufferFromRecord(logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p)));
@@ -88,6 +89,11 @@ TEST_F(LogWriteTest, WritesOneEntryPerTextOrInputLineWithTimeThreadTypeAndIndent
 
 TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
 {
+    using HVX::Logging::Sources::MakeCipherSettings;
+    using HVX::Logging::Sources::MakeSourceCipher;
+    WriteRemoteIni("EncryptionKeyA=Key-One!\nEncryptionKeyB=Key-Two?\nEncryptionChainBlock=0102030405060708\n");
+    const auto remoteCipher = MakeSourceCipher(MakeCipherSettings("Key-One!", "Key-Two?", "0102030405060708"));
+    const auto defaultCipher = MakeSourceCipher(MakeCipherSettings("", "", ""));
     ASSERT_EQ(LogWrite({"--source", "remote", "remote entry"}).exitCode, 0);
     const ProcessResult r = LogWrite({"--source=utility", "--type", "9", "utility entry"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -96,8 +102,8 @@ TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
     SharedMemoryLogger<EncryptedMemoryLogger> remote, utility;
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::Utility::OpenSharedMemLoggingForUtility(utility);
-    const auto remoteLines = EncryptedLines(remote.m_Logger);
-    const auto utilityLines = EncryptedLines(utility.m_Logger);
+    const auto remoteLines = EncryptedLines(remote.m_Logger, remoteCipher);
+    const auto utilityLines = EncryptedLines(utility.m_Logger, defaultCipher);
     ASSERT_EQ(remoteLines.size(), 1u);
     ASSERT_EQ(utilityLines.size(), 1u);
     EXPECT_TRUE(remoteLines[0].ends_with(" remote entry\n"));
@@ -107,6 +113,38 @@ TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
     // The clear text is nowhere in the shared memory.
     const auto* data = static_cast<const char*>(remote.DataSegment().GetAddress());
     EXPECT_EQ(std::string_view(data, remote.DataSegment().GetSize()).find("remote entry"), std::string_view::npos);
+
+    // spoolex reads the remote log with the same settings: its file deciphers with that key.
+    ASSERT_EQ(RunProcess({SPOOLEX_BINARY, {"-D=" + Work().string() + "/"}, Environment(), "", Work().string()}).exitCode, 0);
+    const std::string file = ReadFile(Work() / "TavrinRemote.log");
+    const auto units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                                     remoteCipher);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0].m_Text, remoteLines[0]);
+}
+
+TEST_F(LogWriteTest, DiskLoggingOnWithoutAPathSnapshotsIntoHomeLogsUnderTheLogName)
+{
+    WriteMainIni("AutoLogToDiskEnabled=TRUE\n");
+    const auto logs = Home() / "Halvex/Logging/Logs";
+    std::filesystem::create_directories(logs);
+    // On a fresh ring of 1000 the 900th entry triggers the first snapshot.
+    const ProcessResult r = LogWrite({"--count", "900"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::string fileName = files[0].filename().string();
+    const std::string prefix = MainName() + "-";
+    ASSERT_TRUE(fileName.starts_with(prefix)) << fileName;
+    EXPECT_EQ(fileName.size(), prefix.size() + std::string("YYYYMMDD-HHMMSS-0000000000.log").size()) << fileName;
+    EXPECT_TRUE(fileName.ends_with("-0000000000.log")) << fileName;
+
+    const std::string text = ReadFile(files[0]);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 900);
+    EXPECT_NE(text.find(" t=1 n=1 id="), std::string::npos);
+    EXPECT_NE(text.find(" t=1 n=900 id="), std::string::npos);
 }
 
 TEST_F(LogWriteTest, FailuresExitNonZeroWithAClearMessage)
