@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "Logging/MemoryLogger/LogAssert.h"
 #include "Logging/MemoryLogger/LogHeader.h"
@@ -161,11 +162,6 @@ void MemoryLogger::EnableEncryption()
     if (IsAttached()) m_Mem.m_Address[LogHeader::EncryptedFlag] = 1;
 }
 
-MemoryLogger::recordHeader* MemoryLogger::SlotAt(std::uint32_t index) const
-{
-    return reinterpret_cast<recordHeader*>(m_Mem.m_Address + HeaderSize + index * m_SlotSize);
-}
-
 std::uint32_t MemoryLogger::GetRecordIndexToWrite()
 {
     HVX_LOG_ASSERT(nullptr != m_Mem.m_Address);
@@ -185,28 +181,36 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
     WriteLineLock guard(m_Lock);
     const std::uint32_t index = GetRecordIndexToWrite();
 
-    alignas(8) unsigned char stackEntry[StackEntrySize];
-    std::unique_ptr<unsigned char[]> heapEntry;
-    unsigned char* entry = stackEntry;
-    if (m_SlotSize > StackEntrySize) {
-        heapEntry.reset(new unsigned char[m_SlotSize]);
-        entry = heapEntry.get();
-    }
     recordHeader head{};
     head.timeStamp = time.time_since_epoch().count();
     head.typeNumber = typeNumber;
     head.writerThreadId = threadId;
     head.indentLevel = indentLevel;
-    std::memcpy(entry, &head, RecordHeaderSize);
     const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
-    std::memcpy(entry + RecordHeaderSize, text, textLength);
-    std::memset(entry + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
-
-    PrepareEntryForSubmittal(reinterpret_cast<recordHeader*>(entry));
-
     unsigned char* slot = reinterpret_cast<unsigned char*>(SlotAt(index));
-    std::memcpy(slot, entry, WrittenHeadSize);
-    std::memcpy(slot + RecordHeaderSize, entry + RecordHeaderSize, m_RecordLength);
+
+    if (typeid(*this) == typeid(MemoryLogger)) {
+        // Nothing can change a plain entry before it is stored: build it in its slot.
+        std::memcpy(slot, &head, WrittenHeadSize);
+        std::memcpy(slot + RecordHeaderSize, text, textLength);
+        std::memset(slot + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
+    } else {
+        // A derived logger reworks the entry first (enciphers it): readers of the slot never
+        // see it before that.
+        alignas(8) unsigned char stackEntry[StackEntrySize];
+        std::unique_ptr<unsigned char[]> heapEntry;
+        unsigned char* entry = stackEntry;
+        if (m_SlotSize > StackEntrySize) {
+            heapEntry.reset(new unsigned char[m_SlotSize]);
+            entry = heapEntry.get();
+        }
+        std::memcpy(entry, &head, RecordHeaderSize);
+        std::memcpy(entry + RecordHeaderSize, text, textLength);
+        std::memset(entry + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
+        PrepareEntryForSubmittal(reinterpret_cast<recordHeader*>(entry));
+        std::memcpy(slot, entry, WrittenHeadSize);
+        std::memcpy(slot + RecordHeaderSize, entry + RecordHeaderSize, m_RecordLength);
+    }
 
     if (index == LogHeader::Atomic(m_Mem.m_Address, LogHeader::NextToDisk).load())
         TakeSnapshot(index, time, typeNumber);

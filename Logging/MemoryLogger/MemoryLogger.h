@@ -72,12 +72,24 @@ public:
     // writers, and never gives up.
     class WriteLineLock {
     public:
-        explicit WriteLineLock(std::uint32_t* lock);
-        ~WriteLineLock();
+        explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
+        {
+            if (m_Lock == nullptr) return;
+            std::atomic_ref<std::uint32_t> word(*m_Lock);
+            std::uint32_t v = word.load();
+            // No reader, no all-lock and room in the writer count (a full count would spill
+            // into the reader bits): register in one swap. Otherwise wait outside.
+            if (v >= 0xFFFFu || !word.compare_exchange_strong(v, v + 1)) WaitAndRegister();
+        }
+        ~WriteLineLock()
+        {
+            if (m_Lock != nullptr) std::atomic_ref<std::uint32_t>(*m_Lock).fetch_sub(1);
+        }
         WriteLineLock(const WriteLineLock&) = delete;
         WriteLineLock& operator=(const WriteLineLock&) = delete;
 
     private:
+        void WaitAndRegister();
         std::uint32_t* m_Lock;
     };
 
@@ -234,7 +246,10 @@ protected:
     // Appends the formatted line of record (see GetFormattedBufferFromRecord) to out.
     void AppendFormattedRecord(HVX::Util::ByteBuffer& out, const recordHeader* record) const;
     // The slot at index (0..N-1); no check.
-    recordHeader* SlotAt(std::uint32_t index) const;
+    recordHeader* SlotAt(std::uint32_t index) const
+    {
+        return reinterpret_cast<recordHeader*>(m_Mem.m_Address + HeaderSize + index * m_SlotSize);
+    }
     // The slot index of an age position, or N when the position is outside 0..N-1.
     std::uint32_t SlotIndexOfPosition(std::int64_t position) const;
 

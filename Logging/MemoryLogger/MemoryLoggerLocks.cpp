@@ -33,14 +33,11 @@ std::chrono::milliseconds MemoryLogger::GetLockWaitBound()
     return std::chrono::milliseconds(g_LockWaitBoundMs.load());
 }
 
-MemoryLogger::WriteLineLock::WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
+void MemoryLogger::WriteLineLock::WaitAndRegister()
 {
-    if (m_Lock == nullptr) return;
     auto word = Word(m_Lock);
     std::uint32_t v = word.load();
     for (;;) {
-        // No reader, no all-lock, and room in the writer count (a full count would spill
-        // into the reader bits).
         if (v < WriterMask) {
             if (word.compare_exchange_weak(v, v + 1)) return;
             continue;
@@ -48,11 +45,6 @@ MemoryLogger::WriteLineLock::WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
         CpuPause();
         v = word.load();
     }
-}
-
-MemoryLogger::WriteLineLock::~WriteLineLock()
-{
-    if (m_Lock != nullptr) Word(m_Lock).fetch_sub(1);
 }
 
 MemoryLogger::ReadLock::ReadLock(std::uint32_t* lock) : m_Lock(lock)

@@ -136,3 +136,30 @@ TEST(LogWrite, CopiesWriteIntoTheSameLog)
     EXPECT_TRUE(moved.LogStr(At(May2020), 1, 1, 0, "from a copy"));
     EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(999).text, "from a copy");
 }
+
+namespace {
+
+// Stands for a logger that reworks entries before they are stored (as the enciphering one does).
+class ShoutingLogger : public MemoryLogger {
+public:
+    void PrepareEntryForSubmittal(recordHeader* entry) override
+    {
+        char* text = reinterpret_cast<char*>(entry) + 24;
+        for (std::uint32_t i = 0; i < GetRecordLength() && text[i] != 0; ++i)
+            if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+        entry->indentLevel = 9;
+    }
+};
+
+} // namespace
+
+TEST(LogWrite, DerivedLoggersPrepareEntriesBeforeTheyAreStored)
+{
+    LocalLog log(1000, 5000); // larger than any stack buffer
+    ShoutingLogger shouting;
+    ASSERT_TRUE(shouting.UseInitializedMemory(log.Block(), log.size, &log.lockWord));
+    ASSERT_TRUE(shouting.LogStr(At(May2020), 1, 1, 0, "quiet words"));
+    const auto entry = log.logger.GetEntryDataByIndexFromOldest(999);
+    EXPECT_EQ(entry.text, "QUIET WORDS");
+    EXPECT_EQ(entry.indentLevel, 9);
+}
