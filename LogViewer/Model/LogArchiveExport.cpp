@@ -43,6 +43,13 @@ QString LogArchiveExport::FinalArchivePath(const QString& chosenPath)
     return path;
 }
 
+QString LogArchiveExport::ProposedFileName(HVX::StringFormat::TimePoint time)
+{
+    return QStringLiteral("Tavrin_") + QString::fromStdString(HVX::StringFormat::GetNumericDateStamp(time)) +
+           QStringLiteral("_") + QString::fromStdString(HVX::StringFormat::GetNumericTimeStamp(time)) +
+           QStringLiteral(".zip");
+}
+
 QString LogArchiveExport::StagingDirectory(const QString& folder, HVX::StringFormat::TimePoint time)
 {
     return folder + QStringLiteral("/.Tavrin") + QString::fromStdString(HVX::StringFormat::GetNumericTimeStamp(time)) +

@@ -34,6 +34,8 @@ public:
 
     // The path the archive ends up at for a chosen path.
     static QString FinalArchivePath(const QString& chosenPath);
+    // The name the save panel proposes: "Tavrin_YYYYMMDD_HHMMSS.zip", local time.
+    static QString ProposedFileName(HVX::StringFormat::TimePoint time);
     // The staging directory of an export into folder at time.
     static QString StagingDirectory(const QString& folder, HVX::StringFormat::TimePoint time);
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "LogViewer/App/LoggingDisplayWindowController.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
+
+class QSettings;
+
+namespace HVX::LogViewer {
+
+class LogSources;
+
+// The application's objects: the table controller (which reads the main log once when made)
+// and the one window. Closing that window ends the application. sources and settings are
+// not owned and must outlive this object.
+class AppDelegate {
+public:
+    AppDelegate(LogSources& sources, QSettings& settings);
+
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+    LoggingDisplayWindowController& window() { return m_Window; }
+
+private:
+    LoggingTableViewController m_Controller;
+    LoggingDisplayWindowController m_Window;
+};
+
+} // namespace HVX::LogViewer

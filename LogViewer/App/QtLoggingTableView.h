@@ -1,0 +1,25 @@
+#pragma once
+
+#include "LogViewer/Model/LoggingTableView.h"
+
+class QTableView;
+class QWidget;
+
+namespace HVX::LogViewer {
+
+// The controller's view of a QTableView; alerts are modal message boxes over alertParent.
+// Both widgets are not owned and must outlive this object.
+class QtLoggingTableView final : public LoggingTableView {
+public:
+    QtLoggingTableView(QTableView& table, QWidget& alertParent);
+
+    int SelectedRow() const override;
+    void ScrollToAndSelectRow(int row) override;
+    void ShowAlert(const QString& message, const QString& informativeText) override;
+
+private:
+    QTableView& m_Table;
+    QWidget& m_AlertParent;
+};
+
+} // namespace HVX::LogViewer
