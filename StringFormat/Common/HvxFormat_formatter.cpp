@@ -7,9 +7,11 @@ std::size_t WriteThreadIdentifier(char* out, std::uint64_t value)
     static constexpr char Hex[] = "0123456789abcdef";
     out[0] = '0';
     out[1] = 'x';
-    for (int i = 17; i >= 2; --i) {
-        out[i] = Hex[value & 0xF];
-        value >>= 4;
+    for (int i = 16; i >= 2; i -= 2) {
+        const auto byte = static_cast<unsigned>(value & 0xFF);
+        out[i] = Hex[byte >> 4];
+        out[i + 1] = Hex[byte & 0xF];
+        value >>= 8;
     }
     return ThreadIdentifierLength;
 }

@@ -18,27 +18,32 @@ struct LocalTime {
     int second = 0;
 };
 
+// What tzset() leaves behind for the zone in force. The C library's local-time conversion
+// changes its answers only when tzset() runs, and tzset() rewrites these; reading them is far
+// cheaper than looking TZ up in the environment for every line.
+struct Zone {
+    const char* standardName = nullptr;
+    const char* daylightName = nullptr;
+    long offset = 0;
+    int hasDaylight = 0;
+
+    static Zone Current() { return Zone{::tzname[0], ::tzname[1], ::timezone, ::daylight}; }
+    bool operator==(const Zone&) const = default;
+};
+
 // Converting a second to local time takes a global lock inside the C library and costs far
 // more than the rest of a formatted line; entries come in runs within one second, so each
-// thread remembers its last conversion. The key includes TZ so a changed zone (setenv + tzset)
-// is never answered from the cache.
+// thread remembers its last conversion, together with the zone it was made in.
 struct SecondCache {
     bool valid = false;
     std::int64_t second = 0;
-    std::string zone;
-    bool zoneSet = false;
+    Zone zone;
     LocalTime local;
     char dateTime[MaxDateTimeMSLength]; // "<date> <time>" without the milliseconds
     std::size_t dateTimeLength = 0;
 };
 
 thread_local SecondCache t_Cache;
-
-bool ZoneMatches(const SecondCache& cache, const char* zone)
-{
-    if (zone == nullptr) return !cache.zoneSet;
-    return cache.zoneSet && cache.zone == zone;
-}
 
 char* Write2(char* out, int value)
 {
@@ -76,9 +81,8 @@ const SecondCache& Convert(TimePoint time)
 {
     const std::int64_t micros = time.time_since_epoch().count();
     const std::int64_t second = micros / 1000000;
-    const char* zone = std::getenv("TZ");
     SecondCache& cache = t_Cache;
-    if (cache.valid && cache.second == second && ZoneMatches(cache, zone)) return cache;
+    if (cache.valid && cache.second == second && cache.zone == Zone::Current()) return cache;
 
     LocalTime local;
     const std::time_t seconds = static_cast<std::time_t>(second);
@@ -105,8 +109,7 @@ const SecondCache& Convert(TimePoint time)
     p = Write2Checked(p, local.second);
     cache.dateTimeLength = static_cast<std::size_t>(p - cache.dateTime);
     cache.second = second;
-    cache.zoneSet = zone != nullptr;
-    cache.zone = zone != nullptr ? zone : "";
+    cache.zone = Zone::Current(); // read after the conversion, which may have run tzset()
     cache.valid = true;
     return cache;
 }
