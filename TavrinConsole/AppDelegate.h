@@ -1,0 +1,35 @@
+#pragma once
+
+// The application's start and end: builds the window, its controller with the scanner library
+// binding, and (with --auto-feed N) the unattended driver; quits when the window has closed.
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class ZeraWindow;
+class ZeraWindowController;
+namespace TavrinConsole {
+class AutoFeed;
+}
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // Parses the arguments, shows the window and runs the event loop; returns the exit code.
+    int Run(const QStringList& arguments);
+
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
+
+private:
+    std::unique_ptr<ZeraWindow> _window;
+    std::unique_ptr<ZeraWindowController> m_Controller;
+    std::unique_ptr<TavrinConsole::AutoFeed> m_AutoFeed;
+};

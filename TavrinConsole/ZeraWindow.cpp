@@ -1,0 +1,85 @@
+#include "TavrinConsole/ZeraWindow.h"
+
+#include "TavrinConsole/ZeraWindowController.h"
+#include "ui_ZeraWindow.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+
+using namespace TavrinConsole;
+
+ZeraWindow::ZeraWindow(QWidget* parent) : QMainWindow(parent), m_Ui(std::make_unique<Ui::ZeraWindow>())
+{
+    m_Ui->setupUi(this);
+}
+
+ZeraWindow::~ZeraWindow() = default;
+
+void ZeraWindow::Attach(ZeraWindowController* controller)
+{
+    m_Controller = controller;
+    connect(m_Ui->StartUpBtn, &QPushButton::clicked, controller, &ZeraWindowController::StartUpTavrin);
+    connect(m_Ui->ShutDownBtn, &QPushButton::clicked, controller, &ZeraWindowController::ShutDownTavrin);
+    connect(m_Ui->EnableOptionsBtn, &QPushButton::clicked, controller, &ZeraWindowController::EnableOptionsTavrin);
+    connect(m_Ui->StartFeedingBtn, &QPushButton::clicked, controller, &ZeraWindowController::StartFeedingTavrin);
+    connect(m_Ui->StopFeeding, &QPushButton::clicked, controller, &ZeraWindowController::StopFeedingTavrin);
+    connect(m_Ui->PrepareToChangeOptionsBtn, &QPushButton::clicked, controller, &ZeraWindowController::PrepareToChangeOptions);
+    for (QRadioButton* radio : {m_Ui->MainHopperBtn, m_Ui->ManualDropBtn, m_Ui->CardScanBtn})
+        connect(radio, &QRadioButton::clicked, controller, &ZeraWindowController::FeedType);
+}
+
+QAbstractButton* ZeraWindow::Button(StateButton button) const
+{
+    switch (button) {
+    case StateButton::StartUp: return m_Ui->StartUpBtn;
+    case StateButton::ShutDown: return m_Ui->ShutDownBtn;
+    case StateButton::EnableOptions: return m_Ui->EnableOptionsBtn;
+    case StateButton::StartFeeding: return m_Ui->StartFeedingBtn;
+    case StateButton::StopFeeding: return m_Ui->StopFeeding;
+    case StateButton::PrepareToChangeOptions: return m_Ui->PrepareToChangeOptionsBtn;
+    }
+    return nullptr;
+}
+
+void ZeraWindow::SetButtonEnabled(StateButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+void ZeraWindow::SetStateText(const QString& text) { m_Ui->TavrinStateDisplay->setText(text); }
+void ZeraWindow::SetMicrText(const QString& text) { m_Ui->TavrinMicrDisplay->setText(text); }
+void ZeraWindow::SetOcrText(const QString& text) { m_Ui->TavrinOcrDisplay->setText(text); }
+QString ZeraWindow::EndorseText() const { return m_Ui->TavrinEndorseText->text(); }
+QString ZeraWindow::FeedCountText() const { return m_Ui->FeedCount->text(); }
+void ZeraWindow::SetFeedCountText(const QString& text) { m_Ui->FeedCount->setText(text); }
+
+bool ZeraWindow::IsRadioOn(FeedRadio radio) const
+{
+    switch (radio) {
+    case FeedRadio::MainHopper: return m_Ui->MainHopperBtn->isChecked();
+    case FeedRadio::ManualDrop: return m_Ui->ManualDropBtn->isChecked();
+    case FeedRadio::CardScan: return m_Ui->CardScanBtn->isChecked();
+    }
+    return false;
+}
+
+void ZeraWindow::ShowImage(ImageSlot slot, const QImage& image)
+{
+    ScaledImageView* views[] = {m_Ui->ImageFrontBitonal, m_Ui->ImageRearBitonal, m_Ui->ImageFrontGrayscale,
+                                m_Ui->ImageRearGrayscale, m_Ui->ImageFrontColor, m_Ui->ImageRearColor};
+    views[static_cast<int>(slot)]->SetImage(image);
+}
+
+void ZeraWindow::ShowAlert(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+}
+
+void ZeraWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_Controller != nullptr && !m_Controller->WindowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_Controller != nullptr) m_Controller->WindowWillClose();
+    emit Closed();
+}

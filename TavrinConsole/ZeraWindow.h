@@ -1,0 +1,50 @@
+#pragma once
+
+// The console's window, laid out by ZeraWindow.ui: the widgets behind ConsoleView. Buttons are
+// wired to the controller's actions once it is attached; closing asks the controller first.
+
+#include "TavrinConsole/ConsoleView.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui {
+class ZeraWindow;
+}
+class ZeraWindowController;
+class QAbstractButton;
+
+class ZeraWindow : public QMainWindow, public TavrinConsole::ConsoleView {
+    Q_OBJECT
+
+public:
+    explicit ZeraWindow(QWidget* parent = nullptr);
+    ~ZeraWindow() override;
+
+    // The controller must outlive the window's last close; it is not owned.
+    void Attach(ZeraWindowController* controller);
+
+    void SetButtonEnabled(TavrinConsole::StateButton button, bool enabled) override;
+    void SetStateText(const QString& text) override;
+    void SetMicrText(const QString& text) override;
+    void SetOcrText(const QString& text) override;
+    QString EndorseText() const override;
+    QString FeedCountText() const override;
+    void SetFeedCountText(const QString& text) override;
+    bool IsRadioOn(TavrinConsole::FeedRadio radio) const override;
+    void ShowImage(TavrinConsole::ImageSlot slot, const QImage& image) override;
+    void ShowAlert(const QString& text) override;
+
+signals:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAbstractButton* Button(TavrinConsole::StateButton button) const;
+
+    std::unique_ptr<Ui::ZeraWindow> m_Ui;
+    ZeraWindowController* m_Controller = nullptr;
+};

@@ -1,0 +1,64 @@
+// TavrinConsole --auto-feed with the simulated scanner library, run as a separate process in a
+// temporary HOME.
+
+#include "TestSegments.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ExtensionByContent(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char head[6] = {};
+    in.read(head, sizeof head);
+    const std::string h(head, static_cast<std::size_t>(in.gcount()));
+    if (h.rfind("\xFF\xD8", 0) == 0) return ".jpg";
+    if (h.rfind("BM", 0) == 0) return ".bmp";
+    if (h.rfind("GIF87a", 0) == 0 || h.rfind("GIF89a", 0) == 0) return ".gif";
+    return ".tif";
+}
+
+} // namespace
+
+TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesNamedByTheirContent)
+{
+    hvxtest::TempDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.Str()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess console;
+    console.setProcessEnvironment(env);
+    console.setProgram(CONSOLE_EXECUTABLE);
+    console.setArguments({"--auto-feed", "5"});
+    console.start();
+    ASSERT_TRUE(console.waitForFinished(60000)) << "hung";
+    const std::string out = console.readAllStandardOutput().toStdString();
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
+    EXPECT_NE(out.find("Auto-feed: 5 items handled"), std::string::npos);
+    EXPECT_NE(out.find("<-~TavrinDllClass returned"), std::string::npos) << "the library was unloaded";
+
+    std::set<std::string> stems;
+    for (const auto& entry : fs::directory_iterator(home.Path() / "ZeraImages")) {
+        const fs::path name = entry.path().filename();
+        EXPECT_EQ(name.extension().string(), ExtensionByContent(entry.path())) << name;
+        EXPECT_GT(entry.file_size(), 100u) << name;
+        stems.insert(name.stem().string());
+    }
+    std::set<std::string> expected;
+    for (int item = 1; item <= 5; ++item)
+        for (const char* part : {"FrontBitonal", "RearBitonal", "FrontGrayscale", "RearGrayscale", "FrontColor", "RearColor", "Front"})
+            expected.insert(part + std::to_string(item));
+    EXPECT_EQ(stems, expected);
+}
