@@ -1,0 +1,143 @@
+// Arbitrary bytes as a log block (or as a whole shared segment with its envelope): attached,
+// read out, written to a file, written to and cleared, and imported into sound logs. Nothing
+// may read or write outside the block, crash or hang.
+//
+// Byte 0 chooses how: bit 0 through a shared segment, bit 1 snapshots on in the importing
+// log, bits 2-3 the lock word (0 none, 1 free, 2 a writer that never leaves, 3 free).
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Logging/MemoryLogger/MemoryLogger.h"
+#include "SharedMemory/Posix/SharedMemory.h"
+
+using HVX::Logging::MemoryLogger;
+
+namespace {
+
+std::string g_Dir;
+std::string g_SegmentName;
+
+// A sound log in ordinary memory.
+struct SoundLog {
+    SoundLog(std::uint32_t count, std::uint32_t length)
+        : storage(MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
+    {
+        logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(count, length),
+                                         count, length, &lock);
+    }
+    std::vector<std::uint64_t> storage;
+    std::uint32_t lock = 0;
+    MemoryLogger logger;
+};
+
+void ReadOut(MemoryLogger& logger)
+{
+    std::ostringstream out;
+    logger.OutputLoggingToStream(out);
+    const auto n = static_cast<std::int32_t>(logger.GetRecordCount());
+    for (std::int32_t p : {-1, 0, n / 2, n - 1, n, INT32_MAX}) {
+        const auto e = logger.GetEntryDataByIndexFromOldest(p);
+        if (e.text.size() > logger.GetRecordLength()) std::abort();
+        logger.EntryHasData(static_cast<std::uint32_t>(p));
+    }
+}
+
+void Exercise(MemoryLogger& fuzzed, bool snapshots)
+{
+    ReadOut(fuzzed);
+    const std::string file = g_Dir + "/out.log";
+    fuzzed.WriteCurrentLogDataToFile(file.c_str());
+    std::filesystem::remove(file);
+
+    if (fuzzed.IsAttached()) {
+        // Same geometry: the block is copied whole, header and all.
+        SoundLog same(fuzzed.GetRecordCount(), fuzzed.GetRecordLength());
+        if (same.logger.Import(fuzzed) != 0) std::abort();
+        MemoryLogger reader;
+        if (reader.UseInitializedMemory(same.storage.data(), same.storage.size() * 8, &same.lock)) ReadOut(reader);
+    }
+    // Other geometry: every entry is logged anew.
+    SoundLog other(1000, 32);
+    if (snapshots) other.logger.SetLoggingToDisk(g_Dir.c_str(), "snap");
+    const int result = other.logger.Import(fuzzed);
+    if (result != (fuzzed.IsAttached() ? 0 : 2)) std::abort();
+    ReadOut(other.logger);
+    other.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    if (other.lock != 0) std::abort();
+
+    // Writing may reach the block's next-to-disk slot: snapshots go to our folder.
+    fuzzed.SetLoggingToDisk(g_Dir.c_str(), "fuzzed");
+    fuzzed.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1588842271007000)), 1, 2, 3, "fuzz");
+    fuzzed.ClearLogging();
+    ReadOut(fuzzed);
+    fuzzed.WaitForAllSavingToDiskThreadsToFinishWriting();
+}
+
+void AsBlock(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, bool snapshots)
+{
+    std::vector<std::uint32_t> block((size + 3) / 4);
+    if (size != 0) std::memcpy(block.data(), data, size);
+    MemoryLogger logger;
+    logger.UseInitializedMemory(block.data(), size, lock);
+    Exercise(logger, snapshots);
+}
+
+void AsSegment(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, bool snapshots)
+{
+    ::shm_unlink(g_SegmentName.c_str());
+    const int fd = ::shm_open(g_SegmentName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return;
+    const bool written = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+                         (size == 0 || ::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
+    ::close(fd);
+    if (written) {
+        HVX::SharedMemory::SharedMemory segment;
+        segment.Open(g_SegmentName.c_str(), 4);
+        MemoryLogger logger;
+        if (segment.GetAddress() != nullptr) logger.UseInitializedMemory(segment.GetAddress(), segment.GetSize(), lock);
+        Exercise(logger, snapshots);
+    }
+    ::shm_unlink(g_SegmentName.c_str());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A writer that never leaves makes clearing wait for the bound: keep it short.
+    MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
+    std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-logblock-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    g_Dir = tmpl;
+    g_SegmentName = "fuzz_logblock_" + std::to_string(::getpid());
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_Dir, ec);
+        ::shm_unlink(g_SegmentName.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) return 0;
+    const std::uint8_t mode = data[0];
+    std::uint32_t word = (mode >> 2 & 3) == 2 ? 1 : 0;
+    std::uint32_t* lock = (mode >> 2 & 3) == 0 ? nullptr : &word;
+    const bool snapshots = (mode & 2) != 0;
+    if (mode & 1) AsSegment(data + 1, size - 1, lock, snapshots);
+    else AsBlock(data + 1, size - 1, lock, snapshots);
+    if (lock != nullptr && word != ((mode >> 2 & 3) == 2 ? 1u : 0u)) std::abort(); // the word comes back as it was
+    for (const auto& f : std::filesystem::directory_iterator(g_Dir)) std::filesystem::remove(f.path());
+    return 0;
+}
