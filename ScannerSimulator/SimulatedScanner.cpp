@@ -38,7 +38,10 @@ const char* SimulatedScanner::StateName(long state)
 long SimulatedScanner::DLLStartUp()
 {
     std::lock_guard lock(m_Mutex);
-    if (!m_Started) Diagnostics().Write("DLLStartUp: simulated scanner library loaded");
+    if (!m_Started) {
+        Diagnostics().OpenLogs();
+        Diagnostics().Write("DLLStartUp: simulated scanner library ready");
+    }
     m_Started = true;
     return kSuccess;
 }
@@ -57,6 +60,7 @@ long SimulatedScanner::DLLShutDown()
     m_State = 0;
     m_Item.reset();
     Diagnostics().Write("DLLShutDown: simulated scanner library released");
+    Diagnostics().CloseLogs();
     return kSuccess;
 }
 
@@ -90,7 +94,7 @@ long SimulatedScanner::ChangeState(long from1, long from2, long transient)
 {
     if (!m_Started) return kNotStarted;
     if (m_State != from1 && m_State != from2) {
-        Diagnostics().Write(std::string("refused: not allowed in state ") + StateName(m_State));
+        Diagnostics().WriteError(std::string("refused: not allowed in state ") + StateName(m_State));
         return kWrongState;
     }
     m_PreviousState = m_State;
@@ -287,7 +291,7 @@ long SimulatedScanner::SaveImageToFile(long side, long colour, const char* path)
     if (bytes->empty()) return kNoImage;
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        Diagnostics().Write(std::string("SaveImageToFile: cannot write ") + path);
+        Diagnostics().WriteError(std::string("SaveImageToFile: cannot write ") + path);
         return kFileError;
     }
     const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();

@@ -1,5 +1,7 @@
 #include "ScannerSimulator/SimulatorDiagnostics.h"
 
+#include "ScannerSimulator/SimulatorLogs.h"
+
 #include <fstream>
 
 namespace ScannerSimulator {
@@ -10,24 +12,33 @@ SimulatorDiagnostics& Diagnostics()
     return diagnostics;
 }
 
-void SimulatorDiagnostics::Keep(const std::string& text)
+SimulatorDiagnostics::SimulatorDiagnostics() = default;
+SimulatorDiagnostics::~SimulatorDiagnostics() = default;
+
+void SimulatorDiagnostics::OpenLogs()
 {
-    m_History.push_back(text);
+    auto logs = std::make_unique<SimulatorLogs>();
+    std::lock_guard lock(m_Mutex);
+    m_Logs = std::move(logs);
+}
+
+void SimulatorDiagnostics::CloseLogs()
+{
+    std::unique_ptr<SimulatorLogs> logs;
+    std::lock_guard lock(m_Mutex);
+    logs = std::move(m_Logs);
+    // Destroyed under the lock: no writer is inside the loggers while they wait for their
+    // snapshot threads and unmap.
+    logs.reset();
+}
+
+void SimulatorDiagnostics::Add(std::uint32_t type, const std::string& text, bool remoteToo)
+{
+    std::lock_guard lock(m_Mutex);
+    if (!m_Enabled) return;
+    m_History.push_back(type == kTypeError ? "ERROR: " + text : text);
     if (m_History.size() > kHistoryLines) m_History.pop_front();
-}
-
-void SimulatorDiagnostics::Write(const std::string& text)
-{
-    std::lock_guard lock(m_Mutex);
-    if (!m_Enabled) return;
-    Keep(text);
-}
-
-void SimulatorDiagnostics::WriteError(const std::string& text)
-{
-    std::lock_guard lock(m_Mutex);
-    if (!m_Enabled) return;
-    Keep("ERROR: " + text);
+    if (m_Logs) m_Logs->Write(type, text, remoteToo);
 }
 
 void SimulatorDiagnostics::SetEnabled(bool enabled)

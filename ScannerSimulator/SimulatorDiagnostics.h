@@ -1,32 +1,55 @@
 #pragma once
 
-// The simulated library's own diagnostics: kept in memory (the last kHistoryLines lines, for
-// Tavrin_SaveLogToFile) and written into the product's main and remote logs.
+// The simulated library's own diagnostics, written as the real library does into the main log
+// and the remote log through their log sources, and kept in memory (the last kHistoryLines
+// lines) for Tavrin_SaveLogToFile.
 //
-// Threads: Write and SaveToFile may be called from any thread.
+// The logs are opened by OpenLogs (at DLLStartUp) and closed by CloseLogs (at DLLShutDown);
+// a log that cannot be opened is simply not written.
+//
+// Threads: every member may be called from any thread.
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace ScannerSimulator {
 
+class SimulatorLogs;
+
 class SimulatorDiagnostics {
 public:
     static constexpr std::size_t kHistoryLines = 1000;
+    // Entry types as the viewer colours them.
+    static constexpr std::uint32_t kTypeError = 1;
+    static constexpr std::uint32_t kTypeInfo = 2;
+    static constexpr std::uint32_t kTypeDebug = 3;
 
-    void Write(const std::string& text);
-    void WriteError(const std::string& text);
+    SimulatorDiagnostics();
+    ~SimulatorDiagnostics();
+
+    void OpenLogs();
+    void CloseLogs();
+
+    // The library's own lines: into both logs.
+    void Write(const std::string& text) { Add(kTypeInfo, text, true); }
+    void WriteError(const std::string& text) { Add(kTypeError, text, true); }
+    // Lines the client asked to have logged: into the main log only.
+    void WriteClient(std::uint32_t type, const std::string& text) { Add(type, text, false); }
+
     void SetEnabled(bool enabled);
     // Writes the kept lines to the file; false when it cannot be written.
     bool SaveToFile(const char* path) const;
 
 private:
-    void Keep(const std::string& text);
+    void Add(std::uint32_t type, const std::string& text, bool remoteToo);
 
     mutable std::mutex m_Mutex;
     std::deque<std::string> m_History;
     bool m_Enabled = true;
+    std::unique_ptr<SimulatorLogs> m_Logs;
 };
 
 SimulatorDiagnostics& Diagnostics();

@@ -174,7 +174,7 @@ TAVRIN_EXPORT long Tavrin_WriteLogDebugMessage(const char* text)
 {
     return Guarded([=] {
         if (text == nullptr) return static_cast<long>(kBadArgument);
-        Diagnostics().Write(std::string("client: ") + text);
+        Diagnostics().WriteClient(SimulatorDiagnostics::kTypeDebug, text);
         return static_cast<long>(kSuccess);
     });
 }
@@ -182,7 +182,7 @@ TAVRIN_EXPORT long Tavrin_WriteLogErrorMessage(const char* text)
 {
     return Guarded([=] {
         if (text == nullptr) return static_cast<long>(kBadArgument);
-        Diagnostics().WriteError(std::string("client: ") + text);
+        Diagnostics().WriteClient(SimulatorDiagnostics::kTypeError, text);
         return static_cast<long>(kSuccess);
     });
 }

@@ -1,6 +1,8 @@
-// TavrinConsole --auto-feed with the simulated scanner library, run as a separate process in a
-// temporary HOME.
+// TavrinConsole --auto-feed with the simulated scanner library (its test variant, found first
+// through LD_LIBRARY_PATH), run as a separate process in a temporary HOME with log names of
+// the test's own.
 
+#include "../simulator/SimulatorTestHome.h"
 #include "TestSegments.h"
 
 #include <QProcess>
@@ -31,11 +33,14 @@ std::string ExtensionByContent(const fs::path& file)
 
 } // namespace
 
-TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesNamedByTheirContent)
+TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntriesInTheMainLog)
 {
-    hvxtest::TempDir home;
+    simulatortest::SimulatorTestHome home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(home.Str()));
+    env.insert("HOME", QString::fromStdString(home.Home()));
+    env.insert("HVX_TEST_ROOT", QString::fromStdString(home.Root()));
+    env.insert("HVX_TEST_SEGMENT_SUFFIX", QString::fromStdString(home.Suffix()));
+    env.insert("LD_LIBRARY_PATH", SIMULATOR_TEST_DIR);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess console;
     console.setProcessEnvironment(env);
@@ -50,7 +55,7 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesNamedByTheirContent)
     EXPECT_NE(out.find("<-~TavrinDllClass returned"), std::string::npos) << "the library was unloaded";
 
     std::set<std::string> stems;
-    for (const auto& entry : fs::directory_iterator(home.Path() / "ZeraImages")) {
+    for (const auto& entry : fs::directory_iterator(fs::path(home.Home()) / "ZeraImages")) {
         const fs::path name = entry.path().filename();
         EXPECT_EQ(name.extension().string(), ExtensionByContent(entry.path())) << name;
         EXPECT_GT(entry.file_size(), 100u) << name;
@@ -61,4 +66,10 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesNamedByTheirContent)
         for (const char* part : {"FrontBitonal", "RearBitonal", "FrontGrayscale", "RearGrayscale", "FrontColor", "RearColor", "Front"})
             expected.insert(part + std::to_string(item));
     EXPECT_EQ(stems, expected);
+
+    const auto texts = home.MainLogTexts();
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "item 5 in pocket"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "state 0 ShutDown"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, " defect present.")) << "the console's findings (items 3 and 5)";
+    EXPECT_GT(home.RemoteEntryCount(), 10u);
 }

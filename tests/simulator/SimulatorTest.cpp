@@ -1,5 +1,6 @@
 #include "TavrinConsole/TavrinDllClass.h"
 
+#include "SimulatorTestHome.h"
 #include "TestSegments.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,17 @@
 #include <vector>
 
 namespace {
+
+// Before any test loads the library: a home and log names of this process's own.
+simulatortest::SimulatorTestHome& TestHome()
+{
+    static simulatortest::SimulatorTestHome home;
+    return home;
+}
+const bool g_HomeApplied = [] {
+    TestHome().ApplyToThisProcess();
+    return true;
+}();
 
 struct Event {
     long long code;
@@ -243,4 +255,20 @@ TEST_F(SimulatorTest, UnloadingWhileFeedingStopsTheLibrarysThread)
     std::lock_guard lock(m_Recorder.mutex);
     const std::size_t count = m_Recorder.events.size();
     EXPECT_LT(count, 100u);
+}
+
+TEST_F(SimulatorTest, WritesItsDiagnosticsIntoTheMainAndRemoteLogs)
+{
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->StartFeeding(0, 3));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4, 2); }));
+    ASSERT_TRUE(m_Tavrin->WriteLogDebugMessage("Front Streaks defect present."));
+
+    const auto texts = TestHome().MainLogTexts();
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "DLLStartUp"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "state 4 OptionsEnabled"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "item 3 in pocket"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "item 3 failed image test"));
+    EXPECT_TRUE(simulatortest::AnyContains(texts, "Front Streaks defect present."));
+    EXPECT_GT(TestHome().RemoteEntryCount(), 5u);
 }
