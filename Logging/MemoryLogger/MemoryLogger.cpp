@@ -122,15 +122,16 @@ bool MemoryLogger::UseInitializedMemory(void* address, std::uint64_t size, std::
     return true;
 }
 
-bool MemoryLogger::UseUninitializedNewMemory(void* address, std::uint64_t size, std::uint32_t recordCount,
+bool MemoryLogger::UseUninitializedNewMemory(void* address, std::uint64_t memorySize, std::uint32_t recordCount,
                                              std::uint32_t recordLength, std::uint32_t* lock)
 {
     m_Lock = lock;
-    // The block must hold the ring the header is about to describe.
-    HVX_LOG_ASSERT(GetSizeOfMemoryRequired(recordCount, recordLength) <= size);
+    // The block must hold the ring the header is about to describe (a larger block is
+    // harmless; a smaller one would be written past its end).
+    HVX_LOG_ASSERT(GetSizeOfMemoryRequired(recordCount, recordLength) <= memorySize);
     HVX_LOG_ASSERT(address != nullptr && reinterpret_cast<std::uintptr_t>(address) % 4 == 0);
     m_Mem.m_Address = static_cast<unsigned char*>(address);
-    m_Mem.m_Size = size;
+    m_Mem.m_Size = memorySize;
     InitMemory(recordCount, recordLength);
     return true;
 }
@@ -164,8 +165,9 @@ void MemoryLogger::EnableEncryption()
 
 std::uint32_t MemoryLogger::GetRecordIndexToWrite()
 {
-    HVX_LOG_ASSERT(nullptr != m_Mem.m_Address);
-    auto current = LogHeader::Atomic(m_Mem.m_Address, LogHeader::CurrentIndex);
+    unsigned char* header = m_Mem.m_Address;
+    HVX_LOG_ASSERT(nullptr != header);
+    auto current = LogHeader::Atomic(header, LogHeader::CurrentIndex);
     std::uint32_t c = current.load();
     for (;;) {
         // An index at or past N (rewritten by some other process) restarts the ring.

@@ -149,3 +149,50 @@ TEST(KilledWriter, SnapshotIsSkippedAndRescheduled)
     log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
     EXPECT_FALSE(std::filesystem::is_empty(dir.Path()));
 }
+
+// The hang the bound ends: a writer count that stays keeps a clear waiting, and a clear that
+// waits for a writer still succeeds as soon as the writer leaves.
+TEST(KilledWriter, ClearWaitsAsLongAsTheWriterCountStays)
+{
+    BoundScope bound(10s);
+    LocalLog log(1000, 16);
+    log.Log("entry");
+    log.SetLock(1);
+    std::atomic<bool> returned{false};
+    bool cleared = false;
+    std::thread clearer([&] {
+        cleared = log.logger.ClearLogging();
+        returned = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(log.logger.EntryHasData(999));
+    std::atomic_ref<std::uint32_t>(log.lockWord).fetch_sub(1); // the writer leaves
+    clearer.join();
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(log.logger.EntryHasData(999));
+    EXPECT_EQ(log.Lock(), 0u);
+}
+
+namespace {
+
+class FailingSnapshotLogger : public MemoryLogger {
+public:
+    std::unique_ptr<MemoryLogger> GetBlankInstance() const override { throw std::bad_alloc(); }
+};
+
+} // namespace
+
+TEST(LockWord, AnErrorInASnapshotLeavesTheWordAsItWas)
+{
+    LocalLog log(1000, 16);
+    FailingSnapshotLogger logger;
+    ASSERT_TRUE(logger.UseInitializedMemory(log.Block(), log.size, &log.lockWord));
+    hvxtest::TempDir dir;
+    logger.SetLoggingToDisk(dir.Str().c_str(), "snap");
+    for (int i = 0; i < 899; ++i) ASSERT_TRUE(logger.LogStr(At(May2020), 1, 1, 0, "x"));
+    EXPECT_THROW(logger.LogStr(At(May2020), 1, 1, 0, "trigger"), std::bad_alloc);
+    EXPECT_EQ(log.Lock(), 0u);
+    EXPECT_TRUE(logger.LogStr(At(May2020), 1, 1, 0, "after"));
+    EXPECT_TRUE(logger.ClearLogging());
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LocalLog.h"
 
@@ -162,4 +163,15 @@ TEST(LogWrite, DerivedLoggersPrepareEntriesBeforeTheyAreStored)
     const auto entry = log.logger.GetEntryDataByIndexFromOldest(999);
     EXPECT_EQ(entry.text, "QUIET WORDS");
     EXPECT_EQ(entry.indentLevel, 9);
+}
+
+TEST(LogContractDeathTest, ContractBreachesAreFatalAndNamed)
+{
+    MemoryLogger detached;
+    EXPECT_DEATH(detached.GetRecordIndexToWrite(), "nullptr != header.*GetRecordIndexToWrite.*Logging/MemoryLogger/MemoryLogger");
+    EXPECT_DEATH(detached.GetAReadLock(), "nullptr != m_Mem.m_Address");
+    EXPECT_DEATH(detached.InitMemory(1000, 8), "\\(false\\)");
+    std::vector<std::uint64_t> small(8);
+    EXPECT_DEATH(detached.UseUninitializedNewMemory(small.data(), 64, 1000, 8, nullptr),
+                 "GetSizeOfMemoryRequired\\(recordCount, recordLength\\) <= memorySize");
 }
