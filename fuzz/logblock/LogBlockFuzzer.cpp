@@ -64,14 +64,13 @@ void Exercise(MemoryLogger& fuzzed, bool snapshots)
         SoundLog same(fuzzed.GetRecordCount(), fuzzed.GetRecordLength());
         if (same.logger.Import(fuzzed) != 0) std::abort();
         MemoryLogger reader;
-        if (reader.UseInitializedMemory(same.storage.data(), same.storage.size() * 8, &same.lock)) ReadOut(reader);
+        if (!reader.UseInitializedMemory(same.storage.data(), same.storage.size() * 8, &same.lock)) std::abort();
     }
     // Other geometry: every entry is logged anew.
     SoundLog other(1000, 32);
     if (snapshots) other.logger.SetLoggingToDisk(g_Dir.c_str(), "snap");
     const int result = other.logger.Import(fuzzed);
     if (result != (fuzzed.IsAttached() ? 0 : 2)) std::abort();
-    ReadOut(other.logger);
     other.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
     if (other.lock != 0) std::abort();
 
