@@ -176,32 +176,44 @@ TEST_F(ZeraWindowControllerTest, ClosingIsRefusedUntilTheScannerIsShutDown)
     EXPECT_EQ(m_View.m_Alerts.size(), 1u);
 }
 
-TEST(ZeraWindowControllerNoLibraryTest, ClosesAtOnceAndButtonsStayAsLoaded)
+TEST(ZeraWindowControllerNoLibraryTest, WithoutLibraryOrEntryPointsNothingHappensAndClosingIsAllowed)
 {
     consoletest::EnsureQtApp();
-    std::ostringstream log;
-    FakeConsoleView view;
-    ZeraWindowController controller(view, std::make_unique<TavrinDllClass>("/nonexistent", log));
-    controller.AwakeFromNib();
-    controller.StartUpTavrin();
-    controller.CBTavrinItemInPocket(1);
-    EXPECT_EQ(view.m_Enabled, (std::set<B>{B::StartUp}));
-    EXPECT_NE(log.str().find("Error: StartUp[Dll not loaded.]"), std::string::npos);
-    EXPECT_TRUE(view.m_Images.empty());
-    EXPECT_TRUE(controller.WindowShouldClose());
-    EXPECT_TRUE(view.m_Alerts.empty());
+    const struct {
+        std::string directory;
+        const char* startUpError;
+    } cases[] = {
+        {"/nonexistent", "Error: StartUp[Dll not loaded.]"},
+        {LibraryDir("empty"), "Error: StartUp[Method not loaded.]"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream log;
+        FakeConsoleView view;
+        hvxtest::TempDir home;
+        ZeraWindowController controller(view, std::make_unique<TavrinDllClass>(c.directory.c_str(), log));
+        controller.SetHomeDirectory(home.Str());
+        controller.AwakeFromNib();
+        controller.StartUpTavrin();
+        controller.CBTavrinItemInPocket(1);
+        controller.CBTavrinNewState(0);
+        EXPECT_EQ(view.m_Enabled, (std::set<B>{})) << "state -1 offers nothing";
+        EXPECT_NE(log.str().find(c.startUpError), std::string::npos) << c.directory;
+        EXPECT_TRUE(view.m_Images.empty());
+        EXPECT_TRUE(view.m_Micr.isEmpty());
+        EXPECT_TRUE(controller.WindowShouldClose());
+        EXPECT_TRUE(view.m_Alerts.empty());
+    }
 }
 
 TEST_F(ZeraWindowControllerTest, ItemInPocketLogsFindingsShowsTextsAndImagesAndSavesSevenFiles)
 {
     const QByteArray jpeg = EncodedImage("JPG");
     const QByteArray gif = QByteArray("GIF89a") + QByteArray(10, '\0');
-    static const unsigned char bigTiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8};
     static const unsigned char littleTiff[] = {'I', 'I', 42, 0, 0, 0, 0, 8};
     static const unsigned char bmpHead[] = {'B', 'M', 0, 0, 0, 0, 0, 0};
     static const unsigned char oneByte[] = {0xFF};
     setImage(0, 0, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size());
-    setImage(1, 0, bigTiff, sizeof bigTiff);
+    setImage(1, 0, oneByte, 1);
     setImage(0, 1, littleTiff, sizeof littleTiff);
     setImage(1, 1, bmpHead, LONG_MAX);                 // a count nobody should believe
     setImage(0, 2, oneByte, 0);                        // no image: the view keeps the old one

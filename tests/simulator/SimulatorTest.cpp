@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -38,32 +39,59 @@ struct Event {
     bool onCallerThread;
 };
 
-// What the handler saw; it runs on the library's thread.
+// Hands each event from the library's thread to the test's thread and waits until it has been
+// handled there, as the console does: the binding is only ever called on the test's thread.
 struct Recorder {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<Event> events;
+    std::optional<Event> pending;
+    bool closed = false;
     std::thread::id callerThread;
     TavrinDllClass* tavrin = nullptr;
     std::function<void(const Event&)> onEvent;
 
-    bool WaitFor(std::function<bool(const std::vector<Event>&)> done)
+    // On the library's thread.
+    void Handle(long long code, unsigned long long data)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return done(events); });
+        changed.wait(lock, [&] { return closed || !pending; });
+        if (closed) return;
+        pending = Event{code, data, 0, std::this_thread::get_id() == callerThread};
+        changed.notify_all();
+        changed.wait(lock, [&] { return closed || !pending; });
+    }
+
+    // On the test's thread: serves events until done holds (false after 20 s).
+    bool WaitFor(std::function<bool(const std::vector<Event>&)> done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::unique_lock lock(mutex);
+        while (!done(events)) {
+            if (!changed.wait_until(lock, deadline, [&] { return pending.has_value(); })) return false;
+            Event e = *pending;
+            lock.unlock();
+            e.state = tavrin->GetState();
+            if (onEvent) onEvent(e);
+            lock.lock();
+            events.push_back(e);
+            pending.reset();
+            changed.notify_all();
+        }
+        return true;
+    }
+
+    // Lets a waiting library thread go; later events are dropped.
+    void Close()
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+        changed.notify_all();
     }
 };
 Recorder* g_Recorder = nullptr;
 
-void Handler(long long code, unsigned long long data)
-{
-    Recorder& r = *g_Recorder;
-    Event e{code, data, r.tavrin->GetState(), std::this_thread::get_id() == r.callerThread};
-    if (r.onEvent) r.onEvent(e);
-    std::lock_guard lock(r.mutex);
-    r.events.push_back(e);
-    r.changed.notify_all();
-}
+void Handler(long long code, unsigned long long data) { g_Recorder->Handle(code, data); }
 
 bool StateReached(const std::vector<Event>& events, long state, std::size_t times = 1)
 {
@@ -99,6 +127,7 @@ protected:
     }
     void TearDown() override
     {
+        m_Recorder.Close();
         m_Tavrin.reset(); // DLLShutDown stops the library's thread
         g_Recorder = nullptr;
     }
@@ -251,6 +280,7 @@ TEST_F(SimulatorTest, UnloadingWhileFeedingStopsTheLibrarysThread)
     WalkTo4();
     ASSERT_TRUE(m_Tavrin->StartFeeding(0, 1000));
     ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 5); }));
+    m_Recorder.Close();
     m_Tavrin.reset();
     std::lock_guard lock(m_Recorder.mutex);
     const std::size_t count = m_Recorder.events.size();
