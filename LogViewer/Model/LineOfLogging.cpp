@@ -1,9 +1,13 @@
 #include "LogViewer/Model/LineOfLogging.h"
 
+#include "LogViewer/Model/LineText.h"
 #include "LogViewer/Model/SystemLog.h"
+#include "LogViewer/Model/TextArena.h"
 
 #include <QLatin1StringView>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace HVX::LogViewer {
@@ -88,6 +92,119 @@ LineOfLogging::LineOfLogging(const QString& line)
 
     if (m_Failed) return;
     m_TypeOfLogging = m_Matches.isEmpty() ? IntegerValueOf(line) : IntegerValueOf(Field(1));
+}
+
+LineOfLogging::LineOfLogging(QByteArray latin1, const Match& match, int typeOfLogging)
+    : m_Latin1(std::move(latin1)), m_TypeOfLogging(typeOfLogging)
+{
+    m_Matches.append(match);
+}
+
+namespace {
+
+// Advances i over one or more characters in [lo, hi]; false when there is none.
+bool SkipRun(std::string_view s, std::size_t& i, char lo, char hi)
+{
+    const std::size_t start = i;
+    while (i < s.size() && s[i] >= lo && s[i] <= hi) ++i;
+    return i > start;
+}
+
+bool SkipHexRun(std::string_view s, std::size_t& i)
+{
+    const std::size_t start = i;
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'a' && s[i] <= 'f') || (s[i] >= 'A' && s[i] <= 'F')))
+        ++i;
+    return i > start;
+}
+
+bool Expect(std::string_view s, std::size_t& i, char c)
+{
+    if (i >= s.size() || s[i] != c) return false;
+    ++i;
+    return true;
+}
+
+// True when text has only ASCII characters and none of the line terminators VT, FF, CR
+// (or LF). Eight bytes at a time: the rare word that may hold one is looked at byte by byte.
+bool IsPlainAsciiWithoutTerminators(std::string_view text)
+{
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    const auto plain = [](unsigned char c) { return c < 0x80 && (c < 0x0A || c > 0x0D); };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if ((w & kHigh) != 0) return false;
+        // A zero byte here marks a byte of 0x08 to 0x0F, which holds the terminators.
+        const std::uint64_t v = (w ^ (kOnes * 0x08)) & (kOnes * 0xF8);
+        if (((v - kOnes) & ~v & kHigh) != 0)
+            for (std::size_t k = i; k < i + 8; ++k)
+                if (!plain(static_cast<unsigned char>(text[k]))) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (!plain(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+} // namespace
+
+// The field pattern matched at position 0 of an ASCII line. Every run of the pattern is
+// followed by a character the run cannot hold, so a match at 0 can only take these groups,
+// and the greedy message run ends at the first line terminator. The scan succeeds only when
+// the pattern matches at 0 and the message reaches the end of the line: then that one match
+// is all the regular expression would find.
+bool LineOfLogging::ScanFormattedLine(std::string_view s, Match& m)
+{
+    std::size_t i = 0;
+    const bool head = SkipRun(s, i, '0', '9') && Expect(s, i, '/') && SkipRun(s, i, '0', '9') && Expect(s, i, '/') &&
+                      SkipRun(s, i, '0', '9') && Expect(s, i, ' ') && SkipRun(s, i, '0', '9') && Expect(s, i, ':') &&
+                      SkipRun(s, i, '0', '9') && Expect(s, i, ':') && SkipRun(s, i, '0', '9') && Expect(s, i, '.') &&
+                      SkipRun(s, i, '0', '9');
+    if (!head) return false;
+    const auto g1End = i;
+    if (!Expect(s, i, ' ')) return false;
+    const auto g2Begin = i;
+    if (!SkipRun(s, i, '0', '9')) return false;
+    const auto g2End = i;
+    if (!Expect(s, i, ' ')) return false;
+    const auto g3Begin = i;
+    if (!SkipRun(s, i, '0', '0') || !Expect(s, i, 'x') || !SkipHexRun(s, i)) return false;
+    const auto g3End = i;
+    if (!Expect(s, i, ' ')) return false;
+    const auto g4Begin = i;
+    if (i >= s.size()) return false;
+    if (!IsPlainAsciiWithoutTerminators(s.substr(i))) return false;
+    m.start = 0;
+    m.end = static_cast<std::int32_t>(s.size());
+    m.group[0][0] = 0;
+    m.group[0][1] = static_cast<std::int32_t>(g1End);
+    m.group[1][0] = static_cast<std::int32_t>(g2Begin);
+    m.group[1][1] = static_cast<std::int32_t>(g2End);
+    m.group[2][0] = static_cast<std::int32_t>(g3Begin);
+    m.group[2][1] = static_cast<std::int32_t>(g3End);
+    m.group[3][0] = static_cast<std::int32_t>(g4Begin);
+    m.group[3][1] = static_cast<std::int32_t>(s.size());
+    return true;
+}
+
+LineOfLogging LineOfLogging::FromBytes(std::string_view bytes, TextArena* arena)
+{
+    bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+    Match match{};
+    if (bytes.size() < static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) && FieldPattern().isValid() &&
+        ScanFormattedLine(bytes, match)) {
+        // The type field is all digits here.
+        std::int64_t type = 0;
+        for (auto i = match.group[1][0]; i < match.group[1][1]; ++i)
+            type = std::min<std::int64_t>(type * 10 + (bytes[static_cast<std::size_t>(i)] - '0'),
+                                          std::numeric_limits<int>::max());
+        const auto n = static_cast<qsizetype>(bytes.size());
+        QByteArray text = arena != nullptr ? QByteArray::fromRawData(arena->Store(bytes), n) : QByteArray(bytes.data(), n);
+        return LineOfLogging(std::move(text), match, static_cast<int>(type));
+    }
+    return LineOfLogging(LineTextFromBytes(bytes));
 }
 
 qsizetype LineOfLogging::Length() const { return m_IsWide ? m_Wide.size() : m_Latin1.size(); }

@@ -8,8 +8,11 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <string_view>
 
 namespace HVX::LogViewer {
+
+class TextArena;
 
 // One row of the log table: a text line of the formatted log, split once, when it is made,
 // into date and time, type number, thread id and message by the field pattern.
@@ -31,6 +34,12 @@ public:
     // A null `line` is taken as the empty line.
     explicit LineOfLogging(const QString& line = QString());
 
+    // The row of one line of the read-out, given as its bytes: the text is what
+    // LineTextFromBytes makes of them. A plain ASCII line in the formatted layout is split
+    // without the regular expression, by a scan that gives the same fields. With an arena,
+    // such a line's text is kept there, and the arena must outlive the row (and its copies).
+    static LineOfLogging FromBytes(std::string_view bytes, TextArena* arena = nullptr);
+
     QString Raw() const;
     int typeOfLogging() const { return m_TypeOfLogging; }
     QString time() const { return Field(0); }
@@ -49,6 +58,10 @@ public:
     static const QRegularExpression& FieldPattern();
 
 private:
+    struct Match;
+    LineOfLogging(QByteArray latin1, const Match& match, int typeOfLogging);
+    static bool ScanFormattedLine(std::string_view line, Match& match);
+
     struct Match {
         std::int32_t start;
         std::int32_t end;

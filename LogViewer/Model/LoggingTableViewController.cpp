@@ -1,10 +1,10 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
 #include "LogViewer/Model/LineSplittingStreamBuf.h"
-#include "LogViewer/Model/LineText.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace HVX::LogViewer {
@@ -46,7 +46,8 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
 void LoggingTableViewController::FillFrom(MainLogger& logger)
 {
     m_List.reserve(logger.m_Logger.GetRecordCount());
-    LineSplittingStreamBuf lines([this](std::string_view bytes) { m_List.emplace_back(LineTextFromBytes(bytes)); });
+    LineSplittingStreamBuf lines(
+        [this](std::string_view bytes) { m_List.push_back(LineOfLogging::FromBytes(bytes, &m_Text)); });
     std::ostream out(&lines);
     logger.m_Logger.OutputLoggingToStream(out);
     out.flush();
@@ -56,13 +57,18 @@ void LoggingTableViewController::FillFrom(MainLogger& logger)
 bool LoggingTableViewController::RefreshLogging()
 {
     beginResetModel();
+    // The list and the text blocks keep their memory for the next fill, which is mostly as
+    // large; what it does not use is given back afterwards.
     m_List.clear();
-    m_List.shrink_to_fit();
+    m_Text.Reset();
     {
         MainLogger logger;
         m_Sources.OpenMain(logger);
+        if (m_List.capacity() > 2 * std::max<std::size_t>(logger.m_Logger.GetRecordCount(), 1024))
+            std::vector<LineOfLogging>().swap(m_List);
         FillFrom(logger);
     }
+    m_Text.ReleaseUnused();
     endResetModel();
     return true;
 }

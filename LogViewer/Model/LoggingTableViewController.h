@@ -2,6 +2,7 @@
 
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogSources.h"
+#include "LogViewer/Model/TextArena.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -79,6 +80,7 @@ private:
     QStringList m_Columns;
     QString m_ZipProgram;
     QString m_SearchText; // null until the search field first changed
+    TextArena m_Text; // the text of the rows; outlives m_List, declared first
     std::vector<LineOfLogging> m_List;
 };
 

@@ -12,8 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString text = HVX::LogViewer::LineTextFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-    const HVX::LogViewer::LineOfLogging line(text);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const QString text = HVX::LogViewer::LineTextFromBytes(bytes);
+    const HVX::LogViewer::LineOfLogging line = HVX::LogViewer::LineOfLogging::FromBytes(bytes);
 
     if (line.Raw() != text) std::abort();
     const auto reference = hvxtest::IcuFields(text);

@@ -46,6 +46,11 @@ std::vector<SplitCase> SplitCases()
         {"line separator ends the message", QString::fromUtf8("1/1/1 1:1:1.1 3 0x1 a\u2028tail"),
          QString::fromUtf8("1/1/1 1:1:1.1\u2028tail"), 3, QString::fromUtf8("0x1\u2028tail"),
          QString::fromUtf8("a\u2028tail")},
+        {"type beyond int32", "1/1/1 1:1:1.1 99999999999 0x1 m", "1/1/1 1:1:1.1", INT_MAX, "0x1", "m"},
+        {"form feed in the message", "1/1/1 1:1:1.1 3 0x1 a\fb", "1/1/1 1:1:1.1\fb", 3, "0x1\fb", "a\fb"},
+        {"no hex digit after 0x", "1/1/1 1:1:1.1 3 0x m", "1/1/1 1:1:1.1 3 0x m", 1, "1/1/1 1:1:1.1 3 0x m",
+         "1/1/1 1:1:1.1 3 0x m"},
+        {"message of one blank", "1/1/1 1:1:1.1 3 0x1  ", "1/1/1 1:1:1.1", 3, "0x1", " "},
         {"Latin-1 message", QString::fromUtf8("1/1/1 1:1:1.1 3 0x1 caf\u00e9"), "1/1/1 1:1:1.1", 3, "0x1",
          QString::fromUtf8("caf\u00e9")},
         {"wide message", QString::fromUtf8("1/1/1 1:1:1.1 3 0x1 \u65e5\u672c"), "1/1/1 1:1:1.1", 3, "0x1",
@@ -66,6 +71,14 @@ TEST(LineOfLogging, SplitsEachCaseLikeTheFieldPattern)
         for (const QString& field : {line.Raw(), line.time(), line.threadId(), line.logging()})
             EXPECT_FALSE(field.isNull());
 
+        // Read from the bytes of a log line, with or without the regular expression.
+        const LineOfLogging fromBytes = LineOfLogging::FromBytes(c.line.toUtf8().toStdString());
+        EXPECT_EQ(fromBytes.Raw(), line.Raw());
+        EXPECT_EQ(fromBytes.time(), c.time);
+        EXPECT_EQ(fromBytes.typeOfLogging(), c.type);
+        EXPECT_EQ(fromBytes.threadId(), c.threadId);
+        EXPECT_EQ(fromBytes.logging(), c.logging);
+
         // The same split as ICU's own engine gives.
         const auto reference = hvxtest::IcuFields(c.line);
         ASSERT_TRUE(reference.has_value());
@@ -74,6 +87,17 @@ TEST(LineOfLogging, SplitsEachCaseLikeTheFieldPattern)
         EXPECT_EQ(line.threadId(), (*reference)[2]);
         EXPECT_EQ(line.logging(), (*reference)[3]);
     }
+}
+
+TEST(LineOfLogging, FromBytesEndsTheTextAtAZeroByte)
+{
+    const std::string bytes("1/1/1 1:1:1.1 3 0x1 msg\0rest", 27);
+    const LineOfLogging line = LineOfLogging::FromBytes(bytes);
+    EXPECT_EQ(line.Raw(), "1/1/1 1:1:1.1 3 0x1 msg");
+    EXPECT_EQ(line.logging(), "msg");
+    EXPECT_EQ(LineOfLogging::FromBytes(std::string("\0x", 2)).Raw(), "");
+    // Bytes that are no text in the locale's encoding stay in the row, as U+FFFD.
+    EXPECT_EQ(LineOfLogging::FromBytes("1/1/1 1:1:1.1 3 0x1 a\xff").logging(), QString::fromUtf8("a\uFFFD"));
 }
 
 TEST(LineOfLogging, ValueLooksUpPropertiesByName)
