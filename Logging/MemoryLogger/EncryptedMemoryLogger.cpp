@@ -1,4 +1,5 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/MemoryLogger/LogFileStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,14 +133,13 @@ bool EncryptedMemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path,
                                                                std::uint32_t end)
 {
     end = std::min(end, GetRecordCount());
-    std::ofstream out;
+    LogFileStream out;
     for (std::uint32_t p = first; p < end; ++p) {
-        if (!out.is_open()) {
+        if (!out.IsOpen()) {
             if (!EntryHasData(p)) continue;
-            out.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-            if (!out.is_open()) return false;
+            if (!out.Open(path, std::ios::binary)) return false;
         }
-        OutputEntryToStream(out, p);
+        OutputEntryToStream(out.Stream(), p);
     }
     return true;
 }

@@ -1,10 +1,13 @@
 // Log files on request and automatic snapshots written by detached threads.
 
+#include <cstring>
 #include <fstream>
 #include <thread>
+#include <typeinfo>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Logging/MemoryLogger/LogFileStream.h"
 #include "Logging/MemoryLogger/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 
@@ -68,16 +71,35 @@ bool MemoryLogger::WriteCurrentLogDataToFile(const char* path)
 bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
     if (end > m_RecordCount) end = m_RecordCount;
-    std::ofstream file;
+    LogFileStream file;
+    // A plain log's lines are formatted straight into one batch: no buffer per line and few
+    // stream calls. A derived logger has its own line form, which only its virtual gives.
+    const bool plainLines = typeid(*this) == typeid(MemoryLogger);
+    HVX::Util::ByteBuffer batch;
+    const auto flush = [&] {
+        file.Stream().write(reinterpret_cast<const char*>(batch.GetAddress()),
+                            static_cast<std::streamsize>(batch.GetSize()));
+        batch.Resize(0);
+    };
     for (std::uint32_t p = first; p < end; ++p) {
-        if (!file.is_open()) {
+        if (!file.IsOpen()) {
             if (!EntryHasData(p)) continue;
             if (path == nullptr) return false;
-            file.open(path, std::ios::out | std::ios::trunc);
-            if (!file.is_open()) return false;
+            if (!file.Open(path, std::ios::out)) return false;
+            if (plainLines) batch.Reserve(LogFileStream::BufferBytes + GetSizeOfEntry(m_RecordLength) + 64);
         }
-        OutputEntryToStream(file, p);
+        if (!plainLines) {
+            OutputEntryToStream(file.Stream(), p);
+            continue;
+        }
+        const recordHeader* record = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
+        std::int64_t timeStamp = 0;
+        if (record != nullptr) std::memcpy(&timeStamp, record, sizeof timeStamp);
+        if (timeStamp == 0) continue;
+        AppendFormattedRecord(batch, record);
+        if (batch.GetSize() >= static_cast<std::uint64_t>(LogFileStream::BufferBytes)) flush();
     }
+    if (batch.GetSize() != 0) flush();
     return true;
 }
 
