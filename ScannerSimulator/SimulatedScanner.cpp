@@ -15,6 +15,9 @@ constexpr unsigned long long kEndorseCurrentItem = 2;
 
 } // namespace
 
+// The diagnostics are made first so that they outlive the scanner and its thread.
+SimulatedScanner::SimulatedScanner() { Diagnostics(); }
+
 SimulatedScanner& SimulatedScanner::Instance()
 {
     static SimulatedScanner scanner;
@@ -158,7 +161,7 @@ long SimulatedScanner::StartFeeding(long feedSource, long itemCount)
 {
     std::lock_guard lock(m_Mutex);
     if (!m_Started) return kNotStarted;
-    if (feedSource != 0 && feedSource != 2 && feedSource != 3) return kBadArgument;
+    if ((feedSource != 0 && feedSource != 2 && feedSource != 3) || itemCount < 0) return kBadArgument;
     const long count = itemCount > 0 ? itemCount : kHopperItems;
     const long status = ChangeState(4, 4, 5);
     if (status != kSuccess) return status;

@@ -31,7 +31,7 @@ using MessageHandler = void (*)(long long code, unsigned long long data);
 
 class SimulatedScanner {
 public:
-    static constexpr long kHopperItems = 10; // what a feed request for 0 items takes
+    static constexpr long kHopperItems = 10; // what a feed request for 0 items takes; fewer is refused
 
     static SimulatedScanner& Instance();
 
@@ -72,7 +72,7 @@ public:
     std::string FixedEndorseText() const;
 
 private:
-    SimulatedScanner() = default;
+    SimulatedScanner();
     long ChangeState(long from1, long from2, long transient); // checks and enters a transient state
     void EnterState(long state);                              // on the pump thread: set and raise
     void Raise(long long code, unsigned long long data);

@@ -267,6 +267,7 @@ TEST_F(SimulatorTest, CallsOutOfOrderOrWithBadArgumentsFailWithoutHarm)
     WalkTo4();
     EXPECT_FALSE(m_Tavrin->StartUp()) << "already started";
     EXPECT_FALSE(m_Tavrin->StartFeeding(1, 5)) << "no feed source 1";
+    EXPECT_FALSE(m_Tavrin->StartFeeding(0, -3));
     EXPECT_FALSE(m_Tavrin->SetEncodeText(nullptr));
     EXPECT_FALSE(m_Tavrin->IQAGetTestResultValue(0, 0, 15, 1) == 1);
     EXPECT_TRUE(m_Tavrin->SetDriverOptionFileName("driver.ini")) << "non-zero answer is success for this one";
