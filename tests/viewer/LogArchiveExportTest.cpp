@@ -3,6 +3,7 @@
 #include "LogViewer/Model/SystemLog.h"
 
 #include "TestLogs.h"
+#include "ZipReading.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -25,25 +26,6 @@ public:
     void Write(const QString& message) override { messages << message; }
     QStringList messages;
 };
-
-// The entry names of a zip archive, read back with unzip; sorted.
-QStringList ZipEntries(const fs::path& archive)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-Z1", QString::fromStdString(archive.string())});
-    if (!unzip.waitForFinished(-1) || unzip.exitCode() != 0) return {"<unzip failed>"};
-    QStringList names = QString::fromLocal8Bit(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
-}
-
-QString ZipMember(const fs::path& archive, const QString& name)
-{
-    QProcess unzip;
-    unzip.start("unzip", {"-p", QString::fromStdString(archive.string()), name});
-    unzip.waitForFinished(-1);
-    return QString::fromLocal8Bit(unzip.readAllStandardOutput());
-}
 
 // Everything in folder except the names given.
 std::vector<std::string> Leftovers(const fs::path& folder, const std::vector<std::string>& expected)
@@ -86,9 +68,9 @@ TEST_F(ExportTest, ArchiveHoldsExactlyTheMarkerAndTheThreeLogs)
     HVX::LogViewer::LoggingTableViewController controller(logs);
     ASSERT_TRUE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
 
-    EXPECT_EQ(ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log", "Utility.log"}));
-    EXPECT_TRUE(ZipMember(archive, ".Mac").isEmpty());
-    EXPECT_TRUE(ZipMember(archive, "Tavrin.log").endsWith(" main entry\n"));
+    EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log", "Utility.log"}));
+    EXPECT_TRUE(hvxtest::ZipMember(archive, ".Mac").isEmpty());
+    EXPECT_TRUE(hvxtest::ZipMember(archive, "Tavrin.log").endsWith(" main entry\n"));
     EXPECT_TRUE(Leftovers(folder, {archive.filename().string()}).empty());
     EXPECT_TRUE(syslog.messages.isEmpty());
 }
@@ -96,20 +78,20 @@ TEST_F(ExportTest, ArchiveHoldsExactlyTheMarkerAndTheThreeLogs)
 TEST_F(ExportTest, EmptyUtilityLogLeavesItsFileOut)
 {
     ASSERT_TRUE(Save());
-    EXPECT_EQ(ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
+    EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
 }
 
 TEST_F(ExportTest, ExistingArchiveIsReplacedNotMerged)
 {
     logs.WriteUtility("utility entry");
     ASSERT_TRUE(Save());
-    ASSERT_EQ(ZipEntries(archive).size(), 4);
+    ASSERT_EQ(hvxtest::ZipEntries(archive).size(), 4);
 
     HVX::LogViewer::EncryptedLogger utility;
     logs.OpenUtility(utility);
     ASSERT_TRUE(utility.m_Logger.ClearLogging());
     ASSERT_TRUE(Save());
-    EXPECT_EQ(ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
+    EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
 }
 
 TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
