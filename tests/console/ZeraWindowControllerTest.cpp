@@ -260,10 +260,17 @@ TEST_F(ZeraWindowControllerTest, ItemInPocketLogsFindingsShowsTextsAndImagesAndS
     // A second item without failures: still 56 queries, nothing logged; the folder exists already.
     m_Lib.Get<void (*)()>("Script_Reset")();
     m_Controller->Tavrin()->SetMsgHandler(globalTavrinCallBack);
+    static const unsigned char bigTiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8};
+    static const unsigned char shortGif[] = {'G', 'I', 'F', '8', '9', 'a', 1};
+    setImage(1, 0, bigTiff, sizeof bigTiff);
+    setImage(1, 2, shortGif, sizeof shortGif);
     ClearCalls();
     raise(14, 18);
     EXPECT_EQ(CallsStartingWith(Calls(), "IQAGetTestResultValue ").size(), 56u);
     EXPECT_TRUE(CallsStartingWith(Calls(), "WriteLogDebugMessage ").empty());
-    EXPECT_EQ(CallsStartingWith(Calls(), "SaveImageToFile ").size(), 7u);
+    const auto saves = CallsStartingWith(Calls(), "SaveImageToFile ");
+    ASSERT_EQ(saves.size(), 7u);
+    EXPECT_EQ(saves[1], "SaveImageToFile 1 0 " + dir + "RearBitonal18.tif");
+    EXPECT_EQ(saves[5], "SaveImageToFile 1 2 " + dir + "RearColor18.tif") << "a GIF shorter than 8 bytes";
     EXPECT_FALSE(m_View.m_Images.at(ImageSlot::FrontBitonal).isNull()) << "missing image keeps the old one";
 }
