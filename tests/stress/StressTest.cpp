@@ -306,8 +306,10 @@ TEST_F(StressTest, DISABLED_SnapshotsOfTheSameNameNeverInterleave)
     constexpr int Threads = 4, Count = 20000;
     WriteStressIni(1000);
     Writers writers;
-    StartLanes(writers, 3, 2, 2, 0ms, LOGWRITE_BINARY,
+    StartLanes(writers, 3, 2, 8, 2000ms, LOGWRITE_BINARY,
                [](int lane, int process) { return LoadCommand(lane, process, Threads, Count); });
+    ReaderTally readers;
+    ReadWhileWriting(writers, {{Action::Print, Action::Dump}, {Action::Clear}}, readers);
     Join(writers);
     ExpectWritersDone(writers.results, Wrote(Threads * Count));
     std::size_t files = 0;
