@@ -28,8 +28,7 @@ LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObj
     : QAbstractTableModel(parent),
       m_Sources(sources),
       m_Columns{QString::fromLatin1(LineOfLogging::kTime), QString::fromLatin1(LineOfLogging::kTypeOfLogging),
-                QString::fromLatin1(LineOfLogging::kThreadId), QString::fromLatin1(LineOfLogging::kLogging)},
-      m_ZipProgram(QString::fromLatin1(LogArchiveExport::kZipProgram))
+                QString::fromLatin1(LineOfLogging::kThreadId), QString::fromLatin1(LineOfLogging::kLogging)}
 {
     RefreshLogging();
 }
@@ -126,7 +125,7 @@ void LoggingTableViewController::SelectNextMatchingSearch()
 
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 {
-    return LogArchiveExport(m_Sources, m_ZipProgram).Save(path);
+    return LogArchiveExport(m_Sources).Save(path);
 }
 
 LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(int row) const

@@ -46,8 +46,6 @@ public:
     // Which property each column shows; default time, typeOfLogging, threadId, logging.
     void SetColumnIdentifiers(const QStringList& identifiers);
     const QStringList& ColumnIdentifiers() const { return m_Columns; }
-    // The program the archive export starts; default /usr/bin/zip.
-    void SetZipProgram(const QString& program) { m_ZipProgram = program; }
 
     // Re-reads the main log into the rows. Always true.
     bool RefreshLogging();
@@ -78,7 +76,6 @@ private:
     LogSources& m_Sources;
     LoggingTableView* m_TableView = nullptr;
     QStringList m_Columns;
-    QString m_ZipProgram;
     QString m_SearchText; // null until the search field first changed
     TextArena m_Text; // the text of the rows; outlives m_List, declared first
     std::vector<LineOfLogging> m_List;
