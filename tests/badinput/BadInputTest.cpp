@@ -1,0 +1,275 @@
+// The real spoolex and hvx-log-write on crafted input: segments under the logs' names that
+// are not what they claim, damaged entries, unreadable settings, no home, huge command
+// lines, lock words left behind. Each row gives a clear result, ends cleanly within its
+// deadline, and changes nothing outside the test's temporary folder and its own segments.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "BadInputWorld.h"
+#include "LoadLines.h"
+#include "LogSeeds.h"
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/MemoryLogger/OutputUnitReader.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/spoolex/SpoolexRun.h"
+
+using namespace hvxtest;
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::MemoryLogger;
+using HVX::Logging::SharedMemoryLogger;
+
+namespace {
+
+std::string Words(std::initializer_list<std::uint32_t> words)
+{
+    std::string bytes;
+    for (const std::uint32_t w : words) bytes.append(reinterpret_cast<const char*>(&w), 4);
+    return bytes;
+}
+
+void Put(std::string& bytes, std::size_t offset, std::uint32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+class BadInputTest : public BadInputWorld {
+protected:
+    void SetUp() override
+    {
+        BadInputWorld::SetUp();
+        WriteMainIni();
+        WriteRemoteIni();
+    }
+
+    std::string GlobalMain() const { return "Global\\" + MainName(); }
+    std::string Wrote(const std::string& name, const char* geometry) const
+    {
+        return "hvx-log-write: wrote 1 entry to the main log \"" + name + "\" (" + geometry + ")\n";
+    }
+
+    // The bytes of a sound main log of 1000 x 256 holding the seed entries, as the product
+    // would leave it (envelope included).
+    std::string SoundMainSegment()
+    {
+        RemoveLogs();
+        {
+            SharedMemoryLogger<MemoryLogger> log;
+            EXPECT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+            Seed(log.m_Logger);
+        }
+        std::string bytes = ReadSegment(GlobalMain());
+        RemoveLogs();
+        return bytes;
+    }
+
+    // One run with its expected exit status and output, ending cleanly, writing nothing
+    // outside what the test owns.
+    void Expect(const RunSpec& spec, int exitCode, const std::string& out)
+    {
+        const Outcome o = Run(spec);
+        EXPECT_TRUE(EndedCleanly(o.result)) << "exit " << o.result.exitCode << "\n" << o.result.err;
+        EXPECT_EQ(o.result.exitCode, exitCode) << o.result.err;
+        EXPECT_EQ(o.result.out, out);
+        EXPECT_EQ(o.outsideWrites, std::vector<std::string>{});
+    }
+    std::uint32_t* LockWordOf(SharedMemoryLogger<MemoryLogger>& log)
+    {
+        return static_cast<std::uint32_t*>(const_cast<void*>(log.LockSegment().GetAddress()));
+    }
+};
+
+} // namespace
+
+// A segment under the main log's name that does not hold a sound log is never attached nor
+// changed: the tools fall back to the log without the prefix, as they do when the prefixed
+// one cannot be had, and reader and writer meet there.
+TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
+{
+    const std::string sound = SoundMainSegment();
+    auto spoiled = [&](std::size_t offset, std::uint32_t value) {
+        std::string bytes = sound;
+        Put(bytes, 12 + offset, value);
+        return bytes;
+    };
+    std::string random(sound.size(), '\0');
+    std::mt19937 generator(11);
+    for (auto& c : random) c = static_cast<char>(generator());
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty segment", ""},
+        {"shorter than the envelope", Words({1, 4})},
+        {"envelope of another version", Words({2}) + sound.substr(4)},
+        {"envelope with another data offset", Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
+        {"envelope claiming more data than the segment has", Words({1, 0x7FFFFFF0u, 12}) + sound.substr(12)},
+        {"record length too large for the segment", spoiled(4, 100000)},
+        {"record count too large for the segment", spoiled(8, 1001)},
+        {"record count below the least", spoiled(8, 999)},
+        {"next-to-disk index past the ring", spoiled(20, 1000)},
+        {"all zero", std::string(sound.size(), '\0')},
+        {"random bytes", random},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveLogs();
+        FreshWork();
+        MakeRawSegment(GlobalMain(), c.bytes);
+        Expect({SPOOLEX_BINARY, {}}, 0, "");
+        Expect({SPOOLEX_BINARY, {"-D", "-Clear"}}, 0, "Clearing the log\n");
+        EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+        Expect({LOGWRITE_BINARY, {"x"}}, 0, Wrote(MainName(), "1000 x 256"));
+        const Outcome printed = Run({SPOOLEX_BINARY, {}});
+        EXPECT_TRUE(printed.result.out.ends_with(" x\n\n")) << printed.result.out;
+        EXPECT_EQ(ReadSegment(GlobalMain()), c.bytes) << "the foreign segment was changed";
+    }
+}
+
+TEST_F(BadInputTest, TextAreaWithoutNulIsPrintedAndDumpedUpToTheAreaEnd)
+{
+    std::string bytes = SoundMainSegment();
+    // The newest seed entry sits in slot 2; fill its whole text area.
+    const std::size_t text = 12 + 32 + 2 * (256 + 24) + 24;
+    std::memset(bytes.data() + text, 'x', 256);
+    MakeRawSegment(GlobalMain(), bytes);
+
+    std::string expected = SeedText();
+    const std::string last = SeedEntries[2].line;
+    expected.replace(expected.size() - last.size(), last.size(), last.substr(0, 54 + 2) + std::string(256, 'x') + "\n");
+    Expect({SPOOLEX_BINARY, {}}, 0, expected + "\n");
+    Expect({SPOOLEX_BINARY, {"-D"}}, 0, "");
+    EXPECT_EQ(ReadFile(Work() / "Tavrin.log"), expected);
+}
+
+// Enciphered texts whose stored length does not fit read as the error text with the entry's
+// other fields, in a file that still reads unit by unit.
+TEST_F(BadInputTest, EncipheredSlotsWithLengthsThatDoNotFitDumpAsTheErrorText)
+{
+    const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
+    const std::string seedLine = SeedEntries[0].line;
+    const std::string expected = seedLine.substr(0, 54) + EncryptedMemoryLogger::EncryptionErrorText + "\n";
+    for (const std::uint16_t length : {std::uint16_t{0xFFFF}, std::uint16_t{300}, std::uint16_t{13}}) {
+        SCOPED_TRACE(length);
+        RemoveLogs();
+        FreshWork();
+        {
+            SharedMemoryLogger<EncryptedMemoryLogger> remote;
+            HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+            ASSERT_TRUE(remote.m_Logger.IsAttached());
+            const auto& e = SeedEntries[0];
+            ASSERT_TRUE(remote.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(e.micros)), e.type,
+                                               e.threadId, e.indent, e.text));
+            auto* slot0 = static_cast<unsigned char*>(const_cast<void*>(remote.DataSegment().GetAddress())) + 32;
+            std::memcpy(slot0 + 24, &length, 2);
+        }
+        std::filesystem::create_directories(Work() / "out");
+        Expect({SPOOLEX_BINARY, {"-D=out/"}}, 0, "D=\"out/\"\n");
+        const std::string file = ReadFile(Work() / "out/TavrinRemote.log");
+        const auto units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()),
+                                                         file.size(), cipher);
+        ASSERT_EQ(units.size(), 1u);
+        EXPECT_TRUE(units[0].m_Ok) << units[0].m_Error;
+        EXPECT_EQ(units[0].m_Text, expected);
+    }
+}
+
+// Settings that cannot be read, or no home to find them in, give the main source's defaults:
+// the log "Tavrin" of 10000 x 256, with snapshots off. Those runs get a /dev/shm of their own.
+TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
+{
+    const struct {
+        const char* what;
+        std::function<void()> setup;
+        Home home;
+    } cases[] = {
+        {"binary settings file", [this] { WriteFile(MainIni(), std::string("\x00\xff[Logging]\x00\nName=\x01\xfe\n", 21)); }, Home::Temporary},
+        {"settings file is a folder", [this] {
+             std::filesystem::remove(MainIni());
+             std::filesystem::create_directories(MainIni() / "sub");
+         }, Home::Temporary},
+        {"HOME unset", [] {}, Home::Unset},
+        {"HOME empty", [] {}, Home::Empty},
+        {"HOME a file", [] {}, Home::AFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshWork();
+        std::filesystem::remove_all(MainIni());
+        WriteMainIni();
+        c.setup();
+        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin", "10000 x 256"));
+        Expect({SPOOLEX_BINARY, {"-D"}, c.home, true}, 0, "");
+        EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+    }
+
+    // A 10 MB line is read past: the keys after it still count.
+    WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nJunk=" + std::string(10 << 20, 'j') +
+                             "\nNumberOfRecords=2000\n");
+    RemoveLogs();
+    Expect({LOGWRITE_BINARY, {"x"}}, 0, Wrote(MainName(), "2000 x 256"));
+}
+
+TEST_F(BadInputTest, HugeCommandLinesEndCleanly)
+{
+    std::string seeded;
+    {
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+        Seed(log.m_Logger);
+    }
+    // Empty arguments are skipped: thirty thousand of them still print the log.
+    Expect({SPOOLEX_BINARY, std::vector<std::string>(30000, "")}, 0, SeedText() + "\n");
+
+    // A megabyte of dump paths (the kernel takes at most 128 KiB in one argument): each is
+    // echoed, the last one counts, and its folder does not exist, so no file is written.
+    std::vector<std::string> args;
+    std::string echoed;
+    for (char c = 'a'; c < 'a' + 8; ++c) {
+        args.push_back("-D=" + std::string(128000, c) + "/");
+        echoed += "D=\"" + args.back().substr(3) + "\"\n";
+    }
+    Expect({SPOOLEX_BINARY, args}, 0, echoed);
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+
+    // Twenty thousand clears say so each time and empty the log once.
+    std::string clearing;
+    for (int i = 0; i < 20000; ++i) clearing += "Clearing the log\n";
+    Expect({SPOOLEX_BINARY, std::vector<std::string>(20000, "-clear")}, 0, clearing);
+    Expect({SPOOLEX_BINARY, {}}, 0, "");
+}
+
+// Lock words left behind by a process killed while it held them (the writer count case is
+// in the tools' own tests). The programs' wait bound is shortened for the test.
+TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
+{
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    std::uint32_t* word = LockWordOf(log);
+    ASSERT_NE(word, nullptr);
+    const struct {
+        const char* what;
+        std::uint32_t left;
+        std::string out;
+        bool cleared;
+    } cases[] = {
+        {"an all-lock holder's bit", 0x80000000u, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage), false},
+        {"an all-lock holder's bit and a writer", 0x80000001u, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage), false},
+        {"a reader's count", 0x10000u, "Clearing the log\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seed(log.m_Logger);
+        std::atomic_ref<std::uint32_t>(*word).store(c.left);
+        Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, c.out);
+        EXPECT_EQ(IsEmpty(log.m_Logger), c.cleared);
+        EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.left) << "the word was not restored";
+        std::atomic_ref<std::uint32_t>(*word).store(0);
+    }
+}
