@@ -108,7 +108,8 @@ TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
         {"empty segment", ""},
         {"shorter than the envelope", Words({1, 4})},
         {"envelope of another version", Words({2}) + sound.substr(4)},
-        {"envelope with another data offset", Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
+        {"envelope with another data offset",
+         Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
         {"envelope claiming more data than the segment has", Words({1, 0x7FFFFFF0u, 12}) + sound.substr(12)},
         {"record length too large for the segment", spoiled(4, 100000)},
         {"record count too large for the segment", spoiled(8, 1001)},
@@ -189,7 +190,9 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         std::function<void()> setup;
         Home home;
     } cases[] = {
-        {"binary settings file", [this] { WriteFile(MainIni(), std::string("\x00\xff[Logging]\x00\nName=\x01\xfe\n", 21)); }, Home::Temporary},
+        {"binary settings file",
+         [this] { WriteFile(MainIni(), std::string("\x00\xff[Logging]\x00\nName=\x01\xfe\n", 21)); },
+         Home::Temporary},
         {"settings file is a folder", [this] {
              std::filesystem::remove(MainIni());
              std::filesystem::create_directories(MainIni() / "sub");
@@ -253,14 +256,15 @@ TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
     ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
     std::uint32_t* word = LockWordOf(log);
     ASSERT_NE(word, nullptr);
+    const std::string busy = "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage);
     const struct {
         const char* what;
         std::uint32_t left;
         std::string out;
         bool cleared;
     } cases[] = {
-        {"an all-lock holder's bit", 0x80000000u, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage), false},
-        {"an all-lock holder's bit and a writer", 0x80000001u, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage), false},
+        {"an all-lock holder's bit", 0x80000000u, busy, false},
+        {"an all-lock holder's bit and a writer", 0x80000001u, busy, false},
         {"a reader's count", 0x10000u, "Clearing the log\n", true},
     };
     for (const auto& c : cases) {
@@ -270,6 +274,28 @@ TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
         Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, c.out);
         EXPECT_EQ(IsEmpty(log.m_Logger), c.cleared);
         EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.left) << "the word was not restored";
+        std::atomic_ref<std::uint32_t>(*word).store(0);
+    }
+}
+
+// A writer spins for as long as a reader or an all-lock holder is registered, without a
+// bound. A spoolex or viewer killed while clearing leaves a reader's count; a writer killed
+// while taking its snapshot leaves the all-lock bit. Either way every later writer (the
+// product's logging) hangs at full processor load. Enable once writers stop waiting on
+// lock holders that never leave.
+TEST_F(BadInputTest, DISABLED_WritersDoNotHangOnLockBitsLeftBehind)
+{
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    std::uint32_t* word = LockWordOf(log);
+    ASSERT_NE(word, nullptr);
+    for (const std::uint32_t left : {0x80000000u, 0x10000u}) {
+        SCOPED_TRACE(left);
+        std::atomic_ref<std::uint32_t>(*word).store(left);
+        const ProcessResult r =
+            RunTimed({LOGWRITE_BINARY, {"x"}, Environment(), "", Work().string()}, std::chrono::seconds(15));
+        EXPECT_NE(r.exitCode, TimedOutStatus) << "the writer hung";
+        EXPECT_TRUE(EndedCleanly(r)) << r.err;
         std::atomic_ref<std::uint32_t>(*word).store(0);
     }
 }

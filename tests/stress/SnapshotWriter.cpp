@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,9 +45,10 @@ int main(int argc, char** argv)
         writers.emplace_back([&, t] {
             const std::uint64_t id = HVX::Logging::CurrentThreadId();
             for (std::uint32_t n = 1; n <= count; ++n) {
-                const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-                if (log.m_Logger.LogStr(now, base * 1000000 + t * 100000 + n, id, 0, HVX::LogWrite::LoadEntryText(pid, t, n, id).c_str()))
-                    ++stored;
+                using namespace std::chrono;
+                const auto now = time_point_cast<microseconds>(system_clock::now());
+                const std::string text = HVX::LogWrite::LoadEntryText(pid, t, n, id);
+                if (log.m_Logger.LogStr(now, base * 1000000 + t * 100000 + n, id, 0, text.c_str())) ++stored;
             }
         });
     }
