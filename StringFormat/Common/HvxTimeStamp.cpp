@@ -142,33 +142,43 @@ std::size_t WriteFormattedDateTimeMS(char* out, TimePoint time)
     return static_cast<std::size_t>(p - out);
 }
 
-std::string GetFormattedDateStamp(TimePoint time)
+namespace {
+
+// Date as year, month and day; the separator (0 for none) goes between the fields.
+std::string DateText(TimePoint time, char separator)
 {
     const LocalTime& t = Convert(time).local;
     char text[MaxDateTimeMSLength];
     char* p = WriteYear(text, t.year);
-    *p++ = '/';
+    if (separator) *p++ = separator;
     p = Write2Checked(p, t.month);
-    *p++ = '/';
+    if (separator) *p++ = separator;
     p = Write2Checked(p, t.day);
     return std::string(text, p);
 }
 
-std::string GetFormattedTimeStamp(TimePoint time)
+// Time of day as hour, minute and second, separated the same way.
+std::string TimeText(TimePoint time, char separator)
 {
     const LocalTime& t = Convert(time).local;
     char text[MaxDateTimeMSLength];
     char* p = Write2Checked(text, t.hour);
-    *p++ = ':';
+    if (separator) *p++ = separator;
     p = Write2Checked(p, t.minute);
-    *p++ = ':';
+    if (separator) *p++ = separator;
     p = Write2Checked(p, t.second);
     return std::string(text, p);
 }
 
+} // namespace
+
+std::string GetFormattedDateStamp(TimePoint time) { return DateText(time, '/'); }
+
+std::string GetFormattedTimeStamp(TimePoint time) { return TimeText(time, ':'); }
+
 std::string GetFormattedTimeStampMS(TimePoint time)
 {
-    std::string text = GetFormattedTimeStamp(time);
+    std::string text = TimeText(time, ':');
     char ms[16];
     ms[0] = '.';
     char* end = WriteMillis(ms + 1, time);
@@ -176,24 +186,8 @@ std::string GetFormattedTimeStampMS(TimePoint time)
     return text;
 }
 
-std::string GetNumericDateStamp(TimePoint time)
-{
-    const LocalTime& t = Convert(time).local;
-    char text[MaxDateTimeMSLength];
-    char* p = WriteYear(text, t.year);
-    p = Write2Checked(p, t.month);
-    p = Write2Checked(p, t.day);
-    return std::string(text, p);
-}
+std::string GetNumericDateStamp(TimePoint time) { return DateText(time, 0); }
 
-std::string GetNumericTimeStamp(TimePoint time)
-{
-    const LocalTime& t = Convert(time).local;
-    char text[MaxDateTimeMSLength];
-    char* p = Write2Checked(text, t.hour);
-    p = Write2Checked(p, t.minute);
-    p = Write2Checked(p, t.second);
-    return std::string(text, p);
-}
+std::string GetNumericTimeStamp(TimePoint time) { return TimeText(time, 0); }
 
 } // namespace HVX::StringFormat
