@@ -185,6 +185,7 @@ TEST_F(BadInputTest, EncipheredSlotsWithLengthsThatDoNotFitDumpAsTheErrorText)
 // the log "Tavrin" of 10000 x 256, with snapshots off. Those runs get a /dev/shm of their own.
 TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
 {
+    if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here: these runs would reach the machine's default log";
     const struct {
         const char* what;
         std::function<void()> setup;
@@ -217,6 +218,34 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
                              "\nNumberOfRecords=2000\n");
     RemoveLogs();
     Expect({LOGWRITE_BINARY, {"x"}}, 0, Wrote(MainName(), "2000 x 256"));
+}
+
+// Dumps and snapshots into folders that cannot be written (read-only mounts, which stop root
+// too) are not made, without a message, and nothing else goes wrong.
+TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFilesAndNoError)
+{
+    if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here";
+    const auto readOnly = Work() / "read-only";
+    std::filesystem::create_directories(readOnly);
+    {
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+        Seed(log.m_Logger);
+    }
+    Expect({SPOOLEX_BINARY, {"-D=read-only/"}, Home::Temporary, false, {readOnly}}, 0, "D=\"read-only/\"\n");
+    Expect({SPOOLEX_BINARY, {"-D"}, Home::Temporary, false, {Work()}}, 0, "");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+
+    // The 900th entry of a fresh log triggers a snapshot, whose file cannot be made.
+    RemoveLogs();
+    WriteMainIni("AutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + readOnly.string() + "\n");
+    const std::string wrote =
+        "hvx-log-write: wrote 900 entries to the main log \"" + MainName() + "\" (1000 x 256, 1 threads x 900)\n";
+    Expect({LOGWRITE_BINARY, {"--count", "900"}, Home::Temporary, false, {readOnly}}, 0, wrote);
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    EXPECT_EQ(std::atomic_ref<std::uint32_t>(*LockWordOf(log)).load(), 0u);
 }
 
 TEST_F(BadInputTest, HugeCommandLinesEndCleanly)

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,11 +31,34 @@ protected:
         // The run gets a /dev/shm of its own: for runs that fall back to the default log
         // name, which must not reach the machine's log of that name.
         bool privateShm = false;
+        // Folders nobody may write into during the run (a read-only bind mount).
+        std::vector<std::filesystem::path> readOnly = {};
     };
     struct Outcome {
         ProcessResult result;
         std::vector<std::string> outsideWrites; // "syscall path" of every change outside ours
     };
+
+    // Private mounts need a mount namespace, which some sandboxes refuse; tests that need
+    // them skip there.
+    static bool CanIsolate()
+    {
+        static const bool works =
+            RunProcess({PRIVATE_MOUNTS_RUN_BINARY, {"--private-shm", TIMEOUT_PROGRAM, "5", "true"}, {}, "", ""})
+                .exitCode == 0;
+        return works;
+    }
+    // Where tracing is refused the runs go untraced (and say so once).
+    static bool CanTrace()
+    {
+        static const bool works = [] {
+            const bool ok = RunProcess({STRACE_PROGRAM, {"-o", "/dev/null", TIMEOUT_PROGRAM, "5", "true"}, {}, "", ""})
+                                .exitCode == 0;
+            if (!ok) std::cout << "[badinput] strace cannot trace here: writes are not watched" << std::endl;
+            return ok;
+        }();
+        return works;
+    }
 
     std::filesystem::path TempRoot() const { return Work().parent_path(); }
     std::string Suffix() const { return RemoteName().substr(std::string("TRMemVw").size()); }
@@ -56,17 +80,19 @@ protected:
         if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
         const std::filesystem::path trace = TempRoot() / "trace.txt";
         std::filesystem::remove(trace);
-        std::vector<std::string> args{"-f", "-qq", "-o", trace.string(), "-e", TracedCalls, TIMEOUT_PROGRAM, "-k", "2",
-                                      "30", spec.program};
-        args.insert(args.end(), spec.args.begin(), spec.args.end());
-        std::string program = STRACE_PROGRAM;
-        if (spec.privateShm) {
-            args.insert(args.begin(), program);
-            program = PRIVATE_SHM_RUN_BINARY;
+        std::vector<std::string> command{TIMEOUT_PROGRAM, "-k", "2", "30", spec.program};
+        command.insert(command.end(), spec.args.begin(), spec.args.end());
+        if (CanTrace())
+            command.insert(command.begin(), {STRACE_PROGRAM, "-f", "-qq", "-o", trace.string(), "-e", TracedCalls});
+        if (spec.privateShm || !spec.readOnly.empty()) {
+            std::vector<std::string> mounts{PRIVATE_MOUNTS_RUN_BINARY};
+            if (spec.privateShm) mounts.push_back("--private-shm");
+            for (const auto& dir : spec.readOnly) mounts.insert(mounts.end(), {"--read-only", dir.string()});
+            command.insert(command.begin(), mounts.begin(), mounts.end());
         }
         Outcome outcome;
-        outcome.result = RunProcess({program, args, env, "", Work().string()});
-        outcome.outsideWrites = OutsideWrites(ReadFile(trace), spec.privateShm);
+        outcome.result = RunProcess({command[0], {command.begin() + 1, command.end()}, env, "", Work().string()});
+        if (CanTrace()) outcome.outsideWrites = OutsideWrites(ReadFile(trace), spec.privateShm);
         return outcome;
     }
 
