@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,10 +26,10 @@ const CBlowFish kCipher(kKey, sizeof kKey, SBlock(1, 2));
 Bytes RawUnit(Bytes payload, std::uint16_t length, unsigned char separator = '\n')
 {
     if (!payload.empty() && payload.size() % 8 == 0) kCipher.Encrypt(payload.data(), payload.size());
-    Bytes unit(2);
+    Bytes unit(2 + payload.size() + 1);
     std::memcpy(unit.data(), &length, 2);
-    unit.insert(unit.end(), payload.begin(), payload.end());
-    unit.push_back(separator);
+    std::copy(payload.begin(), payload.end(), unit.begin() + 2);
+    unit.back() = separator;
     return unit;
 }
 
