@@ -28,8 +28,9 @@ protected:
         std::string program;
         std::vector<std::string> args;
         Home home = Home::Temporary;
-        // The run gets a /dev/shm of its own: for runs that fall back to the default log
-        // name, which must not reach the machine's log of that name.
+        // The run gets a /dev/shm of its own, and the user's home folder is hidden: for runs
+        // that fall back to the default log name, which must not reach the machine's log of
+        // that name, or to the user's own settings.
         bool privateShm = false;
         // Folders nobody may write into during the run (a read-only bind mount).
         std::vector<std::filesystem::path> readOnly = {};
@@ -86,7 +87,7 @@ protected:
             command.insert(command.begin(), {STRACE_PROGRAM, "-f", "-qq", "-o", trace.string(), "-e", TracedCalls});
         if (spec.privateShm || !spec.readOnly.empty()) {
             std::vector<std::string> mounts{PRIVATE_MOUNTS_RUN_BINARY};
-            if (spec.privateShm) mounts.push_back("--private-shm");
+            if (spec.privateShm) mounts.insert(mounts.end(), {"--private-shm", "--hide-home"});
             for (const auto& dir : spec.readOnly) mounts.insert(mounts.end(), {"--read-only", dir.string()});
             command.insert(command.begin(), mounts.begin(), mounts.end());
         }

@@ -1,12 +1,16 @@
 // Runs a program in a mount namespace of its own, for runs that must not reach the machine:
 //   --private-shm     a fresh tmpfs on /dev/shm, for runs that fall back to the default log
 //                     name, which must not touch the machine's log of that name;
+//   --hide-home       an empty tmpfs on the user database's home folder of the user, for runs
+//                     without HOME, which then look there for settings (left visible when the
+//                     working folder or a program path of the command lies inside it);
 //   --read-only DIR   DIR bound read-only onto itself: a folder nobody may write into, also
 //                     for root (for whom permission bits change nothing).
 //
-//   private-mounts-run [--private-shm] [--read-only DIR]... PROGRAM [ARGS...]
+//   private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... PROGRAM [ARGS...]
 // Exits 125 when the namespace or a mount cannot be made.
 
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -17,6 +21,22 @@
 #include <cstring>
 
 namespace {
+
+bool Inside(const char* path, const char* folder)
+{
+    const std::size_t n = std::strlen(folder);
+    return std::strncmp(path, folder, n) == 0 && (path[n] == '/' || path[n] == '\0');
+}
+
+// Hiding the home folder must not hide the programs that are to run or the working folder.
+bool HomeIsInUse(const char* home, char** args)
+{
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr || Inside(cwd, home)) return true;
+    for (; *args != nullptr; ++args)
+        if (Inside(*args, home)) return true;
+    return false;
+}
 
 int Refuse(const char* what, const char* path)
 {
@@ -35,6 +55,12 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--private-shm") == 0) {
             if (::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
                 return Refuse("cannot mount", "/dev/shm");
+        } else if (std::strcmp(argv[i], "--hide-home") == 0) {
+            const passwd* user = ::getpwuid(::getuid());
+            const char* home = user != nullptr ? user->pw_dir : nullptr;
+            if (home != nullptr && std::strcmp(home, "/") != 0 && ::access(home, F_OK) == 0 &&
+                !HomeIsInUse(home, argv + i + 1) && ::mount("tmpfs", home, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+                return Refuse("cannot hide", home);
         } else if (std::strcmp(argv[i], "--read-only") == 0 && i + 1 < argc) {
             const char* dir = argv[++i];
             if (::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
@@ -45,7 +71,8 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: private-mounts-run [--private-shm] [--read-only DIR]... PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... PROGRAM "
+                             "[ARGS...]\n");
         return 125;
     }
     // The working folder was entered before the mounts: enter it again through them.
