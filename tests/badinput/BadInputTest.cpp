@@ -277,8 +277,9 @@ TEST_F(BadInputTest, HugeCommandLinesEndCleanly)
     Expect({SPOOLEX_BINARY, {}}, 0, "");
 }
 
-// Lock words left behind by a process killed while it held them (the writer count case is
-// in the tools' own tests). The programs' wait bound is shortened for the test.
+// Lock words left behind by a process killed while it held them: a writer inside LogStr, a
+// writer taking its snapshot, a clearing reader. The programs' wait bound is shortened for
+// the test (200 ms), so a clear that waits for ever shows as a run past its deadline.
 TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
 {
     SharedMemoryLogger<MemoryLogger> log;
@@ -292,6 +293,7 @@ TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
         std::string out;
         bool cleared;
     } cases[] = {
+        {"a writer's count", 1u, busy, false},
         {"an all-lock holder's bit", 0x80000000u, busy, false},
         {"an all-lock holder's bit and a writer", 0x80000001u, busy, false},
         {"a reader's count", 0x10000u, "Clearing the log\n", true},
