@@ -93,6 +93,9 @@ protected:
 TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
 {
     const std::string sound = SoundMainSegment();
+    // The unspoiled bytes, put back the same way, are a log the tools read.
+    MakeRawSegment(GlobalMain(), sound);
+    Expect({SPOOLEX_BINARY, {}}, 0, SeedText() + "\n");
     auto spoiled = [&](std::size_t offset, std::uint32_t value) {
         std::string bytes = sound;
         Put(bytes, 12 + offset, value);
