@@ -214,8 +214,14 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
         std::memcpy(slot + RecordHeaderSize, entry + RecordHeaderSize, m_RecordLength);
     }
 
-    if (index == LogHeader::Atomic(m_Mem.m_Address, LogHeader::NextToDisk).load())
-        TakeSnapshot(index, time, typeNumber);
+    if (index == LogHeader::Atomic(m_Mem.m_Address, LogHeader::NextToDisk).load()) {
+        // An unregistered writer got in past a dead lock holder; the all-lock cannot be had
+        // either, so the snapshot waits for a later round.
+        if (guard.IsRegistered())
+            TakeSnapshot(index, time, typeNumber);
+        else
+            SetNextRecordToDisk();
+    }
     return true;
 }
 

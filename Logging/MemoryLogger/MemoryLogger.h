@@ -69,7 +69,11 @@ public:
     // no-op. Not copyable.
     //
     // A writer waits only while a reader or an all-lock holder is present, never on other
-    // writers, and never gives up.
+    // writers. A reader or all-lock holder that died holding its share (a killed clear or a
+    // writer killed during its snapshot) would keep every writer out for ever, so the wait
+    // gives up after the lock-wait bound: the writer then stores its entry unregistered
+    // (IsRegistered() false) rather than hang the product, and the process remembers the
+    // word's value, so later writers that find the word unchanged do not wait again.
     class WriteLineLock {
     public:
         explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
@@ -83,14 +87,18 @@ public:
         }
         ~WriteLineLock()
         {
-            if (m_Lock != nullptr) std::atomic_ref<std::uint32_t>(*m_Lock).fetch_sub(1);
+            if (m_Lock != nullptr && m_Registered) std::atomic_ref<std::uint32_t>(*m_Lock).fetch_sub(1);
         }
         WriteLineLock(const WriteLineLock&) = delete;
         WriteLineLock& operator=(const WriteLineLock&) = delete;
 
+        // False only after the wait gave up on a party that never left.
+        bool IsRegistered() const { return m_Lock == nullptr || m_Registered; }
+
     private:
         void WaitAndRegister();
         std::uint32_t* m_Lock;
+        bool m_Registered = true;
     };
 
     // Shared among readers; keeps writers out. Waits for a pending all-lock and then for the

@@ -2,6 +2,8 @@
 // bits 0-15 writers, 16-30 readers (0x10000 each), bit 31 an all-lock holder or waiter.
 // Every update is a sequentially consistent read-modify-write; waits re-read the word.
 
+#include <mutex>
+
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/MemoryLogger/SpinWait.h"
@@ -21,6 +23,40 @@ std::atomic_ref<std::uint32_t> Word(std::uint32_t* lock)
     return std::atomic_ref<std::uint32_t>(*lock);
 }
 
+// The lock word value a writer of this process last gave up on. While the word still holds
+// exactly that value nobody has registered or left since, so the blocking party is the same
+// dead one and waiting again would only stall the product once more. Only the slow path of a
+// writer touches it.
+class StaleLockWords {
+public:
+    static bool IsKnown(const std::uint32_t* lock, std::uint32_t value)
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        return Known().lock == lock && Known().value == value;
+    }
+    static void Remember(const std::uint32_t* lock, std::uint32_t value)
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        Known() = {lock, value};
+    }
+
+private:
+    struct Entry {
+        const std::uint32_t* lock = nullptr;
+        std::uint32_t value = 0;
+    };
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static Entry& Known()
+    {
+        static Entry entry;
+        return entry;
+    }
+};
+
 } // namespace
 
 void MemoryLogger::SetLockWaitBound(std::chrono::milliseconds bound)
@@ -36,13 +72,28 @@ std::chrono::milliseconds MemoryLogger::GetLockWaitBound()
 void MemoryLogger::WriteLineLock::WaitAndRegister()
 {
     auto word = Word(m_Lock);
+    BoundedSpin spin(GetLockWaitBound());
     std::uint32_t v = word.load();
+    bool checked = false;
+    std::uint32_t checkedValue = 0;
     for (;;) {
         if (v < WriterMask) {
             if (word.compare_exchange_weak(v, v + 1)) return;
             continue;
         }
-        CpuPause();
+        if (!checked || v != checkedValue) {
+            checked = true;
+            checkedValue = v;
+            if (StaleLockWords::IsKnown(m_Lock, v)) {
+                m_Registered = false;
+                return;
+            }
+        }
+        if (!spin.Keep()) {
+            StaleLockWords::Remember(m_Lock, v);
+            m_Registered = false;
+            return;
+        }
         v = word.load();
     }
 }

@@ -312,12 +312,10 @@ TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
     }
 }
 
-// A writer spins for as long as a reader or an all-lock holder is registered, without a
-// bound. A spoolex or viewer killed while clearing leaves a reader's count; a writer killed
-// while taking its snapshot leaves the all-lock bit. Either way every later writer (the
-// product's logging) hangs at full processor load. Enable once writers stop waiting on
-// lock holders that never leave.
-TEST_F(BadInputTest, DISABLED_WritersDoNotHangOnLockBitsLeftBehind)
+// A spoolex or viewer killed while clearing leaves a reader's count; a writer killed while
+// taking its snapshot leaves the all-lock bit. The product's logging must go on regardless:
+// a writer gives up on such a holder after the bound and stores its entry.
+TEST_F(BadInputTest, WritersDoNotHangOnLockBitsLeftBehind)
 {
     SharedMemoryLogger<MemoryLogger> log;
     ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));

@@ -196,3 +196,25 @@ TEST(LockWord, AnErrorInASnapshotLeavesTheWordAsItWas)
     EXPECT_TRUE(logger.LogStr(At(May2020), 1, 1, 0, "after"));
     EXPECT_TRUE(logger.ClearLogging());
 }
+
+// A reader or an all-lock holder that died holding its share would keep writers out for ever:
+// the first writer gives up after the bound and stores its entry unregistered, later writers
+// that find the word unchanged do not wait again, and the word itself is left alone.
+TEST(KilledReader, WritersGiveUpOnceAndLogOn)
+{
+    BoundScope bound(100ms);
+    for (const std::uint32_t left : {0x80000000u, 0x10000u, 0x80010002u}) {
+        SCOPED_TRACE(left);
+        LocalLog log(1000, 16);
+        log.SetLock(left);
+        EXPECT_TRUE(log.Log("first"));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) EXPECT_TRUE(log.Log("next"));
+        // Fifty more waits of the bound would take five seconds; none of them happens.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(log.Lock(), left);
+        EXPECT_TRUE(log.logger.EntryHasData(999));
+        EXPECT_FALSE(log.logger.EntryHasData(948));
+        EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(949).text, "first");
+    }
+}
