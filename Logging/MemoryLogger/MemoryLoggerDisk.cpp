@@ -1,9 +1,12 @@
 // Log files on request and automatic snapshots written by detached threads.
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
 #include <typeinfo>
+
+#include <unistd.h>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -44,7 +47,15 @@ void WriteSnapshot(SnapshotJob& job)
     // starts 100 entries behind the trigger. More than 100 wraps past N: no file.
     const std::uint32_t behind = current >= trigger ? current - trigger : current + count - trigger;
     const std::uint32_t first = 100u - behind;
-    blank.WriteCurrentLogDataToFileWithRange(SnapshotFileName(job).c_str(), first, count);
+    // Two snapshots of one second and type share their file name and may be written at the
+    // same time: each writes a file of its own and moves it over the name when complete, so
+    // the later one replaces the earlier whole instead of both writing into one file.
+    static std::atomic<std::uint32_t> serial{0};
+    const std::string name = SnapshotFileName(job);
+    const std::string partial =
+        name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".partial";
+    const bool written = blank.WriteCurrentLogDataToFileWithRange(partial.c_str(), first, count);
+    if (!written || std::rename(partial.c_str(), name.c_str()) != 0) std::remove(partial.c_str());
 }
 
 void SnapshotThreadBody(SnapshotJob job)

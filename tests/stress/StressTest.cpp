@@ -297,11 +297,10 @@ TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
 }
 
 // Snapshots whose trigger entries share the second and the type number get the same file
-// name. When two of them are written at once (one process writing fast with one type
-// number, as hvx-log-write and the product do), both threads write into the same file and
-// it ends up with lines of both cut into each other. Enable once a snapshot replaces a file
-// of the same name whole.
-TEST_F(StressTest, DISABLED_SnapshotsOfTheSameNameNeverInterleave)
+// name, and two of them may be written at once (one process writing fast with one type
+// number, as hvx-log-write and the product do). The later must replace the earlier whole:
+// no file may hold lines of both cut into each other.
+TEST_F(StressTest, SnapshotsOfTheSameNameNeverInterleave)
 {
     constexpr int Threads = 4, Count = 20000;
     WriteStressIni(1000);
