@@ -44,9 +44,11 @@ void WriteSnapshot(SnapshotJob& job)
     const std::uint32_t current = LogHeader::Read(job.copy->GetAddress(), LogHeader::CurrentIndex);
     const std::uint32_t trigger = job.triggerIndex % count;
     // Slots other writers reserved after the trigger entry and before the copy; the file
-    // starts 100 entries behind the trigger. More than 100 wraps past N: no file.
+    // starts 100 entries behind the trigger. When more than 100 got in (busy writers held up
+    // the trigger writer), the whole copy is written: some entries then reach two files,
+    // where starting past the ring would have put none of these on disk.
     const std::uint32_t behind = current >= trigger ? current - trigger : current + count - trigger;
-    const std::uint32_t first = 100u - behind;
+    const std::uint32_t first = behind > 100u ? 0u : 100u - behind;
     // Two snapshots of one second and type share their file name and may be written at the
     // same time: each writes a file of its own and moves it over the name when complete, so
     // the later one replaces the earlier whole instead of both writing into one file.

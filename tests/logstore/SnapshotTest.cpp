@@ -120,3 +120,23 @@ TEST(LogFiles, RangesSkipEmptySlotsAndMakeNoFileForNothing)
     EXPECT_TRUE(log.logger.WriteCurrentLogDataToFileWithRange(part.c_str(), 5, 5));
     EXPECT_FALSE(log.logger.WriteCurrentLogDataToFile((dir.Str() + "/missing/x.log").c_str()));
 }
+
+// Busy writers may reserve more than 100 slots between the trigger entry and the copy; the
+// snapshot then holds the whole copy instead of being dropped.
+TEST(Snapshots, ACopyTakenLateStillReachesDisk)
+{
+    hvxtest::TempDir dir;
+    LocalLog log(1000, 16);
+    for (int i = 0; i < 1000; ++i) log.Log(std::to_string(i).c_str(), 2, May2020 + i);
+    log.logger.SetLoggingToDisk(dir.Str().c_str(), "late");
+    const std::uint32_t current = log.Word(16);
+    const std::uint32_t trigger = (current + 1000 - 150) % 1000; // 150 entries got in after it
+    ASSERT_TRUE(log.logger.StartThreadForWritingLoggingSnapShotToDisk(
+        log.logger.GetBlankInstance(), std::make_unique<HVX::Util::ByteBuffer>(log.Block(), log.size), At(May2020), 2,
+        trigger));
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    int files = 0;
+    const auto seen = EntriesOnDisk(dir.Path(), &files);
+    EXPECT_EQ(files, 1);
+    EXPECT_EQ(seen.size(), 1000u);
+}
