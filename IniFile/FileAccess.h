@@ -17,6 +17,10 @@ public:
     // be closed). True when the stream is open.
     virtual bool OpenReadWrite(std::fstream& stream, const std::string& name) = 0;
 
+    // Opens an existing file for reading only, in binary mode; used by the reading side when
+    // the file may be read but not written (settings owned by another user).
+    virtual bool OpenReadOnly(std::fstream& stream, const std::string& name) = 0;
+
     // Creates name as an empty file when it is missing; an existing file is left as it is
     // (never truncated) and no directory is ever created. True when the call succeeded.
     virtual bool CreateIfMissing(const std::string& name) = 0;

@@ -43,6 +43,17 @@ bool IniFile::OpenFile(std::fstream& stream, bool create) const
     return true;
 }
 
+bool IniFile::OpenFileForReading(std::fstream& stream, bool create) const
+{
+    if (OpenFile(stream, create)) return true;
+    if (m_FileName.empty()) return false;
+    stream.close();
+    stream.clear();
+    if (!m_Files->OpenReadOnly(stream, m_FileName)) return false;
+    Util::skipBomIfPresent(stream);
+    return true;
+}
+
 std::string IniFile::GetValue(const std::string& section, const std::string& key) const
 {
     bool found = false;
@@ -56,7 +67,7 @@ std::string IniFile::GetValue(std::string section, std::string key, bool& found)
     trim(section);
     trim(key);
     std::fstream stream;
-    if (!OpenFile(stream, true) || !Util::GetStreamIntoSection(stream, section)) return {};
+    if (!OpenFileForReading(stream, true) || !Util::GetStreamIntoSection(stream, section)) return {};
     std::string line;
     while (Util::getLineStayInSection(stream, line)) {
         if (equalToNoCase(Util::GetKeyFromLine(line), key)) {
@@ -121,7 +132,7 @@ std::vector<std::string> IniFile::GetKeyList(const std::string& section) const
 {
     std::vector<std::string> keys;
     std::fstream stream;
-    if (!OpenFile(stream, false) || !Util::GetStreamIntoSection(stream, section)) return keys;
+    if (!OpenFileForReading(stream, false) || !Util::GetStreamIntoSection(stream, section)) return keys;
     std::string line;
     while (Util::getLineStayInSection(stream, line)) {
         std::string key = Util::GetKeyFromLine(line);
@@ -134,7 +145,7 @@ std::vector<std::string> IniFile::GetSectionNameList() const
 {
     std::vector<std::string> names;
     std::fstream stream;
-    if (!OpenFile(stream, false)) return names;
+    if (!OpenFileForReading(stream, false)) return names;
     std::string line;
     std::string name;
     while (Util::getLineFromIStream(stream, line))
@@ -146,7 +157,7 @@ IniFile::SectionMap IniFile::GetSectionNamesAndKeyValues() const
 {
     SectionMap sections;
     std::fstream stream;
-    if (!OpenFile(stream, false)) return sections;
+    if (!OpenFileForReading(stream, false)) return sections;
     // One pass: every section line starts (or restarts) its entry, so a section line that
     // ends the previous section is never re-read and the scan always moves forward.
     KeyValueList* current = nullptr;

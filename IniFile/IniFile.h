@@ -53,6 +53,10 @@ public:
     // opened (missing directory, a directory, no permission).
     bool OpenFile(std::fstream& stream, bool create) const;
 
+    // OpenFile for the reading operations: a file that exists but may not be written (a
+    // settings file owned by another user) is still read, opened for reading only.
+    bool OpenFileForReading(std::fstream& stream, bool create) const;
+
     // --- reading -------------------------------------------------------------------------
 
     std::string GetValue(const std::string& section, const std::string& key) const;

@@ -11,6 +11,12 @@ bool PosixFileAccess::OpenReadWrite(std::fstream& stream, const std::string& nam
     return stream.is_open();
 }
 
+bool PosixFileAccess::OpenReadOnly(std::fstream& stream, const std::string& name)
+{
+    stream.open(name, std::ios::in | std::ios::binary);
+    return stream.is_open();
+}
+
 bool PosixFileAccess::CreateIfMissing(const std::string& name)
 {
     // No O_TRUNC: this runs after a failed read-write open, which may have failed for a

@@ -8,6 +8,7 @@ namespace HVX::IniFile {
 class PosixFileAccess final : public FileAccess {
 public:
     bool OpenReadWrite(std::fstream& stream, const std::string& name) override;
+    bool OpenReadOnly(std::fstream& stream, const std::string& name) override;
     bool CreateIfMissing(const std::string& name) override;
     bool Truncate(const std::string& name, std::int32_t length) override;
 };

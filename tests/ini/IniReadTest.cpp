@@ -180,7 +180,27 @@ TEST(IniRead, AFailedOpenNeverEmptiesAnExistingFile)
     EXPECT_EQ(dir.Bytes(), bytes);
     EXPECT_EQ(ini.GetInt("S", "k", 0), 1);
 
-    files.failOpens = 2;
+    files.failOpens = 3; // read-write, read-write after the create, read-only
     EXPECT_EQ(ini.GetInt("S", "k", 9), 9);
+    EXPECT_EQ(dir.Bytes(), bytes);
+}
+
+// Settings owned by another user can be read but not written: every reading operation still
+// sees them, and the editing side refuses without touching the file.
+TEST(IniRead, AFileThatMayNotBeWrittenIsStillRead)
+{
+    IniDir dir;
+    const std::string bytes = "\xEF\xBB\xBF[Logging]\r\nName=Scanner2\r\n[Other]\r\nk=1\r\n";
+    dir.Write(bytes);
+    FaultyFiles files;
+    files.denyWrite = true;
+    IniFile ini(dir.path, files);
+    EXPECT_EQ(ini.GetString("Logging", "Name", "Tavrin"), "Scanner2");
+    EXPECT_EQ(ini.GetInt("Other", "k", 0), 1);
+    EXPECT_EQ(ini.GetKeyList("Logging"), std::vector<std::string>{"Name"});
+    EXPECT_EQ(ini.GetSectionNameList(), (std::vector<std::string>{"Logging", "Other"}));
+    EXPECT_EQ(ini.GetSectionNamesAndKeyValues().size(), 2u);
+    EXPECT_FALSE(ini.SetValue("Logging", "Name", "X"));
+    EXPECT_FALSE(ini.RemoveKey("Other", "k"));
     EXPECT_EQ(dir.Bytes(), bytes);
 }

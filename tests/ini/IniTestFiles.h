@@ -56,6 +56,7 @@ public:
     bool failCreate = false;
     bool failTruncate = false;
     bool readOnly = false;      // opens succeed but every write fails
+    bool denyWrite = false;     // read-write opens fail as for a file of another user
     int truncates = 0;          // calls of Truncate
 
     bool OpenReadWrite(std::fstream& stream, const std::string& name) override
@@ -64,9 +65,18 @@ public:
             --failOpens;
             return false;
         }
+        if (denyWrite) return false;
         if (!readOnly) return m_Real.OpenReadWrite(stream, name);
         stream.open(name, std::ios::in | std::ios::binary);
         return stream.is_open();
+    }
+    bool OpenReadOnly(std::fstream& stream, const std::string& name) override
+    {
+        if (failOpens > 0) {
+            --failOpens;
+            return false;
+        }
+        return m_Real.OpenReadOnly(stream, name);
     }
     bool CreateIfMissing(const std::string& name) override { return !failCreate && m_Real.CreateIfMissing(name); }
     bool Truncate(const std::string& name, std::int32_t length) override
