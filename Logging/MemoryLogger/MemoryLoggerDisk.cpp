@@ -17,6 +17,8 @@
 namespace HVX::Logging {
 namespace {
 
+constexpr std::uint32_t PrefetchDistance = 8;
+
 struct SnapshotJob {
     std::unique_ptr<MemoryLogger> blank;
     std::unique_ptr<HVX::Util::ByteBuffer> copy;
@@ -106,6 +108,12 @@ bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uin
             continue;
         }
         const recordHeader* record = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
+        // The slots come from a large mapping that is rarely in cache: ask for the ones a few
+        // entries ahead (their head and the start of their text) while this one is formatted.
+        if (const recordHeader* ahead = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p + PrefetchDistance))) {
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        }
         std::int64_t timeStamp = 0;
         if (record != nullptr) std::memcpy(&timeStamp, record, sizeof timeStamp);
         if (timeStamp == 0) continue;
