@@ -39,4 +39,12 @@ void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::Encrypte
     logger.m_Logger.setEncrypter(cipher);
 }
 
+void FillMemoryConstants(const EncryptedSourceSettings& settings, std::string& name, std::uint32_t& numberOfRecords,
+                         std::uint32_t& lengthOfRecord)
+{
+    name = settings.name;
+    numberOfRecords = settings.numberOfRecords;
+    lengthOfRecord = settings.lengthOfRecord;
+}
+
 } // namespace HVX::Logging::Sources

@@ -27,6 +27,10 @@ struct EncryptedSourceSettings {
 EncryptedSourceSettings ReadEncryptedSourceSettings(std::string_view absoluteIniPath, std::string_view fixedName,
                                                     std::uint32_t defaultLength);
 
+// The three geometry outputs of a source's GetMemoryConstants.
+void FillMemoryConstants(const EncryptedSourceSettings& settings, std::string& name, std::uint32_t& numberOfRecords,
+                         std::uint32_t& lengthOfRecord);
+
 // The source's cipher: key length 8 and the chaining block of the settings.
 HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings);
 

@@ -15,10 +15,7 @@ Sources::EncryptedSourceSettings ReadSettings()
 
 void GetMemoryConstants(std::string& name, std::uint32_t& numberOfRecords, std::uint32_t& lengthOfRecord)
 {
-    const auto settings = ReadSettings();
-    name = settings.name;
-    numberOfRecords = settings.numberOfRecords;
-    lengthOfRecord = settings.lengthOfRecord;
+    Sources::FillMemoryConstants(ReadSettings(), name, numberOfRecords, lengthOfRecord);
 }
 
 bool OpenSharedMemLoggingForTavrinRemote(
