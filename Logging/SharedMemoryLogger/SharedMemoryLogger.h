@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "SharedMemory/Posix/SharedMemory.h"
@@ -53,7 +56,7 @@ public:
                                   : nullptr;
         if (m_DataSegment.SegmentCreatedByThisObject())
             return m_Logger.UseUninitializedNewMemory(data, m_DataSegment.GetSize(), recordCount, recordLength, lock);
-        return m_Logger.UseInitializedMemory(data, m_DataSegment.GetSize(), lock);
+        return AttachToExistingLog(data, lock);
     }
 
     const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
@@ -61,6 +64,22 @@ public:
     const std::string& LockName() const { return m_LockName; }
 
 private:
+    // The creator writes the log header just after making the segment; a header that is still
+    // all zero is given the segment's creator grace before the log counts as foreign.
+    bool AttachToExistingLog(void* data, std::uint32_t* lock)
+    {
+        const auto size = m_DataSegment.GetSize();
+        const auto deadline = std::chrono::steady_clock::now() + HVX::SharedMemory::SharedMemory::CreatorGrace;
+        const auto* header = static_cast<const unsigned char*>(data);
+        const std::size_t headerBytes = size < 32 ? static_cast<std::size_t>(size) : 32;
+        const bool blank = std::all_of(header, header + headerBytes, [](unsigned char b) { return b == 0; });
+        for (;;) {
+            if (m_Logger.UseInitializedMemory(data, size, lock)) return true;
+            if (!blank || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     HVX::SharedMemory::SharedMemory m_DataSegment;
     HVX::SharedMemory::SharedMemory m_LockSegment;
     std::string m_LockName;

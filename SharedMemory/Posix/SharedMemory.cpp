@@ -117,14 +117,31 @@ bool SharedMemory::Impl::Create(unsigned long dataSize)
 bool SharedMemory::Impl::Attach()
 {
     // Map what the segment really holds, whatever size this opener asked for, and hand out
-    // the data region only when the envelope says it lies inside.
+    // the data region only when the envelope says it lies inside. A creator in another
+    // process sizes and stamps the segment just after creating it: a segment still of size 0
+    // or with an all-zero envelope is given CreatorGrace to get there.
+    const auto deadline = std::chrono::steady_clock::now() + CreatorGrace;
+    const auto stillBeingMade = [&] {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        ::usleep(1000);
+        return true;
+    };
     struct stat info {};
-    if (::fstat(m_Descriptor, &info) != 0 || info.st_size < static_cast<off_t>(DataOffset)) {
-        CloseDescriptor();
-        return false;
+    void* base = MAP_FAILED;
+    std::size_t length = 0;
+    for (;;) {
+        if (::fstat(m_Descriptor, &info) != 0) break;
+        if (info.st_size == 0 && stillBeingMade()) continue;
+        if (info.st_size < static_cast<off_t>(DataOffset)) break;
+        length = static_cast<std::size_t>(info.st_size);
+        base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
+        if (base == MAP_FAILED) break;
+        const auto* bytes = static_cast<const unsigned char*>(base);
+        const bool blank = ReadWord(bytes, 0) == 0 && ReadWord(bytes, 4) == 0 && ReadWord(bytes, 8) == 0;
+        if (!blank || !stillBeingMade()) break;
+        ::munmap(base, length);
+        base = MAP_FAILED;
     }
-    const auto length = static_cast<std::size_t>(info.st_size);
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
     if (base == MAP_FAILED) {
         CloseDescriptor();
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ class SharedMemory {
 public:
     static constexpr std::uint32_t EnvelopeVersion = 1;
     static constexpr std::uint32_t EnvelopeSize = 12;
+    // How long an opener gives a segment that another process has just created but not yet
+    // sized or stamped (size 0, or an all-zero envelope) before it counts as foreign.
+    static constexpr std::chrono::milliseconds CreatorGrace{1000};
 
     // Unattached: empty name, no mapping; opens nothing.
     SharedMemory();

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,4 +87,43 @@ TEST(SharedLogger, FailedGlobalThenLocalKeepsTheFirstLockSegment)
     ASSERT_TRUE(log.Open(name.c_str(), 1000, 32, Shared::Local));
     EXPECT_EQ(log.LockSegment().GetAddress(), lock);
     EXPECT_TRUE(log.m_Logger.LogStr(Now(), 1, 1, 0, "written"));
+}
+
+// A writer that opens the log an instant after another process created it finds the segment
+// not yet sized, then not yet stamped, then without its log header. It must wait for the
+// creator instead of taking the log for foreign (and falling back to a log nobody reads).
+TEST(SharedLogger, AnOpenerWaitsForTheCreatorToFinish)
+{
+    using namespace std::chrono_literals;
+    const std::string name = hvxtest::UniqueLogName("Creating");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    const std::string dataName = "Global\\" + name;
+    const auto size = MemoryLogger::GetSizeOfMemoryRequired(1000, 64);
+
+    const int fd = ::shm_open(dataName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0);
+    std::thread creator([&] {
+        std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size + 12)), 0);
+        void* base = ::mmap(nullptr, size + 12, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(base, MAP_FAILED);
+        std::this_thread::sleep_for(50ms);
+        const std::uint32_t envelope[3] = {1, static_cast<std::uint32_t>(size), 12};
+        std::memcpy(base, envelope, sizeof envelope);
+        std::this_thread::sleep_for(50ms);
+        MemoryLogger initialiser;
+        EXPECT_TRUE(initialiser.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, 1000, 64,
+                                                          nullptr));
+        ::munmap(base, size + 12);
+        ::close(fd);
+    });
+
+    Shared writer;
+    const bool opened = writer.Open(name.c_str(), 5000, 128, Shared::Global);
+    creator.join();
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(writer.DataSegment().SegmentCreatedByThisObject());
+    EXPECT_EQ(writer.m_Logger.GetRecordCount(), 1000u); // the creator's geometry
+    EXPECT_TRUE(writer.m_Logger.LogStr(Now(), 1, 2, 0, "after the creator"));
 }
