@@ -143,13 +143,14 @@ void MemoryLogger::InitMemory(std::uint32_t recordCount, std::uint32_t recordLen
     const std::uint32_t length = recordLength == 0 ? 1 : recordLength;
     HVX_LOG_ASSERT(GetSizeOfMemoryRequired(count, length) <= m_Mem.m_Size);
     unsigned char* block = m_Mem.m_Address;
-    LogHeader::Write(block, LogHeader::Version, FormatVersion);
     LogHeader::Write(block, LogHeader::RecordLength, length);
     LogHeader::Write(block, LogHeader::RecordCount, count);
     LogHeader::Write(block, LogHeader::FirstSlotOffset, HeaderSize);
     LogHeader::Atomic(block, LogHeader::CurrentIndex).store(count - 1);
     LogHeader::Atomic(block, LogHeader::NextToDisk).store(SnapshotsOff);
     LogHeader::Write(block, LogHeader::One, 1);
+    // Last, so that a process attaching meanwhile sees version 0 until the header is whole.
+    LogHeader::Atomic(block, LogHeader::Version).store(FormatVersion, std::memory_order_release);
     Attach(block, m_Mem.m_Size, count, length);
 }
 
@@ -270,15 +271,17 @@ int MemoryLogger::Import(MemoryLogger& other)
         LogHeader::Read(other.m_Mem.m_Address, LogHeader::Version))
         return 3;
 
-    unsigned char& flag = m_Mem.m_Address[LogHeader::EncryptedFlag];
-    const unsigned char savedFlag = flag;
-    flag = 0;
+    // The importing log's encrypted flag is off during the import and restored on every way
+    // out, also when a LogStr of the entry-by-entry copy throws.
+    struct FlagRestore {
+        unsigned char& flag;
+        unsigned char saved;
+        ~FlagRestore() { flag = saved; }
+    } restore{m_Mem.m_Address[LogHeader::EncryptedFlag], m_Mem.m_Address[LogHeader::EncryptedFlag]};
+    restore.flag = 0;
     if (m_RecordCount == other.m_RecordCount && m_RecordLength == other.m_RecordLength) {
         AllLock all(m_Lock);
-        if (!all.IsHeld()) {
-            flag = savedFlag;
-            return 4;
-        }
+        if (!all.IsHeld()) return 4;
         if (other.m_Mem.m_Address != m_Mem.m_Address)
             std::memcpy(m_Mem.m_Address, other.m_Mem.m_Address, GetSizeOfMemoryRequired(m_RecordCount, m_RecordLength));
     } else {
@@ -288,7 +291,6 @@ int MemoryLogger::Import(MemoryLogger& other)
                    e.indentLevel, e.text.c_str());
         }
     }
-    m_Mem.m_Address[LogHeader::EncryptedFlag] = savedFlag;
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -64,20 +64,20 @@ public:
     const std::string& LockName() const { return m_LockName; }
 
 private:
-    // The creator writes the log header just after making the segment; a header that is still
-    // all zero is given the segment's creator grace before the log counts as foreign.
+    // The creator writes the log header just after making the segment, its version word last:
+    // while that word is still 0 the log is given the segment's creator grace before it
+    // counts as foreign.
     bool AttachToExistingLog(void* data, std::uint32_t* lock)
     {
         const auto size = m_DataSegment.GetSize();
         const auto deadline = std::chrono::steady_clock::now() + HVX::SharedMemory::SharedMemory::CreatorGrace;
-        const auto* header = static_cast<const unsigned char*>(data);
-        const std::size_t headerBytes = size < 32 ? static_cast<std::size_t>(size) : 32;
-        const bool blank = std::all_of(header, header + headerBytes, [](unsigned char b) { return b == 0; });
-        for (;;) {
-            if (m_Logger.UseInitializedMemory(data, size, lock)) return true;
-            if (!blank || std::chrono::steady_clock::now() >= deadline) return false;
+        const auto versionWritten = [&] {
+            return size < 4 || std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(data))
+                                       .load(std::memory_order_acquire) != 0;
+        };
+        while (!versionWritten() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        return m_Logger.UseInitializedMemory(data, size, lock);
     }
 
     HVX::SharedMemory::SharedMemory m_DataSegment;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,9 +109,10 @@ bool SharedMemory::Impl::Create(unsigned long dataSize)
     m_Base = static_cast<unsigned char*>(base);
     m_MappedLength = length;
     m_DataSize = static_cast<std::uint32_t>(dataSize);
-    WriteWord(m_Base, 0, EnvelopeVersion);
     WriteWord(m_Base, 4, static_cast<std::uint32_t>(dataSize));
     WriteWord(m_Base, 8, DataOffset);
+    // Last, so that an opener attaching meanwhile sees version 0 until the envelope is whole.
+    std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(m_Base)).store(EnvelopeVersion, std::memory_order_release);
     return true;
 }
 
@@ -118,8 +120,8 @@ bool SharedMemory::Impl::Attach()
 {
     // Map what the segment really holds, whatever size this opener asked for, and hand out
     // the data region only when the envelope says it lies inside. A creator in another
-    // process sizes and stamps the segment just after creating it: a segment still of size 0
-    // or with an all-zero envelope is given CreatorGrace to get there.
+    // process sizes and stamps the segment just after creating it, the version word last: a
+    // segment still of size 0 or with version 0 is given CreatorGrace to get there.
     const auto deadline = std::chrono::steady_clock::now() + CreatorGrace;
     const auto stillBeingMade = [&] {
         if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -136,9 +138,9 @@ bool SharedMemory::Impl::Attach()
         length = static_cast<std::size_t>(info.st_size);
         base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
         if (base == MAP_FAILED) break;
-        const auto* bytes = static_cast<const unsigned char*>(base);
-        const bool blank = ReadWord(bytes, 0) == 0 && ReadWord(bytes, 4) == 0 && ReadWord(bytes, 8) == 0;
-        if (!blank || !stillBeingMade()) break;
+        const bool stamped =
+            std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(base)).load(std::memory_order_acquire) != 0;
+        if (stamped || !stillBeingMade()) break;
         ::munmap(base, length);
         base = MAP_FAILED;
     }

@@ -23,7 +23,7 @@ public:
     static constexpr std::uint32_t EnvelopeVersion = 1;
     static constexpr std::uint32_t EnvelopeSize = 12;
     // How long an opener gives a segment that another process has just created but not yet
-    // sized or stamped (size 0, or an all-zero envelope) before it counts as foreign.
+    // sized or stamped (size 0, or envelope version 0) before it counts as foreign.
     static constexpr std::chrono::milliseconds CreatorGrace{1000};
 
     // Unattached: empty name, no mapping; opens nothing.
