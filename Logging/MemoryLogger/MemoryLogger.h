@@ -73,7 +73,8 @@ public:
     // writer killed during its snapshot) would keep every writer out for ever, so the wait
     // gives up after the lock-wait bound: the writer then stores its entry unregistered
     // (IsRegistered() false) rather than hang the product, and the process remembers the
-    // word's value, so later writers that find the word unchanged do not wait again.
+    // word's value, so later writers that find the word unchanged do not wait again. The
+    // first writer of the process that registers again (the holder is gone) forgets it.
     class WriteLineLock {
     public:
         explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
@@ -83,7 +84,10 @@ public:
             std::uint32_t v = word.load();
             // No reader, no all-lock and room in the writer count (a full count would spill
             // into the reader bits): register in one swap. Otherwise wait outside.
-            if (v >= 0xFFFFu || !word.compare_exchange_strong(v, v + 1)) WaitAndRegister();
+            if (v >= 0xFFFFu || !word.compare_exchange_strong(v, v + 1))
+                WaitAndRegister();
+            else if (s_StaleWordKnown.load(std::memory_order_relaxed))
+                ForgetStaleWord();
         }
         ~WriteLineLock()
         {
@@ -97,6 +101,8 @@ public:
 
     private:
         void WaitAndRegister();
+        static void ForgetStaleWord();
+        static inline std::atomic<bool> s_StaleWordKnown{false};
         std::uint32_t* m_Lock;
         bool m_Registered = true;
     };

@@ -23,10 +23,10 @@ std::atomic_ref<std::uint32_t> Word(std::uint32_t* lock)
     return std::atomic_ref<std::uint32_t>(*lock);
 }
 
-// The lock word value a writer of this process last gave up on. While the word still holds
-// exactly that value nobody has registered or left since, so the blocking party is the same
-// dead one and waiting again would only stall the product once more. Only the slow path of a
-// writer touches it.
+// The lock word value a writer of this process last gave up on. Until a writer of this process
+// registers again, the word holding exactly that value means the same holder that did not
+// leave, and waiting again would only stall the product once more. Only the slow path of a
+// writer, and the first registration after a give-up, touch it.
 class StaleLockWords {
 public:
     static bool IsKnown(const std::uint32_t* lock, std::uint32_t value)
@@ -38,6 +38,11 @@ public:
     {
         std::lock_guard<std::mutex> hold(Mutex());
         Known() = {lock, value};
+    }
+    static void Forget()
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        Known() = {};
     }
 
 private:
@@ -69,6 +74,12 @@ std::chrono::milliseconds MemoryLogger::GetLockWaitBound()
     return std::chrono::milliseconds(g_LockWaitBoundMs.load());
 }
 
+void MemoryLogger::WriteLineLock::ForgetStaleWord()
+{
+    s_StaleWordKnown.store(false, std::memory_order_relaxed);
+    StaleLockWords::Forget();
+}
+
 void MemoryLogger::WriteLineLock::WaitAndRegister()
 {
     auto word = Word(m_Lock);
@@ -78,7 +89,10 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
     std::uint32_t checkedValue = 0;
     for (;;) {
         if (v < WriterMask) {
-            if (word.compare_exchange_weak(v, v + 1)) return;
+            if (word.compare_exchange_weak(v, v + 1)) {
+                if (s_StaleWordKnown.load(std::memory_order_relaxed)) ForgetStaleWord();
+                return;
+            }
             continue;
         }
         if (!checked || v != checkedValue) {
@@ -91,6 +105,7 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
         }
         if (!spin.Keep()) {
             StaleLockWords::Remember(m_Lock, v);
+            s_StaleWordKnown.store(true, std::memory_order_relaxed);
             m_Registered = false;
             return;
         }

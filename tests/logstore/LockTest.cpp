@@ -218,3 +218,30 @@ TEST(KilledReader, WritersGiveUpOnceAndLogOn)
         EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(949).text, "first");
     }
 }
+
+// A holder that was only slow (a clear stopped for a while) must not teach writers to ignore
+// the next, live holder whose word happens to hold the same value.
+TEST(KilledReader, AHolderThatWasOnlySlowIsWaitedForAgainOnceWritersGotIn)
+{
+    LocalLog log(1000, 16);
+    {
+        BoundScope bound(50ms);
+        log.SetLock(0x10000);
+        EXPECT_TRUE(log.Log("gave up on the slow reader"));
+        log.SetLock(0); // it leaves
+        EXPECT_TRUE(log.Log("registered again"));
+    }
+    BoundScope bound(10s);
+    log.SetLock(0x10000); // a new reader, same word value
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        log.Log("waits for the new reader");
+        done = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(done);
+    log.SetLock(0);
+    writer.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.Lock(), 0u);
+}
