@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -67,21 +69,33 @@ Tally WriteLoad(MemoryLogger& logger, const Options& options)
     std::string failure;
     std::vector<std::thread> threads;
     threads.reserve(options.threads);
-    for (std::uint32_t t = 1; t <= options.threads; ++t) {
-        threads.emplace_back([&, t] {
-            const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
-            std::uint64_t mine = 0;
-            try {
-                for (std::uint32_t n = 1; n <= options.count && !failed.load(std::memory_order_relaxed); ++n) {
-                    const std::string text = LoadEntryText(pid, t, n, threadId);
-                    if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++mine;
-                    if (n == options.count) break; // count may be the largest 32-bit value
-                }
-            } catch (const std::exception& e) {
-                if (!failed.exchange(true)) failure = e.what();
+    std::mutex failureMutex;
+    const auto fail = [&](const char* what) {
+        std::lock_guard<std::mutex> hold(failureMutex);
+        if (!failed.exchange(true)) failure = what;
+    };
+    const auto writeEntries = [&](std::uint32_t t) {
+        const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
+        std::uint64_t mine = 0;
+        try {
+            for (std::uint32_t n = 1; n <= options.count && !failed.load(std::memory_order_relaxed); ++n) {
+                const std::string text = LoadEntryText(pid, t, n, threadId);
+                if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++mine;
+                if (n == options.count) break; // count may be the largest 32-bit value
             }
-            stored += mine;
-        });
+        } catch (const std::exception& e) {
+            fail(e.what());
+        }
+        stored += mine;
+    };
+    for (std::uint32_t t = 1; t <= options.threads && !failed.load(); ++t) {
+        // A thread that cannot be started (a process or thread limit) ends the load: the
+        // threads already running stop and are joined, and the run reports the shortfall.
+        try {
+            threads.emplace_back(writeEntries, t);
+        } catch (const std::system_error& e) {
+            fail(e.what());
+        }
     }
     for (auto& thread : threads) thread.join();
     Tally tally;
