@@ -70,7 +70,7 @@ private:
     bool AttachToExistingLog(void* data, std::uint32_t* lock)
     {
         const auto size = m_DataSegment.GetSize();
-        const auto deadline = std::chrono::steady_clock::now() + HVX::SharedMemory::SharedMemory::CreatorGrace;
+        const auto deadline = std::chrono::steady_clock::now() + HVX::SharedMemory::SharedMemory::GetCreatorGrace();
         const auto versionWritten = [&] {
             return size < 4 || std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(data))
                                        .load(std::memory_order_acquire) != 0;

@@ -29,12 +29,24 @@ void WriteWord(unsigned char* base, std::size_t offset, std::uint32_t v)
     std::memcpy(base + offset, &v, sizeof v);
 }
 
+std::atomic<std::int64_t> g_CreatorGraceMs{SharedMemory::DefaultCreatorGrace.count()};
+
 void ReportError(int error)
 {
     std::fprintf(stderr, "%s\n", std::strerror(error));
 }
 
 } // namespace
+
+std::chrono::milliseconds SharedMemory::GetCreatorGrace()
+{
+    return std::chrono::milliseconds(g_CreatorGraceMs.load());
+}
+
+void SharedMemory::SetCreatorGrace(std::chrono::milliseconds grace)
+{
+    g_CreatorGraceMs.store(grace.count());
+}
 
 struct SharedMemory::Impl {
     std::string m_Name;
@@ -121,8 +133,8 @@ bool SharedMemory::Impl::Attach()
     // Map what the segment really holds, whatever size this opener asked for, and hand out
     // the data region only when the envelope says it lies inside. A creator in another
     // process sizes and stamps the segment just after creating it, the version word last: a
-    // segment still of size 0 or with version 0 is given CreatorGrace to get there.
-    const auto deadline = std::chrono::steady_clock::now() + CreatorGrace;
+    // segment still of size 0 or with version 0 is given the creator grace to get there.
+    const auto deadline = std::chrono::steady_clock::now() + GetCreatorGrace();
     const auto stillBeingMade = [&] {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         ::usleep(1000);

@@ -23,8 +23,11 @@ public:
     static constexpr std::uint32_t EnvelopeVersion = 1;
     static constexpr std::uint32_t EnvelopeSize = 12;
     // How long an opener gives a segment that another process has just created but not yet
-    // sized or stamped (size 0, or envelope version 0) before it counts as foreign.
-    static constexpr std::chrono::milliseconds CreatorGrace{1000};
+    // sized or stamped (size 0, or envelope version 0) before it counts as foreign. Process-
+    // wide; tests and fuzzers that open such segments on purpose shorten it.
+    static constexpr std::chrono::milliseconds DefaultCreatorGrace{1000};
+    static std::chrono::milliseconds GetCreatorGrace();
+    static void SetCreatorGrace(std::chrono::milliseconds grace);
 
     // Unattached: empty name, no mapping; opens nothing.
     SharedMemory();

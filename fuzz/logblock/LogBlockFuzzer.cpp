@@ -115,6 +115,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A writer that never leaves makes clearing wait for the bound: keep it short.
     MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
+    // Blank segments are the fuzzer's daily bread, not a creator still at work.
+    HVX::SharedMemory::SharedMemory::SetCreatorGrace(std::chrono::milliseconds(0));
     std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-logblock-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     g_Dir = tmpl;
