@@ -28,8 +28,8 @@ def main():
             continue
         times[r["name"]] = r["real_time"] * UNIT[r.get("time_unit", "ns")]
     ok = True
-    for spec in sys.argv[2:]:
-        name, ours, peer, goal = spec.split("|")
+    for comparison in sys.argv[2:]:
+        name, ours, peer, goal = comparison.split("|")
         if ours not in times or peer not in times:
             print(f"{name}: missing result ({ours} or {peer})")
             ok = False
