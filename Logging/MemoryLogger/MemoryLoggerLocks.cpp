@@ -62,6 +62,15 @@ private:
     }
 };
 
+// Waits until the bits of mask are clear; false when the bound ran out first.
+bool WaitUntilClear(std::atomic_ref<std::uint32_t> word, std::uint32_t mask, BoundedSpin& spin)
+{
+    while ((word.load() & mask) != 0) {
+        if (!spin.Keep()) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void MemoryLogger::SetLockWaitBound(std::chrono::milliseconds bound)
@@ -131,11 +140,9 @@ MemoryLogger::ReadLock::ReadLock(std::uint32_t* lock) : m_Lock(lock)
         v = word.load();
     }
     // Writers already inside finish their entry; one that died inside never does.
-    while ((word.load() & WriterMask) != 0) {
-        if (!spin.Keep()) {
-            word.fetch_sub(OneReader);
-            return;
-        }
+    if (!WaitUntilClear(word, WriterMask, spin)) {
+        word.fetch_sub(OneReader);
+        return;
     }
     m_Held = true;
 }
@@ -163,13 +170,9 @@ MemoryLogger::AllLock::AllLock(std::uint32_t* lock) : m_Lock(lock)
         v = word.load();
     }
     // First the writers leave, then the readers that registered before us.
-    for (const std::uint32_t mask : {WriterMask, ReaderMask}) {
-        while ((word.load() & mask) != 0) {
-            if (!spin.Keep()) {
-                word.fetch_sub(AllBit);
-                return;
-            }
-        }
+    if (!WaitUntilClear(word, WriterMask, spin) || !WaitUntilClear(word, ReaderMask, spin)) {
+        word.fetch_sub(AllBit);
+        return;
     }
     m_Held = true;
 }
