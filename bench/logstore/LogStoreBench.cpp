@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "InMemoryLog.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 
 using HVX::Logging::MemoryLogger;
@@ -34,17 +35,7 @@ TimePoint Stamp(std::int64_t i)
 }
 
 // One log in ordinary memory shared by every benchmark thread.
-struct Log {
-    Log(std::uint32_t count, std::uint32_t length)
-        : storage(MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
-    {
-        logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(count, length),
-                                         count, length, &lock);
-    }
-    std::vector<std::uint64_t> storage;
-    std::uint32_t lock = 0;
-    MemoryLogger logger;
-};
+using Log = hvxtest::InMemoryLog;
 
 Log& SharedLog()
 {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "InMemoryLog.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "SharedMemory/Posix/SharedMemory.h"
 
@@ -27,18 +28,7 @@ namespace {
 std::string g_Dir;
 std::string g_SegmentName;
 
-// A sound log in ordinary memory.
-struct SoundLog {
-    SoundLog(std::uint32_t count, std::uint32_t length)
-        : storage(MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
-    {
-        logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(count, length),
-                                         count, length, &lock);
-    }
-    std::vector<std::uint64_t> storage;
-    std::uint32_t lock = 0;
-    MemoryLogger logger;
-};
+using SoundLog = hvxtest::InMemoryLog;
 
 void ReadOut(MemoryLogger& logger)
 {
