@@ -141,7 +141,7 @@ bool EncryptedMemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path,
         }
         OutputEntryToStream(out.Stream(), p);
     }
-    return true;
+    return !out.IsOpen() || out.Commit();
 }
 
 std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const

@@ -248,7 +248,9 @@ void MemoryLogger::TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::ui
         SetNextRecordToDisk();
         return;
     }
-    auto copy = std::make_unique<HVX::Util::ByteBuffer>(m_Mem.m_Address, m_Mem.m_Size);
+    // The ring found valid at attach time, not the whole block: a segment grown far past its
+    // ring (with a rewritten envelope) would otherwise make every snapshot copy all of it.
+    auto copy = std::make_unique<HVX::Util::ByteBuffer>(m_Mem.m_Address, HeaderSize + m_RecordCount * m_SlotSize);
     auto blank = GetBlankInstance();
     StartThreadForWritingLoggingSnapShotToDisk(std::move(blank), std::move(copy), time, typeNumber, slotIndex);
     SetNextRecordToDisk();

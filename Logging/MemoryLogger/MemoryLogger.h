@@ -215,8 +215,8 @@ public:
     // Every non-empty entry, oldest first, one GetFormattedBufferFromRecord output each.
     void OutputLoggingToStream(std::ostream& out);
 
-    // Log files. False when detached or when the file could not be opened; no file is made
-    // when there is nothing to write.
+    // Log files. False when detached or when the file could not be written whole; no file is
+    // made when there is nothing to write. See WriteCurrentLogDataToFileWithRange.
     bool WriteCurrentLogDataToFile(const char* path);
     // Snapshot settings of this object; a null argument disables snapshots.
     void SetLoggingToDisk(const char* directory, const char* prefix);
@@ -238,8 +238,11 @@ public:
     // Blocks until every snapshot thread of this object has finished.
     void WaitForAllSavingToDiskThreadsToFinishWriting();
 
-    // Writes positions first..end-1 that hold entries to path (text mode, truncating);
-    // true when there was nothing to write or the file was written.
+    // Writes positions first..end-1 that hold entries to path; true when there was nothing to
+    // write or the file was written whole. The file is made beside path under a temporary
+    // name (never through a link planted there) and renamed over path when every write and
+    // the close succeeded (Util/AtomicFileWriter.h). On false, path is left as it was and
+    // errno tells why (no space, I/O error, missing or read-only folder...); read it at once.
     virtual bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
     // Waits for this object's snapshot threads; the block is left untouched.
     virtual ~MemoryLogger();

@@ -1,18 +1,30 @@
 // Log files on request and automatic snapshots written by detached threads.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <thread>
 #include <typeinfo>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/MemoryLogger/LogFileStream.h"
 #include "Logging/MemoryLogger/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
+#include "Util/AtomicFileWriter.h"
+#include "Util/SystemLog.h"
 
 namespace HVX::Logging {
 namespace {
@@ -38,6 +50,53 @@ std::string SnapshotFileName(const SnapshotJob& job)
            HVX::StringFormat::GetNumericTimeStamp(job.time) + "-" + std::string(type, n) + ".log";
 }
 
+// A folder that cannot take snapshots fails every one of them: its cause goes to the system
+// log once, until a snapshot into that folder succeeds again.
+std::mutex g_FailuresMutex;
+std::set<std::pair<std::string, int>> g_ReportedFailures;
+
+void ReportFailure(const std::string& directory, int error, const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_FailuresMutex);
+        if (!g_ReportedFailures.emplace(directory, error).second) return;
+    }
+    HVX::Util::WriteSystemLog("cannot write log snapshot " + name + ": " + std::strerror(error) +
+                              " (further snapshots into this folder failing alike are not reported)");
+}
+
+void ForgetFailures(const std::string& directory)
+{
+    std::lock_guard<std::mutex> guard(g_FailuresMutex);
+    std::erase_if(g_ReportedFailures, [&](const auto& failure) { return failure.first == directory; });
+}
+
+// A writer killed while writing its snapshot leaves its temporary behind. Ours (same owner,
+// this logger's prefix) older than a minute whose pid is gone are removed; a live writer's
+// are left alone, whatever their age.
+void RemoveDeadWritersTemporaries(const SnapshotJob& job)
+{
+    const std::string folder = job.directory.empty() ? std::string(".") : job.directory;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    const std::string start = job.prefix + "-";
+    const auto now = std::chrono::system_clock::now();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(start) || name.find(".log.") == std::string::npos) continue;
+        const pid_t writer = HVX::Util::AtomicFileWriter::WriterOfTemporary(name);
+        if (writer <= 0 || writer == ::getpid()) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+        if (now - modified < std::chrono::minutes(1)) continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
 void WriteSnapshot(SnapshotJob& job)
 {
     MemoryLogger& blank = *job.blank;
@@ -51,15 +110,15 @@ void WriteSnapshot(SnapshotJob& job)
     // where starting past the ring would have put none of these on disk.
     const std::uint32_t behind = current >= trigger ? current - trigger : current + count - trigger;
     const std::uint32_t first = behind > 100u ? 0u : 100u - behind;
-    // Two snapshots of one second and type share their file name and may be written at the
-    // same time: each writes a file of its own and moves it over the name when complete, so
-    // the later one replaces the earlier whole instead of both writing into one file.
-    static std::atomic<std::uint32_t> serial{0};
+    // The file is made under a temporary name of its own and moved over its name when whole
+    // (the ranged write does that), so two snapshots sharing a second and type never write
+    // into one file: the later replaces the earlier.
     const std::string name = SnapshotFileName(job);
-    const std::string partial =
-        name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)) + ".partial";
-    const bool written = blank.WriteCurrentLogDataToFileWithRange(partial.c_str(), first, count);
-    if (!written || std::rename(partial.c_str(), name.c_str()) != 0) std::remove(partial.c_str());
+    RemoveDeadWritersTemporaries(job);
+    if (blank.WriteCurrentLogDataToFileWithRange(name.c_str(), first, count))
+        ForgetFailures(job.directory);
+    else
+        ReportFailure(job.directory, errno, name);
 }
 
 void SnapshotThreadBody(SnapshotJob job)
@@ -99,7 +158,10 @@ bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uin
     for (std::uint32_t p = first; p < end; ++p) {
         if (!file.IsOpen()) {
             if (!EntryHasData(p)) continue;
-            if (path == nullptr) return false;
+            if (path == nullptr) {
+                errno = EINVAL;
+                return false;
+            }
             if (!file.Open(path, std::ios::out)) return false;
             if (plainLines) batch.Reserve(LogFileStream::BufferBytes + GetSizeOfEntry(m_RecordLength) + 64);
         }
@@ -121,7 +183,7 @@ bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uin
         if (batch.GetSize() >= static_cast<std::uint64_t>(LogFileStream::BufferBytes)) flush();
     }
     if (batch.GetSize() != 0) flush();
-    return true;
+    return !file.IsOpen() || file.Commit();
 }
 
 void MemoryLogger::SetLoggingToDisk(const char* directory, const char* prefix)

@@ -1,0 +1,137 @@
+#include "Util/AtomicFileWriter.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace HVX::Util {
+namespace {
+
+constexpr std::size_t RandomDigits = 16;
+
+// Unpredictable to other users; the kernel's generator, with a fallback that still never
+// repeats within the process (O_EXCL catches any clash that remains).
+std::uint64_t RandomPart()
+{
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+    static std::atomic<std::uint64_t> serial{0};
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (now * 0x9E3779B97F4A7C15ull) ^ (serial.fetch_add(1) << 48) ^ reinterpret_cast<std::uintptr_t>(&value);
+}
+
+std::string TemporaryName(const std::string& path)
+{
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".%ld-%016llx%s", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(RandomPart()), AtomicFileWriter::TemporarySuffix);
+    return path + tail;
+}
+
+} // namespace
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    const int saved = errno;
+    Discard();
+    errno = saved;
+}
+
+bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
+{
+    if (m_Used) return Fail(m_Error != 0 ? m_Error : EBUSY);
+    m_Used = true;
+    m_Path = path;
+    if (path.empty()) return Fail(ENOENT);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_Temporary = TemporaryName(path);
+        m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (m_Fd >= 0) return true;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    m_Temporary.clear();
+    return Fail(error);
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size)
+{
+    if (m_Fd < 0) return Fail(m_Error != 0 ? m_Error : EBADF);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_Fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Fail(errno);
+        }
+        if (n == 0) return Fail(EIO); // no progress and no error: do not spin
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Commit(bool sync)
+{
+    if (m_Fd < 0) return Fail(m_Error != 0 ? m_Error : EBADF);
+    if (sync && ::fdatasync(m_Fd) != 0) return Fail(errno);
+    const int fd = m_Fd;
+    m_Fd = -1;
+    // Delayed write errors (NFS, quotas) show only here; the descriptor is gone either way.
+    if (::close(fd) != 0) return Fail(errno);
+    if (::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) return Fail(errno);
+    m_Temporary.clear();
+    return true;
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (m_Fd >= 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+    if (!m_Temporary.empty()) {
+        ::unlink(m_Temporary.c_str());
+        m_Temporary.clear();
+    }
+}
+
+std::string AtomicFileWriter::ErrorText() const
+{
+    return m_Error != 0 ? std::strerror(m_Error) : std::string();
+}
+
+bool AtomicFileWriter::Fail(int error)
+{
+    if (m_Error == 0) m_Error = error;
+    Discard();
+    errno = m_Error;
+    return false;
+}
+
+pid_t AtomicFileWriter::WriterOfTemporary(const std::string& name)
+{
+    const std::string suffix = TemporarySuffix;
+    if (name.size() <= suffix.size() + RandomDigits + 3 || !name.ends_with(suffix)) return 0;
+    const std::size_t dash = name.size() - suffix.size() - RandomDigits - 1;
+    if (name[dash] != '-') return 0;
+    for (std::size_t i = dash + 1; i < dash + 1 + RandomDigits; ++i)
+        if (std::strchr("0123456789abcdef", name[i]) == nullptr || name[i] == '\0') return 0;
+    const std::size_t dot = name.rfind('.', dash);
+    if (dot == std::string::npos || dot + 1 == dash || dash - dot > 10) return 0;
+    long pid = 0;
+    for (std::size_t i = dot + 1; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace HVX::Util

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace HVX::Util {
+
+// Replaces a file whole or not at all.
+//
+// Open creates a new temporary file beside the final path, exclusively and without following
+// a link (O_CREAT | O_EXCL | O_NOFOLLOW), under a name nobody can guess in advance:
+//   <final path>.<pid>-<16 hex digits>.partial
+// Write stores everything it is given (short writes and EINTR are retried). Commit checks the
+// close and renames the temporary over the final path, which replaces whatever is there
+// (a planted link included) instead of writing through it. Any failure, and destruction
+// without Commit, removes the temporary, so the final path either keeps what it held or
+// receives the complete new content.
+//
+// The first failure is kept: Error() is its errno value and ErrorText() its text, both about
+// the final path (Path()). The calls after a failure do nothing and return false. On every
+// false return errno is that error too, for callers that pass it on the POSIX way.
+//
+// One object, one file; not for use from several threads at once.
+class AtomicFileWriter {
+public:
+    static constexpr const char* TemporarySuffix = ".partial";
+
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary for path with the given mode (less the umask). False when the
+    // folder is missing or not writable, or the object was already used.
+    bool Open(const std::string& path, mode_t mode = 0666);
+    bool Write(const void* data, std::size_t size);
+    // Flushes to the device first when sync is set (logs do without). Closes and renames.
+    bool Commit(bool sync = false);
+    // Removes the temporary; the final path is left as it was.
+    void Discard();
+
+    bool IsOpen() const { return m_Fd >= 0; }
+    const std::string& Path() const { return m_Path; }
+    const std::string& TemporaryPath() const { return m_Temporary; }
+    int Error() const { return m_Error; }
+    std::string ErrorText() const;
+
+    // The pid carried by a temporary's file name, or 0 when name is not of that form.
+    static pid_t WriterOfTemporary(const std::string& name);
+
+private:
+    bool Fail(int error);
+
+    std::string m_Path;
+    std::string m_Temporary;
+    int m_Fd = -1;
+    int m_Error = 0;
+    bool m_Used = false;
+};
+
+} // namespace HVX::Util

@@ -1,0 +1,46 @@
+#include "Util/SystemLog.h"
+
+#include <syslog.h>
+
+#include <mutex>
+#include <utility>
+
+namespace HVX::Util {
+namespace {
+
+std::mutex& SinkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+SystemLogSink& Sink()
+{
+    static SystemLogSink sink;
+    return sink;
+}
+
+} // namespace
+
+void WriteSystemLog(const std::string& message)
+{
+    std::lock_guard<std::mutex> guard(SinkMutex());
+    if (Sink())
+        Sink()(message);
+    else
+        ::syslog(LOG_ERR, "%s", message.c_str());
+}
+
+ScopedSystemLogSink::ScopedSystemLogSink(SystemLogSink sink)
+{
+    std::lock_guard<std::mutex> guard(SinkMutex());
+    m_Previous = std::exchange(Sink(), std::move(sink));
+}
+
+ScopedSystemLogSink::~ScopedSystemLogSink()
+{
+    std::lock_guard<std::mutex> guard(SinkMutex());
+    Sink() = std::move(m_Previous);
+}
+
+} // namespace HVX::Util
