@@ -1,6 +1,9 @@
 #include "Tools/spoolex/SpoolexRun.h"
 
+#include <cerrno>
+#include <cstring>
 #include <streambuf>
+#include <string>
 
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
@@ -43,9 +46,19 @@ void Clear(Logger& log, std::ostream& out)
     if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out << BusyMessage;
 }
 
+// A detached log writes nothing and is not reported; any other false names its file.
+template <class Logger>
+bool Dump(Logger& log, const std::string& path, std::ostream& err)
+{
+    if (!log.m_Logger.IsAttached() || log.m_Logger.WriteCurrentLogDataToFile(path.c_str())) return true;
+    const int error = errno;
+    err << "spoolex: cannot write " << path << ": " << std::strerror(error) << '\n';
+    return false;
+}
+
 } // namespace
 
-int Run(std::span<const std::string_view> args, std::ostream& out)
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
     const Request request = ScanArguments(args, out);
 
@@ -54,6 +67,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out)
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     OpenSharedMemLoggingForTavrin(main);
 
+    bool dumped = true;
     if (request.print) {
         CountingBuffer counting(out.rdbuf());
         std::ostream counted(&counting);
@@ -61,16 +75,20 @@ int Run(std::span<const std::string_view> args, std::ostream& out)
         if (counting.Count() > 0) out << '\n';
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
-        main.m_Logger.WriteCurrentLogDataToFile(paths.mainFile.c_str());
-        remote.m_Logger.WriteCurrentLogDataToFile(paths.remoteFile.c_str());
+        const bool mainWritten = Dump(main, paths.mainFile, err);
+        dumped = Dump(remote, paths.remoteFile, err) && mainWritten;
     }
 
-    if (request.clear) {
+    if (request.clear && !dumped) {
+        // The entries would be gone from the log and missing from the files.
+        err << ClearRefusedMessage;
+    } else if (request.clear) {
         Clear(main, out);
         Clear(remote, out);
     }
     out.flush();
-    return 0;
+    err.flush();
+    return dumped ? 0 : 1;
 }
 
 } // namespace HVX::Spoolex

@@ -224,8 +224,8 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
 }
 
 // Dumps and snapshots into folders that cannot be written (read-only mounts, which stop root
-// too) are not made, without a message, and nothing else goes wrong.
-TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFilesAndNoError)
+// too) are not made; the dump says so and fails, and nothing else goes wrong.
+TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFiles)
 {
     if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here";
     const auto readOnly = Work() / "read-only";
@@ -235,8 +235,20 @@ TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFilesAndNoError)
         ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
         Seed(log.m_Logger);
     }
-    Expect({SPOOLEX_BINARY, {"-D=read-only/"}, Home::Temporary, false, {readOnly}}, 0, "D=\"read-only/\"\n");
-    Expect({SPOOLEX_BINARY, {"-D"}, Home::Temporary, false, {Work()}}, 0, "");
+    const struct {
+        std::string dump;
+        std::filesystem::path folder;
+        std::string out;
+        std::string file;
+    } dumps[] = {{"-D=read-only/", readOnly, "D=\"read-only/\"\n", "read-only/Tavrin.log"}, {"-D", Work(), "", "Tavrin.log"}};
+    for (const auto& d : dumps) {
+        SCOPED_TRACE(d.dump);
+        const Outcome o = Run({SPOOLEX_BINARY, {d.dump}, Home::Temporary, false, {d.folder}});
+        EXPECT_EQ(o.result.exitCode, 1);
+        EXPECT_EQ(o.result.out, d.out);
+        EXPECT_EQ(o.result.err, "spoolex: cannot write " + d.file + ": Read-only file system\n");
+        EXPECT_EQ(o.outsideWrites, std::vector<std::string>{});
+    }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
 
     // The 900th entry of a fresh log triggers a snapshot, whose file cannot be made.
@@ -249,6 +261,47 @@ TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFilesAndNoError)
     SharedMemoryLogger<MemoryLogger> log;
     ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
     EXPECT_EQ(std::atomic_ref<std::uint32_t>(*LockWordOf(log)).load(), 0u);
+}
+
+// A disk that fills up: the dump fails with the cause, no cut-off file is left under either
+// name (nor a temporary), the logs are not cleared; a snapshot that meets the full disk
+// leaves nothing either and does not disturb the writer. The listing is taken inside the
+// run, while the small disk is still mounted.
+TEST_F(BadInputTest, AFullDiskFailsTheDumpWholeAndLeavesNothing)
+{
+    if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here";
+    const auto full = Work() / "full";
+    std::filesystem::create_directories(full);
+    {
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+        Seed(log.m_Logger);
+    }
+    const std::string listing = (TempRoot() / "listing").string();
+    const std::string fillThenRun = "head -c 8192 /dev/zero > full/filler 2>/dev/null; \"$0\" \"$@\"; rc=$?; "
+                                    "ls -A full > " + listing + "; exit $rc";
+    const Outcome o =
+        Run({"/bin/sh", {"-c", fillThenRun, SPOOLEX_BINARY, "-D=full/", "-Clear"}, Home::Temporary, false, {}, {full}});
+    EXPECT_EQ(o.result.exitCode, 1);
+    EXPECT_EQ(o.result.out, "D=\"full/\"\nClearing the log\n");
+    EXPECT_EQ(o.result.err, "spoolex: cannot write full/Tavrin.log: No space left on device\n" +
+                                std::string(HVX::Spoolex::ClearRefusedMessage));
+    EXPECT_EQ(ReadFile(listing), "filler\n");
+    EXPECT_EQ(o.outsideWrites, std::vector<std::string>{});
+    {
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+        EXPECT_FALSE(IsEmpty(log.m_Logger));
+    }
+
+    // The 900th entry of a fresh log triggers a snapshot into the full folder.
+    RemoveLogs();
+    WriteMainIni("AutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + full.string() + "\n");
+    const Outcome w =
+        Run({"/bin/sh", {"-c", fillThenRun, LOGWRITE_BINARY, "--count", "900"}, Home::Temporary, false, {}, {full}});
+    EXPECT_EQ(w.result.exitCode, 0) << w.result.err;
+    EXPECT_EQ(ReadFile(listing), "filler\n");
+    EXPECT_EQ(w.outsideWrites, std::vector<std::string>{});
 }
 
 TEST_F(BadInputTest, HugeCommandLinesEndCleanly)

@@ -34,6 +34,8 @@ protected:
         bool privateShm = false;
         // Folders nobody may write into during the run (a read-only bind mount).
         std::vector<std::filesystem::path> readOnly = {};
+        // Folders that get a one-page disk of their own (a tmpfs) for the run.
+        std::vector<std::filesystem::path> smallDisks = {};
     };
     struct Outcome {
         ProcessResult result;
@@ -85,10 +87,11 @@ protected:
         command.insert(command.end(), spec.args.begin(), spec.args.end());
         if (CanTrace())
             command.insert(command.begin(), {STRACE_PROGRAM, "-f", "-qq", "-o", trace.string(), "-e", TracedCalls});
-        if (spec.privateShm || !spec.readOnly.empty()) {
+        if (spec.privateShm || !spec.readOnly.empty() || !spec.smallDisks.empty()) {
             std::vector<std::string> mounts{PRIVATE_MOUNTS_RUN_BINARY};
             if (spec.privateShm) mounts.insert(mounts.end(), {"--private-shm", "--hide-home"});
             for (const auto& dir : spec.readOnly) mounts.insert(mounts.end(), {"--read-only", dir.string()});
+            for (const auto& dir : spec.smallDisks) mounts.insert(mounts.end(), {"--tmpfs", dir.string(), "4096"});
             command.insert(command.begin(), mounts.begin(), mounts.end());
         }
         Outcome outcome;

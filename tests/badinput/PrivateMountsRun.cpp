@@ -5,9 +5,12 @@
 //                     without HOME, which then look there for settings (left visible when the
 //                     working folder or a program path of the command lies inside it);
 //   --read-only DIR   DIR bound read-only onto itself: a folder nobody may write into, also
-//                     for root (for whom permission bits change nothing).
+//                     for root (for whom permission bits change nothing);
+//   --tmpfs DIR SIZE  a tmpfs of SIZE bytes (rounded up to pages) on DIR: a small disk that
+//                     the command can fill.
 //
-//   private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... PROGRAM [ARGS...]
+//   private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... [--tmpfs DIR SIZE]...
+//                      PROGRAM [ARGS...]
 // Exits 125 when the namespace or a mount cannot be made.
 
 #include <pwd.h>
@@ -19,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,13 +70,18 @@ int main(int argc, char** argv)
             if (::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0 ||
                 ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 return Refuse("cannot bind read-only", dir);
+        } else if (std::strcmp(argv[i], "--tmpfs") == 0 && i + 2 < argc) {
+            const char* dir = argv[++i];
+            const std::string options = std::string("mode=0777,size=") + argv[++i];
+            if (::mount("tmpfs", dir, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+                return Refuse("cannot mount", dir);
         } else {
             break;
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... PROGRAM "
-                             "[ARGS...]\n");
+        std::fprintf(stderr, "usage: private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... "
+                             "[--tmpfs DIR SIZE]... PROGRAM [ARGS...]\n");
         return 125;
     }
     // The working folder was entered before the mounts: enter it again through them.

@@ -218,8 +218,65 @@ TEST_F(SpoolexTest, ThousandsOfArgumentsAndLongOnesEndCleanly)
     const std::string longDir(100000, 'd');
     args.push_back("-D=" + longDir + "/");
     const ProcessResult r = Spoolex(args);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1); // that folder does not exist: nothing is written, and it says so
+    EXPECT_TRUE(r.err.starts_with("spoolex: cannot write " + longDir + "/Tavrin.log: ")) << r.err.substr(0, 100);
     EXPECT_EQ(r.out.size(), 4000 * Unrecognized.size() + longDir.size() + 6);
-    EXPECT_TRUE(WorkFiles().empty()); // that folder does not exist: nothing is written
+    EXPECT_TRUE(WorkFiles().empty());
     EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
+}
+
+// A dump that cannot be written names the file and the cause, ends with status 1, leaves
+// nothing under the name, and keeps a clear asked for in the same run from emptying the logs.
+TEST_F(SpoolexTest, FailedDumpSaysWhyExitsOneAndRefusesToClear)
+{
+    OpenMain();
+    OpenRemote();
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-D=/nonexistent/dir/"}, "D=\"/nonexistent/dir/\"\n",
+         "spoolex: cannot write /nonexistent/dir/Tavrin.log: No such file or directory\n"
+         "spoolex: cannot write /nonexistent/dir/TavrinRemote.log: No such file or directory\n"},
+        {{"-Clear", "-D=missing/name.log"}, "Clearing the log\nD=\"missing/name.log\"\n",
+         "spoolex: cannot write missing/name.log: No such file or directory\n"
+         "spoolex: cannot write missing/TavrinRemote.log: No such file or directory\n" +
+             std::string(HVX::Spoolex::ClearRefusedMessage)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Seed(m_Main.m_Logger);
+        Seed(m_Remote.m_Logger);
+        const ProcessResult r = Spoolex(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(WorkFiles().empty());
+        EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
+        EXPECT_FALSE(IsEmpty(m_Remote.m_Logger));
+    }
+}
+
+// Links planted under the dump's names are replaced by the files, never written through:
+// their targets stay exactly as they were.
+TEST_F(SpoolexTest, DumpReplacesPlantedLinksInsteadOfWritingThroughThem)
+{
+    OpenMain();
+    OpenRemote();
+    Seed(m_Main.m_Logger);
+    Seed(m_Remote.m_Logger);
+    const auto victim = Work().parent_path() / "victim.txt";
+    WriteFile(victim, "precious\n");
+    std::filesystem::create_symlink(victim, Work() / "Tavrin.log");
+    std::filesystem::create_symlink(Work().parent_path() / "dangling", Work() / "TavrinRemote.log");
+
+    const ProcessResult r = Spoolex({"-D"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(victim), "precious\n");
+    EXPECT_FALSE(std::filesystem::exists(Work().parent_path() / "dangling"));
+    EXPECT_FALSE(std::filesystem::is_symlink(Work() / "Tavrin.log"));
+    EXPECT_EQ(ReadFile(Work() / "Tavrin.log"), SeedText());
+    EXPECT_EQ(DecipherRemoteFile(ReadFile(Work() / "TavrinRemote.log")), SeedText());
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"Tavrin.log", "TavrinRemote.log"}));
 }
