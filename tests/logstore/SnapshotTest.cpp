@@ -1,10 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Util/SystemLog.h"
 
 #include "LocalLog.h"
 #include "TestSegments.h"
@@ -27,6 +39,50 @@ std::map<std::string, int> EntriesOnDisk(const fs::path& dir, int* files = nullp
     }
     if (files != nullptr) *files = n;
     return seen;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The messages meant for the system log while alive.
+struct CapturedSystemLog {
+    std::vector<std::string> Messages()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return messages;
+    }
+    std::mutex mutex;
+    std::vector<std::string> messages;
+    HVX::Util::ScopedSystemLogSink scope{[this](const std::string& m) {
+        std::lock_guard<std::mutex> guard(mutex);
+        messages.push_back(m);
+    }};
+};
+
+// The name of the snapshot that the entry logged at micros with type 5 triggers.
+std::string SnapshotName(const std::string& prefix, std::int64_t micros)
+{
+    const auto time = At(micros);
+    return prefix + "-" + HVX::StringFormat::GetNumericDateStamp(time) + "-" +
+           HVX::StringFormat::GetNumericTimeStamp(time) + "-0000000005.log";
+}
+
+// Entries first..first+count-1, one second apart, type 5.
+void LogSeconds(MemoryLogger& logger, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        ASSERT_TRUE(logger.LogStr(At(May2020 + i * 1000000LL), 5, 1, 0, std::to_string(i).c_str()));
 }
 
 } // namespace
@@ -139,4 +195,135 @@ TEST(Snapshots, ACopyTakenLateStillReachesDisk)
     const auto seen = EntriesOnDisk(dir.Path(), &files);
     EXPECT_EQ(files, 1);
     EXPECT_EQ(seen.size(), 1000u);
+}
+
+// A folder that cannot take a snapshot: no file and no temporary stay behind, the cause is
+// told to the system log once per folder and cause, and the next scheduled snapshot tries
+// again and succeeds once the folder is there.
+TEST(Snapshots, FailuresLeaveNothingAreReportedOnceAndAreTriedAgain)
+{
+    ZoneScope zone("UTC");
+    CapturedSystemLog system;
+    hvxtest::TempDir dir;
+    const fs::path later = dir.Path() / "later";
+    LocalLog log(1000, 32);
+    log.logger.SetLoggingToDisk(later.c_str(), "p");
+    LogSeconds(log.logger, 0, 1800); // two snapshots, both into the missing folder
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    const auto messages = system.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find((later / SnapshotName("p", May2020 + 899 * 1000000LL)).string()), std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find(std::strerror(ENOENT)), std::string::npos) << messages[0];
+
+    // Another folder is another report.
+    LocalLog other(1000, 32);
+    other.logger.SetLoggingToDisk((dir.Path() / "elsewhere").c_str(), "p");
+    LogSeconds(other.logger, 0, 900);
+    other.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_EQ(system.Messages().size(), 2u);
+
+    fs::create_directories(later);
+    LogSeconds(log.logger, 1800, 900);
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_EQ(Names(later), std::vector<std::string>{SnapshotName("p", May2020 + 2699 * 1000000LL)});
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"later"}));
+    EXPECT_EQ(system.Messages().size(), 2u);
+}
+
+// A link planted under a snapshot's name is replaced, its target left untouched. Temporaries
+// of writers that died over a minute ago are cleared away; those of a live writer, young
+// ones and other logs' are kept.
+TEST(Snapshots, PlantedLinksAreReplacedAndDeadWritersTemporariesRemoved)
+{
+    ZoneScope zone("UTC");
+    hvxtest::TempDir dir;
+    const fs::path folder = dir.Path() / "logs";
+    fs::create_directories(folder);
+    const fs::path victim = dir.Path() / "victim";
+    std::ofstream(victim) << "untouched\n";
+    const std::string name = SnapshotName("p", May2020 + 899 * 1000000LL);
+    fs::create_symlink(victim, folder / name);
+
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // gone now
+    const auto temporary = [&](const std::string& prefix, pid_t pid, bool old) {
+        const std::string n = prefix + "-20200101-000000-0000000005.log." + std::to_string(pid) + "-0123456789abcdef.partial";
+        std::ofstream(folder / n) << "half";
+        if (old) fs::last_write_time(folder / n, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        return n;
+    };
+    const std::string deadOld = temporary("p", child, true);
+    const std::vector<std::string> kept = {temporary("p", child, false), temporary("p", ::getppid(), true),
+                                           temporary("q", child, true)};
+
+    LocalLog log(1000, 32);
+    log.logger.SetLoggingToDisk(folder.c_str(), "p");
+    LogSeconds(log.logger, 0, 900);
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+
+    EXPECT_EQ(ReadAll(victim), "untouched\n");
+    EXPECT_FALSE(fs::is_symlink(folder / name));
+    EXPECT_EQ(EntriesOnDisk(folder).count("899"), 1u);
+    std::vector<std::string> expected = kept;
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+}
+
+// A block claiming far more than its ring (a segment grown behind the log's back) is copied
+// only as far as the ring: everything after the ring is unreadable here, so a copy of the
+// whole block would fault.
+TEST(Snapshots, AGrownBlockIsCopiedOnlyAsFarAsTheRing)
+{
+    hvxtest::TempDir dir;
+    const std::uint64_t ring = MemoryLogger::GetSizeOfMemoryRequired(1000, 32);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t readable = (ring + page - 1) / page * page;
+    const std::size_t claimed = readable + (std::size_t{1} << 30);
+    void* block = ::mmap(nullptr, claimed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(::mprotect(block, readable, PROT_READ | PROT_WRITE), 0);
+    {
+        std::uint32_t lock = 0;
+        MemoryLogger logger;
+        ASSERT_TRUE(logger.UseUninitializedNewMemory(block, claimed, 1000, 32, &lock));
+        logger.SetLoggingToDisk(dir.Str().c_str(), "grown");
+        LogSeconds(logger, 0, 900);
+        logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    }
+    EXPECT_EQ(EntriesOnDisk(dir.Path()).size(), 900u);
+    ::munmap(block, claimed);
+}
+
+// Files on request go through the same whole-or-nothing path, plain and enciphered: a
+// missing folder gives false with the cause in errno, and a planted link is replaced.
+TEST(LogFiles, FailuresAreToldAndLinksAreReplaced)
+{
+    hvxtest::TempDir dir;
+    LocalLog plain(1000, 64);
+    plain.Log("plain entry");
+    std::vector<std::uint64_t> storage((MemoryLogger::GetSizeOfMemoryRequired(1000, 64) + 7) / 8);
+    HVX::Logging::EncryptedMemoryLogger enciphered;
+    ASSERT_TRUE(enciphered.UseUninitializedNewMemory(storage.data(), storage.size() * 8, 1000, 64, nullptr));
+    ASSERT_TRUE(enciphered.LogStr(At(May2020), 2, 1, 0, "secret entry"));
+
+    const fs::path victim = dir.Path() / "victim";
+    std::ofstream(victim) << "untouched\n";
+    for (MemoryLogger* logger : {static_cast<MemoryLogger*>(&plain.logger), static_cast<MemoryLogger*>(&enciphered)}) {
+        errno = 0;
+        EXPECT_FALSE(logger->WriteCurrentLogDataToFile((dir.Str() + "/missing/x.log").c_str()));
+        EXPECT_EQ(errno, ENOENT);
+
+        const fs::path link = dir.Path() / "link.log";
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        ASSERT_TRUE(logger->WriteCurrentLogDataToFile(link.c_str()));
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_GT(fs::file_size(link), 20u);
+        EXPECT_EQ(ReadAll(victim), "untouched\n");
+    }
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.log", "victim"}));
 }

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TestSegments.h"
+#include "Util/AtomicFileWriter.h"
+
+using HVX::Util::AtomicFileWriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// The name receives the new content only on Commit; until then, and when the writer is
+// dropped, it keeps the old one and no temporary remains.
+TEST(AtomicFileWriter, ReplacesWholeOrNotAtAll)
+{
+    hvxtest::TempDir dir;
+    const fs::path target = dir.Path() / "file.log";
+    std::ofstream(target) << "old";
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(target.string()));
+        ASSERT_TRUE(writer.Write("new content", 11));
+        EXPECT_EQ(ReadAll(target), "old");
+        EXPECT_EQ(Names(dir.Path()).size(), 2u);
+        EXPECT_EQ(fs::path(writer.TemporaryPath()).parent_path(), dir.Path());
+        EXPECT_EQ(AtomicFileWriter::WriterOfTemporary(fs::path(writer.TemporaryPath()).filename()), ::getpid());
+    } // dropped without Commit
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"file.log"});
+
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.string()));
+    const std::string big(300000, 'x');
+    ASSERT_TRUE(writer.Write(big.data(), big.size()));
+    ASSERT_TRUE(writer.Commit(true));
+    EXPECT_EQ(ReadAll(target), big);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"file.log"});
+    EXPECT_FALSE(writer.Open(target.string())); // one object, one file
+}
+
+// A failure keeps its cause and the final path; later calls fail the same way.
+TEST(AtomicFileWriter, FailuresTellTheCauseAndThePath)
+{
+    hvxtest::TempDir dir;
+    const std::string missing = dir.Str() + "/missing/file.log";
+    AtomicFileWriter writer;
+    EXPECT_FALSE(writer.Open(missing));
+    EXPECT_EQ(writer.Error(), ENOENT);
+    EXPECT_EQ(writer.ErrorText(), std::strerror(ENOENT));
+    EXPECT_EQ(writer.Path(), missing);
+    errno = 0;
+    EXPECT_FALSE(writer.Write("x", 1));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// A link under the final name is replaced by the file, its target never written.
+TEST(AtomicFileWriter, LinksAreReplacedNotFollowed)
+{
+    hvxtest::TempDir dir;
+    const fs::path victim = dir.Path() / "victim";
+    std::ofstream(victim) << "untouched";
+    const fs::path target = dir.Path() / "file.log";
+    fs::create_symlink(victim, target);
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(target.string()));
+    ASSERT_TRUE(writer.Write("mine", 4));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadAll(target), "mine");
+    EXPECT_EQ(ReadAll(victim), "untouched");
+}
+
+TEST(AtomicFileWriter, TemporaryNamesAreRecognisedStrictly)
+{
+    const struct {
+        const char* name;
+        pid_t pid;
+    } cases[] = {
+        {"a.log.1234-0123456789abcdef.partial", 1234},
+        {"a.log.1234-0123456789abcdef.partial.x", 0},
+        {"a.log.1234-0123456789ABCDEF.partial", 0},
+        {"a.log.12x4-0123456789abcdef.partial", 0},
+        {"a.log.-0123456789abcdef.partial", 0},
+        {"a.log.1234-0123456789abcde.partial", 0},
+        {".partial", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtomicFileWriter::WriterOfTemporary(c.name), c.pid) << c.name;
+}
