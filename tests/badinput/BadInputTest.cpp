@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -201,6 +203,17 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
              std::filesystem::remove(MainIni());
              std::filesystem::create_directories(MainIni() / "sub");
          }, Home::Temporary},
+        {"settings file over 1 MiB",
+         [this] { WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\n" + std::string(2 << 20, 'j')); },
+         Home::Temporary},
+        {"settings file a link to /dev/zero", [this] {
+             std::filesystem::remove(MainIni());
+             std::filesystem::create_symlink("/dev/zero", MainIni());
+         }, Home::Temporary},
+        {"settings file a FIFO", [this] {
+             std::filesystem::remove(MainIni());
+             ASSERT_EQ(::mkfifo(MainIni().c_str(), 0600), 0);
+         }, Home::Temporary},
         {"HOME unset", [] {}, Home::Unset},
         {"HOME empty", [] {}, Home::Empty},
         {"HOME a file", [] {}, Home::AFile},
@@ -216,8 +229,8 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     }
 
-    // A 10 MB line is read past: the keys after it still count.
-    WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nJunk=" + std::string(10 << 20, 'j') +
+    // A line almost as long as a settings file may be is read past: the keys after it count.
+    WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nJunk=" + std::string((1 << 20) - 100, 'j') +
                              "\nNumberOfRecords=2000\n");
     RemoveLogs();
     Expect({LOGWRITE_BINARY, {"x"}}, 0, Wrote(MainName(), "2000 x 256"));
@@ -316,14 +329,15 @@ TEST_F(BadInputTest, HugeCommandLinesEndCleanly)
     Expect({SPOOLEX_BINARY, std::vector<std::string>(30000, "")}, 0, SeedText() + "\n");
 
     // A megabyte of dump paths (the kernel takes at most 128 KiB in one argument): each is
-    // echoed, the last one counts, and its folder does not exist, so no file is written.
+    // echoed, the last one counts, and its folder does not exist, so no file is written and
+    // the run fails saying so.
     std::vector<std::string> args;
     std::string echoed;
     for (char c = 'a'; c < 'a' + 8; ++c) {
         args.push_back("-D=" + std::string(128000, c) + "/");
         echoed += "D=\"" + args.back().substr(3) + "\"\n";
     }
-    Expect({SPOOLEX_BINARY, args}, 0, echoed);
+    Expect({SPOOLEX_BINARY, args}, 1, echoed);
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
 
     // Twenty thousand clears say so each time and empty the log once.

@@ -143,6 +143,9 @@ private:
         const std::string p = path.lexically_normal().string();
         const std::string root = TempRoot().string() + "/";
         if (p.starts_with(root) || p == "/dev/null" || p == "/dev/tty") return true;
+        // A descriptor opened again (settings files are checked first, then read through it):
+        // its first opening is in the trace and judged there.
+        if (p.starts_with("/proc/self/fd/")) return true;
         if (!p.starts_with("/dev/shm/")) return false;
         return anySegment || p.find(MainName()) != std::string::npos || p.find(Suffix()) != std::string::npos;
     }

@@ -75,8 +75,9 @@ TEST_F(SourceOpeningTest, MainSettingsComeFromTavrinIniWithTheirDefaults)
          {"Tavrin", 4294967291u, 0, false, logs}},
         {"other section", ini("[Other]\nName=Nope\n"), defaults},
         {"binary file", ini(std::string("\x00\xff[Logging\x00]\nName\x00=x\n\xfe", 17)), defaults},
-        {"10 MB line", ini("[Logging]\nName=" + std::string(10 << 20, 'n') + "x\n"),
-         {"Tavrin", 10000, 256, false, logs}},
+        {"long line", ini("[Logging]\nName=" + std::string(1000000, 'n') + "x\nNumberOfRecords=2000\n"),
+         {"Tavrin", 2000, 256, false, logs}},
+        {"file over 1 MiB", ini("[Logging]\nName=Big\n" + std::string(1 << 20, 'n') + "\n"), defaults},
         {"a directory", [this] { std::filesystem::create_directories(MainIni()); }, defaults},
     };
     for (const Case& c : cases) {
@@ -84,8 +85,8 @@ TEST_F(SourceOpeningTest, MainSettingsComeFromTavrinIniWithTheirDefaults)
         std::filesystem::remove_all(Home() / "Halvex");
         c.prepare();
         const MainSourceSettings s = ReadMainSourceSettings();
-        if (std::string(c.what) == "10 MB line") {
-            EXPECT_EQ(s.name.size(), (10u << 20) + 1);
+        if (std::string(c.what) == "long line") {
+            EXPECT_EQ(s.name.size(), 1000001u);
         } else {
             EXPECT_EQ(s.name, c.expected.name);
         }
