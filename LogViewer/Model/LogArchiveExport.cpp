@@ -1,12 +1,17 @@
 #include "LogViewer/Model/LogArchiveExport.h"
 
 #include "LogViewer/Model/SystemLog.h"
+#include "Util/AtomicFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -58,62 +63,92 @@ QString LogArchiveExport::StagingDirectory(const QString& folder, HVX::StringFor
 
 bool LogArchiveExport::Save(const QString& chosenPath)
 {
+    m_LastError.clear();
     const QString archive = FinalArchivePath(chosenPath);
     const QString folder = QFileInfo(archive).absolutePath();
-    const QString staging = StagingDirectory(folder, m_Clock());
-    const QString temporary = staging + QStringLiteral(".zip");
-
-    std::error_code ec;
-    fs::create_directories(ToPath(staging), ec);
-    if (ec) {
-        SystemLog::Current().Write(QStringLiteral("error creating directory: ") + Describe(staging, ec));
+    // Made by us under a name nobody can guess, readable by us alone: no one can plant a
+    // link in it, nor between the logs and the archive.
+    QByteArray pattern = QFile::encodeName(StagingDirectory(folder, m_Clock()) + QStringLiteral("-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        Fail(QStringLiteral("error creating directory: ") + QFile::decodeName(pattern) + QStringLiteral(": ") +
+             QString::fromLocal8Bit(std::strerror(error)));
         return false;
     }
+    const QString staging = QFile::decodeName(pattern);
+    const QString logs = staging + QStringLiteral("/logs");
+    const QString temporary = staging + QStringLiteral("/archive.zip");
 
-    bool ok = WriteLogs(staging);
-    // A leftover of an export that was killed would make zip update it instead of writing anew.
-    fs::remove(ToPath(temporary), ec);
-    ok = ok && RunZip(staging, temporary);
+    std::error_code ec;
+    bool ok = fs::create_directory(ToPath(logs), ec);
+    if (!ok) Fail(QStringLiteral("error creating directory: ") + Describe(logs, ec));
+    ok = ok && WriteLogs(logs) && RunZip(logs, temporary);
     if (ok) {
+        // A rename replaces whatever is at the chosen name, a link included, never writing
+        // through it.
         fs::rename(ToPath(temporary), ToPath(archive), ec);
         if (ec) {
-            SystemLog::Current().Write(QStringLiteral("error replacing archive ") + Describe(archive, ec));
+            Fail(QStringLiteral("error replacing archive ") + Describe(archive, ec));
             ok = false;
         }
     }
-    if (!ok) fs::remove(ToPath(temporary), ec);
     fs::remove_all(ToPath(staging), ec);
     return ok;
 }
+
+void LogArchiveExport::Fail(const QString& message)
+{
+    if (m_LastError.isEmpty()) m_LastError = message;
+    SystemLog::Current().Write(message);
+}
+
+namespace {
+
+// A log that could not be opened writes nothing, and neither does an empty one: neither is a
+// failure. Any other false names the file and the cause.
+template <class Logger>
+bool WriteLog(Logger& log, const fs::path& file, QString& error)
+{
+    if (!log.m_Logger.IsAttached() || log.m_Logger.WriteCurrentLogDataToFile(file.c_str())) return true;
+    const int cause = errno;
+    error = QStringLiteral("error writing ") + QFile::decodeName(file.c_str()) + QStringLiteral(": ") +
+            QString::fromLocal8Bit(std::strerror(cause));
+    return false;
+}
+
+} // namespace
 
 bool LogArchiveExport::WriteLogs(const QString& staging)
 {
     const fs::path dir = ToPath(staging);
     {
-        std::ofstream marker(dir / ".Mac");
-        if (!marker) {
-            SystemLog::Current().Write(QStringLiteral("error writing ") + staging + QStringLiteral("/.Mac"));
+        HVX::Util::AtomicFileWriter marker;
+        if (!marker.Open((dir / ".Mac").string()) || !marker.Commit()) {
+            Fail(QStringLiteral("error writing ") + staging + QStringLiteral("/.Mac: ") +
+                 QString::fromLocal8Bit(marker.ErrorText()));
             return false;
         }
     }
-    // Each logger is closed before the next one is opened. A log without entries, or one that
-    // could not be opened, writes no file, which is not a failure.
+    // Each logger is closed before the next one is opened.
+    QString error;
+    bool ok;
     {
         MainLogger main;
         m_Sources.OpenMain(main);
-        main.m_Logger.WriteCurrentLogDataToFile((dir / "Tavrin.log").c_str());
+        ok = WriteLog(main, dir / "Tavrin.log", error);
     }
-    {
+    if (ok) {
         EncryptedLogger remote;
         m_Sources.OpenRemote(remote);
-        remote.m_Logger.WriteCurrentLogDataToFile((dir / "TavrinRemote.log").c_str());
+        ok = WriteLog(remote, dir / "TavrinRemote.log", error);
     }
-    {
+    if (ok) {
         EncryptedLogger utility;
         m_Sources.OpenUtility(utility);
-        utility.m_Logger.WriteCurrentLogDataToFile((dir / "Utility.log").c_str());
+        ok = WriteLog(utility, dir / "Utility.log", error);
     }
-    return true;
+    if (!ok) Fail(error);
+    return ok;
 }
 
 bool LogArchiveExport::RunZip(const QString& staging, const QString& archive)
@@ -124,16 +159,14 @@ bool LogArchiveExport::RunZip(const QString& staging, const QString& archive)
     zip.start(m_ZipProgram, {QStringLiteral("-r"), QStringLiteral("-q"), archive, QStringLiteral("."),
                              QStringLiteral("-i"), QStringLiteral("*")});
     if (!zip.waitForStarted(-1)) {
-        SystemLog::Current().Write(QStringLiteral("error starting ") + m_ZipProgram + QStringLiteral(": ") +
-                                   zip.errorString());
+        Fail(QStringLiteral("error starting ") + m_ZipProgram + QStringLiteral(": ") + zip.errorString());
         return false;
     }
     zip.waitForFinished(-1);
     if (zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(zip.readAll()).trimmed();
-        SystemLog::Current().Write(m_ZipProgram + QStringLiteral(" failed with status ") +
-                                   QString::number(zip.exitCode()) +
-                                   (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+        Fail(m_ZipProgram + QStringLiteral(" failed with status ") + QString::number(zip.exitCode()) +
+             (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         return false;
     }
     return true;

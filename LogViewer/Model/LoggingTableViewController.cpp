@@ -125,7 +125,10 @@ void LoggingTableViewController::SelectNextMatchingSearch()
 
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 {
-    return LogArchiveExport(m_Sources).Save(path);
+    LogArchiveExport archive(m_Sources);
+    if (archive.Save(path)) return true;
+    if (m_TableView != nullptr) m_TableView->ShowAlert(QString::fromLatin1(kExportFailedText), archive.LastError());
+    return false;
 }
 
 LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(int row) const

@@ -35,6 +35,7 @@ public:
 
     // Shown when a clear gave up because a writer never left the log.
     static constexpr const char* kClearBusyText = "The log is busy: a writer did not finish; it was not cleared.";
+    static constexpr const char* kExportFailedText = "The logs could not be exported.";
 
     // sources is used for every later call and must outlive this object. Fills the rows
     // once (RefreshLogging).
@@ -57,7 +58,8 @@ public:
     // Selects the next row after the selection whose message holds the search text, wrapping
     // around to the top; the alert "Search Error:" when there is none.
     void SelectNextMatchingSearch();
-    // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success.
+    // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
+    // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
     bool SaveLoggingToURL(const QString& path);
 
     const LineOfLogging& Line(int row) const { return m_List[static_cast<std::size_t>(row)]; }

@@ -2,15 +2,23 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "LogViewer/Model/SystemLog.h"
 
+#include "FakeTableView.h"
 #include "TestLogs.h"
 #include "ZipReading.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -116,21 +124,112 @@ TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
     }
 }
 
-TEST_F(ExportTest, StagingDirectoryThatCannotBeMadeIsLoggedAndNothingIsWritten)
+// A staging directory that cannot be made fails the export with the cause, in the system
+// log and in the alert, and writes nothing.
+TEST_F(ExportTest, StagingDirectoryThatCannotBeMadeFailsWithItsCause)
+{
+    const fs::path missing = folder / "missing";
+    archive = missing / "logs.zip";
+    hvxtest::FakeTableView view;
+    HVX::LogViewer::LoggingTableViewController controller(logs);
+    controller.SetTableView(&view);
+    EXPECT_FALSE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
+    ASSERT_EQ(syslog.messages.size(), 1);
+    const QString expected = "error creating directory: " + QString::fromStdString((missing / ".Tavrin").string());
+    EXPECT_TRUE(syslog.messages[0].startsWith(expected)) << syslog.messages[0].toStdString();
+    EXPECT_TRUE(syslog.messages[0].endsWith(std::strerror(ENOENT))) << syslog.messages[0].toStdString();
+    ASSERT_EQ(view.alerts.size(), 1u);
+    EXPECT_EQ(view.alerts[0].first, HVX::LogViewer::LoggingTableViewController::kExportFailedText);
+    EXPECT_EQ(view.alerts[0].second, syslog.messages[0]);
+    EXPECT_TRUE(Leftovers(folder, {}).empty());
+}
+
+// The staging directory's name cannot be guessed: what is planted under the name an export
+// of that second would start with (a file, a link to a folder of the test's) is not used nor
+// touched; a link planted under the archive's name is replaced, its target kept. The zip
+// run sees its staging directory as ours alone (mode 0700).
+TEST_F(ExportTest, PlantedNamesAreNeitherUsedNorWrittenThrough)
 {
     const auto fixed = HVX::StringFormat::TimePoint(std::chrono::seconds(1588842271));
-    const fs::path staging =
+    const fs::path predictable =
         LogArchiveExport::StagingDirectory(QString::fromStdString(folder.string()), fixed).toStdString();
-    EXPECT_EQ(staging.filename().string().rfind(".Tavrin", 0), 0u);
-    EXPECT_EQ(staging.filename().string().size(), std::string(".Tavrin").size() + 6 + 8);
-    { std::ofstream(staging) << "in the way"; }
+    EXPECT_EQ(predictable.filename().string().rfind(".Tavrin", 0), 0u);
+    EXPECT_EQ(predictable.filename().string().size(), std::string(".Tavrin").size() + 6 + 8);
+    const fs::path victimFolder = tmp.Path() / "victim folder";
+    fs::create_directories(victimFolder);
+    fs::create_symlink(victimFolder, predictable);
+    const fs::path victim = tmp.Path() / "victim.zip";
+    { std::ofstream(victim) << "untouched"; }
+    fs::create_symlink(victim, archive);
 
-    EXPECT_FALSE(Save(LogArchiveExport::kZipProgram, [fixed] { return fixed; }));
-    ASSERT_EQ(syslog.messages.size(), 1);
-    EXPECT_TRUE(syslog.messages[0].startsWith("error creating directory: " + QString::fromStdString(staging.string())))
-        << syslog.messages[0].toStdString();
-    EXPECT_TRUE(Leftovers(folder, {staging.filename().string()}).empty());
-    EXPECT_TRUE(fs::is_regular_file(staging));
+    const fs::path seen = tmp.Path() / "seen";
+    const fs::path zip = tmp.Path() / "zip";
+    {
+        std::ofstream script(zip);
+        script << "#!/bin/sh\n(cd .. && stat -c %a . && pwd) > '" << seen.string() << "'\nexec /usr/bin/zip \"$@\"\n";
+    }
+    fs::permissions(zip, fs::perms::owner_all);
+    ASSERT_TRUE(Save(QString::fromStdString(zip.string()), [fixed] { return fixed; }));
+
+    EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
+    EXPECT_FALSE(fs::is_symlink(archive));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+    EXPECT_TRUE(fs::is_empty(victimFolder));
+    EXPECT_TRUE(fs::is_symlink(predictable));
+    EXPECT_TRUE(Leftovers(folder, {archive.filename().string(), predictable.filename().string()}).empty());
+    std::ifstream record(seen);
+    std::string mode, name;
+    std::getline(record, mode);
+    std::getline(record, name);
+    EXPECT_EQ(mode, "700");
+    EXPECT_TRUE(name.starts_with(predictable.string() + "-")) << name;
+}
+
+// A log that cannot be written into the staging directory (here: a full disk, a one-page
+// tmpfs mounted over the folder in a mount namespace of a child process) fails the export
+// with an alert naming the file and the cause, and no archive results.
+TEST_F(ExportTest, ALogThatCannotBeWrittenFailsTheExportWithItsFileAndCause)
+{
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4096") != 0) {
+            report = "skip";
+        } else {
+            { std::ofstream(folder / "filler") << std::string(8192, 'f'); }
+            hvxtest::FakeTableView view;
+            HVX::LogViewer::LoggingTableViewController controller(logs);
+            controller.SetTableView(&view);
+            report = controller.SaveLoggingToURL(QString::fromStdString(archive.string())) ? "saved" : "failed";
+            for (const auto& alert : view.alerts) report += "\n" + alert.first.toStdString() + "\n" + alert.second.toStdString();
+            report += "\nleft:";
+            for (const auto& e : fs::directory_iterator(folder)) report += " " + e.path().filename().string();
+        }
+        ssize_t written = ::write(channel[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (report == "skip") GTEST_SKIP() << "no mount namespace here";
+    const std::string staging = (folder / ".Tavrin").string();
+    const std::string pattern = "^failed\n" + std::string(HVX::LogViewer::LoggingTableViewController::kExportFailedText) +
+                                "\nerror writing " + staging + "[0-9]{14}-[A-Za-z0-9]{6}/logs/Tavrin.log: " +
+                                std::strerror(ENOSPC) + "\nleft: filler$";
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromStdString(pattern)))
+                    .match(QString::fromStdString(report))
+                    .hasMatch())
+        << report;
 }
 
 TEST_F(ExportTest, FolderWithoutWritePermissionGivesAClearResult)
