@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace HVX::Util {
 namespace {
@@ -105,7 +106,7 @@ void AtomicFileWriter::Discard()
 
 std::string AtomicFileWriter::ErrorText() const
 {
-    return m_Error != 0 ? std::strerror(m_Error) : std::string();
+    return m_Error != 0 ? std::generic_category().message(m_Error) : std::string();
 }
 
 bool AtomicFileWriter::Fail(int error)

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
 #include <typeinfo>
 
@@ -16,6 +15,7 @@
 #include <chrono>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "Logging/MemoryLogger/LogHeader.h"
@@ -51,24 +51,36 @@ std::string SnapshotFileName(const SnapshotJob& job)
 }
 
 // A folder that cannot take snapshots fails every one of them: its cause goes to the system
-// log once, until a snapshot into that folder succeeds again.
-std::mutex g_FailuresMutex;
-std::set<std::pair<std::string, int>> g_ReportedFailures;
+// log once, until a snapshot into that folder succeeds again. Never destroyed, as detached
+// snapshot threads may still report while the process ends.
+struct ReportedFailures {
+    std::mutex mutex;
+    std::set<std::pair<std::string, int>> failures;
+};
+
+ReportedFailures& Reported()
+{
+    static auto* reported = new ReportedFailures;
+    return *reported;
+}
 
 void ReportFailure(const std::string& directory, int error, const std::string& name)
 {
+    ReportedFailures& reported = Reported();
     {
-        std::lock_guard<std::mutex> guard(g_FailuresMutex);
-        if (!g_ReportedFailures.emplace(directory, error).second) return;
+        std::lock_guard<std::mutex> guard(reported.mutex);
+        if (!reported.failures.emplace(directory, error).second) return;
     }
-    HVX::Util::WriteSystemLog("cannot write log snapshot " + name + ": " + std::strerror(error) +
+    // std::strerror is not safe on several threads at once.
+    HVX::Util::WriteSystemLog("cannot write log snapshot " + name + ": " + std::generic_category().message(error) +
                               " (further snapshots into this folder failing alike are not reported)");
 }
 
 void ForgetFailures(const std::string& directory)
 {
-    std::lock_guard<std::mutex> guard(g_FailuresMutex);
-    std::erase_if(g_ReportedFailures, [&](const auto& failure) { return failure.first == directory; });
+    ReportedFailures& reported = Reported();
+    std::lock_guard<std::mutex> guard(reported.mutex);
+    std::erase_if(reported.failures, [&](const auto& failure) { return failure.first == directory; });
 }
 
 // A writer killed while writing its snapshot leaves its temporary behind. Ours (same owner,
