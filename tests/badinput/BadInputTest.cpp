@@ -253,7 +253,10 @@ TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFiles)
         std::filesystem::path folder;
         std::string out;
         std::string file;
-    } dumps[] = {{"-D=read-only/", readOnly, "D=\"read-only/\"\n", "read-only/Tavrin.log"}, {"-D", Work(), "", "Tavrin.log"}};
+    } dumps[] = {
+        {"-D=read-only/", readOnly, "D=\"read-only/\"\n", "read-only/Tavrin.log"},
+        {"-D", Work(), "", "Tavrin.log"},
+    };
     for (const auto& d : dumps) {
         SCOPED_TRACE(d.dump);
         const Outcome o = Run({SPOOLEX_BINARY, {d.dump}, Home::Temporary, false, {d.folder}});

@@ -19,6 +19,7 @@
 #include "Util/SystemLog.h"
 
 #include "LocalLog.h"
+#include "SmallDisk.h"
 #include "TestSegments.h"
 
 using namespace logstore;
@@ -231,6 +232,37 @@ TEST(Snapshots, FailuresLeaveNothingAreReportedOnceAndAreTriedAgain)
     EXPECT_EQ(system.Messages().size(), 2u);
 }
 
+// A snapshot that meets a full disk leaves no file (nor a temporary) and tells the system log
+// the cause; once there is room again, the next scheduled snapshot is written.
+TEST(Snapshots, AFullDiskLeavesNoFileAndTheNextSnapshotTriesAgain)
+{
+    ZoneScope zone("UTC");
+    hvxtest::TempDir dir;
+    const fs::path folder = dir.Path() / "disk";
+    fs::create_directories(folder);
+    const auto report = hvxtest::WithSmallDisk(folder, 1 << 20, [&] {
+        CapturedSystemLog system;
+        LocalLog log(1000, 32);
+        log.logger.SetLoggingToDisk(folder.c_str(), "p");
+        LogSeconds(log.logger, 0, 900);
+        log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+        std::string r = "full:";
+        for (const auto& name : Names(folder)) r += " " + name;
+        for (const auto& message : system.Messages()) r += "\n" + message;
+        fs::remove(folder / "filler");
+        LogSeconds(log.logger, 900, 900);
+        log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+        r += "\nroom:";
+        for (const auto& name : Names(folder)) r += " " + name;
+        return r;
+    });
+    if (!report) GTEST_SKIP() << "no mount namespace here";
+    const std::string first = (folder / SnapshotName("p", May2020 + 899 * 1000000LL)).string();
+    EXPECT_EQ(*report, "full: filler\ncannot write log snapshot " + first + ": " + std::strerror(ENOSPC) +
+                           " (further snapshots into this folder failing alike are not reported)\nroom: " +
+                           SnapshotName("p", May2020 + 1799 * 1000000LL));
+}
+
 // A link planted under a snapshot's name is replaced, its target left untouched. Temporaries
 // of writers that died over a minute ago are cleared away; those of a live writer, young
 // ones and other logs' are kept.
@@ -250,7 +282,8 @@ TEST(Snapshots, PlantedLinksAreReplacedAndDeadWritersTemporariesRemoved)
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0); // gone now
     const auto temporary = [&](const std::string& prefix, pid_t pid, bool old) {
-        const std::string n = prefix + "-20200101-000000-0000000005.log." + std::to_string(pid) + "-0123456789abcdef.partial";
+        const std::string n =
+            prefix + "-20200101-000000-0000000005.log." + std::to_string(pid) + "-0123456789abcdef.partial";
         std::ofstream(folder / n) << "half";
         if (old) fs::last_write_time(folder / n, fs::file_time_type::clock::now() - std::chrono::minutes(5));
         return n;

@@ -3,6 +3,7 @@
 #include "LogViewer/Model/SystemLog.h"
 
 #include "FakeTableView.h"
+#include "SmallDisk.h"
 #include "TestLogs.h"
 #include "ZipReading.h"
 
@@ -12,9 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,45 +189,25 @@ TEST_F(ExportTest, PlantedNamesAreNeitherUsedNorWrittenThrough)
 // with an alert naming the file and the cause, and no archive results.
 TEST_F(ExportTest, ALogThatCannotBeWrittenFailsTheExportWithItsFileAndCause)
 {
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string report;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4096") != 0) {
-            report = "skip";
-        } else {
-            { std::ofstream(folder / "filler") << std::string(8192, 'f'); }
-            hvxtest::FakeTableView view;
-            HVX::LogViewer::LoggingTableViewController controller(logs);
-            controller.SetTableView(&view);
-            report = controller.SaveLoggingToURL(QString::fromStdString(archive.string())) ? "saved" : "failed";
-            for (const auto& alert : view.alerts) report += "\n" + alert.first.toStdString() + "\n" + alert.second.toStdString();
-            report += "\nleft:";
-            for (const auto& e : fs::directory_iterator(folder)) report += " " + e.path().filename().string();
-        }
-        ssize_t written = ::write(channel[1], report.data(), report.size());
-        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (report == "skip") GTEST_SKIP() << "no mount namespace here";
+    const auto report = hvxtest::WithSmallDisk(folder, 4096, [&] {
+        hvxtest::FakeTableView view;
+        HVX::LogViewer::LoggingTableViewController controller(logs);
+        controller.SetTableView(&view);
+        std::string r = controller.SaveLoggingToURL(QString::fromStdString(archive.string())) ? "saved" : "failed";
+        for (const auto& alert : view.alerts) r += "\n" + alert.first.toStdString() + "\n" + alert.second.toStdString();
+        r += "\nleft:";
+        for (const auto& e : fs::directory_iterator(folder)) r += " " + e.path().filename().string();
+        return r;
+    });
+    if (!report) GTEST_SKIP() << "no mount namespace here";
     const std::string staging = (folder / ".Tavrin").string();
     const std::string pattern = "^failed\n" + std::string(HVX::LogViewer::LoggingTableViewController::kExportFailedText) +
                                 "\nerror writing " + staging + "[0-9]{14}-[A-Za-z0-9]{6}/logs/Tavrin.log: " +
                                 std::strerror(ENOSPC) + "\nleft: filler$";
     EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromStdString(pattern)))
-                    .match(QString::fromStdString(report))
+                    .match(QString::fromStdString(*report))
                     .hasMatch())
-        << report;
+        << *report;
 }
 
 TEST_F(ExportTest, FolderWithoutWritePermissionGivesAClearResult)
