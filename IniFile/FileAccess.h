@@ -22,7 +22,8 @@ public:
     virtual bool OpenReadOnly(std::fstream& stream, const std::string& name) = 0;
 
     // Creates name as an empty file when it is missing; an existing file is left as it is
-    // (never truncated) and no directory is ever created. True when the call succeeded.
+    // (never truncated) and no directory is ever created. True when the call succeeded or
+    // the name already exists.
     virtual bool CreateIfMissing(const std::string& name) = 0;
 
     // Sets the length of the named file; true on success.

@@ -50,7 +50,9 @@ public:
     // Opens the file for reading and writing into the caller's closed stream; with create
     // set, a missing file is created first. On success the stream stands at the start of the
     // content (behind a byte-order mark). False for an empty name or a file that cannot be
-    // opened (missing directory, a directory, no permission).
+    // opened (missing directory, a directory, no permission) and, with the system's file
+    // access, for anything but a regular file of at most 1 MiB and for a link under the name
+    // (see PosixFileAccess).
     bool OpenFile(std::fstream& stream, bool create) const;
 
     // OpenFile for the reading operations: a file that exists but may not be written (a

@@ -11,7 +11,9 @@ namespace HVX::IniFile {
 // Only regular files of at most MaxFileBytes are opened (a device, FIFO or folder, or a
 // larger file, cannot be opened, so it reads as an unreadable file). Opening for writing and
 // creating never follow a link: a link under the name makes it unwritable, and a dangling
-// link is not created through. Reading may follow a link to a regular file.
+// link is not created through. Reading may follow a link to a regular file. The stream is
+// opened on the checked descriptor through /proc/self/fd, so the file cannot be swapped
+// between the check and the read (without /proc, nothing can be opened).
 class PosixFileAccess final : public FileAccess {
 public:
     static constexpr std::size_t MaxFileBytes = 1 << 20;
