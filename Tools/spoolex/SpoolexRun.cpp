@@ -43,6 +43,17 @@ void Clear(Logger& log, std::ostream& out)
     if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out << BusyMessage;
 }
 
+// A log that fell back from a shared log it cannot open to the private one is not the log
+// the user means: it is named and left alone.
+template <class Logger>
+bool IsTheSharedLog(const Logger& log, std::ostream& out)
+{
+    if (log.FallbackNotice().empty()) return true;
+    out << "spoolex: " << log.FallbackNotice() << "; the private log \"" << log.DataSegment().GetName()
+        << "\", which other programs do not read, was left alone\n";
+    return false;
+}
+
 } // namespace
 
 int Run(std::span<const std::string_view> args, std::ostream& out)
@@ -53,24 +64,26 @@ int Run(std::span<const std::string_view> args, std::ostream& out)
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     OpenSharedMemLoggingForTavrin(main);
+    const bool remoteShared = IsTheSharedLog(remote, out);
+    const bool mainShared = IsTheSharedLog(main, out);
 
     if (request.print) {
         CountingBuffer counting(out.rdbuf());
         std::ostream counted(&counting);
-        main.m_Logger.OutputLoggingToStream(counted);
+        if (mainShared) main.m_Logger.OutputLoggingToStream(counted);
         if (counting.Count() > 0) out << '\n';
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
-        main.m_Logger.WriteCurrentLogDataToFile(paths.mainFile.c_str());
-        remote.m_Logger.WriteCurrentLogDataToFile(paths.remoteFile.c_str());
+        if (mainShared) main.m_Logger.WriteCurrentLogDataToFile(paths.mainFile.c_str());
+        if (remoteShared) remote.m_Logger.WriteCurrentLogDataToFile(paths.remoteFile.c_str());
     }
 
     if (request.clear) {
-        Clear(main, out);
-        Clear(remote, out);
+        if (mainShared) Clear(main, out);
+        if (remoteShared) Clear(remote, out);
     }
     out.flush();
-    return 0;
+    return mainShared && remoteShared ? 0 : 1;
 }
 
 } // namespace HVX::Spoolex

@@ -12,8 +12,11 @@ namespace HVX::Spoolex {
 inline constexpr std::string_view BusyMessage = "The log is busy: a writer did not finish; it was not cleared.\n";
 
 // args excludes the program name; everything the program says goes to out. A source that
-// cannot be attached is silently skipped. A clear that gives up on a busy log (a writer
-// that never left its lock) is reported with BusyMessage, once per log. Returns 0.
+// cannot be attached is skipped (the shared-memory layer has told why on stderr). A source
+// whose shared log exists but cannot be opened, so that only the private log could be had,
+// is named and left out of every step, and the run returns 1. A clear that gives up on a
+// busy log (a writer that never left its lock) is reported with BusyMessage, once per log.
+// Returns 0 otherwise.
 int Run(std::span<const std::string_view> args, std::ostream& out);
 
 } // namespace HVX::Spoolex
