@@ -101,7 +101,8 @@ SharedMemory::Impl::Impl(const char* name, unsigned long dataSize) : m_Name(name
             return;
         }
         if (errno != ENOENT) {
-            Fail("open", errno, true);
+            // Refused by permission: the segment is there; other errors say nothing of it.
+            Fail("open", errno, errno == EACCES || errno == EPERM);
             return;
         }
         m_Descriptor = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL, Permissions);
