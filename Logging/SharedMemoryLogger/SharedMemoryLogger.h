@@ -45,8 +45,10 @@ public:
     }
 
     // Open as Global, else as Local, as every log source does. When the Global log exists but
-    // cannot be opened and the Local one could, FallbackNotice says so; when neither could be
-    // had, the failures of both go to stderr, each once.
+    // cannot be opened and the Local one could, FallbackNotice says so, for the program to
+    // tell in its own words. Any other failure of the system goes to stderr, each once: the
+    // Global one when it could not be made, and the Local one as well when neither could be
+    // had. A foreign segment under the Global name is passed over without a word.
     bool OpenGlobalElseLocal(const char* name, std::uint32_t recordCount, std::uint32_t recordLength)
     {
         m_FallbackNotice.clear();
@@ -58,6 +60,8 @@ public:
         if (m_TooLarge.empty() && OpenQuietly(name, recordCount, recordLength, Local)) {
             if (refused)
                 m_FallbackNotice = "the log \"" + globalName + "\" exists but cannot be opened (" + globalReason + ")";
+            else if (!globalFailure.empty())
+                std::fprintf(stderr, "%s\n", globalFailure.c_str());
             return true;
         }
         if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
