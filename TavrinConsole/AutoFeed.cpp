@@ -29,7 +29,8 @@ void AutoFeed::Start()
 {
     if (m_Controller.Tavrin() == nullptr || !m_Controller.Tavrin()->ApiLoaded()) {
         std::cerr << "TavrinConsole: the scanner library could not be loaded; auto-feed cannot run" << std::endl;
-        Finish(1);
+        // Start may run before the event loop, where an exit asked for now would be lost.
+        QTimer::singleShot(0, this, [this] { Finish(1); });
         return;
     }
     m_Idle.start();

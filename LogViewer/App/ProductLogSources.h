@@ -2,15 +2,38 @@
 
 #include "LogViewer/Model/LogSources.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <set>
+#include <string>
+
 namespace HVX::LogViewer {
 
 // The main, remote and utility sources as their settings files describe them.
+//
+// A source whose shared log exists but cannot be opened is read from its private log; the
+// viewer then says so, once per log and run: each such notice goes to the notice sink, or,
+// before one is set, waits for it.
 class ProductLogSources final : public LogSources {
 public:
+    using NoticeSink = std::function<void(const QString&)>;
+
     void OpenMain(MainLogger& logger) override;
     void OpenRemote(EncryptedLogger& logger) override;
     void OpenUtility(EncryptedLogger& logger) override;
     std::shared_ptr<void> HoldForClearing() override;
+
+    void SetNoticeSink(NoticeSink sink);
+
+private:
+    template <class Logger>
+    void TellFallBack(const Logger& logger);
+
+    NoticeSink m_Sink;
+    QStringList m_Waiting;
+    std::set<std::string> m_Told;
 };
 
 } // namespace HVX::LogViewer

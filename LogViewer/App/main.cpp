@@ -2,7 +2,9 @@
 #include "LogViewer/App/ProductLogSources.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -16,5 +18,12 @@ int main(int argc, char** argv)
     HVX::LogViewer::ProductLogSources sources;
     HVX::LogViewer::AppDelegate delegate(sources, settings);
     delegate.window().show();
+    // A log read from its private copy is told once the window is up (the first reading is
+    // done while the window is made).
+    sources.SetNoticeSink([&delegate](const QString& text) {
+        QTimer::singleShot(0, &delegate.window(), [&delegate, text] {
+            QMessageBox::warning(&delegate.window(), delegate.window().windowTitle(), text);
+        });
+    });
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "Logging/RecordIdentifier/RecordIdentifier.h"
 
+#include <cstdio>
 #include <string>
 
 namespace HVX::Logging::RecordIdentifier {
@@ -14,8 +15,16 @@ std::string GetGlobalName()
 
 RecordIdentifier::RecordIdentifier()
 {
-    m_Segment.Open(GetGlobalName().c_str(), 4);
-    if (m_Segment.GetAddress() == nullptr || m_Segment.GetSize() == 0) m_Segment.Open("HvxLogEntryId", 4);
+    // The private counter is the ordinary fallback: only when neither can be had are the
+    // failures told.
+    using HVX::SharedMemory::SharedMemory;
+    m_Segment.Open(GetGlobalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    if (m_Segment.GetAddress() != nullptr && m_Segment.GetSize() != 0) return;
+    const std::string globalFailure = m_Segment.GetFailure();
+    m_Segment.Open("HvxLogEntryId", 4, SharedMemory::Reporting::Quietly);
+    if (m_Segment.GetAddress() != nullptr) return;
+    if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
+    if (!m_Segment.GetFailure().empty()) std::fprintf(stderr, "%s\n", m_Segment.GetFailure().c_str());
 }
 
 std::uint32_t RecordIdentifier::GetNumberAndIncrement()

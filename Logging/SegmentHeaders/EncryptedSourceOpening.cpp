@@ -31,9 +31,7 @@ HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings)
 void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
                          const EncryptedSourceSettings& settings)
 {
-    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>;
-    if (!logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Global))
-        logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Local);
+    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
     logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
     HVX::BlowFish::CBlowFish cipher = MakeSourceCipher(settings.cipher);
     logger.m_Logger.setEncrypter(cipher);

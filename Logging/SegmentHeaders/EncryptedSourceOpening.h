@@ -34,7 +34,8 @@ void FillMemoryConstants(const EncryptedSourceSettings& settings, std::string& n
 // The source's cipher: key length 8 and the chaining block of the settings.
 HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings);
 
-// Open as Global, else Local; snapshots off; the source's cipher installed.
+// Open as Global, else Local (SharedMemoryLogger::OpenGlobalElseLocal); snapshots off; the
+// source's cipher installed.
 void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
                          const EncryptedSourceSettings& settings);
 

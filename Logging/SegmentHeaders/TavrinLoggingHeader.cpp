@@ -25,10 +25,8 @@ MainSourceSettings ReadMainSourceSettings()
 
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
 {
-    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>;
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
-    if (!logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Global))
-        logger.Open(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord, Logger::Local);
+    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
     if (settings.autoLogToDisk)
         logger.m_Logger.SetLoggingToDisk(settings.autoLogToDiskPath.c_str(), settings.name.c_str());
     else

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -32,19 +33,76 @@ public:
     // attached and the logger attached to it. A log that already exists keeps its geometry,
     // whatever count and length are passed; one whose header does not validate leaves the
     // logger detached and gives false. Without a lock segment the logger runs unlocked.
+    // A failure of the system (the segment's line, or a geometry too large for a segment)
+    // goes to stderr; the lock segment's go nowhere, as the log works without it.
     bool Open(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
+    {
+        if (!OpenQuietly(name, recordCount, recordLength, type)) {
+            ReportFailure();
+            return false;
+        }
+        return true;
+    }
+
+    // Open as Global, else as Local, as every log source does. When the Global log exists but
+    // cannot be opened and the Local one could, FallbackNotice says so, for the program to
+    // tell in its own words. Any other failure of the system goes to stderr, each once: the
+    // Global one when it could not be made, and the Local one as well when neither could be
+    // had. A foreign segment under the Global name is passed over without a word.
+    bool OpenGlobalElseLocal(const char* name, std::uint32_t recordCount, std::uint32_t recordLength)
+    {
+        m_FallbackNotice.clear();
+        if (OpenQuietly(name, recordCount, recordLength, Global)) return true;
+        const std::string globalName = m_DataSegment.GetName();
+        const bool refused = m_DataSegment.ExistsButCannotBeOpened();
+        const std::string globalReason = m_DataSegment.GetFailureReason();
+        const std::string globalFailure = m_DataSegment.GetFailure();
+        if (m_TooLarge.empty() && OpenQuietly(name, recordCount, recordLength, Local)) {
+            if (refused)
+                m_FallbackNotice = "the log \"" + globalName + "\" exists but cannot be opened (" + globalReason + ")";
+            else if (!globalFailure.empty())
+                std::fprintf(stderr, "%s\n", globalFailure.c_str());
+            return true;
+        }
+        if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
+        ReportFailure();
+        return false;
+    }
+
+    // After OpenGlobalElseLocal: empty, or why the private Local log (DataSegment().GetName())
+    // is in use although a Global one exists: the log "Global\<name>" exists but cannot be
+    // opened (<reason>). Each program adds what that means for what it was asked to do.
+    const std::string& FallbackNotice() const { return m_FallbackNotice; }
+
+    const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
+    const HVX::SharedMemory::SharedMemory& LockSegment() const { return m_LockSegment; }
+    const std::string& LockName() const { return m_LockName; }
+
+private:
+    bool OpenQuietly(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
     {
         static const std::string GlobalPrefix = "Global\\";
         static const std::string LockSuffix = "Lk";
+        m_TooLarge.clear();
         if (name == nullptr) return false;
+        using HVX::SharedMemory::SharedMemory;
 
         const std::string dataName = type == Global ? GlobalPrefix + name : std::string(name);
         const auto size = MemoryLogger::GetSizeOfMemoryRequired(recordCount, recordLength);
-        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size));
+        if (size > SharedMemory::MaximumDataSize) {
+            // Refused before any segment is made: the settings, not the system, are at fault.
+            m_TooLarge = "the log \"" + std::string(name) + "\": NumberOfRecords " + std::to_string(recordCount) +
+                         " and LengthOfRecord " + std::to_string(recordLength) + " need " + std::to_string(size) +
+                         " bytes of shared memory, over the limit of " + std::to_string(SharedMemory::MaximumDataSize) +
+                         " bytes";
+            m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            return false;
+        }
+        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size), SharedMemory::Reporting::Quietly);
 
         m_LockName = GlobalPrefix + name + LockSuffix;
         if (m_LockSegment.GetAddress() == nullptr && !m_LockName.empty()) {
-            m_LockSegment.Open(m_LockName.c_str(), 4);
+            m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
             if (m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4)
                 m_Logger.UpdateLock(static_cast<std::uint32_t*>(m_LockSegment.GetAddress()));
         }
@@ -59,18 +117,22 @@ public:
         return AttachToExistingLog(data, lock);
     }
 
-    const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
-    const HVX::SharedMemory::SharedMemory& LockSegment() const { return m_LockSegment; }
-    const std::string& LockName() const { return m_LockName; }
+    void ReportFailure() const
+    {
+        const std::string failure = m_TooLarge.empty() ? m_DataSegment.GetFailure() : m_TooLarge;
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+    }
 
-private:
     // The creator writes the log header just after making the segment, its version word last:
     // while that word is still 0 the log is given the segment's creator grace before it
-    // counts as foreign.
+    // counts as foreign; a segment that has not changed for longer than that has no creator
+    // at work and is taken as found.
     bool AttachToExistingLog(void* data, std::uint32_t* lock)
     {
         const auto size = m_DataSegment.GetSize();
-        const auto deadline = std::chrono::steady_clock::now() + HVX::SharedMemory::SharedMemory::GetCreatorGrace();
+        const auto grace = m_DataSegment.CreatorMayBeAtWork() ? HVX::SharedMemory::SharedMemory::GetCreatorGrace()
+                                                               : std::chrono::milliseconds(0);
+        const auto deadline = std::chrono::steady_clock::now() + grace;
         const auto versionWritten = [&] {
             return size < 4 || std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(data))
                                        .load(std::memory_order_acquire) != 0;
@@ -83,6 +145,8 @@ private:
     HVX::SharedMemory::SharedMemory m_DataSegment;
     HVX::SharedMemory::SharedMemory m_LockSegment;
     std::string m_LockName;
+    std::string m_TooLarge;
+    std::string m_FallbackNotice;
 
 public:
     T m_Logger;

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
+#include <ctime>
 
 namespace HVX::SharedMemory {
 namespace {
@@ -31,9 +31,15 @@ void WriteWord(unsigned char* base, std::size_t offset, std::uint32_t v)
 
 std::atomic<std::int64_t> g_CreatorGraceMs{SharedMemory::DefaultCreatorGrace.count()};
 
-void ReportError(int error)
+// True when the segment changed (was created, sized or given pages) within the grace. A
+// change time ahead of the clock counts as recent: the clock may have been set back.
+bool ChangedWithin(const struct stat& info, std::chrono::milliseconds grace)
 {
-    std::fprintf(stderr, "%s\n", std::strerror(error));
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto age = std::chrono::seconds(now.tv_sec - info.st_ctim.tv_sec) +
+                     std::chrono::nanoseconds(now.tv_nsec - info.st_ctim.tv_nsec);
+    return age <= grace;
 }
 
 } // namespace
@@ -57,6 +63,11 @@ struct SharedMemory::Impl {
     // rewritten by any process later.
     std::uint32_t m_DataSize = 0;
     bool m_Created = true;
+    bool m_CreatorMayBeAtWork = false;
+    // The system call that failed in this opening, and why; empty when none did.
+    std::string m_FailedOperation;
+    std::string m_FailureReason;
+    bool m_ExistsButCannotBeOpened = false;
 
     Impl() = default;
     Impl(const char* name, unsigned long dataSize);
@@ -64,9 +75,16 @@ struct SharedMemory::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
+    std::string Failure() const
+    {
+        return m_FailedOperation.empty() ? std::string() : m_Name + ": " + m_FailedOperation + ": " + m_FailureReason;
+    }
+
 private:
     bool Create(unsigned long dataSize);
     bool Attach();
+    bool GiveMissingPages(const struct stat& info);
+    void Fail(const char* operation, int error, bool existing = false);
     void CloseDescriptor();
 };
 
@@ -83,7 +101,8 @@ SharedMemory::Impl::Impl(const char* name, unsigned long dataSize) : m_Name(name
             return;
         }
         if (errno != ENOENT) {
-            ReportError(errno);
+            // Refused by permission: the segment is there; other errors say nothing of it.
+            Fail("open", errno, errno == EACCES || errno == EPERM);
             return;
         }
         m_Descriptor = ::shm_open(name, O_RDWR | O_CREAT | O_EXCL, Permissions);
@@ -92,25 +111,43 @@ SharedMemory::Impl::Impl(const char* name, unsigned long dataSize) : m_Name(name
             return;
         }
         if (errno != EEXIST) {
-            ReportError(errno);
+            Fail("create", errno);
             return;
         }
     }
-    ReportError(EEXIST);
+    Fail("create", EEXIST);
+}
+
+void SharedMemory::Impl::Fail(const char* operation, int error, bool existing)
+{
+    m_FailedOperation = operation;
+    m_FailureReason = std::strerror(error);
+    m_ExistsButCannotBeOpened = existing;
 }
 
 bool SharedMemory::Impl::Create(unsigned long dataSize)
 {
     // The envelope stores the data size in 32 bits.
-    if (dataSize > std::numeric_limits<std::uint32_t>::max() - DataOffset) {
+    if (dataSize > MaximumDataSize) {
         ::shm_unlink(m_Name.c_str());
         CloseDescriptor();
+        m_FailedOperation = "create";
+        m_FailureReason = "a data size of " + std::to_string(dataSize) + " bytes is over the limit of " +
+                          std::to_string(MaximumDataSize);
         return false;
     }
     const std::size_t length = static_cast<std::size_t>(dataSize) + DataOffset;
+    // The pages are taken now, so that a full /dev/shm fails here and not as a SIGBUS at the
+    // first write into a page the system cannot give.
     void* base = MAP_FAILED;
-    if (::ftruncate(m_Descriptor, static_cast<off_t>(length)) == 0)
+    if (::ftruncate(m_Descriptor, static_cast<off_t>(length)) != 0) {
+        Fail("size", errno);
+    } else if (const int error = ::posix_fallocate(m_Descriptor, 0, static_cast<off_t>(length)); error != 0) {
+        Fail("allocate", error);
+    } else {
         base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
+        if (base == MAP_FAILED) Fail("map", errno);
+    }
     if (base == MAP_FAILED) {
         // A segment this object made but could not size or map would block the name for
         // every later opener; it holds nothing yet, so it goes.
@@ -133,23 +170,31 @@ bool SharedMemory::Impl::Attach()
     // Map what the segment really holds, whatever size this opener asked for, and hand out
     // the data region only when the envelope says it lies inside. A creator in another
     // process sizes and stamps the segment just after creating it, the version word last: a
-    // segment still of size 0 or with version 0 is given the creator grace to get there.
-    const auto deadline = std::chrono::steady_clock::now() + GetCreatorGrace();
+    // segment still of size 0 or with version 0 is given the creator grace to get there,
+    // unless it has not changed for longer than that (its creator is gone).
+    const auto grace = GetCreatorGrace();
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    struct stat info {};
     const auto stillBeingMade = [&] {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline || !ChangedWithin(info, grace)) return false;
         ::usleep(1000);
         return true;
     };
-    struct stat info {};
     void* base = MAP_FAILED;
     std::size_t length = 0;
     for (;;) {
-        if (::fstat(m_Descriptor, &info) != 0) break;
+        if (::fstat(m_Descriptor, &info) != 0) {
+            Fail("stat", errno, true);
+            break;
+        }
         if (info.st_size == 0 && stillBeingMade()) continue;
         if (info.st_size < static_cast<off_t>(DataOffset)) break;
         length = static_cast<std::size_t>(info.st_size);
         base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
-        if (base == MAP_FAILED) break;
+        if (base == MAP_FAILED) {
+            Fail("map", errno, true);
+            break;
+        }
         const bool stamped =
             std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(base)).load(std::memory_order_acquire) != 0;
         if (stamped || !stillBeingMade()) break;
@@ -163,7 +208,7 @@ bool SharedMemory::Impl::Attach()
     auto* bytes = static_cast<unsigned char*>(base);
     const std::uint64_t dataSize = ReadWord(bytes, 4);
     if (ReadWord(bytes, 0) != EnvelopeVersion || ReadWord(bytes, 8) != DataOffset ||
-        dataSize + DataOffset > length) {
+        dataSize + DataOffset > length || !GiveMissingPages(info)) {
         ::munmap(base, length);
         CloseDescriptor();
         return false;
@@ -171,7 +216,20 @@ bool SharedMemory::Impl::Attach()
     m_Base = bytes;
     m_MappedLength = length;
     m_DataSize = static_cast<std::uint32_t>(dataSize);
+    m_CreatorMayBeAtWork = ChangedWithin(info, grace);
     return true;
+}
+
+bool SharedMemory::Impl::GiveMissingPages(const struct stat& info)
+{
+    // A segment made without its pages (by an older writer, or a copy with holes) would fault
+    // with SIGBUS at the first write into a page a full /dev/shm cannot give. Allocating only
+    // when blocks are missing leaves a whole segment, and its change time, untouched.
+    if (static_cast<std::uint64_t>(info.st_blocks) * 512 >= static_cast<std::uint64_t>(info.st_size)) return true;
+    const int error = ::posix_fallocate(m_Descriptor, 0, info.st_size);
+    if (error == 0) return true;
+    Fail("allocate", error, true);
+    return false;
 }
 
 void SharedMemory::Impl::CloseDescriptor()
@@ -196,11 +254,13 @@ SharedMemory::SharedMemory() : m_Impl(new Impl(), &SharedMemory::DeleteImpl) {}
 
 SharedMemory::~SharedMemory() = default;
 
-void SharedMemory::Open(const char* name, unsigned long dataSize)
+void SharedMemory::Open(const char* name, unsigned long dataSize, Reporting reporting)
 {
     // The new mapping is made before the old one goes.
     std::unique_ptr<Impl, void (*)(Impl*)> next(new Impl(name, dataSize), &SharedMemory::DeleteImpl);
     m_Impl.swap(next);
+    if (reporting == Reporting::ToStandardError && !m_Impl->m_FailedOperation.empty())
+        std::fprintf(stderr, "%s\n", m_Impl->Failure().c_str());
 }
 
 void* SharedMemory::GetAddress() const
@@ -226,6 +286,26 @@ std::string SharedMemory::GetName() const
 bool SharedMemory::SegmentCreatedByThisObject() const
 {
     return m_Impl->m_Created;
+}
+
+std::string SharedMemory::GetFailure() const
+{
+    return m_Impl->Failure();
+}
+
+std::string SharedMemory::GetFailureReason() const
+{
+    return m_Impl->m_FailureReason;
+}
+
+bool SharedMemory::ExistsButCannotBeOpened() const
+{
+    return m_Impl->m_ExistsButCannotBeOpened;
+}
+
+bool SharedMemory::CreatorMayBeAtWork() const
+{
+    return m_Impl->m_Base != nullptr && !m_Impl->m_Created && m_Impl->m_CreatorMayBeAtWork;
 }
 
 } // namespace HVX::SharedMemory

@@ -7,7 +7,8 @@
 
 namespace HVX::SharedMemory {
 
-// One named, system-wide shared-memory segment (a POSIX shm object, permission 0666).
+// One named, system-wide shared-memory segment (a POSIX shm object, permission 0666 less the
+// process's file-creation mask).
 // The segment holds a 12-byte envelope header (version 1, data size, data offset 12, all
 // uint32 in host byte order) followed by the caller's data region. The first opener creates
 // the segment and stamps the header; later openers attach without changing anything.
@@ -17,6 +18,9 @@ namespace HVX::SharedMemory {
 // sound (version 1, data offset 12, data region inside the mapping), so whatever another
 // process left under the name, the data region handed out lies inside the mapping.
 //
+// A segment is given all its pages when it is created, and an attaching opener gives it any
+// that are missing, so a full /dev/shm is an error at opening, never a SIGBUS later.
+//
 // Not for concurrent use by several threads; no call throws.
 class SharedMemory {
 public:
@@ -24,7 +28,9 @@ public:
     static constexpr std::uint32_t EnvelopeSize = 12;
     // How long an opener gives a segment that another process has just created but not yet
     // sized or stamped (size 0, or envelope version 0) before it counts as foreign. Process-
-    // wide; tests and fuzzers that open such segments on purpose shorten it.
+    // wide; tests and fuzzers that open such segments on purpose shorten it. A half-made
+    // segment that has not changed for longer than the grace has no creator at work: it is
+    // foreign at once.
     static constexpr std::chrono::milliseconds DefaultCreatorGrace{1000};
     static std::chrono::milliseconds GetCreatorGrace();
     static void SetCreatorGrace(std::chrono::milliseconds grace);
@@ -37,8 +43,12 @@ public:
 
     // Attaches to the named segment, creating it with a data region of dataSize bytes when it
     // does not exist. Replaces (and releases) whatever this object held, also on failure.
-    // When neither opening nor creating works, the system's error text goes to stderr.
-    void Open(const char* name, unsigned long dataSize);
+    // When a system call fails, GetFailure tells which and why; with ToStandardError (the
+    // default) that line also goes to stderr.
+    enum class Reporting { ToStandardError, Quietly };
+    void Open(const char* name, unsigned long dataSize, Reporting reporting = Reporting::ToStandardError);
+    // The largest data size a segment can hold: its total size is kept in 32 bits.
+    static constexpr unsigned long MaximumDataSize = 0xFFFFFFFFul - EnvelopeSize;
 
     // The data region, or null while unattached.
     void* GetAddress() const;
@@ -50,6 +60,20 @@ public:
     std::string GetName() const;
     // True when this object created the segment; meaningful only while attached.
     bool SegmentCreatedByThisObject() const;
+
+    // Why the last Open did not attach, as "<name>: <operation>: <reason>" (for instance
+    // "Global\Tavrin: open: Permission denied"); empty when it attached, before any Open, and
+    // for a segment that holds no sound envelope (foreign data is not a failure of the system).
+    std::string GetFailure() const;
+    // The reason alone ("Permission denied"), or empty as above.
+    std::string GetFailureReason() const;
+    // True when the last Open found a segment under the name that it could not open or give
+    // its pages (no permission, no space), as opposed to none or a foreign one.
+    bool ExistsButCannotBeOpened() const;
+    // While attached to a segment another process made: true when that segment changed within
+    // the creator grace before this object attached, so a creator may still be writing into
+    // it. False for a segment this object created.
+    bool CreatorMayBeAtWork() const;
 
 private:
     struct Impl;

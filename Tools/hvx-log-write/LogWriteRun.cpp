@@ -122,7 +122,14 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
     if (options.count > 0) out << ", " << options.threads << " threads x " << options.count;
     out << ")\n";
     if (!tally.failure.empty()) err << "hvx-log-write: writing stopped: " << tally.failure << '\n';
-    return tally.stored == tally.wanted && tally.failure.empty() ? 0 : 1;
+    if (tally.stored != tally.wanted || !tally.failure.empty()) return 1;
+    if (!log.FallbackNotice().empty()) {
+        // Written, but where nobody looks: the run did not do what was asked.
+        err << "hvx-log-write: " << log.FallbackNotice() << (tally.wanted == 1 ? "; this entry went" : "; these entries went")
+            << " to the private log \"" << log.DataSegment().GetName() << "\", which other programs do not read\n";
+        return FellBackStatus;
+    }
+    return 0;
 }
 
 } // namespace

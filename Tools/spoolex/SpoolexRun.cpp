@@ -56,6 +56,17 @@ bool Dump(Logger& log, const std::string& path, std::ostream& err)
     return false;
 }
 
+// A log that fell back from a shared log it cannot open to the private one is not the log
+// the user means: it is named and left alone.
+template <class Logger>
+bool IsTheSharedLog(const Logger& log, std::ostream& out)
+{
+    if (log.FallbackNotice().empty()) return true;
+    out << "spoolex: " << log.FallbackNotice() << "; the private log \"" << log.DataSegment().GetName()
+        << "\", which other programs do not read, was left alone\n";
+    return false;
+}
+
 } // namespace
 
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
@@ -66,29 +77,31 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     OpenSharedMemLoggingForTavrin(main);
+    const bool remoteShared = IsTheSharedLog(remote, out);
+    const bool mainShared = IsTheSharedLog(main, out);
 
     bool dumped = true;
     if (request.print) {
         CountingBuffer counting(out.rdbuf());
         std::ostream counted(&counting);
-        main.m_Logger.OutputLoggingToStream(counted);
+        if (mainShared) main.m_Logger.OutputLoggingToStream(counted);
         if (counting.Count() > 0) out << '\n';
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
-        const bool mainWritten = Dump(main, paths.mainFile, err);
-        dumped = Dump(remote, paths.remoteFile, err) && mainWritten;
+        const bool mainWritten = !mainShared || Dump(main, paths.mainFile, err);
+        dumped = (!remoteShared || Dump(remote, paths.remoteFile, err)) && mainWritten;
     }
 
     if (request.clear && !dumped) {
         // The entries would be gone from the log and missing from the files.
         err << ClearRefusedMessage;
     } else if (request.clear) {
-        Clear(main, out);
-        Clear(remote, out);
+        if (mainShared) Clear(main, out);
+        if (remoteShared) Clear(remote, out);
     }
     out.flush();
     err.flush();
-    return dumped ? 0 : 1;
+    return dumped && mainShared && remoteShared ? 0 : 1;
 }
 
 } // namespace HVX::Spoolex

@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <spdlog/details/log_msg.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
@@ -17,6 +21,7 @@
 
 #include "InMemoryLog.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::TimePoint;
@@ -204,6 +209,79 @@ void BM_SpdlogPatternFormatter(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_SpdlogPatternFormatter)->Arg(SmallCount)->Arg(LargeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opening a log that does not exist yet: ours gives the segment all its pages at once (so a
+// full /dev/shm fails there, not with SIGBUS later); the peer is the same creation without
+// them. With a full ring written after opening, both have touched every page.
+std::string BenchSegmentName()
+{
+    return "Global\\hvxbench_open_" + std::to_string(::getpid());
+}
+
+void Fill(MemoryLogger& logger, benchmark::State& state)
+{
+    if (state.range(0) == 0) return;
+    const std::uint64_t thread = HVX::Logging::CurrentThreadId();
+    for (std::uint32_t i = 0; i < SmallCount; ++i) logger.LogStr(Stamp(i), 2, thread, 1, Text);
+}
+
+void BM_OpenNewLog(benchmark::State& state)
+{
+    const std::string name = BenchSegmentName();
+    const std::string log = name.substr(std::string("Global\\").size());
+    for (auto _ : state) {
+        {
+            HVX::Logging::SharedMemoryLogger<MemoryLogger> shared;
+            if (!shared.Open(log.c_str(), SmallCount, Length, HVX::Logging::SharedMemoryLogger<MemoryLogger>::Global)) {
+                state.SkipWithError("cannot open");
+                break;
+            }
+            Fill(shared.m_Logger, state);
+        }
+        ::shm_unlink(name.c_str());
+        ::shm_unlink((name + "Lk").c_str());
+    }
+}
+BENCHMARK(BM_OpenNewLog)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void* CreateWithoutPages(const std::string& name, std::size_t length, int& fd)
+{
+    fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(length)) != 0) return nullptr;
+    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) return nullptr;
+    const std::uint32_t envelope[3] = {1, static_cast<std::uint32_t>(length - 12), 12};
+    std::memcpy(base, envelope, sizeof envelope);
+    return base;
+}
+
+void BM_OpenNewLogWithoutPages(benchmark::State& state)
+{
+    const std::string name = BenchSegmentName();
+    const std::size_t size = MemoryLogger::GetSizeOfMemoryRequired(SmallCount, Length);
+    for (auto _ : state) {
+        int fd = -1, lockFd = -1;
+        void* base = CreateWithoutPages(name, size + 12, fd);
+        void* lock = CreateWithoutPages(name + "Lk", 16, lockFd);
+        if (base == nullptr || lock == nullptr) {
+            state.SkipWithError("cannot create");
+            break;
+        }
+        {
+            MemoryLogger logger;
+            logger.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, SmallCount, Length,
+                                             static_cast<std::uint32_t*>(lock) + 3);
+            Fill(logger, state);
+        }
+        ::munmap(base, size + 12);
+        ::munmap(lock, 16);
+        ::close(fd);
+        ::close(lockFd);
+        ::shm_unlink(name.c_str());
+        ::shm_unlink((name + "Lk").c_str());
+    }
+}
+BENCHMARK(BM_OpenNewLogWithoutPages)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

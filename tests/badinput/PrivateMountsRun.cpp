@@ -1,6 +1,8 @@
 // Runs a program in a mount namespace of its own, for runs that must not reach the machine:
 //   --private-shm     a fresh tmpfs on /dev/shm, for runs that fall back to the default log
 //                     name, which must not touch the machine's log of that name;
+//   --private-shm-size SIZE  the same, limited to SIZE (a tmpfs size such as 1m), for runs
+//                     that meet a full /dev/shm;
 //   --hide-home       an empty tmpfs on the user database's home folder of the user, for runs
 //                     without HOME, which then look there for settings (left visible when the
 //                     working folder or a program path of the command lies inside it);
@@ -9,8 +11,8 @@
 //   --tmpfs DIR SIZE  a tmpfs of SIZE bytes (rounded up to pages) on DIR: a small disk that
 //                     the command can fill.
 //
-//   private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... [--tmpfs DIR SIZE]...
-//                      PROGRAM [ARGS...]
+//   private-mounts-run [--private-shm | --private-shm-size SIZE] [--hide-home] [--read-only DIR]...
+//                      [--tmpfs DIR SIZE]... PROGRAM [ARGS...]
 // Exits 125 when the namespace or a mount cannot be made.
 
 #include <pwd.h>
@@ -59,6 +61,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--private-shm") == 0) {
             if (::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
                 return Refuse("cannot mount", "/dev/shm");
+        } else if (std::strcmp(argv[i], "--private-shm-size") == 0 && i + 1 < argc) {
+            const std::string options = std::string("mode=1777,size=") + argv[++i];
+            if (::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+                return Refuse("cannot mount", "/dev/shm");
         } else if (std::strcmp(argv[i], "--hide-home") == 0) {
             const passwd* user = ::getpwuid(::getuid());
             const char* home = user != nullptr ? user->pw_dir : nullptr;
@@ -80,8 +86,8 @@ int main(int argc, char** argv)
         }
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: private-mounts-run [--private-shm] [--hide-home] [--read-only DIR]... "
-                             "[--tmpfs DIR SIZE]... PROGRAM [ARGS...]\n");
+        std::fprintf(stderr, "usage: private-mounts-run [--private-shm | --private-shm-size SIZE] [--hide-home] "
+                             "[--read-only DIR]... [--tmpfs DIR SIZE]... PROGRAM [ARGS...]\n");
         return 125;
     }
     // The working folder was entered before the mounts: enter it again through them.

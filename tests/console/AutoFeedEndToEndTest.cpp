@@ -73,3 +73,32 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntries
     EXPECT_TRUE(simulatortest::AnyContains(texts, " defect present.")) << "the console's findings (items 3 and 5)";
     EXPECT_GT(home.RemoteEntryCount(), 10u);
 }
+
+// A copy of the console in a folder of its own finds no scanner library beside it: the run
+// says so and ends with status 1 at once, instead of staying in its event loop.
+TEST(AutoFeedEndToEndTest, WithoutALibraryTheRunEndsWithStatusOne)
+{
+    simulatortest::SimulatorTestHome home;
+    const fs::path alone = fs::path(home.Root()) / "console-alone";
+    fs::create_directories(alone);
+    fs::copy_file(CONSOLE_EXECUTABLE, alone / "TavrinConsole");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.Home()));
+    env.remove("LD_LIBRARY_PATH");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess console;
+    console.setProcessEnvironment(env);
+    console.setProgram(QString::fromStdString((alone / "TavrinConsole").string()));
+    console.setArguments({"--auto-feed", "2"});
+    console.start();
+    const bool ended = console.waitForFinished(5000);
+    if (!ended) {
+        console.kill();
+        console.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the run did not end after its message";
+    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(console.exitCode(), 1);
+    EXPECT_NE(console.readAllStandardError().toStdString().find("the scanner library could not be loaded"),
+              std::string::npos);
+}

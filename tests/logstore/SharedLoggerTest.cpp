@@ -127,3 +127,71 @@ TEST(SharedLogger, AnOpenerWaitsForTheCreatorToFinish)
     EXPECT_EQ(writer.m_Logger.GetRecordCount(), 1000u); // the creator's geometry
     EXPECT_TRUE(writer.m_Logger.LogStr(Now(), 1, 2, 0, "after the creator"));
 }
+
+// A log left half-made by a creator that is gone (not sized, not stamped, or without its log
+// header, and unchanged for longer than the creator grace) is foreign at once: an opener does
+// not wait for it. Here the segment is finished just after the opener started; had the
+// opener waited, it would have found a sound log.
+TEST(SharedLogger, AHalfMadeLogWhoseCreatorIsGoneIsForeignAtOnce)
+{
+    using namespace std::chrono_literals;
+    using HVX::SharedMemory::SharedMemory;
+    const auto grace = SharedMemory::GetCreatorGrace();
+    SharedMemory::SetCreatorGrace(200ms);
+    const auto size = MemoryLogger::GetSizeOfMemoryRequired(1000, 64);
+    enum class Left { Unsized, Unstamped, WithoutLogHeader };
+    for (const Left left : {Left::Unsized, Left::Unstamped, Left::WithoutLogHeader}) {
+        SCOPED_TRACE(static_cast<int>(left));
+        const std::string name = hvxtest::UniqueLogName("HalfMade");
+        hvxtest::SegmentRemover remover;
+        remover.AddLog(name);
+        const int fd = ::shm_open(("Global\\" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        const std::uint32_t envelope[3] = {1, static_cast<std::uint32_t>(size), 12};
+        if (left != Left::Unsized) {
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size + 12)), 0);
+            ASSERT_EQ(::pwrite(fd, envelope + 1, 8, 4), 8);
+            if (left == Left::WithoutLogHeader) {
+                ASSERT_EQ(::pwrite(fd, envelope, 4, 0), 4);
+            }
+        }
+        std::this_thread::sleep_for(300ms); // the creator is gone
+        std::thread finisher([&] {
+            std::this_thread::sleep_for(100ms);
+            ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size + 12)), 0);
+            void* base = ::mmap(nullptr, size + 12, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ASSERT_NE(base, MAP_FAILED);
+            std::memcpy(base, envelope, sizeof envelope);
+            MemoryLogger initialiser;
+            EXPECT_TRUE(initialiser.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, 1000, 64,
+                                                              nullptr));
+            ::munmap(base, size + 12);
+        });
+        Shared opener;
+        const bool opened = opener.Open(name.c_str(), 1000, 64, Shared::Global);
+        finisher.join();
+        ::close(fd);
+        EXPECT_FALSE(opened) << "the opener waited for a creator that was gone";
+        Shared later; // the finished log is sound
+        EXPECT_TRUE(later.Open(name.c_str(), 1000, 64, Shared::Global));
+    }
+    SharedMemory::SetCreatorGrace(grace);
+}
+
+// Settings too large for a segment are refused before anything is made, in words that name
+// them and the limit; both attempts of a source's opening say it once.
+TEST(SharedLogger, AGeometryTooLargeForASegmentIsRefusedWithItsSettingsNamed)
+{
+    const std::string name = hvxtest::UniqueLogName("Huge");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    Shared log;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.OpenGlobalElseLocal(name.c_str(), 1000000, 5000));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "the log \"" + name + "\": NumberOfRecords 1000000 and LengthOfRecord 5000 need " +
+                       std::to_string(MemoryLogger::GetSizeOfMemoryRequired(1000000, 5000)) +
+                       " bytes of shared memory, over the limit of 4294967283 bytes\n");
+    EXPECT_EQ(::shm_unlink(("Global\\" + name).c_str()), -1) << "a segment was made";
+    EXPECT_EQ(::shm_unlink(name.c_str()), -1) << "a segment was made";
+}

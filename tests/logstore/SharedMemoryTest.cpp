@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -118,4 +119,74 @@ TEST(SharedMemory, AttachingMapsTheRealSizeNotTheAskedOne)
     ASSERT_NE(m.GetAddress(), nullptr);
     ASSERT_EQ(m.GetSize(), 1u << 20);
     static_cast<unsigned char*>(m.GetAddress())[(1 << 20) - 1] = 0xEE; // would fault if only 4 + 12 were mapped
+}
+
+// A failed opening names the segment, the operation and the reason: on stderr by default,
+// only through GetFailure when quiet.
+TEST(SharedMemory, FailuresNameTheSegmentAndTheOperation)
+{
+    const std::string name = hvxtest::UniqueLogName("shmfail");
+    hvxtest::SegmentRemover remover({name});
+    struct Case {
+        std::string name;
+        unsigned long size;
+        std::string failure;
+    } cases[] = {
+        {"Global\\a/b", 4, "Global\\a/b: open: Invalid argument"},
+        {name, SharedMemory::MaximumDataSize + 1,
+         name + ": create: a data size of 4294967284 bytes is over the limit of 4294967283"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        SharedMemory quiet;
+        testing::internal::CaptureStderr();
+        quiet.Open(c.name.c_str(), c.size, SharedMemory::Reporting::Quietly);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(quiet.GetAddress(), nullptr);
+        EXPECT_EQ(quiet.GetFailure(), c.failure);
+        EXPECT_FALSE(quiet.ExistsButCannotBeOpened());
+        SharedMemory told;
+        testing::internal::CaptureStderr();
+        told.Open(c.name.c_str(), c.size);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.failure + "\n");
+    }
+    SharedMemory fine;
+    fine.Open(name.c_str(), 4);
+    EXPECT_EQ(fine.GetFailure(), "");
+}
+
+// A segment this user may not open exists but is refused, which a caller can tell from one
+// that is absent. Root opens anything, so the check needs another user.
+TEST(SharedMemory, ASegmentThisUserMayNotOpenIsToldApart)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, for whom modes change nothing (tests/badinput covers it)";
+    const std::string name = hvxtest::UniqueLogName("shmro");
+    hvxtest::SegmentRemover remover({name});
+    Plant(name, {1, 4, 12, 0}, 16);
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0444), 0);
+    ::close(fd);
+    SharedMemory m;
+    m.Open(name.c_str(), 4, SharedMemory::Reporting::Quietly);
+    EXPECT_EQ(m.GetAddress(), nullptr);
+    EXPECT_TRUE(m.ExistsButCannotBeOpened());
+    EXPECT_EQ(m.GetFailure(), name + ": open: Permission denied");
+    EXPECT_EQ(m.GetFailureReason(), "Permission denied");
+}
+
+// A new segment holds all its pages, so no later write can fault for want of one.
+TEST(SharedMemory, ANewSegmentIsGivenItsPages)
+{
+    const std::string name = hvxtest::UniqueLogName("shmpages");
+    hvxtest::SegmentRemover remover({name});
+    SharedMemory m;
+    m.Open(name.c_str(), 1 << 20);
+    ASSERT_NE(m.GetAddress(), nullptr);
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    struct stat info {};
+    ASSERT_EQ(::fstat(fd, &info), 0);
+    ::close(fd);
+    EXPECT_GE(static_cast<long long>(info.st_blocks) * 512, static_cast<long long>(info.st_size));
 }

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +69,54 @@ TEST_F(ProductSourcesTest, ViewerReadsAndSavesTheLogsTheSettingsName)
     const fs::path archive = root.Path() / "saved.zip";
     ASSERT_TRUE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
     EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log"}));
+}
+
+// A shared log this user may not open is read from the private one, and the viewer says so
+// once in the run, to the sink set for it, even when that comes after the first reading.
+// Root opens any segment, so the reader runs as nobody in a child process.
+TEST_F(ProductSourcesTest, ASharedLogThatCannotBeOpenedIsToldOnce)
+{
+    const std::string global = "Global\\TRMemVw" + suffix;
+    {
+        HVX::LogViewer::EncryptedLogger remote;
+        sources.OpenRemote(remote);
+        ASSERT_TRUE(remote.m_Logger.IsAttached());
+    }
+    const int fd = ::shm_open(global.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0444), 0);
+    ::close(fd);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::alarm(20);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        HVX::LogViewer::ProductLogSources reader;
+        QStringList told;
+        for (int opening = 0; opening < 3; ++opening) {
+            if (opening == 1) reader.SetNoticeSink([&told](const QString& text) { told.append(text); });
+            HVX::LogViewer::EncryptedLogger remote;
+            reader.OpenRemote(remote);
+            if (!remote.m_Logger.IsAttached()) ::_exit(3);
+        }
+        const QByteArray text = told.join(QStringLiteral("|")).toUtf8();
+        const bool written = ::write(pipe[1], text.constData(), static_cast<std::size_t>(text.size())) == text.size();
+        ::_exit(written ? 0 : 4);
+    }
+    ::close(pipe[1]);
+    std::string told;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no other user, 3: no log at all, 4: no report";
+    EXPECT_EQ(told, "The log \"" + global + "\" exists but cannot be opened (Permission denied); the viewer uses the "
+                    "private log \"TRMemVw" + suffix + "\" instead, which the product's programs do not write.");
 }
 
 } // namespace
