@@ -14,7 +14,8 @@ if(HVX_SANITIZE_FLAGS)
 endif()
 
 function(hvx_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast)
   if(HVX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

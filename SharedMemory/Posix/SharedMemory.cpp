@@ -203,7 +203,12 @@ void SharedMemory::Open(const char* name, unsigned long dataSize)
     m_Impl.swap(next);
 }
 
-void* SharedMemory::GetAddress() const
+const void* SharedMemory::GetAddress() const
+{
+    return m_Impl->m_Base != nullptr ? m_Impl->m_Base + DataOffset : nullptr;
+}
+
+void* SharedMemory::GetAddress()
 {
     return m_Impl->m_Base != nullptr ? m_Impl->m_Base + DataOffset : nullptr;
 }

@@ -40,8 +40,9 @@ public:
     // When neither opening nor creating works, the system's error text goes to stderr.
     void Open(const char* name, unsigned long dataSize);
 
-    // The data region, or null while unattached.
-    void* GetAddress() const;
+    // The data region, or null while unattached; writable only through a non-const object.
+    const void* GetAddress() const;
+    void* GetAddress();
     // The data size from the envelope header as checked when attaching (the creator's size),
     // or 0 while unattached.
     unsigned long GetSize() const;
