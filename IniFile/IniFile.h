@@ -41,6 +41,8 @@ public:
     // Calls SetFileName. files must outlive the object; it defaults to the real file system.
     explicit IniFile(const std::string& fileName);
     IniFile(const std::string& fileName, FileAccess& files);
+    // Virtual, as the file-name operations are: a derived settings file is destroyed whole.
+    virtual ~IniFile() = default;
 
     // Stores the name (used as given; relative to the working directory) and, unless it is
     // empty, creates the file when it is missing.

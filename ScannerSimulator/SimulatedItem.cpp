@@ -48,8 +48,11 @@ SimulatedItem::SimulatedItem(long number, const std::string& endorsement)
     const Sample& sample = kSamples[static_cast<std::size_t>(number) % std::size(kSamples)];
     char amount[32];
     std::snprintf(amount, sizeof amount, "%ld.%02ld", sample.cents / 100, sample.cents % 100);
+    // Routing numbers starting 00 are reserved and belong to no bank; 001234561 still passes the
+    // 3-7-1 checksum, so a reader that checks it accepts the line, and no check is ever drawn on
+    // a real bank's number.
     char codeLine[64];
-    std::snprintf(codeLine, sizeof codeLine, "T122000661T %010ldU %05ld", 4455660000L + number, number % 100000);
+    std::snprintf(codeLine, sizeof codeLine, "T001234561T %010ldU %05ld", 4455660000L + number, number % 100000);
     m_CodeLine = codeLine;
     m_OcrText = std::string(sample.payee) + " " + amount;
 

@@ -1,6 +1,8 @@
-// The exported C entry points of the simulated scanner library. Each one checks its pointers,
-// forwards to the SimulatedScanner and never lets an exception leave the library.
+// The exported C entry points of the simulated scanner library, as TavrinInterface.h declares
+// them. Each one checks its pointers, forwards to the SimulatedScanner and never lets an
+// exception leave the library.
 
+#include "ScannerInterface/TavrinInterface.h"
 #include "ScannerSimulator/Base64.h"
 #include "ScannerSimulator/SimulatedScanner.h"
 #include "ScannerSimulator/SimulatorDiagnostics.h"

@@ -5,6 +5,16 @@
 
 namespace TavrinConsole {
 
+namespace {
+
+// Qt's event queue hands a posted call to the target thread under locks of its own, which the
+// thread sanitizer cannot see (Qt is not built with it). A sender posts while holding this
+// mutex, and the call takes it before it reads what it captured, so the hand-over is also
+// ordered by a lock the sanitizer knows. A post holds it only while queueing.
+std::mutex g_PostMutex;
+
+} // namespace
+
 EventHop::EventHop(QObject& target) : m_Target(target), m_Shared(std::make_shared<Shared>()) {}
 
 EventHop::~EventHop() { Close(); }
@@ -23,9 +33,11 @@ bool EventHop::Deliver(std::function<void()> handler)
     };
     auto call = std::make_shared<Call>();
     auto shared = m_Shared;
+    std::unique_lock post(g_PostMutex);
     QMetaObject::invokeMethod(
         &m_Target,
         [shared, call, handler = std::move(handler)] {
+            { std::lock_guard posted(g_PostMutex); }
             bool run = false;
             {
                 std::lock_guard lock(shared->mutex);
@@ -38,6 +50,7 @@ bool EventHop::Deliver(std::function<void()> handler)
             shared->done.notify_all();
         },
         Qt::QueuedConnection);
+    post.unlock();
 
     std::unique_lock lock(shared->mutex);
     shared->done.wait(lock, [&] { return call->finished || shared->closed; });

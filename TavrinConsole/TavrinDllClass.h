@@ -20,6 +20,7 @@
 // Ownership: the log stream's buffer must outlive the object. Image addresses belong to the
 // library and are valid only as long as the library says (while event 14 is being handled).
 
+#include "ScannerInterface/TavrinInterface.h"
 #include "TavrinConsole/TavrinEntryPoints.h"
 
 #include <array>
@@ -27,8 +28,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-
-using TavrinMsgHandler = void (*)(long long code, unsigned long long data);
 
 class TavrinDllClass {
 public:
@@ -178,13 +177,18 @@ public:
     std::string GetImageBase64(long side, long colour);
 
 private:
+    // Each calls entry point E through its type in TavrinInterface.h, so the arguments are
+    // converted to the declared parameter types whatever the call site passes.
     // The entry point's return value; empty when the library or the entry point is missing.
-    template <typename... Args>
-    std::optional<long> CallStatus(EntryPoint e, const char* name, Args... args);
-    template <typename Out, typename... Args>
-    Out CallValue(EntryPoint e, const char* name, Out preset, Args... args);
-    template <typename... Args>
-    std::string CallText(EntryPoint e, const char* name, Args... args);
+    template <EntryPoint E, typename... Args>
+    std::optional<long> CallStatus(const char* name, Args... args);
+    template <EntryPoint E, typename Out, typename... Args>
+    Out CallValue(const char* name, Out preset, Args... args);
+    template <EntryPoint E, typename... Args>
+    std::string CallText(const char* name, Args... args);
+    // Entry point E as its declared function type; null when not resolved.
+    template <EntryPoint E>
+    auto Function() const;
 
     std::array<void*, kEntryPointCount> m_Functions{};
     void* m_Library = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The scanner library's exported names, without their "Tavrin_" prefix, in the order in which
-// the binding resolves them and keeps them in its table.
+// the binding resolves them and keeps them in its table. Their types are declared in
+// ScannerInterface/TavrinInterface.h; the binding does not compile when a name lacks one.
 #define TAVRIN_ENTRY_POINTS(X)                                                                    \
     X(DLLStartUp) X(DLLShutDown) X(SetMsgHandler) X(GetState) X(GetStateString) X(StartUp)        \
     X(ShutDown) X(EnableOptions) X(StartFeeding) X(StopFeeding) X(ClearTrack)                     \

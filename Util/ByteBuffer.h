@@ -17,11 +17,9 @@ public:
 
     std::uint64_t GetSize() const { return m_Bytes.size(); }
 
-    // Writable address of the first byte; null when empty.
-    unsigned char* GetAddress() const
-    {
-        return m_Bytes.empty() ? nullptr : const_cast<unsigned char*>(m_Bytes.data());
-    }
+    // Address of the first byte; null when empty. Writable only through a non-const buffer.
+    const unsigned char* GetAddress() const { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
+    unsigned char* GetAddress() { return m_Bytes.empty() ? nullptr : m_Bytes.data(); }
 
     // Becomes exactly the size bytes at data; size 0 empties without reading data.
     void Assign(const unsigned char* data, std::uint64_t size);

@@ -82,8 +82,9 @@ private:
     QVarLengthArray<Match, 1> m_Matches;
 };
 
-// The design's integer value of a text: leading white space, an optional sign, decimal digits
-// up to the first other character; none give 0; out of range saturates to the int32 limits.
+// The integer value of a text, as a line's type of logging is read from it: leading white
+// space, an optional sign, decimal digits up to the first other character; none give 0; out of
+// range saturates to the int32 limits.
 int IntegerValueOf(QStringView text);
 
 } // namespace HVX::LogViewer

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "Logging/SegmentHeaders/HvxLogEncryptionHeader.h"
+#include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
 
 namespace HVX::Logging {
 namespace {

@@ -51,6 +51,9 @@ public:
     // not carried over).
     std::unique_ptr<MemoryLogger> GetBlankInstance() const override;
 
+protected:
+    bool HasPlainEntries() const override { return false; }
+
 private:
     HVX::BlowFish::CBlowFish m_Encrypter;
 };

@@ -192,7 +192,7 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
     const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
     unsigned char* slot = reinterpret_cast<unsigned char*>(SlotAt(index));
 
-    if (typeid(*this) == typeid(MemoryLogger)) {
+    if (HasPlainEntries()) {
         // Nothing can change a plain entry before it is stored: build it in its slot.
         std::memcpy(slot, &head, WrittenHeadSize);
         std::memcpy(slot + RecordHeaderSize, text, textLength);

@@ -208,7 +208,8 @@ public:
     // Read-out, positions counted from the oldest entry (0) to the newest (N - 1). No lock is
     // taken: an entry being written may be read half-updated. Positions outside 0..N-1 and
     // a detached logger give null / an empty entry / false / no output.
-    recordHeader* GetEntryPtrByIndexFromOldest(std::int32_t position) const;
+    const recordHeader* GetEntryPtrByIndexFromOldest(std::int32_t position) const;
+    recordHeader* GetEntryPtrByIndexFromOldest(std::int32_t position);
     EntryData GetEntryDataByIndexFromOldest(std::int32_t position) const;
     bool EntryHasData(std::uint32_t position) const;
     void OutputEntryToStream(std::ostream& out, std::uint32_t position);
@@ -255,6 +256,11 @@ public:
     virtual std::unique_ptr<MemoryLogger> GetBlankInstance() const;
 
 protected:
+    // True while entries are stored as written and read out as the formatted line above, which
+    // lets LogStr and the file writer skip the per-entry virtual calls. A class that overrides
+    // PrepareEntryForSubmittal or GetFormattedBufferFromRecord overrides this to return false.
+    virtual bool HasPlainEntries() const { return true; }
+
     struct MemoryView {
         unsigned char* m_Address = nullptr; // the log header; null while detached
         std::uint64_t m_Size = 0;
@@ -262,8 +268,12 @@ protected:
 
     // Appends the formatted line of record (see GetFormattedBufferFromRecord) to out.
     void AppendFormattedRecord(HVX::Util::ByteBuffer& out, const recordHeader* record) const;
-    // The slot at index (0..N-1); no check.
-    recordHeader* SlotAt(std::uint32_t index) const
+    // The slot at index (0..N-1); no check. Writable only through a non-const logger.
+    const recordHeader* SlotAt(std::uint32_t index) const
+    {
+        return reinterpret_cast<const recordHeader*>(m_Mem.m_Address + HeaderSize + index * m_SlotSize);
+    }
+    recordHeader* SlotAt(std::uint32_t index)
     {
         return reinterpret_cast<recordHeader*>(m_Mem.m_Address + HeaderSize + index * m_SlotSize);
     }

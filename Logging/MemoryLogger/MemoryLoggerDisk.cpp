@@ -160,7 +160,7 @@ bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uin
     LogFileStream file;
     // A plain log's lines are formatted straight into one batch: no buffer per line and few
     // stream calls. A derived logger has its own line form, which only its virtual gives.
-    const bool plainLines = typeid(*this) == typeid(MemoryLogger);
+    const bool plainLines = HasPlainEntries();
     HVX::Util::ByteBuffer batch;
     const auto flush = [&] {
         file.Stream().write(reinterpret_cast<const char*>(batch.GetAddress()),

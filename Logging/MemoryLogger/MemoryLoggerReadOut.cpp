@@ -36,7 +36,13 @@ std::uint32_t MemoryLogger::SlotIndexOfPosition(std::int64_t position) const
     return slot;
 }
 
-MemoryLogger::recordHeader* MemoryLogger::GetEntryPtrByIndexFromOldest(std::int32_t position) const
+const MemoryLogger::recordHeader* MemoryLogger::GetEntryPtrByIndexFromOldest(std::int32_t position) const
+{
+    const std::uint32_t slot = SlotIndexOfPosition(position);
+    return slot < m_RecordCount ? SlotAt(slot) : nullptr;
+}
+
+MemoryLogger::recordHeader* MemoryLogger::GetEntryPtrByIndexFromOldest(std::int32_t position)
 {
     const std::uint32_t slot = SlotIndexOfPosition(position);
     return slot < m_RecordCount ? SlotAt(slot) : nullptr;

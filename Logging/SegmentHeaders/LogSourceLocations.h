@@ -2,7 +2,8 @@
 
 // Where the log sources find their settings, and which names their fixed segments carry.
 //
-// Every program uses the design's fixed absolute paths and fixed segment names. The one
+// Every program uses the product's fixed absolute paths and fixed segment names: they are the
+// agreement with the processes that write the logs. The one
 // seam, SetTestLocations, exists for tests: it roots those absolute paths in a temporary
 // folder and appends a suffix to the fixed segment names, so a test never reads /Halvex or
 // touches the machine's real remote and utility logs. It is a function, not an environment

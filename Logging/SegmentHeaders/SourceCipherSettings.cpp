@@ -1,5 +1,7 @@
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 
+#include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
+
 #include <charconv>
 
 namespace HVX::Logging::Sources {
@@ -33,10 +35,7 @@ CipherSettings MakeCipherSettings(const std::string& keyA, const std::string& ke
     const std::string& a = KeyOrDefault(keyA, defaultA);
     const std::string& b = KeyOrDefault(keyB, defaultB);
     CipherSettings settings;
-    for (std::size_t i = 0; i < 8; ++i) {
-        const auto byte = static_cast<unsigned char>(static_cast<unsigned char>(a[i]) & static_cast<unsigned char>(b[i]));
-        settings.key[i] = byte == 0 ? 0x01 : byte;
-    }
+    settings.key = DeriveEncryptionKey(a, b);
     settings.chainBlock = ChainOrDefault(chainBlock);
     return settings;
 }

@@ -18,7 +18,7 @@ inline constexpr const char* DefaultEncryptionKeyB = "vLo9gKwZ";
 inline constexpr std::uint64_t DefaultEncryptionChainBlock = 0x5A17C3E9B04D82F6ull;
 
 struct CipherSettings {
-    std::array<unsigned char, 8> key{}; // A[i] AND B[i], a zero result replaced by 0x01
+    std::array<unsigned char, 8> key{}; // DeriveEncryptionKey(A, B)
     std::uint64_t chainBlock = DefaultEncryptionChainBlock;
 };
 

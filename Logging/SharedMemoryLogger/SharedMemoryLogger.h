@@ -74,8 +74,11 @@ public:
     // opened (<reason>). Each program adds what that means for what it was asked to do.
     const std::string& FallbackNotice() const { return m_FallbackNotice; }
 
+    // The segments; their memory is writable only through a non-const logger.
     const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
     const HVX::SharedMemory::SharedMemory& LockSegment() const { return m_LockSegment; }
+    HVX::SharedMemory::SharedMemory& DataSegment() { return m_DataSegment; }
+    HVX::SharedMemory::SharedMemory& LockSegment() { return m_LockSegment; }
     const std::string& LockName() const { return m_LockName; }
 
 private:

@@ -263,7 +263,12 @@ void SharedMemory::Open(const char* name, unsigned long dataSize, Reporting repo
         std::fprintf(stderr, "%s\n", m_Impl->Failure().c_str());
 }
 
-void* SharedMemory::GetAddress() const
+const void* SharedMemory::GetAddress() const
+{
+    return m_Impl->m_Base != nullptr ? m_Impl->m_Base + DataOffset : nullptr;
+}
+
+void* SharedMemory::GetAddress()
 {
     return m_Impl->m_Base != nullptr ? m_Impl->m_Base + DataOffset : nullptr;
 }

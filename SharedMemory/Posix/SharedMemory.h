@@ -50,8 +50,9 @@ public:
     // The largest data size a segment can hold: its total size is kept in 32 bits.
     static constexpr unsigned long MaximumDataSize = 0xFFFFFFFFul - EnvelopeSize;
 
-    // The data region, or null while unattached.
-    void* GetAddress() const;
+    // The data region, or null while unattached; writable only through a non-const object.
+    const void* GetAddress() const;
+    void* GetAddress();
     // The data size from the envelope header as checked when attaching (the creator's size),
     // or 0 while unattached.
     unsigned long GetSize() const;

@@ -49,7 +49,7 @@ void WriteAll(MemoryLogger& logger, int process)
     for (auto& th : threads) th.join();
 }
 
-std::uint32_t LockWord(const Shared& log)
+std::uint32_t LockWord(Shared& log)
 {
     return std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(log.LockSegment().GetAddress())).load();
 }

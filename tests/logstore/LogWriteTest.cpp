@@ -150,6 +150,9 @@ public:
             if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
         entry->indentLevel = 9;
     }
+
+protected:
+    bool HasPlainEntries() const override { return false; }
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,21 @@ const bool g_HomeApplied = [] {
     TestHome().ApplyToThisProcess();
     return true;
 }();
+
+// The routing number of a code line ("T<9 digits>T ..."): one that belongs to no bank (reserved,
+// starting 00) and still passes the 3-7-1 checksum.
+bool HasReservedRoutingNumber(const std::string& codeLine)
+{
+    if (codeLine.size() < 11 || codeLine[0] != 'T' || codeLine[10] != 'T') return false;
+    static constexpr int weights[] = {3, 7, 1, 3, 7, 1, 3, 7, 1};
+    int sum = 0;
+    for (std::size_t i = 0; i < 9; ++i) {
+        const char digit = codeLine[1 + i];
+        if (digit < '0' || digit > '9') return false;
+        sum += weights[i] * (digit - '0');
+    }
+    return codeLine.compare(1, 2, "00") == 0 && sum % 10 == 0;
+}
 
 struct Event {
     long long code;
@@ -159,8 +175,8 @@ TEST(SimulatorExportsTest, ExportsEveryEntryPointAndNothingBeforeStartUpWorks)
     for (const char* name : names) EXPECT_NE(::dlsym(library, name), nullptr) << name;
     EXPECT_EQ(::dlsym(library, "EncodeJpeg"), nullptr) << "internal names stay inside";
 
-    auto startUp = reinterpret_cast<long (*)()>(::dlsym(library, "Tavrin_StartUp"));
-    auto getState = reinterpret_cast<long (*)(long*)>(::dlsym(library, "Tavrin_GetState"));
+    auto startUp = reinterpret_cast<decltype(&Tavrin_StartUp)>(::dlsym(library, "Tavrin_StartUp"));
+    auto getState = reinterpret_cast<decltype(&Tavrin_GetState)>(::dlsym(library, "Tavrin_GetState"));
     long state = 99;
     EXPECT_NE(startUp(), 0);
     EXPECT_NE(getState(&state), 0);
@@ -199,7 +215,8 @@ TEST_F(SimulatorTest, ItemDataIsThereWhileTheItemEventIsHandled)
     m_Recorder.onEvent = [&](const Event& e) {
         if (e.code != 14) return;
         TavrinDllClass& t = *m_Tavrin;
-        EXPECT_FALSE(t.GetMicrText(1).empty());
+        const std::string codeLine = t.GetMicrText(1);
+        EXPECT_TRUE(HasReservedRoutingNumber(codeLine)) << codeLine;
         EXPECT_FALSE(t.GetOcrText(1).empty());
         for (long test = 1; test <= 14; ++test)
             for (long side = 0; side <= 1; ++side)

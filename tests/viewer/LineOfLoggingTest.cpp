@@ -129,7 +129,7 @@ TEST(LineOfLogging, ContainsTestsTheComposedFieldsWithoutRegardToCase)
     EXPECT_TRUE(wide.LoggingContains(QString::fromUtf8("\u00e9T\u00c9")));
 }
 
-TEST(IntegerValueOf, ReadsLikeTheDesignsIntegerValue)
+TEST(IntegerValueOf, ReadsLeadingDigitsAndSaturates)
 {
     const struct {
         const char* text;

@@ -1,4 +1,6 @@
 // A scanner library that lacks Tavrin_DLLStartUp.
+#include "ScannerInterface/TavrinInterface.h"
+
 extern "C" {
 __attribute__((visibility("default"))) long Tavrin_GetState(long* state)
 {

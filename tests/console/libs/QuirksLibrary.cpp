@@ -1,5 +1,7 @@
 // A scanner library whose answers probe the binding's result conventions. The Test_ functions
 // let a test see what the binding passed in.
+#include "ScannerInterface/TavrinInterface.h"
+
 #include <climits>
 #include <cstring>
 

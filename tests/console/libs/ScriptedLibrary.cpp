@@ -1,5 +1,7 @@
 // A scanner library whose answers a test scripts through the Script_ functions, and which
 // records every call it receives (one line each, arguments separated by blanks).
+#include "ScannerInterface/TavrinInterface.h"
+
 #include <climits>
 #include <cstring>
 #include <map>
