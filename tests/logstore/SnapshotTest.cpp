@@ -209,7 +209,10 @@ TEST(Snapshots, FailuresLeaveNothingAreReportedOnceAndAreTriedAgain)
     const fs::path later = dir.Path() / "later";
     LocalLog log(1000, 32);
     log.logger.SetLoggingToDisk(later.c_str(), "p");
-    LogSeconds(log.logger, 0, 1800); // two snapshots, both into the missing folder
+    // Two snapshots, both into the missing folder, one after the other so the report names the first.
+    LogSeconds(log.logger, 0, 900);
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    LogSeconds(log.logger, 900, 900);
     log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
     const auto messages = system.Messages();
     ASSERT_EQ(messages.size(), 1u);
