@@ -282,32 +282,31 @@ TEST_F(BadInputTest, HugeCommandLinesEndCleanly)
 
 // Lock words left behind by a process killed while it held them: a writer inside LogStr, a
 // writer taking its snapshot, a clearing reader. The programs' wait bound is shortened for
-// the test (200 ms), so a clear that waits for ever shows as a run past its deadline.
-TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
+// the test (200 ms): the clear takes out what never left and clears, within a bound or two;
+// a clear that waits for ever shows as a run past its deadline.
+TEST_F(BadInputTest, LockWordsLeftBehindAreTakenOutAndTheClearSucceeds)
 {
     SharedMemoryLogger<MemoryLogger> log;
     ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
     std::uint32_t* word = LockWordOf(log);
     ASSERT_NE(word, nullptr);
-    const std::string busy = "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage);
     const struct {
         const char* what;
         std::uint32_t left;
-        std::string out;
-        bool cleared;
+        std::uint32_t after; // readers do not wait on readers
     } cases[] = {
-        {"a writer's count", 1u, busy, false},
-        {"an all-lock holder's bit", 0x80000000u, busy, false},
-        {"an all-lock holder's bit and a writer", 0x80000001u, busy, false},
-        {"a reader's count", 0x10000u, "Clearing the log\n", true},
+        {"a writer's count", 1u, 0u},
+        {"an all-lock holder's bit", 0x80000000u, 0u},
+        {"an all-lock holder's bit and a writer", 0x80000001u, 0u},
+        {"a reader's count", 0x10000u, 0x10000u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Seed(log.m_Logger);
         std::atomic_ref<std::uint32_t>(*word).store(c.left);
-        Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, c.out);
-        EXPECT_EQ(IsEmpty(log.m_Logger), c.cleared);
-        EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.left) << "the word was not restored";
+        Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, "Clearing the log\n");
+        EXPECT_TRUE(IsEmpty(log.m_Logger));
+        EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.after);
         std::atomic_ref<std::uint32_t>(*word).store(0);
     }
 }

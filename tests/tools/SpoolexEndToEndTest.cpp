@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/OutputUnitReader.h"
@@ -128,24 +129,32 @@ TEST_F(SpoolexTest, EmptyLogsPrintNothingAndDumpNoFiles)
     EXPECT_TRUE(WorkFiles().empty());
 }
 
-TEST_F(SpoolexTest, ClearOfABusyLogGivesUpAndSaysSo)
+// A writer killed inside LogStr leaves its count in the lock word: the clear takes it out
+// after the bound and clears. Only a count that comes back at once (as if another writer
+// had died inside) keeps the log from being cleared, and that is said.
+TEST_F(SpoolexTest, ClearTakesOutADeadWritersCountAndSaysWhenTheLogStaysBusy)
 {
     OpenMain();
-    Seed(m_Main.m_Logger);
-    // A writer killed inside LogStr leaves its count in the lock word.
     auto* lock = static_cast<std::uint32_t*>(m_Main.LockSegment().GetAddress());
     ASSERT_NE(lock, nullptr);
-    std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
-
-    const ProcessResult r = Spoolex({"-Clear"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage));
-    EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
-    EXPECT_EQ(std::atomic_ref<std::uint32_t>(*lock).load(), 1u); // left as it was
-
-    std::atomic_ref<std::uint32_t>(*lock).fetch_sub(1);
-    EXPECT_EQ(Spoolex({"-Clear"}).out, "Clearing the log\n");
-    EXPECT_TRUE(IsEmpty(m_Main.m_Logger));
+    std::atomic_ref<std::uint32_t> word(*lock);
+    for (const bool comesBack : {false, true}) {
+        SCOPED_TRACE(comesBack ? "the count comes back" : "a dead writer's count");
+        Seed(m_Main.m_Logger);
+        word.fetch_add(1);
+        std::thread again([&] {
+            if (!comesBack) return;
+            while ((word.load() & 0xFFFFu) != 0) std::this_thread::yield();
+            word.fetch_add(1);
+        });
+        const ProcessResult r = Spoolex({"-Clear"});
+        again.join();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(comesBack ? HVX::Spoolex::BusyMessage : ""));
+        EXPECT_EQ(IsEmpty(m_Main.m_Logger), !comesBack);
+        EXPECT_EQ(word.load(), comesBack ? 1u : 0u);
+        word.store(0);
+    }
 }
 
 TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "SharedMemory/Posix/SharedMemory.h"
 
 using HVX::LogViewer::LoggingTableViewController;
@@ -204,7 +206,8 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     logs.WriteRemote("remote");
     auto c = MakeController();
 
-    // A writer killed inside LogStr leaves its count in the main log's lock word.
+    // A writer killed inside LogStr leaves its count in the main log's lock word; the clear
+    // takes it out after the bound, but a count that comes back at once keeps it out.
     HVX::LogViewer::MainLogger held;
     logs.OpenMain(held);
     auto* lock = static_cast<std::uint32_t*>(const_cast<void*>(held.LockSegment().GetAddress()));
@@ -212,9 +215,14 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     const auto bound = HVX::Logging::MemoryLogger::GetLockWaitBound();
     HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
+    std::thread comesBack([lock] {
+        while ((__atomic_load_n(lock, __ATOMIC_SEQ_CST) & 0xFFFFu) != 0) std::this_thread::yield();
+        __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
+    });
 
     EXPECT_FALSE(c->ClearLogging());
 
+    comesBack.join();
     __atomic_fetch_sub(lock, 1u, __ATOMIC_SEQ_CST);
     HVX::Logging::MemoryLogger::SetLockWaitBound(bound);
     ASSERT_EQ(view.alerts.size(), 1u);
