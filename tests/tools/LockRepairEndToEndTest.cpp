@@ -24,19 +24,28 @@ using HVX::Logging::SharedMemoryLogger;
 namespace {
 
 constexpr auto Bound = 200ms; // HVX_TEST_LOCK_WAIT_MS of ToolWorld
+// Large enough that busy writer threads never wrap the ring onto a slot one of them is
+// still writing (the sanitizers would see the two copies meet).
+constexpr std::uint32_t Records = 100000;
+constexpr std::uint32_t Newest = Records - 1;
 
 class LockRepairTest : public ToolWorld {
 protected:
     void SetUp() override
     {
         ToolWorld::SetUp();
-        WriteMainIni("LengthOfRecord=64\n");
+        WriteMainSettings();
         WriteRemoteIni();
-        ASSERT_TRUE(m_Main.Open(MainName().c_str(), 1000, 64, SharedMemoryLogger<MemoryLogger>::Global));
+        ASSERT_TRUE(m_Main.Open(MainName().c_str(), Records, 64, SharedMemoryLogger<MemoryLogger>::Global));
         m_Lock = static_cast<std::uint32_t*>(const_cast<void*>(m_Main.LockSegment().GetAddress()));
         ASSERT_NE(m_Lock, nullptr);
     }
 
+    void WriteMainSettings(const std::string& extra = "") const
+    {
+        WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nNumberOfRecords=" + std::to_string(Records) +
+                                 "\nLengthOfRecord=64\n" + extra);
+    }
     std::uint32_t Word() const { return std::atomic_ref<std::uint32_t>(*m_Lock).load(); }
 
     std::unique_ptr<BackgroundProcess> Start(const char* program, const std::vector<std::string>& args,
@@ -68,7 +77,7 @@ protected:
         for (int attempt = 0; attempt < 20; ++attempt) {
             m_Main.m_Logger.ClearLogging();
             auto writer = BusyWriter();
-            EXPECT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(999); }));
+            EXPECT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(Newest); }));
             std::this_thread::sleep_for(5ms);
             writer->Signal(SIGKILL);
             writer->Wait();
@@ -123,8 +132,8 @@ TEST_F(LockRepairTest, AfterADeadWriterTheClearSucceedsAndSnapshotsResume)
 
     const std::filesystem::path snapshots = Work() / "snapshots";
     std::filesystem::create_directories(snapshots);
-    WriteMainIni("LengthOfRecord=64\nAutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + snapshots.string() + "\n");
-    const ProcessResult w = LogWrite({"--count", "1000"});
+    WriteMainSettings("AutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + snapshots.string() + "\n");
+    const ProcessResult w = LogWrite({"--count", std::to_string(Records)});
     EXPECT_EQ(w.exitCode, 0) << w.err;
     EXPECT_FALSE(std::filesystem::is_empty(snapshots));
     EXPECT_EQ(Word(), 0u);
@@ -135,7 +144,7 @@ TEST_F(LockRepairTest, AfterADeadWriterTheClearSucceedsAndSnapshotsResume)
 TEST_F(LockRepairTest, AWriterStoppedPastTheBoundLeavesLateWithoutBreakingTheWord)
 {
     auto writer = BusyWriter();
-    ASSERT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(999); }));
+    ASSERT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(Newest); }));
     bool inside = false;
     for (int attempt = 0; attempt < 50 && !inside; ++attempt) {
         writer->Signal(SIGCONT);
@@ -152,7 +161,8 @@ TEST_F(LockRepairTest, AWriterStoppedPastTheBoundLeavesLateWithoutBreakingTheWor
     writer->Signal(SIGCONT);
     std::this_thread::sleep_for(50ms);
     writer->Signal(SIGTERM);
-    EXPECT_EQ(writer->Wait().exitCode, 128 + SIGTERM);
+    const ProcessResult w = writer->Wait();
+    EXPECT_EQ(w.exitCode, 128 + SIGTERM) << w.err;
     EXPECT_EQ(Word(), 0u) << std::hex << Word();
     EXPECT_EQ(Spoolex({"-Clear"}).out, "Clearing the log\n");
 }
