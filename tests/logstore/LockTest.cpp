@@ -351,3 +351,46 @@ TEST(KilledReader, AHolderThatWasOnlySlowIsWaitedForAgainOnceWritersGotIn)
     EXPECT_TRUE(done);
     EXPECT_EQ(log.Lock(), 0u);
 }
+
+namespace {
+
+// Makes the word busy again at the very moment a repair took a share out of it, as if two
+// readers that then stall had come in: the repairing writer gives up after its second wait.
+std::atomic<std::uint32_t*> g_RefillAfterRepair{nullptr};
+
+void RefillAfterRepair(const char*)
+{
+    if (std::uint32_t* word = g_RefillAfterRepair.exchange(nullptr)) std::atomic_ref<std::uint32_t>(*word).store(0x20000);
+}
+
+} // namespace
+
+// A writer that gave up remembers that value of that word only: writers on another log that
+// register meanwhile do not make it forget, and a writer that registers on the word itself does.
+TEST(KilledReader, GivenUpValuesAreRememberedPerLockWord)
+{
+    BoundScope bound(50ms);
+    LocalLog a(1000, 16), b(1000, 16);
+    a.SetLock(0x10000);
+    g_RefillAfterRepair = &a.lockWord;
+    MemoryLogger::SetLockRepairReport(RefillAfterRepair);
+    EXPECT_TRUE(a.Log("given up")); // waits, takes the reader out, finds two more, gives up
+    MemoryLogger::SetLockRepairReport(nullptr);
+    ASSERT_EQ(a.Lock(), 0x20000u);
+
+    RepairReports reports;
+    EXPECT_TRUE(b.Log("registers on another log"));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(a.Log("no wait on the value given up"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 25ms * 20);
+    EXPECT_TRUE(reports.Taken().empty());
+
+    a.SetLock(0); // the readers leave; a writer registers on the word and forgets
+    EXPECT_TRUE(a.Log("registered"));
+    a.SetLock(0x20000);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_TRUE(a.Log("waits again"));
+    EXPECT_GE(std::chrono::steady_clock::now() - again, 50ms);
+    EXPECT_EQ(reports.Taken().size(), 1u);
+    EXPECT_EQ(a.Lock(), 0u);
+}
