@@ -130,29 +130,31 @@ TEST_F(SpoolexTest, EmptyLogsPrintNothingAndDumpNoFiles)
 }
 
 // A writer killed inside LogStr leaves its count in the lock word: the clear takes it out
-// after the bound and clears. Only a count that comes back at once (as if another writer
-// had died inside) keeps the log from being cleared, and that is said.
+// after the bound and clears. A count that was not there at every look (it grew while the
+// clear waited) is not taken out, keeps the clear waiting, and the run says the log stayed busy.
 TEST_F(SpoolexTest, ClearTakesOutADeadWritersCountAndSaysWhenTheLogStaysBusy)
 {
     OpenMain();
     auto* lock = static_cast<std::uint32_t*>(m_Main.LockSegment().GetAddress());
     ASSERT_NE(lock, nullptr);
     std::atomic_ref<std::uint32_t> word(*lock);
-    for (const bool comesBack : {false, true}) {
-        SCOPED_TRACE(comesBack ? "the count comes back" : "a dead writer's count");
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "the count grows while the clear waits" : "a dead writer's count");
         Seed(m_Main.m_Logger);
         word.fetch_add(1);
-        std::thread again([&] {
-            if (!comesBack) return;
-            while ((word.load() & 0xFFFFu) != 0) std::this_thread::yield();
+        std::thread grow([&] {
+            if (!grows) return;
+            // Halfway through the clear's wait for the writers (half the bound of 200 ms).
+            while ((word.load() & 0x7FFF0000u) == 0) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             word.fetch_add(1);
         });
         const ProcessResult r = Spoolex({"-Clear"});
-        again.join();
+        grow.join();
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(comesBack ? HVX::Spoolex::BusyMessage : ""));
-        EXPECT_EQ(IsEmpty(m_Main.m_Logger), !comesBack);
-        EXPECT_EQ(word.load(), comesBack ? 1u : 0u);
+        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(grows ? HVX::Spoolex::BusyMessage : ""));
+        EXPECT_EQ(IsEmpty(m_Main.m_Logger), !grows);
+        EXPECT_EQ(word.load(), grows ? 1u : 0u); // what never left was taken out, once
         word.store(0);
     }
 }

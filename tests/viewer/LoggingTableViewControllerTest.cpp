@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <atomic>
 
 #include "SharedMemory/Posix/SharedMemory.h"
 
@@ -200,6 +200,9 @@ TEST_F(ControllerTest, ClearEmptiesAllThreeLogs)
     EXPECT_TRUE(view.alerts.empty());
 }
 
+// The lock word a repair made busy again at once (see below).
+std::atomic<std::uint32_t*> g_ComesBack{nullptr};
+
 TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
 {
     logs.WriteMain(2, "main");
@@ -215,14 +218,13 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     const auto bound = HVX::Logging::MemoryLogger::GetLockWaitBound();
     HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
-    std::thread comesBack([lock] {
-        while ((__atomic_load_n(lock, __ATOMIC_SEQ_CST) & 0xFFFFu) != 0) std::this_thread::yield();
-        __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
-    });
+    g_ComesBack = lock;
+    HVX::Logging::MemoryLogger::SetLockRepairReport(
+        [](const char*) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
 
     EXPECT_FALSE(c->ClearLogging());
 
-    comesBack.join();
+    HVX::Logging::MemoryLogger::SetLockRepairReport(nullptr);
     __atomic_fetch_sub(lock, 1u, __ATOMIC_SEQ_CST);
     HVX::Logging::MemoryLogger::SetLockWaitBound(bound);
     ASSERT_EQ(view.alerts.size(), 1u);
