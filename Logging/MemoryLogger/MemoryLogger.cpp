@@ -245,8 +245,9 @@ void MemoryLogger::TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::ui
     AllLock all(m_Lock);
     CountBack countBack{m_Lock, given};
     if (!all.IsHeld()) {
-        // A writer that never leaves (killed inside LogStr) must not stop logging: skip this
-        // snapshot and try again one round later.
+        // The all-lock could not be had within the bound (what kept it out was not the same
+        // at every look, so nothing was taken out of the word): logging must not stop; skip
+        // this snapshot and try again one round later.
         SetNextRecordToDisk();
         return;
     }
