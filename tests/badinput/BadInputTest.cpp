@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "BadInputWorld.h"
 #include "LoadLines.h"
@@ -329,4 +332,38 @@ TEST_F(BadInputTest, WritersDoNotHangOnLockBitsLeftBehind)
         EXPECT_TRUE(EndedCleanly(r)) << r.err;
         std::atomic_ref<std::uint32_t>(*word).store(0);
     }
+}
+
+// The viewer has no test variant (its settings paths and segment names are fixed), so it runs
+// here with a /dev/shm of its own. A stop signal becomes a quit through its event loop (so it
+// acts only after a refresh, clear or export let go of its lock share): the window closes as
+// for the user, keeping its geometry, and the process then still ends by that signal.
+TEST_F(BadInputTest, ViewerEndsByAStopSignalThroughItsEventLoop)
+{
+#ifndef VIEWER_BINARY
+    GTEST_SKIP() << "the viewer is not built";
+#else
+    if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here: the viewer would reach the machine's logs";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto env = Environment();
+        env["QT_QPA_PLATFORM"] = "offscreen";
+        const std::filesystem::path kept = ToolWorld::Home() / ".config/Halvex/HVX-Log-Viewer.conf";
+        std::filesystem::remove(kept);
+        BackgroundProcess viewer({PRIVATE_MOUNTS_RUN_BINARY, {"--private-shm", VIEWER_BINARY}, env, "", Work().string()},
+                                 TempRoot().string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        viewer.Signal(signal);
+        std::atomic<bool> ended{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended) viewer.Signal(SIGKILL);
+        });
+        const ProcessResult r = viewer.Wait();
+        ended = true;
+        watchdog.join();
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.err;
+        EXPECT_NE(ReadFile(kept).find("geometry="), std::string::npos) << "the window was not closed";
+    }
+#endif
 }
