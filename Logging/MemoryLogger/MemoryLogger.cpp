@@ -231,20 +231,23 @@ void MemoryLogger::TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::ui
     CleanUpSavingLogToDiskThreadQueue();
 
     // Our own count would keep the all-lock waiting for ever; it is given back before the
-    // all-lock is released, on every way out.
+    // all-lock is released, on every way out (unless it had been taken out of the word as
+    // left behind while this writer was stopped).
     struct CountBack {
         std::uint32_t* lock;
+        bool given;
         ~CountBack()
         {
-            if (lock != nullptr) std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
+            if (given) std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
         }
     };
-    if (m_Lock != nullptr) std::atomic_ref<std::uint32_t>(*m_Lock).fetch_sub(1);
+    const bool given = m_Lock != nullptr && WriteLineLock::Leave(m_Lock);
     AllLock all(m_Lock);
-    CountBack countBack{m_Lock};
+    CountBack countBack{m_Lock, given};
     if (!all.IsHeld()) {
-        // A writer that never leaves (killed inside LogStr) must not stop logging: skip this
-        // snapshot and try again one round later.
+        // The all-lock could not be had within the bound (what kept it out was not the same
+        // at every look, so nothing was taken out of the word): logging must not stop; skip
+        // this snapshot and try again one round later.
         SetNextRecordToDisk();
         return;
     }

@@ -13,6 +13,7 @@
 #include "Logging/MemoryLogger/LoggingToDiskThreadData.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
 #include "Util/ByteBuffer.h"
+#include "Util/SignalDeferral.h"
 
 namespace HVX::Logging {
 
@@ -66,15 +67,25 @@ public:
     };
 
     // Acquires on construction, releases on destruction. A null lock word makes the guard a
-    // no-op. Not copyable.
+    // no-op. Not copyable. Waits spin briefly, then yield, then sleep; each is bounded by
+    // the lock-wait bound.
+    //
+    // Releases never take a field of the word below zero, so a holder whose share was taken
+    // out while it was stopped cannot, when it leaves late, take out someone else's.
+    //
+    // A party that died holding its share (a writer killed inside LogStr, a killed clear, a
+    // writer killed during its snapshot) would keep others out for ever. A share that stays
+    // in the word for a whole bound, never released in that time, is taken out of the word by
+    // the first waiter that gives up on it (one compare-and-swap from the value it watched;
+    // the repair goes to the system log). A waiter that holds a share itself (a reader or an
+    // all-lock waiting for writers) gives up after half the bound, so that no live share ever
+    // stays a whole bound.
     //
     // A writer waits only while a reader or an all-lock holder is present, never on other
-    // writers. A reader or all-lock holder that died holding its share (a killed clear or a
-    // writer killed during its snapshot) would keep every writer out for ever, so the wait
-    // gives up after the lock-wait bound: the writer then stores its entry unregistered
-    // (IsRegistered() false) rather than hang the product, and the process remembers the
-    // word's value, so later writers that find the word unchanged do not wait again. The
-    // first writer of the process that registers again (the holder is gone) forgets it.
+    // writers. When its wait ends without a repair (the word kept changing), the writer
+    // stores its entry unregistered (IsRegistered() false) rather than hang the product, and
+    // the process remembers that value of that word, so later writers that find it unchanged
+    // do not wait again. A writer of the process that registers on that word forgets it.
     class WriteLineLock {
     public:
         explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
@@ -86,12 +97,12 @@ public:
             // into the reader bits): register in one swap. Otherwise wait outside.
             if (v >= 0xFFFFu || !word.compare_exchange_strong(v, v + 1))
                 WaitAndRegister();
-            else if (s_StaleWordKnown.load(std::memory_order_relaxed))
-                ForgetStaleWord();
+            else if (s_StaleWordsKnown.load(std::memory_order_relaxed) != 0)
+                ForgetStaleWord(m_Lock);
         }
         ~WriteLineLock()
         {
-            if (m_Lock != nullptr && m_Registered) std::atomic_ref<std::uint32_t>(*m_Lock).fetch_sub(1);
+            if (m_Lock != nullptr && m_Registered) Leave(m_Lock);
         }
         WriteLineLock(const WriteLineLock&) = delete;
         WriteLineLock& operator=(const WriteLineLock&) = delete;
@@ -99,18 +110,32 @@ public:
         // False only after the wait gave up on a party that never left.
         bool IsRegistered() const { return m_Lock == nullptr || m_Registered; }
 
+        // Takes one writer out of the word; false (and nothing changed) when the count is
+        // already 0 (this writer's count was taken out while it was stopped).
+        static bool Leave(std::uint32_t* lock)
+        {
+            std::atomic_ref<std::uint32_t> word(*lock);
+            std::uint32_t v = word.load();
+            while ((v & 0xFFFFu) != 0)
+                if (word.compare_exchange_weak(v, v - 1)) return true;
+            return false;
+        }
+
     private:
+        friend class MemoryLogger; // NameLockWord forgets what was known of a word
         void WaitAndRegister();
-        static void ForgetStaleWord();
-        static inline std::atomic<bool> s_StaleWordKnown{false};
+        static void ForgetStaleWord(const std::uint32_t* lock);
+        static inline std::atomic<std::uint32_t> s_StaleWordsKnown{0};
         std::uint32_t* m_Lock;
         bool m_Registered = true;
     };
 
     // Shared among readers; keeps writers out. Waits for a pending all-lock and then for the
-    // writers inside to leave. A wait longer than the lock-wait bound (a writer that died
-    // inside LogStr never leaves) gives up, undoing the registration: IsHeld() is then false
-    // and the word holds what it held before.
+    // writers inside to leave. A wait that runs out (see WriteLineLock on shares left
+    // behind) gives up, undoing the registration: IsHeld() is then false and the word holds
+    // what it held before. The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held
+    // off on the calling thread from the wait until the release, so that a program cannot
+    // leave its share behind when a user stops it; they act at the release.
     class ReadLock {
     public:
         explicit ReadLock(std::uint32_t* lock);
@@ -121,12 +146,13 @@ public:
         bool IsHeld() const { return m_Held; }
 
     private:
+        HVX::Util::SignalDeferral m_Deferral; // first in, last out
         std::uint32_t* m_Lock;
         bool m_Held = false;
     };
 
     // Exclusive against writers and readers; only one may be pending at a time. Gives up
-    // after the lock-wait bound like ReadLock.
+    // and holds off the ending signals like ReadLock.
     class AllLock {
     public:
         explicit AllLock(std::uint32_t* lock);
@@ -136,6 +162,7 @@ public:
         bool IsHeld() const { return m_Held; }
 
     private:
+        HVX::Util::SignalDeferral m_Deferral; // first in, last out
         std::uint32_t* m_Lock;
         bool m_Held = false;
     };
@@ -146,11 +173,19 @@ public:
     static constexpr std::uint32_t MaxRecordCount = 1000000;
     static constexpr std::uint32_t SnapshotsOff = 0xFFFFFFFFu;
 
-    // How long ReadLock and AllLock wait for other parties before giving up.
+    // How long the lock guards wait for other parties before giving up.
     static constexpr std::chrono::milliseconds DefaultLockWaitBound{5000};
     // Process-wide; tests shorten it. Thread-safe.
     static void SetLockWaitBound(std::chrono::milliseconds bound);
     static std::chrono::milliseconds GetLockWaitBound();
+
+    // Gives a lock word a name for the messages about it (the lock segment's name), and
+    // forgets what this process knew about a word at that address before. Thread-safe.
+    static void NameLockWord(const std::uint32_t* lock, const std::string& name);
+    // Where the message about a share taken out of a lock word goes: the system log unless
+    // a test puts a receiver of its own in place (null restores the system log).
+    using LockRepairReport = void (*)(const char* message);
+    static void SetLockRepairReport(LockRepairReport report);
 
     // Detached: no block, no lock word, empty disk settings, enabled.
     MemoryLogger();

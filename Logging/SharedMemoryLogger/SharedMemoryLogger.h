@@ -106,8 +106,11 @@ private:
         m_LockName = GlobalPrefix + name + LockSuffix;
         if (m_LockSegment.GetAddress() == nullptr && !m_LockName.empty()) {
             m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
-            if (m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4)
-                m_Logger.UpdateLock(static_cast<std::uint32_t*>(m_LockSegment.GetAddress()));
+            if (m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4) {
+                auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
+                MemoryLogger::NameLockWord(word, m_LockName);
+                m_Logger.UpdateLock(word);
+            }
         }
 
         void* data = m_DataSegment.GetAddress();

@@ -17,6 +17,7 @@
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"
+#include "Tools/hvx-log-write/StopOnSignal.h"
 
 namespace HVX::LogWrite {
 
@@ -37,13 +38,14 @@ struct Tally {
     std::string failure; // an error that stopped writing
 };
 
-Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in)
+Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in, StopOnSignal& stop)
 {
     Tally tally;
     const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
     auto write = [&](const std::string& text) {
         ++tally.wanted;
-        if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++tally.stored;
+        const StopOnSignal::Entry entry(stop);
+        if (entry.MayWrite() && logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++tally.stored;
     };
     try {
         if (!options.texts.empty()) {
@@ -61,7 +63,7 @@ Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in)
     return tally;
 }
 
-Tally WriteLoad(MemoryLogger& logger, const Options& options)
+Tally WriteLoad(MemoryLogger& logger, const Options& options, StopOnSignal& stop)
 {
     const std::uint64_t pid = static_cast<std::uint64_t>(::getpid());
     std::atomic<std::uint64_t> stored{0};
@@ -80,6 +82,8 @@ Tally WriteLoad(MemoryLogger& logger, const Options& options)
         try {
             for (std::uint32_t n = 1; n <= options.count && !failed.load(std::memory_order_relaxed); ++n) {
                 const std::string text = LoadEntryText(pid, t, n, threadId);
+                const StopOnSignal::Entry entry(stop);
+                if (!entry.MayWrite()) break;
                 if (logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++mine;
                 if (n == options.count) break; // count may be the largest 32-bit value
             }
@@ -107,14 +111,14 @@ Tally WriteLoad(MemoryLogger& logger, const Options& options)
 
 template <class T>
 int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Options& options, std::istream& in,
-              std::ostream& out, std::ostream& err)
+              std::ostream& out, std::ostream& err, StopOnSignal& stop)
 {
     const std::string what = std::string("the ") + SourceName(options.source) + " log \"" + logName + "\"";
     if (!log.m_Logger.IsAttached()) {
         err << "hvx-log-write: cannot open " << what << '\n';
         return 1;
     }
-    const Tally tally = options.count > 0 ? WriteLoad(log.m_Logger, options) : WriteTexts(log.m_Logger, options, in);
+    const Tally tally = options.count > 0 ? WriteLoad(log.m_Logger, options, stop) : WriteTexts(log.m_Logger, options, in, stop);
     out << "hvx-log-write: wrote " << tally.stored;
     if (tally.stored != tally.wanted) out << " of " << tally.wanted;
     out << (tally.wanted == 1 ? " entry" : " entries") << " to " << what << " ("
@@ -147,25 +151,27 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         return 0;
     }
 
+    // Before any writer thread starts: a stop signal never kills a writer inside an entry.
+    StopOnSignal stop;
     std::string name;
     std::uint32_t count = 0, length = 0;
     switch (options.source) {
     case Source::Main: {
         SharedMemoryLogger<MemoryLogger> log;
         OpenSharedMemLoggingForTavrin(log);
-        return WriteInto(log, HVX::Logging::Sources::ReadMainSourceSettings().name, options, in, out, err);
+        return WriteInto(log, HVX::Logging::Sources::ReadMainSourceSettings().name, options, in, out, err, stop);
     }
     case Source::Remote: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
         HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
-        return WriteInto(log, name, options, in, out, err);
+        return WriteInto(log, name, options, in, out, err, stop);
     }
     case Source::Utility: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
         HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
-        return WriteInto(log, name, options, in, out, err);
+        return WriteInto(log, name, options, in, out, err, stop);
     }
     }
     return 2;

@@ -105,6 +105,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A writer that never leaves makes clearing wait for the bound: keep it short.
     MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
+    // The clear then takes that writer's count out of the word; the system log need not hear
+    // of it at every input.
+    MemoryLogger::SetLockRepairReport([](const char*) {});
     // Blank segments are the fuzzer's daily bread, not a creator still at work.
     HVX::SharedMemory::SharedMemory::SetCreatorGrace(std::chrono::milliseconds(0));
     std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-logblock-XXXXXX").string();
@@ -128,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool snapshots = (mode & 2) != 0;
     if (mode & 1) AsSegment(data + 1, size - 1, lock, snapshots);
     else AsBlock(data + 1, size - 1, lock, snapshots);
-    if (lock != nullptr && word != ((mode >> 2 & 3) == 2 ? 1u : 0u)) std::abort(); // the word comes back as it was
+    // The word comes back free, or still holding the writer that never left when nothing
+    // waited on it (a detached log is never cleared); nothing else, and no field wrapped.
+    if (lock != nullptr && word != 0 && !((mode >> 2 & 3) == 2 && word == 1)) std::abort();
     for (const auto& f : std::filesystem::directory_iterator(g_Dir)) std::filesystem::remove(f.path());
     return 0;
 }

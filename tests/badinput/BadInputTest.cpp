@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "BadInputWorld.h"
 #include "LoadLines.h"
@@ -352,32 +354,31 @@ TEST_F(BadInputTest, HugeCommandLinesEndCleanly)
 
 // Lock words left behind by a process killed while it held them: a writer inside LogStr, a
 // writer taking its snapshot, a clearing reader. The programs' wait bound is shortened for
-// the test (200 ms), so a clear that waits for ever shows as a run past its deadline.
-TEST_F(BadInputTest, LockWordsLeftBehindDoNotHangAClear)
+// the test (200 ms): the clear takes out what never left and clears, within a bound or two;
+// a clear that waits for ever shows as a run past its deadline.
+TEST_F(BadInputTest, LockWordsLeftBehindAreTakenOutAndTheClearSucceeds)
 {
     SharedMemoryLogger<MemoryLogger> log;
     ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
     std::uint32_t* word = LockWordOf(log);
     ASSERT_NE(word, nullptr);
-    const std::string busy = "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage);
     const struct {
         const char* what;
         std::uint32_t left;
-        std::string out;
-        bool cleared;
+        std::uint32_t after; // readers do not wait on readers
     } cases[] = {
-        {"a writer's count", 1u, busy, false},
-        {"an all-lock holder's bit", 0x80000000u, busy, false},
-        {"an all-lock holder's bit and a writer", 0x80000001u, busy, false},
-        {"a reader's count", 0x10000u, "Clearing the log\n", true},
+        {"a writer's count", 1u, 0u},
+        {"an all-lock holder's bit", 0x80000000u, 0u},
+        {"an all-lock holder's bit and a writer", 0x80000001u, 0u},
+        {"a reader's count", 0x10000u, 0x10000u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Seed(log.m_Logger);
         std::atomic_ref<std::uint32_t>(*word).store(c.left);
-        Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, c.out);
-        EXPECT_EQ(IsEmpty(log.m_Logger), c.cleared);
-        EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.left) << "the word was not restored";
+        Expect({SPOOLEX_BINARY, {"-Clear"}}, 0, "Clearing the log\n");
+        EXPECT_TRUE(IsEmpty(log.m_Logger));
+        EXPECT_EQ(std::atomic_ref<std::uint32_t>(*word).load(), c.after);
         std::atomic_ref<std::uint32_t>(*word).store(0);
     }
 }
@@ -400,4 +401,38 @@ TEST_F(BadInputTest, WritersDoNotHangOnLockBitsLeftBehind)
         EXPECT_TRUE(EndedCleanly(r)) << r.err;
         std::atomic_ref<std::uint32_t>(*word).store(0);
     }
+}
+
+// The viewer has no test variant (its settings paths and segment names are fixed), so it runs
+// here with a /dev/shm of its own. A stop signal becomes a quit through its event loop (so it
+// acts only after a refresh, clear or export let go of its lock share): the window closes as
+// for the user, keeping its geometry, and the process then still ends by that signal.
+TEST_F(BadInputTest, ViewerEndsByAStopSignalThroughItsEventLoop)
+{
+#ifndef VIEWER_BINARY
+    GTEST_SKIP() << "the viewer is not built";
+#else
+    if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here: the viewer would reach the machine's logs";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        auto env = Environment();
+        env["QT_QPA_PLATFORM"] = "offscreen";
+        const std::filesystem::path kept = ToolWorld::Home() / ".config/Halvex/HVX-Log-Viewer.conf";
+        std::filesystem::remove(kept);
+        BackgroundProcess viewer({PRIVATE_MOUNTS_RUN_BINARY, {"--private-shm", VIEWER_BINARY}, env, "", Work().string()},
+                                 TempRoot().string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        viewer.Signal(signal);
+        std::atomic<bool> ended{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!ended) viewer.Signal(SIGKILL);
+        });
+        const ProcessResult r = viewer.Wait();
+        ended = true;
+        watchdog.join();
+        EXPECT_EQ(r.exitCode, 128 + signal) << r.err;
+        EXPECT_NE(ReadFile(kept).find("geometry="), std::string::npos) << "the window was not closed";
+    }
+#endif
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -113,8 +114,11 @@ TEST(ConcurrentWriters, EveryEntryFromEveryProcessAndThreadExactlyOnce)
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(entries));
 }
 
+static std::vector<std::string> g_Reports; // filled on the test's own thread only
+
 // A writer process killed while it writes may leave its count in the lock word. Clearing
-// then gives up instead of spinning for ever, and the log goes on taking entries.
+// then takes the count out after half the bound (and says so in the system log, naming the
+// lock segment) instead of spinning for ever, and the log goes on taking entries.
 TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
 {
     MemoryLogger::SetLockWaitBound(200ms);
@@ -147,9 +151,16 @@ TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
         ASSERT_EQ(word & 0xFFFF0000u, 0u);
         if (word != 0) {
             leftOver = true;
-            EXPECT_FALSE(log.m_Logger.ClearLogging());
-            EXPECT_TRUE(log.m_Logger.EntryHasData(999));
-            EXPECT_EQ(LockWord(log), word);
+            g_Reports.clear();
+            MemoryLogger::SetLockRepairReport([](const char* message) { g_Reports.emplace_back(message); });
+            EXPECT_TRUE(log.m_Logger.ClearLogging());
+            MemoryLogger::SetLockRepairReport(nullptr);
+            EXPECT_FALSE(log.m_Logger.EntryHasData(999));
+            EXPECT_EQ(LockWord(log), 0u);
+            ASSERT_EQ(g_Reports.size(), 1u);
+            EXPECT_NE(g_Reports[0].find("\"" + log.LockName() + "\": took out " + std::to_string(word) + " writer"),
+                      std::string::npos)
+                << g_Reports[0];
         } else {
             EXPECT_TRUE(log.m_Logger.ClearLogging());
         }

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,37 @@ class BoundScope {
 public:
     explicit BoundScope(std::chrono::milliseconds bound) { MemoryLogger::SetLockWaitBound(bound); }
     ~BoundScope() { MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound); }
+};
+
+// Collects the messages about shares taken out of a lock word while alive.
+class RepairReports {
+public:
+    RepairReports()
+    {
+        Messages().clear();
+        MemoryLogger::SetLockRepairReport([](const char* message) {
+            std::lock_guard<std::mutex> hold(Mutex());
+            Messages().emplace_back(message);
+        });
+    }
+    ~RepairReports() { MemoryLogger::SetLockRepairReport(nullptr); }
+    std::vector<std::string> Taken() const
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        return Messages();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
 };
 
 template <typename Pred>
@@ -83,71 +117,140 @@ TEST(LockWord, PendingAllLockKeepsNewReadersOut)
     EXPECT_EQ(log.Lock(), 0u);
 }
 
-// A writer killed inside LogStr leaves its count in the word for ever. Every wait on it gives
-// up after the bound, puts the word back as it was, and changes nothing; writers go on.
-TEST(KilledWriter, WaitsGiveUpAndLeaveTheWordAsItWas)
+// A writer killed inside LogStr leaves its count in the word for ever. The first wait on it
+// that runs out takes the count out of the word, once, says so, and goes on: the clear
+// succeeds after half the bound, and afterwards nothing waits any more.
+TEST(KilledWriter, ItsCountIsTakenOutOnceAndTheClearSucceeds)
 {
     BoundScope bound(100ms);
+    RepairReports reports;
     LocalLog log(1000, 16);
     for (int i = 0; i < 10; ++i) log.Log("kept");
     log.SetLock(1);
-    std::vector<std::uint64_t> before = log.storage;
 
-    EXPECT_FALSE(log.logger.ClearLogging());
-    EXPECT_EQ(log.storage, before);
-    EXPECT_FALSE(log.logger.GetAReadLock().IsHeld());
-    EXPECT_FALSE(MemoryLogger::AllLock(&log.lockWord).IsHeld());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(log.logger.ClearLogging());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(log.logger.EntryHasData(999));
+    EXPECT_EQ(log.Lock(), 0u);
+    const auto taken = reports.Taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_NE(taken[0].find("took out 1 writer that did not leave within 50 ms (word 0x00010001 -> 0x00010000)"),
+              std::string::npos)
+        << taken[0];
 
     LocalLog other(1000, 16);
     other.Log("incoming");
-    log.logger.EnableEncryption();
-    before = log.storage;
-    EXPECT_EQ(log.logger.Import(other.logger), 4);
-    EXPECT_EQ(log.storage, before);
-    EXPECT_EQ(log.Lock(), 1u);
-
+    EXPECT_EQ(log.logger.Import(other.logger), 0);
+    EXPECT_TRUE(log.logger.GetAReadLock().IsHeld());
     EXPECT_TRUE(log.Log("writers do not wait on writers"));
-    EXPECT_EQ(log.Lock(), 1u);
+    EXPECT_EQ(log.Lock(), 0u);
+    EXPECT_EQ(reports.Taken().size(), 1u);
 }
 
-TEST(KilledWriter, OtherDeadPartiesAreGivenUpOnToo)
+// What each guard takes out of a word left behind by dead parties, and what it leaves: only
+// the fields it waits on, never the others.
+TEST(KilledWriter, EachGuardTakesOutOnlyWhatKeepsItOut)
 {
     BoundScope bound(50ms);
+    RepairReports reports;
     struct Case {
         const char* what;
         std::uint32_t word;
-        bool readFails, allFails;
+        std::uint32_t afterRead, afterAll; // the word after each guard came and went
     } cases[] = {
-        {"a reader", 0x10000, false, true},
-        {"an all-lock holder", 0x80000000u, true, true},
-        {"a writer and a reader", 0x10001, true, true},
+        {"a reader", 0x10000, 0x10000, 0},
+        {"an all-lock holder", 0x80000000u, 0, 0},
+        {"a writer and a reader", 0x10001, 0x10000, 0},
+        {"three writers and an all-lock holder", 0x80000003u, 0, 0},
     };
     for (const auto& c : cases) {
         std::uint32_t word = c.word;
-        EXPECT_EQ(!MemoryLogger::ReadLock(&word).IsHeld(), c.readFails) << c.what;
-        EXPECT_EQ(word, c.word) << c.what;
-        EXPECT_EQ(!MemoryLogger::AllLock(&word).IsHeld(), c.allFails) << c.what;
-        EXPECT_EQ(word, c.word) << c.what;
+        EXPECT_TRUE(MemoryLogger::ReadLock(&word).IsHeld()) << c.what;
+        EXPECT_EQ(word, c.afterRead) << c.what;
+        word = c.word;
+        EXPECT_TRUE(MemoryLogger::AllLock(&word).IsHeld()) << c.what;
+        EXPECT_EQ(word, c.afterAll) << c.what;
     }
 }
 
-TEST(KilledWriter, SnapshotIsSkippedAndRescheduled)
+// A dead writer no longer costs the snapshots: the all-lock takes its count out and the
+// snapshot is written in its round.
+TEST(KilledWriter, SnapshotTakesTheCountOutAndIsWritten)
 {
     BoundScope bound(100ms);
+    RepairReports reports;
     hvxtest::TempDir dir;
     LocalLog log(1000, 16);
     log.logger.SetLoggingToDisk(dir.Str().c_str(), "snap");
     log.SetLock(1);
     for (int i = 0; i < 900; ++i) ASSERT_TRUE(log.Log(std::to_string(i).c_str()));
-    EXPECT_EQ(log.Lock(), 1u);
-    EXPECT_EQ(log.Word(20), 799u); // next round, as after a snapshot
-    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
-    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
-
-    log.SetLock(0); // once the word is sound again, the next round is written
-    for (int i = 900; i < 1800; ++i) ASSERT_TRUE(log.Log(std::to_string(i).c_str()));
+    EXPECT_EQ(log.Lock(), 0u);
+    EXPECT_EQ(log.Word(20), 799u);
     log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
     EXPECT_FALSE(std::filesystem::is_empty(dir.Path()));
+    EXPECT_EQ(reports.Taken().size(), 1u);
+}
+
+// A holder that was only stopped (longer than the bound) and leaves after its share was
+// taken out must not take out the share of whoever holds the word now, nor wrap a field.
+TEST(LockWord, ALateReleaseAfterARepairLeavesTheWordSane)
+{
+    BoundScope bound(60ms);
+    RepairReports reports;
+    struct Case {
+        const char* what;
+        std::uint32_t current; // what the word holds, besides the late holder, when it leaves
+    } cases[] = {{"a reader that leaves late", 0}, {"a writer that leaves late", 0x10000},
+                 {"an all-lock holder that leaves late", 0x10000}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::uint32_t word = 0;
+        auto current = [&] { return std::atomic_ref<std::uint32_t>(word).load(); };
+        if (i == 0) {
+            auto late = std::make_unique<MemoryLogger::ReadLock>(&word);
+            MemoryLogger::WriteLineLock writer(&word); // waits, takes the reader out, registers
+            ASSERT_TRUE(writer.IsRegistered());
+            EXPECT_EQ(current(), 1u);
+            late.reset();
+            EXPECT_EQ(current(), 1u);
+        } else if (i == 1) {
+            auto late = std::make_unique<MemoryLogger::WriteLineLock>(&word);
+            MemoryLogger::ReadLock reader(&word); // takes the writer out after half the bound
+            ASSERT_TRUE(reader.IsHeld());
+            late.reset();
+            EXPECT_EQ(current(), cases[i].current);
+        } else {
+            auto late = std::make_unique<MemoryLogger::AllLock>(&word);
+            ASSERT_TRUE(late->IsHeld());
+            MemoryLogger::ReadLock reader(&word); // takes the all-lock out after the bound
+            ASSERT_TRUE(reader.IsHeld());
+            late.reset();
+            EXPECT_EQ(current(), cases[i].current);
+        }
+    }
+    EXPECT_EQ(reports.Taken().size(), 3u);
+}
+
+// Many waiters on one share left behind: exactly one takes it out.
+TEST(KilledReader, ManyWaitingWritersTakeTheShareOutOnce)
+{
+    BoundScope bound(80ms);
+    RepairReports reports;
+    LocalLog log(1000, 16);
+    log.SetLock(0x20000); // two readers that died
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 6; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) EXPECT_TRUE(log.Log("after readers"));
+        });
+    for (auto& w : writers) w.join();
+    EXPECT_EQ(log.Lock(), 0u);
+    const auto taken = reports.Taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_NE(taken[0].find("took out 2 readers"), std::string::npos) << taken[0];
+    EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(999).text, "after readers");
+    EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(880).text, "after readers");
 }
 
 // The hang the bound ends: a writer count that stays keeps a clear waiting, and a clear that
@@ -198,25 +301,27 @@ TEST(LockWord, AnErrorInASnapshotLeavesTheWordAsItWas)
 }
 
 // A reader or an all-lock holder that died holding its share would keep writers out for ever:
-// the first writer gives up after the bound and stores its entry unregistered, later writers
-// that find the word unchanged do not wait again, and the word itself is left alone.
-TEST(KilledReader, WritersGiveUpOnceAndLogOn)
+// the first writer takes it out after the bound, and every later writer gets in at once.
+TEST(KilledReader, WritersTakeTheShareOutOnceAndLogOn)
 {
     BoundScope bound(100ms);
+    RepairReports reports;
     for (const std::uint32_t left : {0x80000000u, 0x10000u, 0x80010002u}) {
         SCOPED_TRACE(left);
         LocalLog log(1000, 16);
         log.SetLock(left);
         EXPECT_TRUE(log.Log("first"));
+        EXPECT_EQ(log.Lock(), left & 0xFFFFu); // writers do not wait on writers
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < 50; ++i) EXPECT_TRUE(log.Log("next"));
         // Fifty more waits of the bound would take five seconds; none of them happens.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-        EXPECT_EQ(log.Lock(), left);
+        EXPECT_EQ(log.Lock(), left & 0xFFFFu);
         EXPECT_TRUE(log.logger.EntryHasData(999));
         EXPECT_FALSE(log.logger.EntryHasData(948));
         EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(949).text, "first");
     }
+    EXPECT_EQ(reports.Taken().size(), 3u);
 }
 
 // A holder that was only slow (a clear stopped for a while) must not teach writers to ignore
@@ -224,6 +329,7 @@ TEST(KilledReader, WritersGiveUpOnceAndLogOn)
 TEST(KilledReader, AHolderThatWasOnlySlowIsWaitedForAgainOnceWritersGotIn)
 {
     LocalLog log(1000, 16);
+    RepairReports reports;
     {
         BoundScope bound(50ms);
         log.SetLock(0x10000);
@@ -244,4 +350,47 @@ TEST(KilledReader, AHolderThatWasOnlySlowIsWaitedForAgainOnceWritersGotIn)
     writer.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(log.Lock(), 0u);
+}
+
+namespace {
+
+// Makes the word busy again at the very moment a repair took a share out of it, as if two
+// readers that then stall had come in: the repairing writer gives up after its second wait.
+std::atomic<std::uint32_t*> g_RefillAfterRepair{nullptr};
+
+void RefillAfterRepair(const char*)
+{
+    if (std::uint32_t* word = g_RefillAfterRepair.exchange(nullptr)) std::atomic_ref<std::uint32_t>(*word).store(0x20000);
+}
+
+} // namespace
+
+// A writer that gave up remembers that value of that word only: writers on another log that
+// register meanwhile do not make it forget, and a writer that registers on the word itself does.
+TEST(KilledReader, GivenUpValuesAreRememberedPerLockWord)
+{
+    BoundScope bound(50ms);
+    LocalLog a(1000, 16), b(1000, 16);
+    a.SetLock(0x10000);
+    g_RefillAfterRepair = &a.lockWord;
+    MemoryLogger::SetLockRepairReport(RefillAfterRepair);
+    EXPECT_TRUE(a.Log("given up")); // waits, takes the reader out, finds two more, gives up
+    MemoryLogger::SetLockRepairReport(nullptr);
+    ASSERT_EQ(a.Lock(), 0x20000u);
+
+    RepairReports reports;
+    EXPECT_TRUE(b.Log("registers on another log"));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(a.Log("no wait on the value given up"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 25ms * 20);
+    EXPECT_TRUE(reports.Taken().empty());
+
+    a.SetLock(0); // the readers leave; a writer registers on the word and forgets
+    EXPECT_TRUE(a.Log("registered"));
+    a.SetLock(0x20000);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_TRUE(a.Log("waits again"));
+    EXPECT_GE(std::chrono::steady_clock::now() - again, 50ms);
+    EXPECT_EQ(reports.Taken().size(), 1u);
+    EXPECT_EQ(a.Lock(), 0u);
 }

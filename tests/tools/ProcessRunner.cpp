@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace hvxtest {
 
@@ -111,6 +113,83 @@ ProcessResult RunProcess(const ProcessSpec& spec)
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+namespace {
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string& outputDir)
+{
+    static int serial = 0;
+    const std::string stem = outputDir + "/bg" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+    m_Out = stem + ".out";
+    m_Err = stem + ".err";
+    std::vector<std::string> argStrings{spec.program};
+    argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings = ChildEnvironment(spec.env);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int outFd = ::open(m_Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (outFd < 0 || errFd < 0 || inFd < 0) std::abort();
+
+    const pid_t pid = ::fork();
+    if (pid < 0) std::abort();
+    if (pid == 0) {
+        ::dup2(inFd, 0);
+        ::dup2(outFd, 1);
+        ::dup2(errFd, 2);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(s, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
+        ::execve(spec.program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(outFd);
+    ::close(errFd);
+    ::close(inFd);
+    m_Pid = pid;
+}
+
+BackgroundProcess::~BackgroundProcess()
+{
+    if (m_Waited) return;
+    Signal(SIGKILL);
+    Wait();
+}
+
+void BackgroundProcess::Signal(int signal) const
+{
+    if (m_Pid > 0 && !m_Waited) ::kill(m_Pid, signal);
+}
+
+ProcessResult BackgroundProcess::Wait()
+{
+    ProcessResult result;
+    if (m_Waited) return result;
+    int status = 0;
+    while (::waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {}
+    m_Waited = true;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadWhole(m_Out);
+    result.err = ReadWhole(m_Err);
+    ::unlink(m_Out.c_str());
+    ::unlink(m_Err.c_str());
     return result;
 }
 

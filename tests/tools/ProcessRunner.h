@@ -27,4 +27,24 @@ struct ProcessSpec {
 // Blocks until the program ends. Aborts the test process on fork/pipe failure.
 ProcessResult RunProcess(const ProcessSpec& spec);
 
+// A program started in the background (standard input empty, the ending signals at their
+// default action as from a terminal), for tests that signal or kill it while it runs. Its
+// output goes to files in outputDir. Waits for the program when destroyed if Wait was not
+// called (killing it first).
+class BackgroundProcess {
+public:
+    BackgroundProcess(const ProcessSpec& spec, const std::string& outputDir);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    void Signal(int signal) const;
+    ProcessResult Wait();
+
+private:
+    int m_Pid = -1;
+    std::string m_Out, m_Err;
+    bool m_Waited = false;
+};
+
 } // namespace hvxtest

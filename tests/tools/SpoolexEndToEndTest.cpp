@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/OutputUnitReader.h"
@@ -128,24 +129,34 @@ TEST_F(SpoolexTest, EmptyLogsPrintNothingAndDumpNoFiles)
     EXPECT_TRUE(WorkFiles().empty());
 }
 
-TEST_F(SpoolexTest, ClearOfABusyLogGivesUpAndSaysSo)
+// A writer killed inside LogStr leaves its count in the lock word: the clear takes it out
+// after the bound and clears. A count that was not there at every look (it grew while the
+// clear waited) is not taken out, keeps the clear waiting, and the run says the log stayed busy.
+TEST_F(SpoolexTest, ClearTakesOutADeadWritersCountAndSaysWhenTheLogStaysBusy)
 {
     OpenMain();
-    Seed(m_Main.m_Logger);
-    // A writer killed inside LogStr leaves its count in the lock word.
     auto* lock = static_cast<std::uint32_t*>(m_Main.LockSegment().GetAddress());
     ASSERT_NE(lock, nullptr);
-    std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
-
-    const ProcessResult r = Spoolex({"-Clear"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "Clearing the log\n" + std::string(HVX::Spoolex::BusyMessage));
-    EXPECT_FALSE(IsEmpty(m_Main.m_Logger));
-    EXPECT_EQ(std::atomic_ref<std::uint32_t>(*lock).load(), 1u); // left as it was
-
-    std::atomic_ref<std::uint32_t>(*lock).fetch_sub(1);
-    EXPECT_EQ(Spoolex({"-Clear"}).out, "Clearing the log\n");
-    EXPECT_TRUE(IsEmpty(m_Main.m_Logger));
+    std::atomic_ref<std::uint32_t> word(*lock);
+    for (const bool grows : {false, true}) {
+        SCOPED_TRACE(grows ? "the count grows while the clear waits" : "a dead writer's count");
+        Seed(m_Main.m_Logger);
+        word.fetch_add(1);
+        std::thread grow([&] {
+            if (!grows) return;
+            // Halfway through the clear's wait for the writers (half the bound of 200 ms).
+            while ((word.load() & 0x7FFF0000u) == 0) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            word.fetch_add(1);
+        });
+        const ProcessResult r = Spoolex({"-Clear"});
+        grow.join();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(grows ? HVX::Spoolex::BusyMessage : ""));
+        EXPECT_EQ(IsEmpty(m_Main.m_Logger), !grows);
+        EXPECT_EQ(word.load(), grows ? 1u : 0u); // what never left was taken out, once
+        word.store(0);
+    }
 }
 
 TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)

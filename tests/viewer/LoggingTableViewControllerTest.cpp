@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "SharedMemory/Posix/SharedMemory.h"
 
 using HVX::LogViewer::LoggingTableViewController;
@@ -198,13 +200,17 @@ TEST_F(ControllerTest, ClearEmptiesAllThreeLogs)
     EXPECT_TRUE(view.alerts.empty());
 }
 
+// The lock word a repair made busy again at once (see below).
+std::atomic<std::uint32_t*> g_ComesBack{nullptr};
+
 TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
 {
     logs.WriteMain(2, "main");
     logs.WriteRemote("remote");
     auto c = MakeController();
 
-    // A writer killed inside LogStr leaves its count in the main log's lock word.
+    // A writer killed inside LogStr leaves its count in the main log's lock word; the clear
+    // takes it out after the bound, but a count that comes back at once keeps it out.
     HVX::LogViewer::MainLogger held;
     logs.OpenMain(held);
     auto* lock = static_cast<std::uint32_t*>(const_cast<void*>(held.LockSegment().GetAddress()));
@@ -212,9 +218,13 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     const auto bound = HVX::Logging::MemoryLogger::GetLockWaitBound();
     HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
+    g_ComesBack = lock;
+    HVX::Logging::MemoryLogger::SetLockRepairReport(
+        [](const char*) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
 
     EXPECT_FALSE(c->ClearLogging());
 
+    HVX::Logging::MemoryLogger::SetLockRepairReport(nullptr);
     __atomic_fetch_sub(lock, 1u, __ATOMIC_SEQ_CST);
     HVX::Logging::MemoryLogger::SetLockWaitBound(bound);
     ASSERT_EQ(view.alerts.size(), 1u);
