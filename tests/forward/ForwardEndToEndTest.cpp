@@ -252,7 +252,7 @@ TEST_F(ForwardTest, ALapIsCountedExactlyAndWhatIsLeftArrives)
 
 TEST_F(ForwardTest, AClearWhileForwardingIsCountedOnce)
 {
-    WriteConfig("PollMilliseconds=1500\n");
+    WriteConfig("", 2500);
     WriteLogSettings(1000, 1000);
     StartCollector();
     ASSERT_EQ(LogWrite({"first"}).exitCode, 0);

@@ -96,9 +96,10 @@ protected:
     std::string Target() const { return "127.0.0.1:" + std::to_string(m_Port); }
 
     // [Forward] with the test's target and a short poll; extra lines are added to the section.
-    void WriteConfig(const std::string& extra)
+    void WriteConfig(const std::string& extra, int pollMilliseconds = 20)
     {
-        WriteFile(ConfigFile(), "[Forward]\nTarget=" + Target() + "\nPollMilliseconds=20\n" + extra);
+        WriteFile(ConfigFile(), "[Forward]\nTarget=" + Target() + "\nPollMilliseconds=" +
+                                    std::to_string(pollMilliseconds) + "\n" + extra);
     }
 
     void StartCollector()
