@@ -16,6 +16,15 @@ namespace {
 constexpr const char* Magic = "hvx-log-forward-position 1";
 constexpr const char* TempPrefix = "position.tmp.";
 
+// Built by appending: some compilers warn wrongly about "\"" + s + "\"".
+std::string Quoted(const std::string& text)
+{
+    std::string q;
+    q.reserve(text.size() + 2);
+    q.append(1, '"').append(text).append(1, '"');
+    return q;
+}
+
 std::string Reason()
 {
     return std::strerror(errno);
@@ -70,7 +79,7 @@ StateRead ForwardState::Read() const
     }
     std::string line;
     if (!std::getline(in, line) || line != Magic) {
-        result.error = "\"" + FilePath() + "\" is not a position file of this program";
+        result.error = Quoted(FilePath()) + " is not a position file of this program";
         return result;
     }
     while (std::getline(in, line)) {
@@ -79,7 +88,7 @@ StateRead ForwardState::Read() const
         KeptPosition kept;
         auto& p = kept.position;
         if (!(fields >> source >> kept.logName >> p.m_TimeStamp >> p.m_ThreadId >> p.m_Slot >> p.m_Sequence)) {
-            result.error = "\"" + FilePath() + "\" holds a broken line: \"" + line.substr(0, 80) + "\"";
+            result.error = Quoted(FilePath()) + " holds a broken line: " + Quoted(line.substr(0, 80));
             result.positions.clear();
             return result;
         }

@@ -87,7 +87,9 @@ std::string Hex(std::uint64_t value)
 
 std::string Pri(int facility, int severity)
 {
-    return "<" + std::to_string(facility * 8 + severity) + ">1 ";
+    char out[16];
+    std::snprintf(out, sizeof out, "<%d>1 ", facility * 8 + severity);
+    return out;
 }
 
 } // namespace
