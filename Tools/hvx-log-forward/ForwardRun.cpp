@@ -164,8 +164,8 @@ public:
             f->head.facility = settings.facility;
             f->head.host = host;
             f->head.msgId = f->sourceName;
-            RelpTarget target{settings.host, settings.port, settings.tls, settings.caFile, settings.certFile,
-                              settings.keyFile};
+            RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
+                              settings.certFile, settings.keyFile, settings.peerName};
             f->sender = std::make_unique<RelpSender>(target);
             m_Follows.push_back(std::move(f));
         }

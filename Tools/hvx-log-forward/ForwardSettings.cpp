@@ -26,7 +26,8 @@ const std::string_view UsageText =
     "  --once         forward what is there now and exit; exits 1, position unchanged, when the\n"
     "                 collector cannot be reached\n"
     "Settings in [Forward]: Target, Logs, Facility (default local0), PollMilliseconds (default\n"
-    "100), TLS (true/false) with CAFile, CertFile, KeyFile.\n"
+    "100), TLS (true/false) with CAFile, CertFile, KeyFile and PeerName (the name the collector's\n"
+    "certificate must carry; default the target's host).\n"
     "Exits 0 after SIGTERM or SIGINT, 2 on a wrong command line or configuration.\n";
 
 const char* SourceName(Source source)
@@ -184,6 +185,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         settings.caFile = ini.GetString(section, "CAFile", "");
         settings.certFile = ini.GetString(section, "CertFile", "");
         settings.keyFile = ini.GetString(section, "KeyFile", "");
+        settings.peerName = ini.GetString(section, "PeerName", "");
     } else if (line.configGiven) {
         return Fail("cannot read the configuration file \"" + line.configFile + "\"");
     }
@@ -227,6 +229,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         else return Fail(setting("TLS") + ": \"" + tls + "\" is neither true nor false");
     }
     if (settings.tls) {
+        if (settings.peerName.empty()) settings.peerName = settings.host;
         if (settings.caFile.empty()) return Fail(setting("CAFile") + ": TLS needs the collector's CA certificate");
         for (const auto& [key, file] : {std::pair{"CAFile", &settings.caFile}, std::pair{"CertFile", &settings.certFile},
                                        std::pair{"KeyFile", &settings.keyFile}})

@@ -27,6 +27,7 @@ struct Settings {
     std::chrono::milliseconds poll{100};
     bool tls = false;
     std::string caFile, certFile, keyFile;
+    std::string peerName; // TLS: the name in the collector's certificate (default: the target host)
     std::string stateDir;
     bool once = false;
 };

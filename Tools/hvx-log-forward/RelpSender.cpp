@@ -33,6 +33,21 @@ void OnError(void*, char* objinfo, char* message, relpRetVal code) { Record(obji
 void OnGenericError(char* objinfo, char* message, relpRetVal code) { Record(objinfo, message, code); }
 void OnAuthError(void*, char* authinfo, char* message, relpRetVal code) { Record(authinfo, message, code); }
 
+// What a failed connection most likely means, for the person reading the message.
+std::string Meaning(relpRetVal code, bool tls)
+{
+    if (code == RELP_RET_ERR_TLS_SETUP || code == RELP_RET_ERR_TLS_HANDS || code == RELP_RET_ERR_TLS ||
+        code == RELP_RET_AUTH_ERR_NAME || code == RELP_RET_AUTH_ERR_FP || code == RELP_RET_AUTH_CERT_INVL ||
+        code == RELP_RET_AUTH_NO_CERT)
+        return "the TLS handshake failed: the collector's certificate was not accepted (is it signed by the CA of "
+               "CAFile and made out to PeerName?) or ours was refused (CertFile, KeyFile)";
+    if (code == RELP_RET_IO_ERR || code == RELP_RET_SESSION_BROKEN)
+        return tls ? "no RELP over TLS there (nothing listening, or the collector refused the session)"
+                   : "nothing listening there, or the collector refused the session";
+    if (code == RELP_RET_TIMED_OUT) return "no answer in time";
+    return "RELP error " + std::to_string(code);
+}
+
 std::vector<char> Writable(const std::string& text)
 {
     std::vector<char> bytes(text.begin(), text.end());
@@ -88,9 +103,12 @@ bool RelpSender::Connect()
     relpRetVal r = RELP_RET_OK;
     if (m_Target.tls) {
         auto ca = Writable(m_Target.caFile), cert = Writable(m_Target.certFile), key = Writable(m_Target.keyFile);
-        auto mode = Writable("certvalid");
+        // "name": the collector's certificate must be signed by the CA and carry the peer name
+        // (a certificate that is merely valid for someone else is refused).
+        auto mode = Writable("name"), peer = Writable(m_Target.peerName);
         r = relpCltEnableTLS(client);
         if (r == RELP_RET_OK) r = relpCltSetAuthMode(client, mode.data());
+        if (r == RELP_RET_OK) r = relpCltAddPermittedPeer(client, peer.data());
         if (r == RELP_RET_OK) r = relpCltSetCACert(client, ca.data());
         if (r == RELP_RET_OK && !m_Target.certFile.empty()) r = relpCltSetOwnCert(client, cert.data());
         if (r == RELP_RET_OK && !m_Target.keyFile.empty()) r = relpCltSetPrivKey(client, key.data());
@@ -103,9 +121,8 @@ bool RelpSender::Connect()
                            reinterpret_cast<unsigned char*>(host.data()));
         if (r != RELP_RET_OK) {
             const std::string detail = m_LastError;
-            m_LastError = "cannot connect to " + m_Target.host + ":" + m_Target.port + " (RELP error " +
-                          std::to_string(r) + ")";
-            if (!detail.empty()) m_LastError += ": " + detail;
+            m_LastError = "cannot connect to " + m_Target.host + ":" + m_Target.port + ": " + Meaning(r, m_Target.tls);
+            if (!detail.empty()) m_LastError += " (" + detail + ")";
         }
     }
     if (r != RELP_RET_OK) {

@@ -16,6 +16,7 @@ struct RelpTarget {
     std::string host, port;
     bool tls = false;
     std::string caFile, certFile, keyFile;
+    std::string peerName; // the name the collector's certificate must carry
 };
 
 class RelpSender {

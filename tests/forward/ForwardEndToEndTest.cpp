@@ -341,6 +341,49 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
     EXPECT_FALSE(std::filesystem::exists(StateDir() / "position"));
 }
 
+// RELP over TLS: a collector whose certificate the forwarder's CA did not sign is refused with
+// a message that says so, and tried again; with the right CA everything arrives.
+TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
+{
+    const auto dir = Work() / "tls";
+    std::filesystem::create_directories(dir);
+    const auto openssl = [&](std::vector<std::string> args) {
+        const auto r = hvxtest::RunProcess({"/usr/bin/openssl", args, {}, "", dir.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    };
+    WriteFile(dir / "ext", "subjectAltName=DNS:localhost\n");
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=site ca"});
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=other ca"});
+    for (const std::string who : {"collector", "station"}) {
+        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", who + ".key", "-out", who + ".csr", "-subj",
+                 "/CN=" + std::string(who == "collector" ? "localhost" : "station")});
+        openssl({"x509", "-req", "-in", who + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                 who + ".pem", "-days", "2", "-extfile", "ext"});
+    }
+    WriteLogSettings(1000, 1000);
+    ASSERT_EQ(LogWrite({"over tls"}).exitCode, 0);
+    StartCollector((dir / "ca.pem").string(), (dir / "collector.pem").string(), (dir / "collector.key").string());
+    const std::string station = "CertFile=" + (dir / "station.pem").string() + "\nKeyFile=" +
+                                (dir / "station.key").string() + "\nPeerName=localhost\nTLS=true\n";
+
+    WriteConfig(station + "CAFile=" + (dir / "other.pem").string() + "\n");
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(ForwarderOutput()).find("TLS handshake failed") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // retried meanwhile, reported once
+    EXPECT_TRUE(Forwarder().Running());
+    EXPECT_EQ(StopForwarder(), 0);
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_EQ(said.find("TLS handshake failed"), said.rfind("TLS handshake failed")) << said;
+    EXPECT_NE(said.find("CAFile"), std::string::npos) << said;
+    EXPECT_EQ(CollectedCount(), 0u);
+
+    WriteConfig(station + "CAFile=" + (dir / "ca.pem").string() + "\n");
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines()[0].text, "over tls");
+}
+
 TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
 {
     const auto version = hvxtest::RunProcess({FORWARD_BINARY, {"--version"}, Environment(), "", ""});

@@ -102,17 +102,24 @@ protected:
                                     std::to_string(pollMilliseconds) + "\n" + extra);
     }
 
+    // The TLS collector with the given certificate files (environment of hvx-collector-tls.conf).
+    void StartCollector(const std::string& caCert, const std::string& cert, const std::string& key)
+    {
+        m_Tls = {{"HVX_RELP_CA_CERT", caCert}, {"HVX_RELP_CERT", cert}, {"HVX_RELP_KEY", key}};
+        StartCollector();
+    }
     void StartCollector()
     {
         std::filesystem::remove(Work() / "rsyslog.pid");
-        m_Collector = std::make_unique<BackgroundProcess>(
-            "/usr/sbin/rsyslogd",
-            std::vector<std::string>{"-n", "-f", COLLECTOR_CONF, "-i", (Work() / "rsyslog.pid").string()},
-            std::map<std::string, std::string>{{"HVX_COLLECT_DIR", CollectDir().string()},
+        std::map<std::string, std::string> env{{"HVX_COLLECT_DIR", CollectDir().string()},
                                                {"HVX_RELP_ADDRESS", "127.0.0.1"},
                                                {"HVX_RELP_PORT", std::to_string(m_Port)},
-                                               {"HVX_COLLECT_WORKDIR", CollectorWork().string()}},
-            (Work() / "rsyslog.out").string(), Work().string());
+                                               {"HVX_COLLECT_WORKDIR", CollectorWork().string()}};
+        env.insert(m_Tls.begin(), m_Tls.end());
+        const char* conf = m_Tls.empty() ? COLLECTOR_CONF : COLLECTOR_TLS_CONF;
+        m_Collector = std::make_unique<BackgroundProcess>(
+            "/usr/sbin/rsyslogd", std::vector<std::string>{"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()},
+            env, (Work() / "rsyslog.out").string(), Work().string());
         ASSERT_TRUE(WaitFor([&] { return Accepts(m_Port) || !m_Collector->Running(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(m_Collector->Running()) << ReadFile(Work() / "rsyslog.out");
     }
@@ -226,6 +233,7 @@ protected:
 
 private:
     int m_Port = 0;
+    std::map<std::string, std::string> m_Tls;
     std::unique_ptr<BackgroundProcess> m_Collector;
     std::unique_ptr<BackgroundProcess> m_Forwarder;
 };
