@@ -439,9 +439,8 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 
     Forwarder forwarder(settings, reporter, state, std::move(kept.positions));
     if (settings.once) {
-        bool stopped = false;
         while (forwarder.Pass() && !forwarder.AnyUnreachable())
-            if (WaitForStop(stops, std::chrono::milliseconds(0))) stopped = true, (void)stopped;
+            if (WaitForStop(stops, std::chrono::milliseconds(0))) break;
         const bool saved = forwarder.Finish();
         if (forwarder.AnyUnreachable()) {
             reporter.Say(LOG_ERR, "the collector " + settings.host + ":" + settings.port +

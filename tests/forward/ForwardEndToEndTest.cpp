@@ -384,6 +384,27 @@ TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
     EXPECT_EQ(CollectedLines()[0].text, "over tls");
 }
 
+TEST_F(ForwardTest, AForeignSegmentIsReportedOnceAndWaitedOut)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    // Something else made segments of both names the log may have: no log header in them.
+    for (const auto& name : {"Global\\" + MainName(), MainName()})
+        WriteFile(std::filesystem::path("/dev/shm") / name, std::string(300000, 'Q'));
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(ForwarderOutput()).find("cannot be read") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // it looks again meanwhile
+    EXPECT_TRUE(Forwarder().Running());
+    // The segment is made anew as a log: the forwarder picks it up.
+    for (const auto& name : {"Global\\" + MainName(), MainName()}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    ASSERT_EQ(LogWrite({"a real log"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(StopForwarder(), 0);
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_EQ(said.find("cannot be read"), said.rfind("cannot be read")) << said;
+    EXPECT_NE(said.find("can be read again"), std::string::npos) << said;
+}
+
 TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
 {
     const auto version = hvxtest::RunProcess({FORWARD_BINARY, {"--version"}, Environment(), "", ""});
