@@ -151,7 +151,7 @@ TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
     writers.push_back(StartWriter("utility", PerThread, 2, "0"));
     for (auto& w : writers) ASSERT_EQ(w->Wait(std::chrono::seconds(60)), 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= 8 * PerThread; }, std::chrono::seconds(90)));
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
 
     const auto lines = CollectedLines();
     const Tally tally = Count(lines);
@@ -210,7 +210,7 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
             for (const auto& c : CollectedLines()) ids.insert(c.id);
             return ids.size() >= total;
         }, std::chrono::seconds(90)));
-        EXPECT_EQ(StopForwarder(), 0);
+        EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
         const Tally tally = Count(CollectedLines());
         EXPECT_EQ(tally.seen.size(), total);
         EXPECT_TRUE(tally.ordered);
@@ -263,7 +263,7 @@ TEST_F(ForwardTest, AClearWhileForwardingIsCountedOnce)
     ASSERT_EQ(Spoolex({"-Clear"}).exitCode, 0);
     ASSERT_EQ(LogWrite({"after1", "after2"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 4; }));
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
     std::vector<std::string> texts;
     for (const auto& c : CollectedLines()) texts.push_back(c.msgId == "gap" ? "gap:" + c.text : c.text);
     ASSERT_EQ(texts.size(), 4u);
@@ -282,7 +282,7 @@ TEST_F(ForwardTest, ACollectorThatRefusesForTenSecondsGetsEverythingAfterwards)
     ASSERT_EQ(LogWrite({"--count", "200"}).exitCode, 0);
     StartCollector();
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 500; }, std::chrono::seconds(60)));
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
     const std::string said = ReadFile(ForwarderOutput());
     const auto count = [&](const std::string& what) {
         std::size_t n = 0;
@@ -371,7 +371,7 @@ TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
     ASSERT_TRUE(WaitFor([&] { return ReadFile(ForwarderOutput()).find("TLS handshake failed") != std::string::npos; }));
     std::this_thread::sleep_for(std::chrono::seconds(2)); // retried meanwhile, reported once
     EXPECT_TRUE(Forwarder().Running());
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
     const std::string said = ReadFile(ForwarderOutput());
     EXPECT_EQ(said.find("TLS handshake failed"), said.rfind("TLS handshake failed")) << said;
     EXPECT_NE(said.find("CAFile"), std::string::npos) << said;
@@ -399,7 +399,7 @@ TEST_F(ForwardTest, AForeignSegmentIsReportedOnceAndWaitedOut)
     for (const auto& name : {"Global\\" + MainName(), MainName()}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
     ASSERT_EQ(LogWrite({"a real log"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
     const std::string said = ReadFile(ForwarderOutput());
     EXPECT_EQ(said.find("cannot be read"), said.rfind("cannot be read")) << said;
     EXPECT_NE(said.find("can be read again"), std::string::npos) << said;
@@ -419,7 +419,7 @@ TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
     StartForwarder({"--logs", "main"});
     ASSERT_EQ(LogWrite({"before stop"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
-    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
     // Stopped cleanly: the position covers the entry, so a new run sends nothing again.
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

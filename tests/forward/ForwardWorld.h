@@ -145,6 +145,7 @@ protected:
     }
     void StartForwarder(std::vector<std::string> extra = {})
     {
+        ++m_ForwarderStarts;
         m_Forwarder = std::make_unique<BackgroundProcess>(FORWARD_BINARY, ForwarderArgs(std::move(extra)),
                                                           Environment(), ForwarderOutput().string(), Work().string());
     }
@@ -152,6 +153,13 @@ protected:
     // SIGTERM, and the exit status.
     int StopForwarder()
     {
+        // Only once it is up (it says so) does SIGTERM mean a clean stop rather than death.
+        WaitFor([&] {
+            const std::string said = ReadFile(ForwarderOutput());
+            std::size_t n = 0;
+            for (auto at = said.find("forwarding to"); at != std::string::npos; at = said.find("forwarding to", at + 1)) ++n;
+            return n >= m_ForwarderStarts || !m_Forwarder->Running();
+        }, std::chrono::seconds(20));
         m_Forwarder->Signal(SIGTERM);
         const auto status = m_Forwarder->Wait(std::chrono::seconds(30));
         m_Forwarder.reset();
@@ -234,6 +242,7 @@ protected:
 private:
     int m_Port = 0;
     std::map<std::string, std::string> m_Tls;
+    std::size_t m_ForwarderStarts = 0;
     std::unique_ptr<BackgroundProcess> m_Collector;
     std::unique_ptr<BackgroundProcess> m_Forwarder;
 };
