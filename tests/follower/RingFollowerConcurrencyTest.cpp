@@ -23,6 +23,8 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
     constexpr int Threads = 4;
     constexpr int PerThread = 20000;
     LocalLog log(1000, 48);
+    RingFollower follower(log.logger);
+    ASSERT_EQ(follower.ReadNew().Size(), 0u); // stands before the first entry from here on
     std::atomic<int> running{Threads};
     std::vector<std::thread> writers;
     for (int t = 0; t < Threads; ++t)
@@ -35,7 +37,6 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
             --running;
         });
 
-    RingFollower follower(log.logger);
     std::map<std::uint64_t, int> next; // per writer thread: the number expected at least
     std::uint64_t received = 0, lost = 0;
     bool ordered = true, whole = true;
