@@ -21,6 +21,12 @@ bool Holds(const MemoryLogger::recordHeader* record, const RingPosition& positio
     return head.timeStamp == position.m_TimeStamp && head.writerThreadId == position.m_ThreadId;
 }
 
+// The slot holds an entry other than the position's (an emptied slot is a clear, not this).
+bool Replaced(const MemoryLogger::recordHeader* record, const RingPosition& position)
+{
+    return !Holds(record, position) && ReadHead(record).timeStamp != 0;
+}
+
 } // namespace
 
 MemoryLogger::recordHeader FollowBatch::Head(std::size_t i) const
@@ -87,9 +93,11 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
                 const MemoryLogger::recordHeader* at = m_Logger.GetSlotByIndex(slot);
                 const bool overwritten = !Holds(at, m_Position) && ReadHead(at).timeStamp != 0;
                 since = byIndex + (overwritten ? std::uint64_t{count} : 0);
-            } else if (byCount > writes - 1u) {
-                // The log was made anew after the position was taken: all of it is new, and
-                // whatever the old one still held is out of reach.
+            } else if (byCount > writes - 1u || (byCount < count && Replaced(m_Logger.GetSlotByIndex(slot), m_Position))) {
+                // The log was made anew after the position was taken (it has fewer writes than
+                // the position, or the position's slot holds another entry although the ring
+                // has not come round to it): all of it is new, and whatever the old one still
+                // held is out of reach.
                 batch.m_Gap = RingGap::Renewed;
                 batch.m_Exact = false;
                 since = std::min<std::uint64_t>(writes - 1u, count);

@@ -157,6 +157,22 @@ TEST(RingFollower, ALogMadeAnewIsReadWholeWithoutAClaimOfLoss)
     EXPECT_EQ(Texts(renewed, batch), Numbered(0, 4));
 }
 
+TEST(RingFollower, ALogMadeAnewAndWrittenPastThePositionIsReadWhole)
+{
+    LocalLog old(1000, 32);
+    WriteNumbered(old, 0, 300);
+    RingFollower follower(old.logger);
+    follower.ReadNew();
+    // The new log has had more writes than the old position counted, and in step with its
+    // index: only the entry in the position's slot tells it apart.
+    LocalLog renewed(1000, 32);
+    WriteNumbered(renewed, 5000, 700);
+    RingFollower again(renewed.logger, follower.Position());
+    const FollowBatch batch = again.ReadNew();
+    EXPECT_EQ(batch.m_Gap, RingGap::Renewed);
+    EXPECT_EQ(Texts(renewed, batch), Numbered(5000, 700));
+}
+
 TEST(RingFollower, ALogWithoutAWriteCountIsCountedFromItsIndices)
 {
     LocalLog log(1000, 32);
