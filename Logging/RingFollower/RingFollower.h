@@ -8,6 +8,9 @@
 // number (the header's write count for that entry). It can be kept (in a file, say) and given
 // to a later follower of the same log, which then goes on where the first one stopped.
 //
+// The header's current index is the slot most recently reserved by a writer: the newest entry
+// is there, the oldest in the slot after it.
+//
 // Reading holds the log's ReadLock only while the new slots are copied: writers wait that
 // long and no longer. Under the lock every slot up to the current index is whole, and the write
 // count says how many entries were reserved since the position, so laps are counted exactly
