@@ -1,0 +1,463 @@
+#include "Tools/hvx-log-forward/ForwardRun.h"
+
+#include <signal.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/RingFollower/RingFollower.h"
+#include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+#include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/hvx-log-forward/ForwardSettings.h"
+#include "Tools/hvx-log-forward/ForwardState.h"
+#include "Tools/hvx-log-forward/RelpSender.h"
+#include "Tools/hvx-log-forward/SyslogMessage.h"
+
+#ifndef HVX_VERSION
+#define HVX_VERSION "unknown"
+#endif
+
+namespace HVX::Forward {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::FollowBatch;
+using HVX::Logging::MemoryLogger;
+using HVX::Logging::RingFollower;
+using HVX::Logging::RingGap;
+using HVX::Logging::RingPosition;
+using HVX::Logging::SharedMemoryLogger;
+
+constexpr auto IdleClose = std::chrono::seconds(1);
+constexpr auto SaveInterval = std::chrono::milliseconds(200);
+constexpr auto ReopenInterval = std::chrono::seconds(2);
+constexpr auto FirstBackoff = std::chrono::milliseconds(500);
+constexpr auto MaxBackoff = std::chrono::seconds(30);
+
+// Where messages for people go: standard error, and the system log while following.
+class Reporter {
+public:
+    Reporter(std::ostream& err, bool toSystemLog) : m_Err(err), m_SystemLog(toSystemLog)
+    {
+        if (m_SystemLog) ::openlog("hvx-log-forward", LOG_PID, LOG_DAEMON);
+    }
+    ~Reporter()
+    {
+        if (m_SystemLog) ::closelog();
+    }
+    void Say(int priority, const std::string& text)
+    {
+        m_Err << "hvx-log-forward: " << text << std::endl;
+        if (m_SystemLog) ::syslog(priority, "%s", text.c_str());
+    }
+
+private:
+    std::ostream& m_Err;
+    bool m_SystemLog;
+};
+
+// A log opened through its source's opening function, whatever its logger type.
+class OpenLog {
+public:
+    virtual ~OpenLog() = default;
+    virtual const MemoryLogger& Logger() const = 0;
+};
+
+template <class T>
+class OpenLogOf : public OpenLog {
+public:
+    const MemoryLogger& Logger() const override { return m_Log.m_Logger; }
+    SharedMemoryLogger<T> m_Log;
+};
+
+struct Opened {
+    std::unique_ptr<OpenLog> log;
+    std::string name;
+};
+
+Opened OpenSource(Source source)
+{
+    std::string name;
+    std::uint32_t count = 0, length = 0;
+    switch (source) {
+    case Source::Main: {
+        auto log = std::make_unique<OpenLogOf<MemoryLogger>>();
+        OpenSharedMemLoggingForTavrin(log->m_Log);
+        return {std::move(log), HVX::Logging::Sources::ReadMainSourceSettings().name};
+    }
+    case Source::Remote: {
+        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
+        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log->m_Log);
+        HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
+        return {std::move(log), name};
+    }
+    case Source::Utility: {
+        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
+        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log->m_Log);
+        HVX::Logging::Utility::GetMemoryConstants(name, count, length);
+        return {std::move(log), name};
+    }
+    }
+    return {};
+}
+
+std::int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string HostName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "-";
+    return HeaderField(name, 255);
+}
+
+// One followed log and its own RELP session.
+struct Follow {
+    Source source;
+    std::string sourceName;
+    std::string logName;
+    MessageHead head;
+    Opened opened;
+    std::unique_ptr<RingFollower> follower;
+    std::unique_ptr<RelpSender> sender;
+
+    RingPosition committed;             // acknowledged: kept in the state file
+    std::deque<RingPosition> inFlight;  // after each message sent, oldest first
+    RingPosition lastSent;
+    bool rewind = true;                 // the follower must start again at committed
+
+    bool unreachable = false;           // the outage has been reported
+    Clock::duration backoff = FirstBackoff;
+    Clock::time_point nextConnect{};
+    Clock::time_point nextOpen{};
+    Clock::time_point lastActivity = Clock::now();
+    bool reportedUnreadable = false;
+    bool reportedBusy = false;
+    bool failedOnce = false;            // --once: the collector could not be reached
+};
+
+class Forwarder {
+public:
+    Forwarder(const Settings& settings, Reporter& reporter, ForwardState& state, PositionMap kept)
+        : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept))
+    {
+        const std::string host = HostName();
+        for (const Source source : settings.logs) {
+            auto f = std::make_unique<Follow>();
+            f->source = source;
+            f->sourceName = SourceName(source);
+            f->head.facility = settings.facility;
+            f->head.host = host;
+            f->head.msgId = f->sourceName;
+            RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
+                              settings.certFile, settings.keyFile, settings.peerName};
+            f->sender = std::make_unique<RelpSender>(target);
+            m_Follows.push_back(std::move(f));
+        }
+    }
+
+    // One pass over every log; true when some log has more to read at once.
+    bool Pass()
+    {
+        bool more = false;
+        for (auto& f : m_Follows) more = Step(*f) || more;
+        SaveIfDue(false);
+        return more;
+    }
+
+    // Closes every session cleanly (everything sent is then acknowledged) and keeps the state.
+    bool Finish()
+    {
+        for (auto& f : m_Follows) CloseSession(*f);
+        return SaveIfDue(true);
+    }
+
+    bool AnyUnreachable() const
+    {
+        return std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return f->failedOnce; });
+    }
+    bool StateFailed() const { return m_StateFailed; }
+
+private:
+    bool EnsureOpen(Follow& f)
+    {
+        if (f.opened.log && f.opened.log->Logger().IsAttached()) return true;
+        const auto now = Clock::now();
+        if (now < f.nextOpen) return false;
+        f.nextOpen = now + ReopenInterval;
+        f.opened = OpenSource(f.source);
+        if (!f.opened.log || !f.opened.log->Logger().IsAttached()) {
+            if (!f.reportedUnreadable)
+                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.opened.name +
+                                                "\" cannot be read (missing, foreign or broken segment); waiting for it");
+            f.reportedUnreadable = true;
+            return false;
+        }
+        if (f.reportedUnreadable) m_Reporter.Say(LOG_NOTICE, "the " + f.sourceName + " log \"" + f.opened.name + "\" can be read again");
+        f.reportedUnreadable = false;
+        f.logName = f.opened.name;
+        f.head.appName = HeaderField(f.logName, 48);
+        // A kept position counts only for the log it was taken in.
+        const auto kept = m_Kept.find(f.sourceName);
+        if (kept != m_Kept.end() && kept->second.logName == HeaderField(f.logName, 255))
+            f.committed = kept->second.position;
+        else
+            f.committed = {};
+        f.rewind = true;
+        return true;
+    }
+
+    bool EnsureConnected(Follow& f)
+    {
+        if (f.sender->IsConnected()) return true;
+        const auto now = Clock::now();
+        if (now < f.nextConnect) return false;
+        if (!f.sender->Connect()) {
+            if (!f.unreachable)
+                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() +
+                                                "; retrying (every " + std::to_string(MaxBackoff.count()) + " s at most)");
+            f.unreachable = true;
+            f.failedOnce = true;
+            f.nextConnect = now + f.backoff;
+            f.backoff = std::min<Clock::duration>(f.backoff * 2, MaxBackoff);
+            return false;
+        }
+        if (f.unreachable)
+            m_Reporter.Say(LOG_NOTICE, "the collector " + m_Settings.host + ":" + m_Settings.port +
+                                           " is reachable again; the " + f.sourceName + " log goes on");
+        f.unreachable = false;
+        f.backoff = FirstBackoff;
+        return true;
+    }
+
+    // Sent messages that were not acknowledged are sent again from the committed position.
+    void Rewind(Follow& f)
+    {
+        f.follower = std::make_unique<RingFollower>(f.opened.log->Logger(), f.committed);
+        f.inFlight.clear();
+        f.lastSent = f.committed;
+        f.rewind = false;
+    }
+
+    void Sent(Follow& f, const RingPosition& after)
+    {
+        f.inFlight.push_back(after);
+        f.lastSent = after;
+        // Window messages after it have been sent: this one has its answer.
+        while (f.inFlight.size() > static_cast<std::size_t>(RelpSender::Window)) {
+            f.committed = f.inFlight.front();
+            f.inFlight.pop_front();
+            ++m_Unsaved;
+        }
+    }
+
+    void Broken(Follow& f)
+    {
+        if (!f.unreachable)
+            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + "; retrying");
+        f.unreachable = true;
+        f.failedOnce = true;
+        f.nextConnect = Clock::now() + f.backoff;
+        f.rewind = true;
+    }
+
+    void CloseSession(Follow& f)
+    {
+        if (!f.sender->IsConnected()) return;
+        if (f.sender->Close()) {
+            if (!(f.committed == f.lastSent)) ++m_Unsaved;
+            f.committed = f.lastSent;
+            f.inFlight.clear();
+        } else {
+            f.rewind = true; // not sure what arrived: send the window again
+        }
+    }
+
+    bool Step(Follow& f)
+    {
+        if (!EnsureOpen(f)) return false;
+        if (f.rewind && !f.sender->IsConnected() && Clock::now() < f.nextConnect) return false;
+        if (f.rewind) Rewind(f);
+
+        const RingPosition before = f.follower->Position();
+        FollowBatch batch = f.follower->ReadNew(1024);
+        if (batch.m_Detached) {
+            f.opened = {};
+            return false;
+        }
+        if (batch.m_Busy) {
+            if (!f.reportedBusy)
+                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.logName +
+                                                "\" stays locked (a writer did not finish); waiting");
+            f.reportedBusy = true;
+            return false;
+        }
+        f.reportedBusy = false;
+        if (batch.Size() == 0 && batch.m_Lost == 0) {
+            // Nothing new: an idle session is closed, which makes everything sent on it safe.
+            if (f.sender->IsConnected() && Clock::now() - f.lastActivity > IdleClose) CloseSession(f);
+            // Slots found empty (a clear) still move the position.
+            if (f.inFlight.empty() && !f.sender->IsConnected() && !(f.follower->Position() == f.committed) &&
+                f.follower->Position().m_Known && !f.rewind) {
+                f.committed = f.lastSent = f.follower->Position();
+                ++m_Unsaved;
+            }
+            return false;
+        }
+        if (!EnsureConnected(f)) {
+            f.rewind = true; // read again from the committed position once connected
+            return false;
+        }
+        f.lastActivity = Clock::now();
+        if (batch.m_Lost > 0) {
+            const std::string marker =
+                FormatGapMessage(f.head, f.logName, f.sourceName, NowMicros(), batch.m_Lost,
+                                 batch.m_Gap == RingGap::Cleared, batch.m_Exact, batch.m_Sequence.empty() ? before.m_Sequence : batch.m_Sequence.front());
+            if (!f.sender->Send(marker)) {
+                Broken(f);
+                return false;
+            }
+            m_Reporter.Say(LOG_WARNING, marker.substr(marker.find("] ") + 2));
+            Sent(f, before);
+        }
+        const MemoryLogger& logger = f.opened.log->Logger();
+        for (std::size_t i = 0; i < batch.Size(); ++i) {
+            const auto headOf = batch.Head(i);
+            const std::string text = HVX::Logging::RecordText(logger, batch.Record(i));
+            const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text};
+            if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
+                Broken(f);
+                return false;
+            }
+            Sent(f, RingFollower::PositionAfter(batch, i));
+        }
+        if (!batch.m_More && batch.Size() == 0) f.lastSent = f.follower->Position();
+        return batch.m_More;
+    }
+
+    bool SaveIfDue(bool now)
+    {
+        if (m_Unsaved == 0) return true;
+        const auto t = Clock::now();
+        if (!now && m_Unsaved < static_cast<std::uint64_t>(RelpSender::Window) && t - m_LastSave < SaveInterval)
+            return true;
+        PositionMap positions = m_Kept;
+        for (const auto& f : m_Follows)
+            if (f->committed.m_Known && !f->logName.empty())
+                positions[f->sourceName] = {HeaderField(f->logName, 255), f->committed};
+        std::string error;
+        if (!m_State.Write(positions, error)) {
+            if (!m_StateFailed) m_Reporter.Say(LOG_ERR, error);
+            m_StateFailed = true;
+            return false;
+        }
+        if (m_StateFailed) m_Reporter.Say(LOG_NOTICE, "the position is kept again in \"" + m_State.FilePath() + "\"");
+        m_StateFailed = false;
+        m_Kept = positions;
+        m_Unsaved = 0;
+        m_LastSave = t;
+        return true;
+    }
+
+    const Settings& m_Settings;
+    Reporter& m_Reporter;
+    ForwardState& m_State;
+    PositionMap m_Kept;
+    std::vector<std::unique_ptr<Follow>> m_Follows;
+    std::uint64_t m_Unsaved = 0;
+    Clock::time_point m_LastSave = Clock::now();
+    bool m_StateFailed = false;
+};
+
+// Waits up to timeout for SIGTERM or SIGINT (blocked, so they wait here): true when one came.
+bool WaitForStop(const sigset_t& stops, std::chrono::milliseconds timeout)
+{
+    const timespec ts{static_cast<time_t>(timeout.count() / 1000), static_cast<long>(timeout.count() % 1000) * 1000000};
+    return ::sigtimedwait(&stops, nullptr, &ts) > 0;
+}
+
+} // namespace
+
+int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+{
+    const Parsed parsed = ParseCommandLine(args);
+    if (!parsed.commandLine) {
+        err << "hvx-log-forward: " << parsed.error << "\n" << UsageText;
+        return 2;
+    }
+    const CommandLine& line = *parsed.commandLine;
+    if (line.help) {
+        out << UsageText;
+        return 0;
+    }
+    if (line.version) {
+        out << "hvx-log-forward " << HVX_VERSION << "\n";
+        return 0;
+    }
+    const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY"));
+    if (!loaded.settings) {
+        err << "hvx-log-forward: " << loaded.error << "\n";
+        return 2;
+    }
+    const Settings& settings = *loaded.settings;
+
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    Reporter reporter(err, !settings.once);
+    ForwardState state(settings.stateDir);
+    std::string error;
+    if (!state.Prepare(error)) {
+        reporter.Say(LOG_ERR, error);
+        return 1;
+    }
+    StateRead kept = state.Read();
+    if (!kept.error.empty()) {
+        // Starting from nothing would send every log whole again: refuse, say why.
+        reporter.Say(LOG_ERR, kept.error + "; remove it to start from the oldest entries");
+        return 1;
+    }
+
+    Forwarder forwarder(settings, reporter, state, std::move(kept.positions));
+    if (settings.once) {
+        while (forwarder.Pass() && !forwarder.AnyUnreachable())
+            if (WaitForStop(stops, std::chrono::milliseconds(0))) break;
+        const bool saved = forwarder.Finish();
+        if (forwarder.AnyUnreachable()) {
+            reporter.Say(LOG_ERR, "the collector " + settings.host + ":" + settings.port +
+                                      " could not be reached; the position stays where it was");
+            return 1;
+        }
+        return saved ? 0 : 1;
+    }
+
+    reporter.Say(LOG_INFO, "forwarding to " + settings.host + ":" + settings.port + (settings.tls ? " (TLS)" : ""));
+    for (;;) {
+        const bool more = forwarder.Pass();
+        if (WaitForStop(stops, more ? std::chrono::milliseconds(0) : settings.poll)) break;
+    }
+    const bool saved = forwarder.Finish();
+    reporter.Say(LOG_INFO, "stopped");
+    return saved ? 0 : 1;
+}
+
+} // namespace HVX::Forward

@@ -1,0 +1,69 @@
+#pragma once
+
+// Settings of hvx-log-forward: the file /etc/hvx-log-forward.ini (section [Forward]) and the
+// command line, which overrides it.
+//   hvx-log-forward [--config FILE] [--target HOST:PORT] [--logs main,remote,utility]
+//                   [--state DIR] [--once]
+//   hvx-log-forward --help | --version
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace HVX::Forward {
+
+enum class Source { Main, Remote, Utility };
+
+const char* SourceName(Source source);
+
+struct Settings {
+    std::string host;
+    std::string port;
+    std::vector<Source> logs{Source::Main, Source::Remote, Source::Utility};
+    int facility = 16; // local0
+    std::chrono::milliseconds poll{100};
+    bool tls = false;
+    std::string caFile, certFile, keyFile;
+    std::string peerName; // TLS: the name in the collector's certificate (default: the target host)
+    std::string stateDir;
+    bool once = false;
+};
+
+struct CommandLine {
+    std::string configFile = "/etc/hvx-log-forward.ini";
+    bool configGiven = false; // a file named on the command line must exist
+    std::optional<std::string> target, logs, stateDir;
+    bool once = false, help = false, version = false;
+};
+
+struct Parsed {
+    std::optional<CommandLine> commandLine;
+    std::string error;
+};
+
+// args excludes the program name. Options also take the form --name=value.
+Parsed ParseCommandLine(std::span<const std::string_view> args);
+
+struct Loaded {
+    std::optional<Settings> settings;
+    std::string error; // names the setting that is wrong
+};
+
+// Reads the configuration file (a default file that is missing gives the defaults; a file
+// named with --config must exist), applies the command line, and checks everything.
+// stateDirectoryVariable is $STATE_DIRECTORY (null when unset).
+Loaded LoadSettings(const CommandLine& commandLine, const char* stateDirectoryVariable);
+
+// "main,remote" and the like; empty optional with error set when a name is unknown.
+std::optional<std::vector<Source>> ParseLogList(std::string_view text, std::string& error);
+// "local0".."local7", "user", "daemon", ...: the facility number, or empty.
+std::optional<int> ParseFacility(std::string_view text);
+// "HOST:PORT", "[V6]:PORT".
+bool ParseTarget(std::string_view text, std::string& host, std::string& port);
+
+extern const std::string_view UsageText;
+
+} // namespace HVX::Forward

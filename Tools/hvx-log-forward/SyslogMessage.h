@@ -1,0 +1,57 @@
+#pragma once
+
+// The RFC 5424 message that carries one log entry to the collector:
+//   <PRI>1 TIMESTAMP HOSTNAME APP-NAME - MSGID [hvx@32473 type=".." thread="0x.." indent=".." id=".."] MSG
+// PRI from the entry's type (2 err, 1 warning, else info) and the facility; TIMESTAMP the
+// entry's stamp in UTC with microseconds; APP-NAME the log's name; MSGID the source (main,
+// remote, utility); MSG the text as stored (indentation is in the structured data).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace HVX::Forward {
+
+inline constexpr std::string_view StructuredDataId = "hvx@32473";
+
+struct EntryFields {
+    std::int64_t timeStamp = 0; // microseconds since 1970 UTC
+    std::uint32_t typeNumber = 0;
+    std::uint64_t threadId = 0;
+    std::uint16_t indentLevel = 0;
+    std::string_view text;
+};
+
+// The severity of an entry type: 2 err (3), 1 warning (4), everything else info (6).
+int SeverityOfType(std::uint32_t typeNumber);
+
+// "2026-12-21T00:05:06.123456Z"; "-" for a stamp the calendar cannot show.
+std::string FormatTimestamp(std::int64_t micros);
+
+// A header field: printable US-ASCII without blanks, at most maxLength; "-" when empty.
+std::string HeaderField(std::string_view text, std::size_t maxLength);
+
+// An SD-PARAM value with '"', '\' and ']' escaped.
+std::string EscapeParamValue(std::string_view value);
+
+// The same entry always gets the same id (host, log, stamp, thread and text), so a collector
+// can drop an entry sent twice: 16 lowercase hexadecimal digits.
+std::string EntryId(std::string_view host, std::string_view logName, const EntryFields& entry);
+
+struct MessageHead {
+    int facility = 16;
+    std::string host;    // as HeaderField(…, 255) gives it
+    std::string appName; // as HeaderField(…, 48) gives it
+    std::string msgId;   // main, remote, utility, gap
+};
+
+// One entry as a message.
+std::string FormatEntryMessage(const MessageHead& head, std::string_view logName, const EntryFields& entry);
+
+// The marker for entries lost before they could be forwarded: severity warning, MSGID "gap".
+// sequence makes its id stable across a resend of the same gap.
+std::string FormatGapMessage(const MessageHead& head, std::string_view logName, std::string_view source,
+                             std::int64_t nowMicros, std::uint64_t lost, bool cleared, bool exact,
+                             std::uint32_t sequence);
+
+} // namespace HVX::Forward

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ForwardWorld.h"
+
+namespace {
+
+using hvxtest::Collected;
+using hvxtest::WaitFor;
+
+std::string HostName()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+// Load texts are "w=PID t=T n=N id=0xTID".
+struct LoadText {
+    std::string writer; // "PID t=T"
+    int n = 0;
+    std::string threadId;
+};
+
+bool ParseLoadText(const std::string& text, LoadText& out)
+{
+    const auto t = text.find(" t="), n = text.find(" n="), id = text.find(" id=");
+    if (text.rfind("w=", 0) != 0 || t == std::string::npos || n == std::string::npos || id == std::string::npos)
+        return false;
+    out.writer = text.substr(2, n - 2);
+    out.n = std::stoi(text.substr(n + 3, id - n - 3));
+    out.threadId = text.substr(id + 4);
+    return true;
+}
+
+class ForwardTest : public hvxtest::ForwardWorld {
+protected:
+    // Logs big enough that nothing laps while the forwarder keeps up.
+    void WriteLogSettings(int mainRecords, int encryptedRecords)
+    {
+        WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nNumberOfRecords=" + std::to_string(mainRecords) + "\n");
+        WriteFile(RemoteIni(), "[Logging]\nNumberOfRecords=" + std::to_string(encryptedRecords) + "\n");
+        WriteFile(UtilityIni(), "[Logging]\nNumberOfRecords=" + std::to_string(encryptedRecords) + "\n");
+    }
+
+    std::unique_ptr<hvxtest::BackgroundProcess> StartWriter(const std::string& source, int count, int threads,
+                                                            const std::string& type = "0")
+    {
+        return std::make_unique<hvxtest::BackgroundProcess>(
+            LOGWRITE_BINARY,
+            std::vector<std::string>{"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
+                                     std::to_string(threads)},
+            Environment(), (Work() / ("writer-" + source + ".out")).string(), Work().string());
+    }
+
+    // Every collected entry by id; fails on lines that are not ours and on gaps.
+    struct Tally {
+        std::map<std::string, int> seen; // id -> times
+        std::size_t duplicates = 0;
+        bool ordered = true;             // each writer thread's entries in its order, per file
+        std::size_t lines = 0;
+    };
+    Tally Count(const std::vector<Collected>& lines)
+    {
+        Tally tally;
+        std::map<std::string, int> last; // file + writer -> n
+        for (const auto& c : lines) {
+            ++tally.lines;
+            EXPECT_FALSE(c.id.empty()) << c.line;
+            EXPECT_NE(c.msgId, "gap") << c.line;
+            if (++tally.seen[c.id] > 1) {
+                ++tally.duplicates;
+                continue; // a resend after a restart: its order was checked the first time
+            }
+            LoadText load;
+            if (!ParseLoadText(c.text, load)) continue;
+            const std::string key = c.file + " " + load.writer;
+            if (last.count(key) != 0 && load.n <= last[key]) tally.ordered = false;
+            last[key] = load.n;
+        }
+        return tally;
+    }
+};
+
+TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"--type", "2", "--indent", "3", "quote \" backslash \\ bracket ] end"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--source", "remote", "--type", "1", "remote secret"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--source", "utility", "--type", "7", "utility secret"}).exitCode, 0);
+    const auto once = ForwardOnce();
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 3; }));
+
+    const auto printed = Spoolex({}).out; // "YYYY/MM/DD HH:MM:SS.mmm 0000000002 0x... " in UTC
+    std::map<std::string, Collected> byLog;
+    for (const auto& c : CollectedLines()) byLog[c.msgId] = c;
+    const std::string host = HostName();
+    struct Case {
+        std::string source, file, app, pri, type, indent, text;
+    };
+    for (const Case& k : {Case{"main", host + "/" + MainName() + ".log", MainName(), "131", "2", "3",
+                               "quote \" backslash \\ bracket ] end"},
+                          Case{"remote", host + "/" + RemoteName() + ".log", RemoteName(), "132", "1", "0", "remote secret"},
+                          Case{"utility", host + "/" + UtilityName() + ".log", UtilityName(), "134", "7", "0",
+                               "utility secret"}}) {
+        SCOPED_TRACE(k.source);
+        ASSERT_EQ(byLog.count(k.source), 1u);
+        const Collected& c = byLog[k.source];
+        EXPECT_EQ(c.file, k.file);
+        EXPECT_EQ(std::to_string(c.pri), k.pri);
+        EXPECT_EQ(c.host, host);
+        EXPECT_EQ(c.appName, k.app);
+        EXPECT_EQ(c.type, k.type);
+        EXPECT_EQ(c.indent, k.indent);
+        EXPECT_EQ(c.text, k.text);
+        EXPECT_EQ(c.id.size(), 16u);
+        EXPECT_EQ(c.timestamp.size(), 27u) << c.timestamp; // 2026-12-21T00:10:11.551229Z
+        EXPECT_EQ(c.timestamp.back(), 'Z');
+    }
+    // The main entry's stamp and thread, as the dump tool prints them (TZ is UTC).
+    const Collected& m = byLog["main"];
+    std::string expected = m.timestamp.substr(0, 10) + " " + m.timestamp.substr(11, 12) + " 0000000002 " + m.thread;
+    std::replace(expected.begin(), expected.begin() + 10, '-', '/');
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed << "\n" << expected;
+
+    // Forwarded is forwarded: a second run sends nothing again.
+    ASSERT_EQ(ForwardOnce().exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(CollectedCount(), 3u);
+}
+
+// 100000 entries from 4 writer processes of 2 threads each, across the three logs.
+TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
+{
+    constexpr int PerThread = 12500;
+    WriteLogSettings(60000, 30000);
+    StartCollector();
+    StartForwarder();
+    std::vector<std::unique_ptr<hvxtest::BackgroundProcess>> writers;
+    writers.push_back(StartWriter("main", PerThread, 2, "2"));
+    writers.push_back(StartWriter("main", PerThread, 2, "0"));
+    writers.push_back(StartWriter("remote", PerThread, 2, "1"));
+    writers.push_back(StartWriter("utility", PerThread, 2, "0"));
+    for (auto& w : writers) ASSERT_EQ(w->Wait(std::chrono::seconds(60)), 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= 8 * PerThread; }, std::chrono::seconds(90)));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+
+    const auto lines = CollectedLines();
+    const Tally tally = Count(lines);
+    EXPECT_EQ(tally.seen.size(), 8u * PerThread);
+    EXPECT_EQ(tally.duplicates, 0u);
+    EXPECT_TRUE(tally.ordered);
+    const std::string host = HostName();
+    std::map<std::string, std::size_t> perFile;
+    for (const auto& c : lines) {
+        ++perFile[c.file];
+        LoadText load;
+        ASSERT_TRUE(ParseLoadText(c.text, load)) << c.line; // remote and utility deciphered
+        EXPECT_EQ(load.threadId, c.thread);
+        EXPECT_EQ(c.pri, c.type == "2" ? 131 : c.type == "1" ? 132 : 134);
+        EXPECT_EQ(c.host, host);
+    }
+    EXPECT_EQ(perFile[host + "/" + MainName() + ".log"], 4u * PerThread);
+    EXPECT_EQ(perFile[host + "/" + RemoteName() + ".log"], 2u * PerThread);
+    EXPECT_EQ(perFile[host + "/" + UtilityName() + ".log"], 2u * PerThread);
+}
+
+// The collector killed and started again (twice), or the forwarder killed and started again
+// (twice), while entries are being forwarded: every entry arrives; an entry sent twice is
+// recognisable by its id, and there are no more of them than one session's window holds.
+TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
+{
+    constexpr int PerThread = 10000;
+    for (const bool killCollector : {true, false}) {
+        SCOPED_TRACE(killCollector ? "collector killed" : "forwarder killed");
+        std::filesystem::remove_all(CollectDir());
+        std::filesystem::remove_all(StateDir());
+        WriteLogSettings(60000, 30000);
+        StartCollector();
+        const auto before = CollectedCount();
+        StartForwarder();
+        auto main = StartWriter("main", PerThread, 2);
+        auto remote = StartWriter("remote", PerThread / 2, 2);
+        ASSERT_EQ(main->Wait(std::chrono::seconds(60)), 0);
+        ASSERT_EQ(remote->Wait(std::chrono::seconds(60)), 0);
+        const std::size_t total = 3u * PerThread;
+        for (const std::size_t part : {total / 3, 2 * total / 3}) {
+            ASSERT_TRUE(WaitFor([&] { return CollectedCount() - before >= part; }));
+            if (killCollector) {
+                KillCollector();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                StartCollector();
+            } else {
+                KillForwarder();
+                StartForwarder();
+            }
+        }
+        // Entries of this round are told apart from the last round's by their writers.
+        std::set<std::string> writersNow;
+        ASSERT_TRUE(WaitFor([&] {
+            std::set<std::string> ids;
+            for (const auto& c : CollectedLines()) ids.insert(c.id);
+            return ids.size() >= total;
+        }, std::chrono::seconds(90)));
+        EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+        const Tally tally = Count(CollectedLines());
+        EXPECT_EQ(tally.seen.size(), total);
+        EXPECT_TRUE(tally.ordered);
+        EXPECT_LE(tally.duplicates, 2u * 2 * 2 * 1024) << "at most the unsaved window, per log and restart";
+        StopCollector();
+        // The next round uses logs of its own.
+        for (const auto& name : {"Global\\" + MainName(), "Global\\" + RemoteName()}) ::shm_unlink(name.c_str());
+    }
+}
+
+TEST_F(ForwardTest, ALapIsCountedExactlyAndWhatIsLeftArrives)
+{
+    constexpr int N = 1000;
+    WriteLogSettings(N, N);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"--count", "5"}).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    // The forwarder is stopped while writers put 3 x N entries into the N-entry log.
+    auto a = StartWriter("main", N * 3 / 4, 2);
+    auto b = StartWriter("main", N * 3 / 4, 2);
+    ASSERT_EQ(a->Wait(std::chrono::seconds(60)), 0);
+    ASSERT_EQ(b->Wait(std::chrono::seconds(60)), 0);
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 5 + 1 + N; }));
+    std::vector<Collected> gaps;
+    std::set<std::string> ids;
+    for (const auto& c : CollectedLines()) {
+        if (c.msgId == "gap") gaps.push_back(c);
+        else ids.insert(c.id);
+    }
+    ASSERT_EQ(gaps.size(), 1u);
+    EXPECT_EQ(gaps[0].pri, 132); // warning
+    EXPECT_NE(gaps[0].line.find("lost=\"2000\""), std::string::npos) << gaps[0].line;
+    EXPECT_NE(gaps[0].text.find("2000 entries of the main log \"" + MainName() + "\" were overwritten"), std::string::npos)
+        << gaps[0].text;
+    EXPECT_EQ(ids.size(), 5u + N);
+}
+
+TEST_F(ForwardTest, AClearWhileForwardingIsCountedOnce)
+{
+    WriteConfig("", 2500);
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"first"}).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    // Between two reads of the forwarder: four entries, cleared before it came back, then two.
+    ASSERT_EQ(LogWrite({"a", "b", "c", "d"}).exitCode, 0);
+    ASSERT_EQ(Spoolex({"-Clear"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"after1", "after2"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 4; }));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+    std::vector<std::string> texts;
+    for (const auto& c : CollectedLines()) texts.push_back(c.msgId == "gap" ? "gap:" + c.text : c.text);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "first");
+    EXPECT_EQ(texts[1], "gap:4 entries of the main log \"" + MainName() + "\" were cleared before they could be forwarded");
+    EXPECT_EQ(texts[2], "after1");
+    EXPECT_EQ(texts[3], "after2");
+}
+
+TEST_F(ForwardTest, ACollectorThatRefusesForTenSecondsGetsEverythingAfterwards)
+{
+    WriteLogSettings(1000, 1000);
+    ASSERT_EQ(LogWrite({"--count", "300"}).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    std::this_thread::sleep_for(std::chrono::seconds(10)); // nothing listens on the port
+    ASSERT_EQ(LogWrite({"--count", "200"}).exitCode, 0);
+    StartCollector();
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 500; }, std::chrono::seconds(60)));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+    const std::string said = ReadFile(ForwarderOutput());
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("cannot connect to " + Target()), 1u) << said; // once, not at every retry
+    EXPECT_EQ(count("is reachable again"), 1u) << said;
+    EXPECT_EQ(Count(CollectedLines()).seen.size(), 500u);
+}
+
+TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"one"}).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    const std::string kept = ReadFile(StateDir() / "position");
+    StopCollector();
+    ASSERT_EQ(LogWrite({"two"}).exitCode, 0);
+    const auto failed = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("could not be reached; the position stays where it was"), std::string::npos) << failed.err;
+    EXPECT_EQ(ReadFile(StateDir() / "position"), kept);
+    StartCollector();
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
+}
+
+TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
+{
+    struct Case {
+        std::string ini;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string config = ConfigFile().string();
+    for (const Case& c : {Case{"[Forward]\n", {}, "set Target"},
+                          Case{"[Forward]\nTarget=nohost\n", {}, "Target in [Forward] of " + config},
+                          Case{"[Forward]\nTarget=h:1\nFacility=local9\n", {}, "Facility in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nPollMilliseconds=0\n", {}, "PollMilliseconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nLogs=main,other\n", {}, "Logs in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nTLS=yes\n", {}, "TLS in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nTLS=true\n", {}, "CAFile in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
+                          Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},
+                          Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "unknown argument"}}) {
+        SCOPED_TRACE(c.ini + c.message);
+        WriteFile(ConfigFile(), c.ini);
+        std::vector<std::string> args{"--config", config, "--state", StateDir().string(), "--once"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto result = hvxtest::RunProcess({FORWARD_BINARY, args, Environment(), "", Work().string()});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(StateDir() / "position"));
+}
+
+// RELP over TLS: a collector whose certificate the forwarder's CA did not sign is refused with
+// a message that says so, and tried again; with the right CA everything arrives.
+TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
+{
+    const auto dir = Work() / "tls";
+    std::filesystem::create_directories(dir);
+    const auto openssl = [&](std::vector<std::string> args) {
+        const auto r = hvxtest::RunProcess({"/usr/bin/openssl", args, {}, "", dir.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    };
+    WriteFile(dir / "ext", "subjectAltName=DNS:localhost\n");
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=site ca"});
+    openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out", "other.pem", "-days", "2", "-subj", "/CN=other ca"});
+    for (const std::string who : {"collector", "station"}) {
+        openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", who + ".key", "-out", who + ".csr", "-subj",
+                 "/CN=" + std::string(who == "collector" ? "localhost" : "station")});
+        openssl({"x509", "-req", "-in", who + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                 who + ".pem", "-days", "2", "-extfile", "ext"});
+    }
+    WriteLogSettings(1000, 1000);
+    ASSERT_EQ(LogWrite({"over tls"}).exitCode, 0);
+    StartCollector((dir / "ca.pem").string(), (dir / "collector.pem").string(), (dir / "collector.key").string());
+    const std::string station = "CertFile=" + (dir / "station.pem").string() + "\nKeyFile=" +
+                                (dir / "station.key").string() + "\nPeerName=localhost\nTLS=true\n";
+
+    WriteConfig(station + "CAFile=" + (dir / "other.pem").string() + "\n");
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(ForwarderOutput()).find("TLS handshake failed") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // retried meanwhile, reported once
+    EXPECT_TRUE(Forwarder().Running());
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_EQ(said.find("TLS handshake failed"), said.rfind("TLS handshake failed")) << said;
+    EXPECT_NE(said.find("CAFile"), std::string::npos) << said;
+    EXPECT_EQ(CollectedCount(), 0u);
+
+    WriteConfig(station + "CAFile=" + (dir / "ca.pem").string() + "\n");
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines()[0].text, "over tls");
+}
+
+TEST_F(ForwardTest, AForeignSegmentIsReportedOnceAndWaitedOut)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    // Something else made segments of both names the log may have: no log header in them.
+    for (const auto& name : {"Global\\" + MainName(), MainName()})
+        WriteFile(std::filesystem::path("/dev/shm") / name, std::string(300000, 'Q'));
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(ForwarderOutput()).find("cannot be read") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500)); // it looks again meanwhile
+    EXPECT_TRUE(Forwarder().Running());
+    // The segment is made anew as a log: the forwarder picks it up.
+    for (const auto& name : {"Global\\" + MainName(), MainName()}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    ASSERT_EQ(LogWrite({"a real log"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_EQ(said.find("cannot be read"), said.rfind("cannot be read")) << said;
+    EXPECT_NE(said.find("can be read again"), std::string::npos) << said;
+}
+
+TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
+{
+    const auto version = hvxtest::RunProcess({FORWARD_BINARY, {"--version"}, Environment(), "", ""});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("hvx-log-forward ") + HVX_VERSION + "\n");
+    const auto help = hvxtest::RunProcess({FORWARD_BINARY, {"--help"}, Environment(), "", ""});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--target"), std::string::npos);
+
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    StartForwarder({"--logs", "main"});
+    ASSERT_EQ(LogWrite({"before stop"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+    // Stopped cleanly: the position covers the entry, so a new run sends nothing again.
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(CollectedCount(), 1u);
+}
+
+} // namespace

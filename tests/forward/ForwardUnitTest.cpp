@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestSegments.h"
+#include "Tools/hvx-log-forward/ForwardSettings.h"
+#include "Tools/hvx-log-forward/ForwardState.h"
+#include "Tools/hvx-log-forward/SyslogMessage.h"
+
+namespace {
+
+using namespace HVX::Forward;
+
+TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
+{
+    const MessageHead head{16, "station-7", "Tavrin", "main"};
+    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\"};
+    const std::string id = EntryId("station-7", "Tavrin", entry);
+    EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
+              "<131>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
+              "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" + id + "\"] text \"with\" ] and \\");
+}
+
+TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
+{
+    struct Severity {
+        std::uint32_t type;
+        int severity;
+    };
+    for (const Severity s : {Severity{2, 3}, Severity{1, 4}, Severity{0, 6}, Severity{3, 6}, Severity{4294967295u, 6}})
+        EXPECT_EQ(SeverityOfType(s.type), s.severity) << s.type;
+    EXPECT_EQ(FormatTimestamp(0), "1970-01-01T00:00:00.000000Z");
+    EXPECT_EQ(FormatTimestamp(-1), "1969-12-31T23:59:59.999999Z");
+    EXPECT_EQ(FormatTimestamp(INT64_MAX), "-");
+    EXPECT_EQ(EscapeParamValue(R"(a"b\c]d)"), R"(a\"b\\c\]d)");
+    EXPECT_EQ(HeaderField("my log\x01", 48), "my_log_");
+    EXPECT_EQ(HeaderField("", 48), "-");
+    EXPECT_EQ(HeaderField(std::string(60, 'x'), 48), std::string(48, 'x'));
+}
+
+TEST(SyslogMessage, TheEntryIdIsStableAndTellsEntriesApart)
+{
+    const EntryFields entry{1000, 0, 7, 0, "same"};
+    const std::string id = EntryId("h", "log", entry);
+    EXPECT_EQ(id, EntryId("h", "log", entry));
+    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same"})); // type and indent are not identity
+    for (const auto& other : {EntryId("h2", "log", entry), EntryId("h", "log2", entry),
+                              EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same"}),
+                              EntryId("h", "log", EntryFields{1000, 0, 8, 0, "same"}),
+                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same!"})})
+        EXPECT_NE(id, other);
+}
+
+TEST(ForwardSettings, TargetsAndLogListsAreChecked)
+{
+    std::string host, port;
+    EXPECT_TRUE(ParseTarget("collector.site:2514", host, port));
+    EXPECT_EQ(host + " " + port, "collector.site 2514");
+    EXPECT_TRUE(ParseTarget("[::1]:20514", host, port));
+    EXPECT_EQ(host, "::1");
+    for (const char* bad : {"collector", "h:", ":1", "h:0", "h:65536", "h:12x", "::1:5", "h;rm:1", "[::1]5"})
+        EXPECT_FALSE(ParseTarget(bad, host, port)) << bad;
+    std::string error;
+    EXPECT_EQ(ParseLogList(" Utility ,main,main", error), (std::vector<Source>{Source::Utility, Source::Main}));
+    EXPECT_FALSE(ParseLogList("main,", error));
+    EXPECT_EQ(ParseFacility("LOCAL3"), 19);
+    EXPECT_FALSE(ParseFacility("local8"));
+}
+
+TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDefault)
+{
+    CommandLine line;
+    line.configFile = "/nonexistent/hvx-log-forward.ini"; // a missing default file: defaults
+    line.target = "h:1";
+    EXPECT_EQ(LoadSettings(line, nullptr).settings->stateDir, "/var/lib/hvx-log-forward");
+    EXPECT_EQ(LoadSettings(line, "/run/a:/run/b").settings->stateDir, "/run/a");
+    line.stateDir = "/tmp/x";
+    EXPECT_EQ(LoadSettings(line, "/run/a").settings->stateDir, "/tmp/x");
+    const Settings defaults = *LoadSettings(line, nullptr).settings;
+    EXPECT_EQ(defaults.facility, 16);
+    EXPECT_EQ(defaults.poll.count(), 100);
+    EXPECT_EQ(defaults.logs.size(), 3u);
+}
+
+TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
+{
+    hvxtest::TempDir dir;
+    ForwardState state((dir.Path() / "state").string());
+    std::string error;
+    ASSERT_TRUE(state.Prepare(error)) << error;
+    EXPECT_TRUE(state.Read().positions.empty());
+    std::ofstream(dir.Path() / "state" / "position.tmp.999") << "left by a killed run";
+
+    PositionMap positions;
+    positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u}};
+    positions["remote"] = {"TRMemVw", {true, 0, 0, 0, 2}};
+    ASSERT_TRUE(state.Write(positions, error)) << error;
+    const StateRead read = state.Read();
+    EXPECT_TRUE(read.error.empty());
+    ASSERT_EQ(read.positions.size(), 2u);
+    EXPECT_EQ(read.positions.at("main").logName, "Tavrin");
+    EXPECT_EQ(read.positions.at("main").position, positions["main"].position);
+    EXPECT_EQ(read.positions.at("remote").position, positions["remote"].position);
+
+    ASSERT_TRUE(state.Prepare(error));
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "state")) files.push_back(e.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"position"}); // no temporary file left
+
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 x\n";
+    EXPECT_NE(state.Read().error.find("broken line"), std::string::npos);
+    std::ofstream(state.FilePath()) << "something else\n";
+    EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
+}
+
+TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+    hvxtest::TempDir dir;
+    const auto folder = dir.Path() / "locked";
+    ForwardState state(folder.string());
+    std::string error;
+    ASSERT_TRUE(state.Prepare(error));
+    ::chmod(folder.c_str(), 0500);
+    EXPECT_FALSE(state.Write({{"main", {"Tavrin", {true, 1, 2, 3, 4}}}}, error));
+    EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
+    ::chmod(folder.c_str(), 0700);
+}
+
+} // namespace
