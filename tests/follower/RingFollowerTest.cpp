@@ -189,19 +189,18 @@ TEST(RingFollower, ALogWithoutAWriteCountIsCountedFromItsIndices)
     EXPECT_EQ(Texts(log, batch), Numbered(210, 1000));
 }
 
-TEST(RingFollower, ABusyOrDetachedLogReadsNothingAndKeepsThePosition)
+TEST(RingFollower, ADeadWritersCountIsWaitedOutAndADetachedLogReadsNothing)
 {
     MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     LocalLog log(1000, 32);
     WriteNumbered(log, 0, 3);
     RingFollower follower(log.logger);
-    log.SetLock(1); // a writer that died inside LogStr
+    log.SetLock(1); // a writer that died inside LogStr: its count is taken out after the bound
     FollowBatch batch = follower.ReadNew();
-    EXPECT_TRUE(batch.m_Busy);
-    EXPECT_EQ(batch.Size(), 0u);
-    EXPECT_EQ(log.Lock(), 1u);
-    log.SetLock(0);
-    EXPECT_EQ(follower.ReadNew().Size(), 3u);
+    EXPECT_FALSE(batch.m_Busy);
+    EXPECT_EQ(batch.Size(), 3u);
+    EXPECT_EQ(log.Lock(), 0u);
+    EXPECT_EQ(follower.ReadNew().Size(), 0u);
     MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound);
 
     MemoryLogger detached;

@@ -53,10 +53,11 @@ protected:
                                                             const std::string& type = "0")
     {
         return std::make_unique<hvxtest::BackgroundProcess>(
-            LOGWRITE_BINARY,
-            std::vector<std::string>{"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
-                                     std::to_string(threads)},
-            Environment(), (Work() / ("writer-" + source + ".out")).string(), Work().string());
+            hvxtest::ProcessSpec{LOGWRITE_BINARY,
+                                 {"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
+                                  std::to_string(threads)},
+                                 Environment(), "", Work().string()},
+            hvxtest::BackgroundProcess::OutputFile{(Work() / ("writer-" + source + ".out")).string()});
     }
 
     // Every collected entry by id; fails on lines that are not ours and on gaps.

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "BackgroundProcess.h"
+#include "ProcessRunner.h"
 #include "ToolWorld.h"
 
 namespace hvxtest {
@@ -118,8 +118,9 @@ protected:
         env.insert(m_Tls.begin(), m_Tls.end());
         const char* conf = m_Tls.empty() ? COLLECTOR_CONF : COLLECTOR_TLS_CONF;
         m_Collector = std::make_unique<BackgroundProcess>(
-            "/usr/sbin/rsyslogd", std::vector<std::string>{"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()},
-            env, (Work() / "rsyslog.out").string(), Work().string());
+            ProcessSpec{"/usr/sbin/rsyslogd", {"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()}, env, "",
+                        Work().string()},
+            BackgroundProcess::OutputFile{(Work() / "rsyslog.out").string()});
         ASSERT_TRUE(WaitFor([&] { return Accepts(m_Port) || !m_Collector->Running(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(m_Collector->Running()) << ReadFile(Work() / "rsyslog.out");
     }
@@ -146,8 +147,9 @@ protected:
     void StartForwarder(std::vector<std::string> extra = {})
     {
         ++m_ForwarderStarts;
-        m_Forwarder = std::make_unique<BackgroundProcess>(FORWARD_BINARY, ForwarderArgs(std::move(extra)),
-                                                          Environment(), ForwarderOutput().string(), Work().string());
+        m_Forwarder = std::make_unique<BackgroundProcess>(
+            ProcessSpec{FORWARD_BINARY, ForwarderArgs(std::move(extra)), Environment(), "", Work().string()},
+            BackgroundProcess::OutputFile{ForwarderOutput().string()});
     }
     BackgroundProcess& Forwarder() { return *m_Forwarder; }
     // SIGTERM, and the exit status.

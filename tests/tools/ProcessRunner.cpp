@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace hvxtest {
 
@@ -132,6 +133,24 @@ BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string&
     const std::string stem = outputDir + "/bg" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
     m_Out = stem + ".out";
     m_Err = stem + ".err";
+    const int outFd = ::open(m_Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (outFd < 0 || errFd < 0) std::abort();
+    Start(spec, outFd, errFd);
+    ::close(outFd);
+    ::close(errFd);
+}
+
+BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const OutputFile& output)
+{
+    const int fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) std::abort();
+    Start(spec, fd, fd);
+    ::close(fd);
+}
+
+void BackgroundProcess::Start(const ProcessSpec& spec, int outFd, int errFd)
+{
     std::vector<std::string> argStrings{spec.program};
     argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
     std::vector<char*> argv;
@@ -141,10 +160,8 @@ BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string&
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const int outFd = ::open(m_Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int errFd = ::open(m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (outFd < 0 || errFd < 0 || inFd < 0) std::abort();
+    if (inFd < 0) std::abort();
 
     const pid_t pid = ::fork();
     if (pid < 0) std::abort();
@@ -160,37 +177,69 @@ BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string&
         ::execve(spec.program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
-    ::close(outFd);
-    ::close(errFd);
     ::close(inFd);
     m_Pid = pid;
 }
 
 BackgroundProcess::~BackgroundProcess()
 {
-    if (m_Waited) return;
+    if (m_Status) return;
     Signal(SIGKILL);
     Wait();
 }
 
 void BackgroundProcess::Signal(int signal) const
 {
-    if (m_Pid > 0 && !m_Waited) ::kill(m_Pid, signal);
+    if (m_Pid > 0 && !m_Status) ::kill(m_Pid, signal);
 }
+
+namespace {
+
+int StatusOf(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
 
 ProcessResult BackgroundProcess::Wait()
 {
     ProcessResult result;
-    if (m_Waited) return result;
-    int status = 0;
-    while (::waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {}
-    m_Waited = true;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadWhole(m_Out);
-    result.err = ReadWhole(m_Err);
-    ::unlink(m_Out.c_str());
-    ::unlink(m_Err.c_str());
+    if (!m_Status) {
+        int status = 0;
+        while (::waitpid(m_Pid, &status, 0) < 0 && errno == EINTR) {}
+        m_Status = StatusOf(status);
+    }
+    result.exitCode = *m_Status;
+    if (!m_Out.empty()) {
+        result.out = ReadWhole(m_Out);
+        result.err = ReadWhole(m_Err);
+        ::unlink(m_Out.c_str());
+        ::unlink(m_Err.c_str());
+        m_Out.clear();
+        m_Err.clear();
+    }
     return result;
+}
+
+std::optional<int> BackgroundProcess::Wait(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!m_Status) {
+        int status = 0;
+        if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+            m_Status = StatusOf(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return m_Status;
+}
+
+bool BackgroundProcess::Running()
+{
+    return !Wait(std::chrono::milliseconds(0));
 }
 
 } // namespace hvxtest

@@ -3,7 +3,11 @@
 // Runs a program the way a user would, with an environment of the test's choosing, and
 // collects everything it writes. Used to drive the real tool binaries end to end.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,22 +33,34 @@ ProcessResult RunProcess(const ProcessSpec& spec);
 
 // A program started in the background (standard input empty, the ending signals at their
 // default action as from a terminal), for tests that signal or kill it while it runs. Its
-// output goes to files in outputDir. Waits for the program when destroyed if Wait was not
-// called (killing it first).
+// output goes to files in outputDir (collected by Wait()), or, for long-running servers and
+// tools whose output the test reads while they run, both streams are appended to one file.
+// Killed and reaped when destroyed if it has not ended.
 class BackgroundProcess {
 public:
+    struct OutputFile {
+        std::string path;
+    };
     BackgroundProcess(const ProcessSpec& spec, const std::string& outputDir);
+    BackgroundProcess(const ProcessSpec& spec, const OutputFile& output);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
 
+    pid_t Pid() const { return m_Pid; }
     void Signal(int signal) const;
+    // Blocks until it ends: its status and, with an output folder, what it wrote.
     ProcessResult Wait();
+    // Its status, or empty when it still runs after timeout.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    bool Running();
 
 private:
-    int m_Pid = -1;
+    void Start(const ProcessSpec& spec, int outFd, int errFd);
+
+    pid_t m_Pid = -1;
     std::string m_Out, m_Err;
-    bool m_Waited = false;
+    std::optional<int> m_Status;
 };
 
 } // namespace hvxtest
