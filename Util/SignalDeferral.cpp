@@ -28,4 +28,17 @@ SignalDeferral::~SignalDeferral()
     if (m_Active) ::pthread_sigmask(SIG_SETMASK, &m_Previous, nullptr);
 }
 
+void SignalDeferral::RaiseWithDefaultAction(int signal)
+{
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t only;
+    ::sigemptyset(&only);
+    ::sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+}
+
 } // namespace HVX::Util

@@ -19,6 +19,11 @@ public:
     // The signals this guard holds off.
     static sigset_t EndingSignals();
 
+    // Ends the process the way the signal asks when nobody catches it (so that its exit status
+    // shows the signal): its default action restored, unblocked on this thread, raised. Returns
+    // only for a signal whose default action does not end a process.
+    static void RaiseWithDefaultAction(int signal);
+
 private:
     sigset_t m_Previous;
     bool m_Active;

@@ -78,15 +78,7 @@ public:
     static void EndAsAsked()
     {
         const int signal = g_StopSignal;
-        if (signal == 0) return;
-        struct sigaction byDefault {};
-        byDefault.sa_handler = SIG_DFL;
-        ::sigaction(signal, &byDefault, nullptr);
-        sigset_t only;
-        ::sigemptyset(&only);
-        ::sigaddset(&only, signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-        ::raise(signal);
+        if (signal != 0) HVX::Util::SignalDeferral::RaiseWithDefaultAction(signal);
     }
 
 private:

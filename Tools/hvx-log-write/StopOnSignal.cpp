@@ -1,5 +1,7 @@
 #include "Tools/hvx-log-write/StopOnSignal.h"
 
+#include "Util/SignalDeferral.h"
+
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -62,16 +64,8 @@ void StopOnSignal::EndAsAsked(int signal)
     m_Stopping.store(true);
     // Writers finish the entry they are in (each is bounded by the lock-wait bound).
     while (m_Inside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    ::sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signal, &byDefault, nullptr);
-    sigset_t only;
-    ::sigemptyset(&only);
-    ::sigaddset(&only, signal);
     // Every other thread blocks it: raised here, it ends the process as the sender meant.
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    HVX::Util::SignalDeferral::RaiseWithDefaultAction(signal);
     std::_Exit(128 + signal); // a default action that does not end the process (none of ours)
 }
 

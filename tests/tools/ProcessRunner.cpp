@@ -33,6 +33,20 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
     return entries;
 }
 
+// The argument and environment arrays of execve, made before fork (the child only execs).
+struct ExecArguments {
+    explicit ExecArguments(const ProcessSpec& spec) : strings{spec.program}, envStrings(ChildEnvironment(spec.env))
+    {
+        strings.insert(strings.end(), spec.args.begin(), spec.args.end());
+        for (auto& a : strings) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+    std::vector<std::string> strings, envStrings;
+    std::vector<char*> argv, envp;
+};
+
 } // namespace
 
 ProcessResult RunProcess(const ProcessSpec& spec)
@@ -44,15 +58,7 @@ ProcessResult RunProcess(const ProcessSpec& spec)
     MakePipe(out);
     MakePipe(err);
 
-    std::vector<std::string> argStrings{spec.program};
-    argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = ChildEnvironment(spec.env);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecArguments exec(spec);
 
     const pid_t pid = ::fork();
     if (pid < 0) std::abort();
@@ -61,7 +67,7 @@ ProcessResult RunProcess(const ProcessSpec& spec)
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
-        ::execve(spec.program.c_str(), argv.data(), envp.data());
+        ::execve(spec.program.c_str(), exec.argv.data(), exec.envp.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -151,15 +157,7 @@ BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const OutputFile& 
 
 void BackgroundProcess::Start(const ProcessSpec& spec, int outFd, int errFd)
 {
-    std::vector<std::string> argStrings{spec.program};
-    argStrings.insert(argStrings.end(), spec.args.begin(), spec.args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = ChildEnvironment(spec.env);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecArguments exec(spec);
     const int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (inFd < 0) std::abort();
 
@@ -174,7 +172,7 @@ void BackgroundProcess::Start(const ProcessSpec& spec, int outFd, int errFd)
         ::sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
-        ::execve(spec.program.c_str(), argv.data(), envp.data());
+        ::execve(spec.program.c_str(), exec.argv.data(), exec.envp.data());
         ::_exit(127);
     }
     ::close(inFd);
