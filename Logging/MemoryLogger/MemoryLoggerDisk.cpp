@@ -2,22 +2,19 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <thread>
-#include <typeinfo>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "Logging/MemoryLogger/LogFileStream.h"
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Logging/MemoryLogger/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 
 namespace HVX::Logging {
 namespace {
-
-constexpr std::uint32_t PrefetchDistance = 8;
 
 struct SnapshotJob {
     std::unique_ptr<MemoryLogger> blank;
@@ -86,42 +83,16 @@ bool MemoryLogger::WriteCurrentLogDataToFile(const char* path)
 bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
     if (end > m_RecordCount) end = m_RecordCount;
-    LogFileStream file;
-    // A plain log's lines are formatted straight into one batch: no buffer per line and few
-    // stream calls. A derived logger has its own line form, which only its virtual gives.
-    const bool plainLines = typeid(*this) == typeid(MemoryLogger);
-    HVX::Util::ByteBuffer batch;
-    const auto flush = [&] {
-        file.Stream().write(reinterpret_cast<const char*>(batch.GetAddress()),
-                            static_cast<std::streamsize>(batch.GetSize()));
-        batch.Resize(0);
-    };
-    for (std::uint32_t p = first; p < end; ++p) {
-        if (!file.IsOpen()) {
-            if (!EntryHasData(p)) continue;
-            if (path == nullptr) return false;
-            if (!file.Open(path, std::ios::out)) return false;
-            if (plainLines) batch.Reserve(LogFileStream::BufferBytes + GetSizeOfEntry(m_RecordLength) + 64);
-        }
-        if (!plainLines) {
-            OutputEntryToStream(file.Stream(), p);
-            continue;
-        }
-        const recordHeader* record = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
-        // The slots come from a large mapping that is rarely in cache: ask for the ones a few
-        // entries ahead (their head and the start of their text) while this one is formatted.
-        if (const recordHeader* ahead = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p + PrefetchDistance))) {
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-        }
-        std::int64_t timeStamp = 0;
-        if (record != nullptr) std::memcpy(&timeStamp, record, sizeof timeStamp);
-        if (timeStamp == 0) continue;
-        AppendFormattedRecord(batch, record);
-        if (batch.GetSize() >= static_cast<std::uint64_t>(LogFileStream::BufferBytes)) flush();
-    }
-    if (batch.GetSize() != 0) flush();
-    return true;
+    // No file is made when there is nothing to write.
+    first = FirstPositionWithData(first, end);
+    if (first >= end) return true;
+    if (path == nullptr) return false;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    FormattedLineWriter lines(fd, m_RecordLength, TextForm::AsStored);
+    const bool written = AddLinesTo(lines, first, end) && lines.Flush();
+    const bool closed = ::close(fd) == 0;
+    return written && closed;
 }
 
 void MemoryLogger::SetLoggingToDisk(const char* directory, const char* prefix)

@@ -1,7 +1,11 @@
 #include "Tools/spoolex/SpoolexRun.h"
 
-#include <streambuf>
+#include <cstring>
+#include <sstream>
 
+#include <unistd.h>
+
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/spoolex/DumpPaths.h"
@@ -11,43 +15,57 @@ namespace HVX::Spoolex {
 
 namespace {
 
-// Passes everything through to another buffer and counts it, so the log can be streamed
-// to the output while still knowing whether it was empty (an empty log prints nothing).
-class CountingBuffer : public std::streambuf {
-public:
-    explicit CountingBuffer(std::streambuf* target) : m_Target(target) {}
-    std::streamsize Count() const { return m_Count; }
+using HVX::Logging::FormattedLineWriter;
+using HVX::Logging::TextForm;
 
-protected:
-    int_type overflow(int_type c) override
+// Everything the run says goes straight to the descriptor, so it is out before the next step
+// (opening a log may wait on a busy segment); the first failed write is kept for the end.
+class Output {
+public:
+    explicit Output(int fd) : m_Fd(fd) {}
+    int Fd() const { return m_Fd; }
+    void Say(std::string_view text)
     {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        ++m_Count;
-        return m_Target->sputc(traits_type::to_char_type(c));
+        if (m_Error == 0) m_Error = HVX::Logging::WriteAllToFd(m_Fd, text.data(), text.size());
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
+    void Failed(int error)
     {
-        m_Count += n;
-        return m_Target->sputn(s, n);
+        if (m_Error == 0) m_Error = error;
     }
+    int Error() const { return m_Error; }
 
 private:
-    std::streambuf* m_Target;
-    std::streamsize m_Count = 0;
+    int m_Fd;
+    int m_Error = 0;
 };
 
+// The main log, oldest first, and one line break after it unless it is empty. On a terminal the
+// texts' control characters are shown escaped, so a log cannot drive the user's terminal.
+void Print(HVX::Logging::MemoryLogger& log, Output& out)
+{
+    const TextForm form = ::isatty(out.Fd()) ? TextForm::TerminalSafe : TextForm::AsStored;
+    FormattedLineWriter lines(out.Fd(), log.GetRecordLength(), form);
+    log.AddLinesTo(lines, 0, log.GetRecordCount());
+    if (lines.BytesAdded() > 0) lines.AddBytes("\n", 1);
+    lines.Flush();
+    out.Failed(lines.Error());
+}
+
 template <class Logger>
-void Clear(Logger& log, std::ostream& out)
+void Clear(Logger& log, Output& out)
 {
     // ClearLogging is also false for a log that is not attached, which is not reported.
-    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out << BusyMessage;
+    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out.Say(BusyMessage);
 }
 
 } // namespace
 
-int Run(std::span<const std::string_view> args, std::ostream& out)
+int Run(std::span<const std::string_view> args, int outFd)
 {
-    const Request request = ScanArguments(args, out);
+    Output out(outFd);
+    std::ostringstream scanned;
+    const Request request = ScanArguments(args, scanned);
+    out.Say(scanned.view());
 
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
@@ -55,10 +73,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out)
     OpenSharedMemLoggingForTavrin(main);
 
     if (request.print) {
-        CountingBuffer counting(out.rdbuf());
-        std::ostream counted(&counting);
-        main.m_Logger.OutputLoggingToStream(counted);
-        if (counting.Count() > 0) out << '\n';
+        Print(main.m_Logger, out);
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
         main.m_Logger.WriteCurrentLogDataToFile(paths.mainFile.c_str());
@@ -69,7 +84,12 @@ int Run(std::span<const std::string_view> args, std::ostream& out)
         Clear(main, out);
         Clear(remote, out);
     }
-    out.flush();
+    if (out.Error() != 0) {
+        const std::string message = std::string("spoolex: cannot write to standard output: ") +
+                                    std::strerror(out.Error()) + "\n";
+        HVX::Logging::WriteAllToFd(STDERR_FILENO, message.data(), message.size());
+        return 1;
+    }
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 
 #include "LocalLog.h"
+#include "TestSegments.h"
 #include "StringFormat/Common/HvxFormat.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
 
@@ -102,4 +105,22 @@ TEST(ReadOut, FreshLogIsSilentAndEntriesComeOldestFirst)
     EXPECT_EQ(log.Text(), "2020/05/07 09:04:31.007 0000000001 0x000000000000001f one\n"
                           "2020/05/07 09:04:31.007 0000000002 0x000000000000001f two\n"
                           "2020/05/07 09:04:31.007 0000000003 0x000000000000001f three\n");
+}
+
+TEST(FormattedLine, IndentIsCappedAt64LevelsSoHostileSlotsStayBounded)
+{
+    ZoneScope zone("UTC");
+    const std::string head = "2020/05/07 09:04:31.007 0000000002 0x000000000000001f ";
+    for (const std::uint16_t indent : {std::uint16_t{63}, std::uint16_t{64}, std::uint16_t{65}, std::uint16_t{65535}}) {
+        const std::size_t blanks = 2 * std::min<std::size_t>(indent, 64);
+        EXPECT_EQ(Line(May2020, 2, 0x1f, indent, "x"), head + std::string(blanks, ' ') + "x\n") << indent;
+    }
+
+    // A full ring of such slots dumps to at most a line of 64 levels per slot.
+    hvxtest::TempDir dir;
+    LocalLog log(1000, 16);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(log.logger.LogStr(At(May2020), 2, 0x1f, 65535, "x"));
+    const std::string path = dir.Str() + "/hostile.log";
+    ASSERT_TRUE(log.logger.WriteCurrentLogDataToFile(path.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(path), 1000 * (head.size() + 128 + 2));
 }

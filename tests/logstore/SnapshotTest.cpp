@@ -121,6 +121,34 @@ TEST(LogFiles, RangesSkipEmptySlotsAndMakeNoFileForNothing)
     EXPECT_FALSE(log.logger.WriteCurrentLogDataToFile((dir.Str() + "/missing/x.log").c_str()));
 }
 
+TEST(LogFiles, ADumpOfAWrappedRingMatchesTheReadOutAcrossManyBatches)
+{
+    ZoneScope zone("UTC");
+    hvxtest::TempDir dir;
+    LocalLog log(5000, 512);
+    // 2.5 MB of lines, so the dump writes several batches; the ring wraps half way.
+    for (int i = 0; i < 7500; ++i) {
+        const std::string text = std::to_string(i) + std::string(400 + i % 50, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(log.logger.LogStr(At(May2020 + i * 1000003LL), static_cast<std::uint32_t>(i), 0x1f,
+                                      static_cast<std::uint16_t>(i % 5), text.c_str()));
+    }
+    const std::string path = dir.Str() + "/all.log";
+    ASSERT_TRUE(log.logger.WriteCurrentLogDataToFile(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string expected = log.Text();
+    EXPECT_GT(expected.size(), std::size_t{2} << 20);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+}
+
+TEST(LogFiles, AFailedWriteIsReported)
+{
+    LocalLog log(1000, 16);
+    log.Log("a");
+    EXPECT_FALSE(log.logger.WriteCurrentLogDataToFile("/dev/full"));
+}
+
 // Busy writers may reserve more than 100 slots between the trigger entry and the copy; the
 // snapshot then holds the whole copy instead of being dropped.
 TEST(Snapshots, ACopyTakenLateStillReachesDisk)
