@@ -41,9 +41,117 @@ struct SecondCache {
     LocalTime local;
     char dateTime[MaxDateTimeMSLength]; // "<date> <time>" without the milliseconds
     std::size_t dateTimeLength = 0;
+    std::size_t dateLength = 0; // "<date> " at the start of dateTime
 };
 
 thread_local SecondCache t_Cache;
+
+// A zone's offset from UTC changes a few times a year at most. A log with one entry per second
+// would otherwise convert every line through the C library: each thread keeps the offset of
+// the UTC hour it last converted in, once the conversions at both ends of that hour agree on
+// it, and works the local time out by calendar arithmetic inside that hour.
+struct HourOffset {
+    bool valid = false;
+    std::int64_t first = 0; // first and last second of the hour
+    std::int64_t last = 0;
+    long offset = 0;        // seconds east of UTC
+    LocalTime start;        // the local time at first
+    Zone zone;
+};
+
+thread_local HourOffset t_Hour;
+
+// Seconds far enough from 1970 that the arithmetic below cannot overflow.
+constexpr std::int64_t ArithmeticRange = std::int64_t{1} << 40;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Proleptic Gregorian date and time of day of a count of seconds since 1970 (no leap seconds).
+LocalTime Civil(std::int64_t seconds)
+{
+    const std::int64_t days = FloorDiv(seconds, 86400);
+    const std::int64_t ofDay = seconds - days * 86400;
+    // Days to year, month and day (H. Hinnant's civil_from_days).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = FloorDiv(z, 146097);
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    LocalTime t;
+    t.year = static_cast<long long>(yoe + era * 400 + (month <= 2));
+    t.month = static_cast<int>(month);
+    t.day = static_cast<int>(day);
+    t.hour = static_cast<int>(ofDay / 3600);
+    t.minute = static_cast<int>(ofDay / 60 % 60);
+    t.second = static_cast<int>(ofDay % 60);
+    return t;
+}
+
+bool operator==(const LocalTime& a, const LocalTime& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
+           a.second == b.second;
+}
+
+bool LocalTimeOf(std::int64_t second, LocalTime& local, long& offset)
+{
+    const std::time_t seconds = static_cast<std::time_t>(second);
+    std::tm tm{};
+    if (::localtime_r(&seconds, &tm) == nullptr) return false;
+    local.year = static_cast<long long>(tm.tm_year) + 1900;
+    local.month = tm.tm_mon + 1;
+    local.day = tm.tm_mday;
+    local.hour = tm.tm_hour;
+    local.minute = tm.tm_min;
+    local.second = tm.tm_sec;
+    offset = tm.tm_gmtoff;
+    return true;
+}
+
+// The local time of second, from the hour's offset where that is known to hold, else from
+// the C library (and then the hour's offset is learnt for the next seconds).
+LocalTime ConvertSecond(std::int64_t second)
+{
+    HourOffset& hour = t_Hour;
+    if (hour.valid && second >= hour.first && second <= hour.last && hour.zone == Zone::Current()) {
+        const std::int64_t ofDay =
+            hour.start.hour * 3600 + hour.start.minute * 60 + hour.start.second + (second - hour.first);
+        if (ofDay >= 86400) return Civil(second + hour.offset); // local midnight inside this hour
+        LocalTime local = hour.start;
+        local.hour = static_cast<int>(ofDay / 3600);
+        local.minute = static_cast<int>(ofDay / 60 % 60);
+        local.second = static_cast<int>(ofDay % 60);
+        return local;
+    }
+
+    LocalTime local;
+    long offset = 0;
+    if (!LocalTimeOf(second, local, offset)) return LocalTime{};
+    hour.valid = false;
+    if (second > -ArithmeticRange && second < ArithmeticRange) {
+        const std::int64_t first = FloorDiv(second, 3600) * 3600;
+        LocalTime a, b;
+        long offsetA = 0, offsetB = 0;
+        // Both ends must agree with the arithmetic too: a zone that counts leap seconds does not.
+        if (LocalTimeOf(first, a, offsetA) && LocalTimeOf(first + 3599, b, offsetB) && offsetA == offset &&
+            offsetB == offset && Civil(first + offset) == a && Civil(first + 3599 + offset) == b &&
+            Civil(second + offset) == local) {
+            hour.first = first;
+            hour.last = first + 3599;
+            hour.offset = offset;
+            hour.start = a;
+            hour.zone = Zone::Current(); // read after the conversions, which may have run tzset()
+            hour.valid = true;
+        }
+    }
+    return local;
+}
 
 char* Write2(char* out, int value)
 {
@@ -84,24 +192,21 @@ const SecondCache& Convert(TimePoint time)
     SecondCache& cache = t_Cache;
     if (cache.valid && cache.second == second && cache.zone == Zone::Current()) return cache;
 
-    LocalTime local;
-    const std::time_t seconds = static_cast<std::time_t>(second);
-    std::tm tm{};
-    if (::localtime_r(&seconds, &tm) != nullptr) {
-        local.year = static_cast<long long>(tm.tm_year) + 1900;
-        local.month = tm.tm_mon + 1;
-        local.day = tm.tm_mday;
-        local.hour = tm.tm_hour;
-        local.minute = tm.tm_min;
-        local.second = tm.tm_sec;
+    const LocalTime local = ConvertSecond(second);
+    char* p;
+    if (cache.valid && local.year == cache.local.year && local.month == cache.local.month &&
+        local.day == cache.local.day) {
+        p = cache.dateTime + cache.dateLength; // same day: only the time of day changes
+    } else {
+        p = WriteYear(cache.dateTime, local.year);
+        *p++ = '/';
+        p = Write2Checked(p, local.month);
+        *p++ = '/';
+        p = Write2Checked(p, local.day);
+        *p++ = ' ';
+        cache.dateLength = static_cast<std::size_t>(p - cache.dateTime);
     }
     cache.local = local;
-    char* p = WriteYear(cache.dateTime, local.year);
-    *p++ = '/';
-    p = Write2Checked(p, local.month);
-    *p++ = '/';
-    p = Write2Checked(p, local.day);
-    *p++ = ' ';
     p = Write2Checked(p, local.hour);
     *p++ = ':';
     p = Write2Checked(p, local.minute);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "LocalLog.h"
 #include "TestSegments.h"
@@ -123,4 +124,41 @@ TEST(FormattedLine, IndentIsCappedAt64LevelsSoHostileSlotsStayBounded)
     const std::string path = dir.Str() + "/hostile.log";
     ASSERT_TRUE(log.logger.WriteCurrentLogDataToFile(path.c_str()));
     EXPECT_EQ(std::filesystem::file_size(path), 1000 * (head.size() + 128 + 2));
+}
+
+// Lines convert their time stamps through a per-hour offset; every second must still read as
+// the C library's own conversion, across daylight-saving changes, odd offsets and leap seconds.
+TEST(TimeStamps, EverySecondAgreesWithTheLibraryConversion)
+{
+    const auto Expected = [](std::int64_t second) {
+        const std::time_t t = static_cast<std::time_t>(second);
+        std::tm tm{};
+        EXPECT_NE(::localtime_r(&t, &tm), nullptr);
+        char text[64];
+        std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &tm);
+        return std::string(text) + ".000";
+    };
+    const char* zones[] = {"UTC", "Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe", "Asia/Kathmandu",
+                           "right/UTC", "Europe/Amsterdam"};
+    // Around the 2020 changes in Europe (29 March, 25 October), Lord Howe (5 April, 4 October)
+    // and Newfoundland (8 March, 1 November, half past a UTC hour), around the leap second of
+    // 31 December 2016, and across the whole of 2020 in uneven steps.
+    const std::int64_t edges[] = {1585443600, 1603587600, 1586012400, 1601737200,
+                                  1583645400, 1604205000, 1483228800, 1577836800};
+    for (const char* zone : zones) {
+        ZoneScope scope(zone);
+        std::vector<std::int64_t> seconds;
+        for (const std::int64_t edge : edges)
+            for (std::int64_t s = edge - 4000; s < edge + 4000; ++s) seconds.push_back(s);
+        for (std::int64_t s = 1577836800; s < 1609459200; s += 3593) seconds.push_back(s);
+        seconds.push_back(-1); // before 1970, hours and days count backwards
+        seconds.push_back(-3601);
+        int wrong = 0;
+        for (const std::int64_t s : seconds) {
+            char text[sf::MaxDateTimeMSLength];
+            const std::string line(text, sf::WriteFormattedDateTimeMS(text, At(s * 1000000)));
+            if (line != Expected(s) && ++wrong <= 3) ADD_FAILURE() << zone << " " << s << ": " << line << " vs " << Expected(s);
+        }
+        EXPECT_EQ(wrong, 0) << zone;
+    }
 }
