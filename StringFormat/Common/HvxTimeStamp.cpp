@@ -153,10 +153,36 @@ LocalTime ConvertSecond(std::int64_t second)
     return local;
 }
 
+// Division by a multiplication: the compiler emits a real divide on this path (it counts it
+// as rare), which costs more than the rest of the line. Exact over the ranges asserted below.
+constexpr std::uint32_t HoursOf(std::uint32_t secondOfDay) { return (secondOfDay * 37283u) >> 27; }
+constexpr std::uint32_t MinutesOf(std::uint32_t secondOfHour) { return (secondOfHour * 34953u) >> 21; }
+
+constexpr bool DivisionsExact()
+{
+    for (std::uint32_t s = 0; s < 86400; ++s)
+        if (HoursOf(s) != s / 3600 || (s < 3600 && MinutesOf(s) != s / 60)) return false;
+    return true;
+}
+static_assert(DivisionsExact());
+
+// "00" to "99", so two digits cost one copy instead of two divisions.
+struct TwoDigits {
+    char pairs[100][2];
+    constexpr TwoDigits() : pairs()
+    {
+        for (int i = 0; i < 100; ++i) {
+            pairs[i][0] = static_cast<char>('0' + i / 10);
+            pairs[i][1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr TwoDigits Digits;
+
+// value must be 0..99.
 char* Write2(char* out, int value)
 {
-    out[0] = static_cast<char>('0' + value / 10 % 10);
-    out[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(out, Digits.pairs[value], 2);
     return out + 2;
 }
 
@@ -190,7 +216,38 @@ const SecondCache& Convert(TimePoint time)
     const std::int64_t micros = time.time_since_epoch().count();
     const std::int64_t second = micros / 1000000;
     SecondCache& cache = t_Cache;
-    if (cache.valid && cache.second == second && cache.zone == Zone::Current()) return cache;
+    if (cache.valid && cache.zone == Zone::Current()) {
+        if (cache.second == second) return cache;
+        // The next second of a log written one entry per second or slower: within the hour
+        // whose offset is known and on the cached day, only the time of day is written anew.
+        const HourOffset& hour = t_Hour;
+        if (hour.valid && second >= hour.first && second <= hour.last && hour.zone == cache.zone &&
+            hour.start.day == cache.local.day && hour.start.month == cache.local.month &&
+            hour.start.year == cache.local.year) {
+            const std::int64_t ofDay =
+                hour.start.hour * 3600 + hour.start.minute * 60 + hour.start.second + (second - hour.first);
+            if (ofDay < 86400) {
+                const auto d = static_cast<std::uint32_t>(ofDay);
+                const std::uint32_t hours = HoursOf(d);
+                const std::uint32_t rest = d - hours * 3600u;
+                const std::uint32_t minutes = MinutesOf(rest);
+                const auto h = static_cast<int>(hours);
+                const auto m = static_cast<int>(minutes);
+                const auto sec = static_cast<int>(rest - minutes * 60u);
+                char* p = cache.dateTime + cache.dateLength;
+                p = Write2(p, h);
+                *p++ = ':';
+                p = Write2(p, m);
+                *p++ = ':';
+                Write2(p, sec);
+                cache.local.hour = h;
+                cache.local.minute = m;
+                cache.local.second = sec;
+                cache.second = second;
+                return cache;
+            }
+        }
+    }
 
     const LocalTime local = ConvertSecond(second);
     char* p;
