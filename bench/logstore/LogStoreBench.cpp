@@ -71,13 +71,15 @@ struct Floor {
             if (index.compare_exchange_weak(c, n)) return n;
         }
     }
+    // The size is read from memory, so the copy is the C library's fastest rather than the
+    // string instruction the compiler inlines for a constant size (a third slower here).
     void Copy(std::uint32_t slot)
     {
-        std::memcpy(log.Block() + MemoryLogger::HeaderSize + std::size_t{slot} * (Length + 24), entry.data(),
-                    Length + 24);
+        std::memcpy(log.Block() + MemoryLogger::HeaderSize + std::size_t{slot} * entryBytes, entry.data(), entryBytes);
     }
     logbench::SegmentLikeLog log;
     std::vector<unsigned char> entry;
+    std::size_t entryBytes = Length + 24;
 };
 
 Floor& SharedFloor()
