@@ -26,6 +26,17 @@ struct Pairs {
 
 constexpr Pairs Table;
 
+// x below 100000, as five digits.
+void Write5(char* out, std::uint32_t x)
+{
+    const std::uint32_t a = x / 1000u;
+    const std::uint32_t r = x - a * 1000u;
+    const std::uint32_t b = r / 10u;
+    std::memcpy(out, Table.decimal[a], 2);
+    std::memcpy(out + 2, Table.decimal[b], 2);
+    out[4] = static_cast<char>('0' + (r - b * 10u));
+}
+
 } // namespace
 
 std::size_t WriteThreadIdentifier(char* out, std::uint64_t value)
@@ -41,12 +52,12 @@ std::size_t WriteThreadIdentifier(char* out, std::uint64_t value)
 
 std::size_t WriteZeroPaddedDecimal(char* out, std::uint64_t value, unsigned width)
 {
-    if (width == 10 && value < 10000000000u) {
-        // The type number's form: exactly ten digits, two at a time from the right.
-        for (int i = 8; i >= 0; i -= 2) {
-            std::memcpy(out + i, Table.decimal[value % 100], 2);
-            value /= 100;
-        }
+    if (width == 10 && value <= 0xFFFFFFFFu) {
+        // The type number's form: exactly ten digits, as two independent halves of five.
+        const auto v = static_cast<std::uint32_t>(value);
+        const std::uint32_t high = v / 100000u;
+        Write5(out, high);
+        Write5(out + 5, v - high * 100000u);
         return 10;
     }
     char digits[20];

@@ -39,12 +39,12 @@ struct SecondCache {
     std::int64_t second = 0;
     Zone zone;
     LocalTime local;
-    char dateTime[MaxDateTimeMSLength]; // "<date> <time>" without the milliseconds
+    char dateTime[MaxDateTimeMSLength] = {}; // "<date> <time>" without the milliseconds
     std::size_t dateTimeLength = 0;
     std::size_t dateLength = 0; // "<date> " at the start of dateTime
 };
 
-thread_local SecondCache t_Cache;
+constinit thread_local SecondCache t_Cache;
 
 // A zone's offset from UTC changes a few times a year at most. A log with one entry per second
 // would otherwise convert every line through the C library: each thread keeps the offset of
@@ -59,7 +59,7 @@ struct HourOffset {
     Zone zone;
 };
 
-thread_local HourOffset t_Hour;
+constinit thread_local HourOffset t_Hour;
 
 // Seconds far enough from 1970 that the arithmetic below cannot overflow.
 constexpr std::int64_t ArithmeticRange = std::int64_t{1} << 40;
@@ -211,7 +211,38 @@ char* Write2Checked(char* out, int value)
     return out + n;
 }
 
-const SecondCache& Convert(TimePoint time)
+// The conversion of a second the cache cannot give cheaply; out of line, so the common
+// paths above stay small.
+[[gnu::noinline]] const SecondCache& ConvertAnew(SecondCache& cache, std::int64_t second)
+{
+    const LocalTime local = ConvertSecond(second);
+    char* p;
+    if (cache.valid && local.year == cache.local.year && local.month == cache.local.month &&
+        local.day == cache.local.day) {
+        p = cache.dateTime + cache.dateLength; // same day: only the time of day changes
+    } else {
+        p = WriteYear(cache.dateTime, local.year);
+        *p++ = '/';
+        p = Write2Checked(p, local.month);
+        *p++ = '/';
+        p = Write2Checked(p, local.day);
+        *p++ = ' ';
+        cache.dateLength = static_cast<std::size_t>(p - cache.dateTime);
+    }
+    cache.local = local;
+    p = Write2Checked(p, local.hour);
+    *p++ = ':';
+    p = Write2Checked(p, local.minute);
+    *p++ = ':';
+    p = Write2Checked(p, local.second);
+    cache.dateTimeLength = static_cast<std::size_t>(p - cache.dateTime);
+    cache.second = second;
+    cache.zone = Zone::Current(); // read after the conversion, which may have run tzset()
+    cache.valid = true;
+    return cache;
+}
+
+inline const SecondCache& Convert(TimePoint time)
 {
     const std::int64_t micros = time.time_since_epoch().count();
     const std::int64_t second = micros / 1000000;
@@ -248,32 +279,7 @@ const SecondCache& Convert(TimePoint time)
             }
         }
     }
-
-    const LocalTime local = ConvertSecond(second);
-    char* p;
-    if (cache.valid && local.year == cache.local.year && local.month == cache.local.month &&
-        local.day == cache.local.day) {
-        p = cache.dateTime + cache.dateLength; // same day: only the time of day changes
-    } else {
-        p = WriteYear(cache.dateTime, local.year);
-        *p++ = '/';
-        p = Write2Checked(p, local.month);
-        *p++ = '/';
-        p = Write2Checked(p, local.day);
-        *p++ = ' ';
-        cache.dateLength = static_cast<std::size_t>(p - cache.dateTime);
-    }
-    cache.local = local;
-    p = Write2Checked(p, local.hour);
-    *p++ = ':';
-    p = Write2Checked(p, local.minute);
-    *p++ = ':';
-    p = Write2Checked(p, local.second);
-    cache.dateTimeLength = static_cast<std::size_t>(p - cache.dateTime);
-    cache.second = second;
-    cache.zone = Zone::Current(); // read after the conversion, which may have run tzset()
-    cache.valid = true;
-    return cache;
+    return ConvertAnew(cache, second);
 }
 
 // Milliseconds as printf("%03d") prints them; negative only for time stamps before 1970.
