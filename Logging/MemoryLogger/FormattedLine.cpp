@@ -37,7 +37,10 @@ std::size_t WriteFormattedLine(char* out, const MemoryLogger::recordHeader* reco
     n += sf::WriteThreadIdentifier(out + n, head.writerThreadId);
     out[n++] = ' ';
     const std::size_t indent = 2 * std::size_t{head.indentLevel < MaxIndentLevel ? head.indentLevel : MaxIndentLevel};
-    std::memcpy(out + n, Blanks, indent);
+    // Most indents are a few levels: copy a fixed 32 blanks (out has room for 128) and keep
+    // as many as are needed, without a call.
+    if (indent <= 32) std::memcpy(out + n, Blanks, 32);
+    else std::memcpy(out + n, Blanks, indent);
     n += indent;
 
     // The text area may lack its NUL (another process wrote it): never read past it.

@@ -303,7 +303,8 @@ char* WriteMillis(char* out, TimePoint time)
 std::size_t WriteFormattedDateTimeMS(char* out, TimePoint time)
 {
     const SecondCache& cache = Convert(time);
-    std::memcpy(out, cache.dateTime, cache.dateTimeLength);
+    // The whole buffer, which out can hold: a copy of fixed size is a few moves, not a call.
+    std::memcpy(out, cache.dateTime, sizeof cache.dateTime);
     char* p = out + cache.dateTimeLength;
     *p++ = '.';
     p = WriteMillis(p, time);
