@@ -189,15 +189,21 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
     head.typeNumber = typeNumber;
     head.writerThreadId = threadId;
     head.indentLevel = indentLevel;
-    const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
     unsigned char* slot = reinterpret_cast<unsigned char*>(SlotAt(index));
 
     if (typeid(*this) == typeid(MemoryLogger)) {
-        // Nothing can change a plain entry before it is stored: build it in its slot.
+        // Nothing can change a plain entry before it is stored: build it in its slot. One
+        // library call measures, copies and zero-fills the text (at most L - 1 characters).
         std::memcpy(slot, &head, WrittenHeadSize);
-        std::memcpy(slot + RecordHeaderSize, text, textLength);
-        std::memset(slot + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
+        char* area = reinterpret_cast<char*>(slot + RecordHeaderSize);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-truncation"
+        if (text != nullptr) std::strncpy(area, text, m_RecordLength - 1);
+        else std::memset(area, 0, m_RecordLength - 1);
+#pragma GCC diagnostic pop
+        area[m_RecordLength - 1] = '\0';
     } else {
+        const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
         // A derived logger reworks the entry first (enciphers it): readers of the slot never
         // see it before that.
         alignas(8) unsigned char stackEntry[StackEntrySize];
