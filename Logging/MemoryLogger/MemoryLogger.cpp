@@ -196,11 +196,8 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
         // library call measures, copies and zero-fills the text (at most L - 1 characters).
         std::memcpy(slot, &head, WrittenHeadSize);
         char* area = reinterpret_cast<char*>(slot + RecordHeaderSize);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wstringop-truncation"
         if (text != nullptr) std::strncpy(area, text, m_RecordLength - 1);
         else std::memset(area, 0, m_RecordLength - 1);
-#pragma GCC diagnostic pop
         area[m_RecordLength - 1] = '\0';
     } else {
         const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
