@@ -39,9 +39,11 @@ struct SecondCache {
     std::int64_t second = 0;
     Zone zone;
     LocalTime local;
-    char dateTime[MaxDateTimeMSLength] = {}; // "<date> <time>" without the milliseconds
-    std::size_t dateTimeLength = 0;
-    std::size_t dateLength = 0; // "<date> " at the start of dateTime
+    // "<date> " of local, rewritten only when the day changes; the time of day is written
+    // from local for every line, so no line reads back text that was just stored (which
+    // would stall the copy).
+    char date[MaxDateTimeMSLength] = {};
+    std::size_t dateLength = 0;
 };
 
 constinit thread_local SecondCache t_Cache;
@@ -216,26 +218,17 @@ char* Write2Checked(char* out, int value)
 [[gnu::noinline]] const SecondCache& ConvertAnew(SecondCache& cache, std::int64_t second)
 {
     const LocalTime local = ConvertSecond(second);
-    char* p;
-    if (cache.valid && local.year == cache.local.year && local.month == cache.local.month &&
-        local.day == cache.local.day) {
-        p = cache.dateTime + cache.dateLength; // same day: only the time of day changes
-    } else {
-        p = WriteYear(cache.dateTime, local.year);
+    if (!cache.valid || local.year != cache.local.year || local.month != cache.local.month ||
+        local.day != cache.local.day) {
+        char* p = WriteYear(cache.date, local.year);
         *p++ = '/';
         p = Write2Checked(p, local.month);
         *p++ = '/';
         p = Write2Checked(p, local.day);
         *p++ = ' ';
-        cache.dateLength = static_cast<std::size_t>(p - cache.dateTime);
+        cache.dateLength = static_cast<std::size_t>(p - cache.date);
     }
     cache.local = local;
-    p = Write2Checked(p, local.hour);
-    *p++ = ':';
-    p = Write2Checked(p, local.minute);
-    *p++ = ':';
-    p = Write2Checked(p, local.second);
-    cache.dateTimeLength = static_cast<std::size_t>(p - cache.dateTime);
     cache.second = second;
     cache.zone = Zone::Current(); // read after the conversion, which may have run tzset()
     cache.valid = true;
@@ -250,7 +243,7 @@ inline const SecondCache& Convert(TimePoint time)
     if (cache.valid && cache.zone == Zone::Current()) {
         if (cache.second == second) return cache;
         // The next second of a log written one entry per second or slower: within the hour
-        // whose offset is known and on the cached day, only the time of day is written anew.
+        // whose offset is known and on the cached day, only the time of day changes.
         const HourOffset& hour = t_Hour;
         if (hour.valid && second >= hour.first && second <= hour.last && hour.zone == cache.zone &&
             hour.start.day == cache.local.day && hour.start.month == cache.local.month &&
@@ -265,12 +258,6 @@ inline const SecondCache& Convert(TimePoint time)
                 const auto h = static_cast<int>(hours);
                 const auto m = static_cast<int>(minutes);
                 const auto sec = static_cast<int>(rest - minutes * 60u);
-                char* p = cache.dateTime + cache.dateLength;
-                p = Write2(p, h);
-                *p++ = ':';
-                p = Write2(p, m);
-                *p++ = ':';
-                Write2(p, sec);
                 cache.local.hour = h;
                 cache.local.minute = m;
                 cache.local.second = sec;
@@ -304,8 +291,13 @@ std::size_t WriteFormattedDateTimeMS(char* out, TimePoint time)
 {
     const SecondCache& cache = Convert(time);
     // The whole buffer, which out can hold: a copy of fixed size is a few moves, not a call.
-    std::memcpy(out, cache.dateTime, sizeof cache.dateTime);
-    char* p = out + cache.dateTimeLength;
+    std::memcpy(out, cache.date, sizeof cache.date);
+    char* p = out + cache.dateLength;
+    p = Write2Checked(p, cache.local.hour);
+    *p++ = ':';
+    p = Write2Checked(p, cache.local.minute);
+    *p++ = ':';
+    p = Write2Checked(p, cache.local.second);
     *p++ = '.';
     p = WriteMillis(p, time);
     return static_cast<std::size_t>(p - out);
