@@ -245,6 +245,13 @@ inline const SecondCache& Convert(TimePoint time)
         // The next second of a log written one entry per second or slower: within the hour
         // whose offset is known and on the cached day, only the time of day changes.
         const HourOffset& hour = t_Hour;
+        // Later in the same minute (both seconds inside the hour): only the seconds move.
+        if (hour.valid && second > cache.second && cache.second >= hour.first && second <= hour.last &&
+            hour.zone == cache.zone && second - cache.second < 60 - cache.local.second) {
+            cache.local.second += static_cast<int>(second - cache.second);
+            cache.second = second;
+            return cache;
+        }
         if (hour.valid && second >= hour.first && second <= hour.last && hour.zone == cache.zone &&
             hour.start.day == cache.local.day && hour.start.month == cache.local.month &&
             hour.start.year == cache.local.year) {
