@@ -32,7 +32,7 @@ std::size_t WriteFormattedLine(char* out, const MemoryLogger::recordHeader* reco
     std::memcpy(&head, record, sizeof head);
     std::size_t n = sf::WriteFormattedDateTimeMS(out, TimePoint(std::chrono::microseconds(head.timeStamp)));
     out[n++] = ' ';
-    n += sf::WriteZeroPaddedDecimal(out + n, head.typeNumber, 10);
+    n += sf::WriteTenDigits(out + n, head.typeNumber);
     out[n++] = ' ';
     n += sf::WriteThreadIdentifier(out + n, head.writerThreadId);
     out[n++] = ' ';

@@ -32,21 +32,6 @@ FormattedLineWriter::FormattedLineWriter(int fd, std::uint32_t recordLength, Tex
 {
 }
 
-bool FormattedLineWriter::MakeRoom(std::size_t size)
-{
-    if (m_Error != 0) return false;
-    return m_Capacity - m_Used >= size || Flush();
-}
-
-bool FormattedLineWriter::AddLine(const MemoryLogger::recordHeader* record)
-{
-    if (!MakeRoom(m_MaxLine)) return false;
-    const std::size_t n = WriteFormattedLine(m_Batch.get() + m_Used, record, m_RecordLength, m_Form);
-    m_Used += n;
-    m_Added += n;
-    return true;
-}
-
 bool FormattedLineWriter::AddBytes(const char* bytes, std::size_t size)
 {
     while (size > 0) {

@@ -25,7 +25,14 @@ public:
 
     // Adds the line of record, writing out the batch first when the line might not fit.
     // False once a write has failed; nothing more is written then.
-    bool AddLine(const MemoryLogger::recordHeader* record);
+    bool AddLine(const MemoryLogger::recordHeader* record)
+    {
+        if (!MakeRoom(m_MaxLine)) return false;
+        const std::size_t n = WriteFormattedLine(m_Batch.get() + m_Used, record, m_RecordLength, m_Form);
+        m_Used += n;
+        m_Added += n;
+        return true;
+    }
     // Adds bytes as they are (false as for AddLine).
     bool AddBytes(const char* bytes, std::size_t size);
     // Writes everything added so far; false when a write failed (see Error()).
@@ -38,7 +45,11 @@ public:
     std::uint64_t BytesAdded() const { return m_Added; }
 
 private:
-    bool MakeRoom(std::size_t size);
+    bool MakeRoom(std::size_t size)
+    {
+        if (m_Error != 0) return false;
+        return m_Capacity - m_Used >= size || Flush();
+    }
 
     int m_Fd;
     std::uint32_t m_RecordLength;
