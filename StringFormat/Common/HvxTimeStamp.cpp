@@ -300,11 +300,30 @@ std::size_t WriteFormattedDateTimeMS(char* out, TimePoint time)
     // The whole buffer, which out can hold: a copy of fixed size is a few moves, not a call.
     std::memcpy(out, cache.date, sizeof cache.date);
     char* p = out + cache.dateLength;
-    p = Write2Checked(p, cache.local.hour);
+    const LocalTime& t = cache.local;
+    const auto ms = static_cast<int>(time.time_since_epoch().count() / 1000 % 1000);
+    if (t.hour >= 0 && t.hour <= 99 && t.minute >= 0 && t.minute <= 99 && t.second >= 0 && t.second <= 99 &&
+        ms >= 0) [[likely]] {
+        // "HH:MM:SS.mmm" gathered in registers and stored at once: this runs for every line.
+        char text[12];
+        std::memcpy(text, Digits.pairs[t.hour], 2);
+        text[2] = ':';
+        std::memcpy(text + 3, Digits.pairs[t.minute], 2);
+        text[5] = ':';
+        std::memcpy(text + 6, Digits.pairs[t.second], 2);
+        text[8] = '.';
+        const int tens = ms / 10;
+        text[9] = static_cast<char>('0' + tens / 10);
+        text[10] = static_cast<char>('0' + tens % 10);
+        text[11] = static_cast<char>('0' + (ms - tens * 10));
+        std::memcpy(p, text, sizeof text);
+        return static_cast<std::size_t>(p + sizeof text - out);
+    }
+    p = Write2Checked(p, t.hour);
     *p++ = ':';
-    p = Write2Checked(p, cache.local.minute);
+    p = Write2Checked(p, t.minute);
     *p++ = ':';
-    p = Write2Checked(p, cache.local.second);
+    p = Write2Checked(p, t.second);
     *p++ = '.';
     p = WriteMillis(p, time);
     return static_cast<std::size_t>(p - out);
