@@ -209,16 +209,35 @@ void BM_OutputLoggingToStream(benchmark::State& state)
 }
 BENCHMARK(BM_OutputLoggingToStream)->Apply(ReadOutShapes);
 
-// A dump file in a temporary folder (on the machine's temporary file system).
-std::string DumpPath()
-{
-    static const std::string path = [] {
+// A dump file in a temporary folder of its own (on the machine's temporary file system),
+// removed with the folder when the benchmark ends.
+class DumpFolder {
+public:
+    DumpFolder()
+    {
         char dir[] = "/tmp/hvxbench-XXXXXX";
         if (::mkdtemp(dir) == nullptr) std::abort();
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(DumpPath()).parent_path()); });
-        return std::string(dir) + "/dump.log";
-    }();
-    return path;
+        m_Dir = dir;
+        m_File = m_Dir + "/dump.log";
+    }
+    ~DumpFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Dir, ignored);
+    }
+    DumpFolder(const DumpFolder&) = delete;
+    DumpFolder& operator=(const DumpFolder&) = delete;
+    const std::string& File() const { return m_File; }
+
+private:
+    std::string m_Dir;
+    std::string m_File;
+};
+
+const std::string& DumpPath()
+{
+    static const DumpFolder folder;
+    return folder.File();
 }
 
 // The dump of a whole log to a file.
