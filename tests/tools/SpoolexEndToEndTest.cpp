@@ -255,11 +255,12 @@ TEST_F(SpoolexTest, WhatTheScanSaysIsOutBeforeTheRunWaitsOnALog)
     ASSERT_NE(lock, nullptr);
     std::atomic_ref<std::uint32_t>(*lock).fetch_add(1); // a writer that never leaves: the clear waits
 
-    // Killed while it waits for the busy log, the run has already shown its lines.
+    // Killed while it waits for the busy log (2 s into a 20 s wait), the run has already shown
+    // its lines.
     auto env = Environment();
     env["HVX_TEST_LOCK_WAIT_MS"] = "20000";
     const ProcessResult r = RunProcess(
-        {"/usr/bin/timeout", {"-s", "KILL", "1", SPOOLEX_BINARY, "-D=out/", "-Clear"}, env, "", Work().string()});
+        {"/usr/bin/timeout", {"-s", "KILL", "2", SPOOLEX_BINARY, "-D=out/", "-Clear"}, env, "", Work().string()});
     std::atomic_ref<std::uint32_t>(*lock).fetch_sub(1);
     EXPECT_EQ(r.exitCode, 128 + SIGKILL);
     EXPECT_EQ(r.out, "D=\"out/\"\nClearing the log\n");
