@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,11 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
     m_Used = true;
     m_Path = path;
     if (path.empty()) return Fail(ENOENT);
+    // Only a file (or a link, which the rename replaces) is ever replaced: a device, FIFO,
+    // socket or folder under the name stays what it is, whoever runs the writer.
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+        return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_Temporary = TemporaryName(path);
         m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -33,7 +33,8 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     // Creates the temporary for path with the given mode (less the umask). False when the
-    // folder is missing or not writable, or the object was already used.
+    // folder is missing or not writable, when path is something other than a file or a link
+    // (a folder: EISDIR; a device, FIFO or socket: EEXIST), or the object was already used.
     bool Open(const std::string& path, mode_t mode = 0666);
     bool Write(const void* data, std::size_t size);
     // Flushes to the device first when sync is set (logs do without). Closes and renames.
@@ -42,6 +43,9 @@ public:
     void Discard();
 
     bool IsOpen() const { return m_Fd >= 0; }
+    // The temporary's descriptor, for writers with their own checked write loop (-1 when not
+    // open). Whoever writes through it reports its own failures and calls Discard on one.
+    int Descriptor() const { return m_Fd; }
     const std::string& Path() const { return m_Path; }
     const std::string& TemporaryPath() const { return m_Temporary; }
     int Error() const { return m_Error; }

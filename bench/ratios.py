@@ -1,43 +1,151 @@
 #!/usr/bin/env python3
-"""Prints comparisons from one Google Benchmark JSON run.
+"""Compares ours with its peer from measurements taken in one run, alternating the two.
 
-usage: ratios.py RESULTS.json "NAME|OURS|PEER|GOAL" ...
-OURS and PEER are benchmark names (as in the JSON "name" field); the ratio is
-ours / peer of the real time per iteration, and the line reads
-NAME: ours X, peer Y, ratio R (goal <= G)
+Every comparison prints one line:
+    NAME: ours X, peer Y, ratio R [MIN–MAX] (goal <= G)
+X and Y are the medians of each side, R is the median of the per-round ratios ours / peer and
+MIN–MAX their spread. A goal written ">=G" compares rates instead: X and Y are then per
+second and R is ours' rate over the peer's (peer time / ours time), printed "(goal >= G)".
+No line ever rests on a single pair of runs.
+
+Usage from a compare script:
+
+  1. Google Benchmark, run with --benchmark_repetitions=N (N >= 5) and
+     --benchmark_enable_random_interleaving=true --benchmark_out=RUN.json:
+         ratios.py gbench RUN.json "NAME|OURS|PEER|GOAL" ...
+     OURS and PEER are benchmark run names as in the JSON ("BM_X/1000/real_time"). Repetition
+     i of ours is paired with repetition i of the peer. A benchmark that sets items processed
+     is timed per item (1 / items_per_second, all threads together), else by its real time.
+     (The older form "ratios.py RUN.json ..." is the same.)
+
+  2. Whole programs, alternated A B A B ... over ROUNDS rounds after one untimed warm-up pair:
+         ratios.py commands NAME GOAL ROUNDS OURS_COMMAND PEER_COMMAND [PREPARE_COMMAND]
+     The commands run through /bin/sh -c with standard output thrown away; PREPARE_COMMAND,
+     when given, runs untimed before every timed run (to remove the file the last one wrote).
+     A command that fails stops the script with its status.
+
+  From Python (bench/<area>/*.py): sys.path.insert(0, BENCH_DIR); import ratios; then
+  ratios.report(name, ours_times, peer_times, goal) with paired lists of seconds or
+  nanoseconds (same unit: "s" or "ns", argument unit=), or ratios.alternate(...) as in 2.
+
+The exit status is 1 when a result is missing, else 0 (goals are reported, not enforced).
 """
 import json
+import statistics
+import subprocess
 import sys
+import time
 
 UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def fmt(ns):
+def fmt_time(ns):
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if ns >= scale:
             return f"{ns / scale:.3g} {unit}"
     return f"{ns:.3g} ns"
 
 
-def main():
-    with open(sys.argv[1]) as f:
+def fmt_rate(per_second):
+    for unit, scale in (("G/s", 1e9), ("M/s", 1e6), ("k/s", 1e3)):
+        if per_second >= scale:
+            return f"{per_second / scale:.3g} {unit}"
+    return f"{per_second:.3g} /s"
+
+
+def report(name, ours, peer, goal, unit="ns"):
+    """Prints the line for paired measurements ours[i], peer[i] (times, in unit)."""
+    pairs = list(zip(ours, peer))
+    if len(pairs) < 2:
+        print(f"{name}: too few rounds ({len(pairs)})")
+        return False
+    scale = UNIT[unit]
+    goal = goal.strip()
+    if goal.startswith(">="):
+        ratios = [p / o for o, p in pairs]
+        x = fmt_rate(1e9 / (statistics.median(ours) * scale))
+        y = fmt_rate(1e9 / (statistics.median(peer) * scale))
+        shown = ">= " + goal[2:].strip()
+    else:
+        ratios = [o / p for o, p in pairs]
+        x = fmt_time(statistics.median(ours) * scale)
+        y = fmt_time(statistics.median(peer) * scale)
+        shown = "<= " + goal.removeprefix("<=").strip()
+    r = statistics.median(ratios)
+    print(f"{name}: ours {x}, peer {y}, ratio {r:.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal {shown})",
+          flush=True)
+    return True
+
+
+def gbench_times(path):
+    """Per benchmark name, its repetitions' times in ns keyed by repetition index."""
+    with open(path) as f:
         runs = json.load(f)["benchmarks"]
     times = {}
     for r in runs:
         if r.get("run_type", "iteration") != "iteration":
             continue
-        times[r["name"]] = r["real_time"] * UNIT[r.get("time_unit", "ns")]
+        if "items_per_second" in r and r["items_per_second"] > 0:
+            ns = 1e9 / r["items_per_second"]
+        else:
+            ns = r["real_time"] * UNIT[r.get("time_unit", "ns")]
+        name = r.get("run_name", r["name"])
+        times.setdefault(name, {})[r.get("repetition_index", len(times.get(name, {})))] = ns
+    return times
+
+
+def gbench(path, comparisons):
+    times = gbench_times(path)
     ok = True
-    for comparison in sys.argv[2:]:
+    for comparison in comparisons:
         name, ours, peer, goal = comparison.split("|")
         if ours not in times or peer not in times:
             print(f"{name}: missing result ({ours} or {peer})")
             ok = False
             continue
-        ratio = times[ours] / times[peer]
-        print(f"{name}: ours {fmt(times[ours])}, peer {fmt(times[peer])}, ratio {ratio:.2f} (goal <= {goal})")
-    return 0 if ok else 1
+        common = sorted(set(times[ours]) & set(times[peer]))
+        ok &= report(name, [times[ours][i] for i in common], [times[peer][i] for i in common], goal)
+    return ok
+
+
+def timed(command, prepare):
+    if prepare:
+        subprocess.run(prepare, shell=True, check=True, stdout=subprocess.DEVNULL)
+    start = time.perf_counter()
+    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def alternate(name, goal, rounds, ours, peer, prepare=None):
+    """Times the two shell commands A B A B ... and prints the line; returns the timings."""
+    timed(ours, prepare)
+    timed(peer, prepare)
+    ours_times, peer_times = [], []
+    for _ in range(rounds):
+        ours_times.append(timed(ours, prepare))
+        peer_times.append(timed(peer, prepare))
+    report(name, ours_times, peer_times, goal, unit="s")
+    return ours_times, peer_times
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[1] == "commands":
+        if len(argv) not in (7, 8):
+            print(__doc__, file=sys.stderr)
+            return 2
+        name, goal, rounds, ours, peer = argv[2:7]
+        try:
+            alternate(name, goal, int(rounds), ours, peer, argv[7] if len(argv) == 8 else None)
+        except subprocess.CalledProcessError as e:
+            print(f"{name}: command failed with status {e.returncode}: {e.cmd}", file=sys.stderr)
+            return e.returncode or 1
+        return 0
+    args = argv[2:] if len(argv) >= 2 and argv[1] == "gbench" else argv[1:]
+    if not args:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return 0 if gbench(args[0], args[1:]) else 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -192,15 +192,23 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
     head.typeNumber = typeNumber;
     head.writerThreadId = threadId;
     head.indentLevel = indentLevel;
-    const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
     unsigned char* slot = reinterpret_cast<unsigned char*>(SlotAt(index));
 
     if (HasPlainEntries()) {
-        // Nothing can change a plain entry before it is stored: build it in its slot.
-        std::memcpy(slot, &head, WrittenHeadSize);
-        std::memcpy(slot + RecordHeaderSize, text, textLength);
-        std::memset(slot + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
+        // Nothing can change a plain entry before it is stored: build it in its slot, field by
+        // field (copying the head just built on the stack would stall on reading it back). One
+        // library call measures, copies and zero-fills the text (at most L - 1 characters).
+        std::memcpy(slot + offsetof(recordHeader, timeStamp), &head.timeStamp, sizeof head.timeStamp);
+        std::memcpy(slot + offsetof(recordHeader, typeNumber), &typeNumber, sizeof typeNumber);
+        std::memcpy(slot + offsetof(recordHeader, writerThreadId), &threadId, sizeof threadId);
+        std::memcpy(slot + offsetof(recordHeader, indentLevel), &indentLevel, sizeof indentLevel);
+        static_assert(offsetof(recordHeader, indentLevel) + sizeof(std::uint16_t) == WrittenHeadSize);
+        char* area = reinterpret_cast<char*>(slot + RecordHeaderSize);
+        if (text != nullptr) std::strncpy(area, text, m_RecordLength - 1);
+        else std::memset(area, 0, m_RecordLength - 1);
+        area[m_RecordLength - 1] = '\0';
     } else {
+        const std::size_t textLength = text != nullptr ? ::strnlen(text, m_RecordLength - 1) : 0;
         // A derived logger reworks the entry first (enciphers it): readers of the slot never
         // see it before that.
         alignas(8) unsigned char stackEntry[StackEntrySize];

@@ -17,6 +17,8 @@
 
 namespace HVX::Logging {
 
+class FormattedLineWriter;
+
 using TimePoint = HVX::StringFormat::TimePoint;
 
 // A log kept as a ring of fixed-length records in a block of memory the logger does not own
@@ -257,6 +259,13 @@ public:
     void OutputEntryToStream(std::ostream& out, std::uint32_t position);
     // Every non-empty entry, oldest first, one GetFormattedBufferFromRecord output each.
     void OutputLoggingToStream(std::ostream& out);
+    // The first of positions first..end-1 that holds an entry; end (cut to N) when none does.
+    std::uint32_t FirstPositionWithData(std::uint32_t first, std::uint32_t end) const;
+    // Adds the lines of positions first..end-1 that hold entries, oldest first, to out, which
+    // must have been made for this log's record length. The ring is placed once, from the
+    // current index at the start. False when a write of out failed (see out.Error()); true
+    // when detached (nothing added).
+    bool AddLinesTo(FormattedLineWriter& out, std::uint32_t first, std::uint32_t end);
 
     // Log files. False when detached or when the file could not be written whole; no file is
     // made when there is nothing to write. See WriteCurrentLogDataToFileWithRange.
@@ -292,7 +301,8 @@ public:
     // Called by LogStr on the finished entry (L + 24 bytes) before it is copied into its slot.
     virtual void PrepareEntryForSubmittal(recordHeader* entry);
     // The formatted line of one slot of this log (L taken from this logger):
-    // "2020/05/07 09:04:31.007 0000000002 0x00007000012a4000 " + 2 blanks per indent + text + LF.
+    // "2020/05/07 09:04:31.007 0000000002 0x00007000012a4000 " + 2 blanks per indent level
+    // (at most MaxIndentLevel levels, FormattedLine.h) + text + LF.
     virtual HVX::Util::ByteBuffer GetFormattedBufferFromRecord(const recordHeader* record);
     // A new detached logger of the same dynamic type with default settings.
     virtual std::unique_ptr<MemoryLogger> GetBlankInstance() const;

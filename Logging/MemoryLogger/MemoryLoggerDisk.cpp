@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <typeinfo>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +19,7 @@
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "Logging/MemoryLogger/LogFileStream.h"
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Logging/MemoryLogger/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "Util/AtomicFileWriter.h"
@@ -28,8 +27,6 @@
 
 namespace HVX::Logging {
 namespace {
-
-constexpr std::uint32_t PrefetchDistance = 8;
 
 struct SnapshotJob {
     std::unique_ptr<MemoryLogger> blank;
@@ -157,45 +154,23 @@ bool MemoryLogger::WriteCurrentLogDataToFile(const char* path)
 bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
     if (end > m_RecordCount) end = m_RecordCount;
-    LogFileStream file;
-    // A plain log's lines are formatted straight into one batch: no buffer per line and few
-    // stream calls. A derived logger has its own line form, which only its virtual gives.
-    const bool plainLines = HasPlainEntries();
-    HVX::Util::ByteBuffer batch;
-    const auto flush = [&] {
-        file.Stream().write(reinterpret_cast<const char*>(batch.GetAddress()),
-                            static_cast<std::streamsize>(batch.GetSize()));
-        batch.Resize(0);
-    };
-    for (std::uint32_t p = first; p < end; ++p) {
-        if (!file.IsOpen()) {
-            if (!EntryHasData(p)) continue;
-            if (path == nullptr) {
-                errno = EINVAL;
-                return false;
-            }
-            if (!file.Open(path, std::ios::out)) return false;
-            if (plainLines) batch.Reserve(LogFileStream::BufferBytes + GetSizeOfEntry(m_RecordLength) + 64);
-        }
-        if (!plainLines) {
-            OutputEntryToStream(file.Stream(), p);
-            continue;
-        }
-        const recordHeader* record = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
-        // The slots come from a large mapping that is rarely in cache: ask for the ones a few
-        // entries ahead (their head and the start of their text) while this one is formatted.
-        if (const recordHeader* ahead = GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p + PrefetchDistance))) {
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
-        }
-        std::int64_t timeStamp = 0;
-        if (record != nullptr) std::memcpy(&timeStamp, record, sizeof timeStamp);
-        if (timeStamp == 0) continue;
-        AppendFormattedRecord(batch, record);
-        if (batch.GetSize() >= static_cast<std::uint64_t>(LogFileStream::BufferBytes)) flush();
+    // No file is made when there is nothing to write.
+    first = FirstPositionWithData(first, end);
+    if (first >= end) return true;
+    if (path == nullptr) {
+        errno = EINVAL;
+        return false;
     }
-    if (batch.GetSize() != 0) flush();
-    return !file.IsOpen() || file.Commit();
+    HVX::Util::AtomicFileWriter file;
+    if (!file.Open(path)) return false;
+    FormattedLineWriter lines(file.Descriptor(), m_RecordLength, TextForm::AsStored);
+    if (!AddLinesTo(lines, first, end) || !lines.Flush()) {
+        const int error = lines.Error() != 0 ? lines.Error() : EIO;
+        file.Discard();
+        errno = error;
+        return false;
+    }
+    return file.Commit();
 }
 
 void MemoryLogger::SetLoggingToDisk(const char* directory, const char* prefix)

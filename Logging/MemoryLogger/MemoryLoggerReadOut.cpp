@@ -5,7 +5,7 @@
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "StringFormat/Common/HvxFormat_formatter.h"
+#include "Logging/MemoryLogger/FormattedLine.h"
 
 namespace HVX::Logging {
 namespace {
@@ -88,29 +88,11 @@ const MemoryLogger::recordHeader* MemoryLogger::GetSlotByIndex(std::uint32_t ind
 
 void MemoryLogger::AppendFormattedRecord(HVX::Util::ByteBuffer& out, const recordHeader* record) const
 {
-    const recordHeader head = ReadHead(record);
-    char prefix[HVX::StringFormat::MaxDateTimeMSLength + 1 + 20 + 1 + HVX::StringFormat::ThreadIdentifierLength + 1];
-    std::size_t n = HVX::StringFormat::WriteFormattedDateTimeMS(
-        prefix, TimePoint(std::chrono::microseconds(head.timeStamp)));
-    prefix[n++] = ' ';
-    n += HVX::StringFormat::WriteZeroPaddedDecimal(prefix + n, head.typeNumber, 10);
-    prefix[n++] = ' ';
-    n += HVX::StringFormat::WriteThreadIdentifier(prefix + n, head.writerThreadId);
-    prefix[n++] = ' ';
-
-    // The text area may lack its NUL (another process wrote it): never read past it.
-    const char* text = TextOf(record);
-    const std::size_t textLength = ::strnlen(text, m_RecordLength);
-    const std::size_t indent = 2 * std::size_t{head.indentLevel};
     const std::uint64_t start = out.GetSize();
-    out.Resize(start + n + indent + textLength + 1);
-    unsigned char* p = out.GetAddress() + start;
-    std::memcpy(p, prefix, n);
-    p += n;
-    std::memset(p, ' ', indent);
-    p += indent;
-    std::memcpy(p, text, textLength);
-    p[textLength] = '\n';
+    out.Resize(start + MaxFormattedLineLength(m_RecordLength, TextForm::AsStored));
+    const std::size_t n =
+        WriteFormattedLine(reinterpret_cast<char*>(out.GetAddress() + start), record, m_RecordLength, TextForm::AsStored);
+    out.Resize(start + n);
 }
 
 HVX::Util::ByteBuffer MemoryLogger::GetFormattedBufferFromRecord(const recordHeader* record)

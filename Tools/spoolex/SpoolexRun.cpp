@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <streambuf>
+#include <sstream>
 #include <string>
 
+#include <unistd.h>
+
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/spoolex/DumpPaths.h"
@@ -14,64 +17,79 @@ namespace HVX::Spoolex {
 
 namespace {
 
-// Passes everything through to another buffer and counts it, so the log can be streamed
-// to the output while still knowing whether it was empty (an empty log prints nothing).
-class CountingBuffer : public std::streambuf {
-public:
-    explicit CountingBuffer(std::streambuf* target) : m_Target(target) {}
-    std::streamsize Count() const { return m_Count; }
+using HVX::Logging::FormattedLineWriter;
+using HVX::Logging::TextForm;
 
-protected:
-    int_type overflow(int_type c) override
+// Everything the run says goes straight to the descriptor, so it is out before the next step
+// (opening a log may wait on a busy segment); the first failed write is kept for the end.
+class Output {
+public:
+    explicit Output(int fd) : m_Fd(fd) {}
+    int Fd() const { return m_Fd; }
+    void Say(std::string_view text)
     {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        ++m_Count;
-        return m_Target->sputc(traits_type::to_char_type(c));
+        if (m_Error == 0) m_Error = HVX::Logging::WriteAllToFd(m_Fd, text.data(), text.size());
     }
-    std::streamsize xsputn(const char* s, std::streamsize n) override
+    void Failed(int error)
     {
-        m_Count += n;
-        return m_Target->sputn(s, n);
+        if (m_Error == 0) m_Error = error;
     }
+    int Error() const { return m_Error; }
 
 private:
-    std::streambuf* m_Target;
-    std::streamsize m_Count = 0;
+    int m_Fd;
+    int m_Error = 0;
 };
 
+// The main log, oldest first, and one line break after it unless it is empty. On a terminal the
+// texts' control characters are shown escaped, so a log cannot drive the user's terminal.
+void Print(HVX::Logging::MemoryLogger& log, Output& out)
+{
+    const TextForm form = ::isatty(out.Fd()) ? TextForm::TerminalSafe : TextForm::AsStored;
+    FormattedLineWriter lines(out.Fd(), log.GetRecordLength(), form);
+    log.AddLinesTo(lines, 0, log.GetRecordCount());
+    if (lines.BytesAdded() > 0) lines.AddBytes("\n", 1);
+    lines.Flush();
+    out.Failed(lines.Error());
+}
+
 template <class Logger>
-void Clear(Logger& log, std::ostream& out)
+void Clear(Logger& log, Output& out)
 {
     // ClearLogging is also false for a log that is not attached, which is not reported.
-    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out << BusyMessage;
+    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out.Say(BusyMessage);
 }
 
 // A detached log writes nothing and is not reported; any other false names its file.
 template <class Logger>
-bool Dump(Logger& log, const std::string& path, std::ostream& err)
+bool Dump(Logger& log, const std::string& path, Output& err)
 {
     if (!log.m_Logger.IsAttached() || log.m_Logger.WriteCurrentLogDataToFile(path.c_str())) return true;
     const int error = errno;
-    err << "spoolex: cannot write " << path << ": " << std::strerror(error) << '\n';
+    err.Say("spoolex: cannot write " + path + ": " + std::strerror(error) + "\n");
     return false;
 }
 
 // A log that fell back from a shared log it cannot open to the private one is not the log
 // the user means: it is named and left alone.
 template <class Logger>
-bool IsTheSharedLog(const Logger& log, std::ostream& out)
+bool IsTheSharedLog(const Logger& log, Output& out)
 {
     if (log.FallbackNotice().empty()) return true;
-    out << "spoolex: " << log.FallbackNotice() << "; the private log \"" << log.DataSegment().GetName()
-        << "\", which other programs do not read, was left alone\n";
+    out.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
+            "\", which other programs do not read, was left alone\n");
     return false;
 }
 
 } // namespace
 
-int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
+int Run(std::span<const std::string_view> args, int outFd, int errFd)
 {
-    const Request request = ScanArguments(args, out);
+    Output out(outFd);
+    Output err(errFd);
+    std::ostringstream scanned;
+    const Request request = ScanArguments(args, scanned);
+    out.Say(scanned.view());
 
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
@@ -82,10 +100,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 
     bool dumped = true;
     if (request.print) {
-        CountingBuffer counting(out.rdbuf());
-        std::ostream counted(&counting);
-        if (mainShared) main.m_Logger.OutputLoggingToStream(counted);
-        if (counting.Count() > 0) out << '\n';
+        if (mainShared) Print(main.m_Logger, out);
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
         const bool mainWritten = !mainShared || Dump(main, paths.mainFile, err);
@@ -94,13 +109,15 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 
     if (request.clear && !dumped) {
         // The entries would be gone from the log and missing from the files.
-        err << ClearRefusedMessage;
+        err.Say(ClearRefusedMessage);
     } else if (request.clear) {
         if (mainShared) Clear(main, out);
         if (remoteShared) Clear(remote, out);
     }
-    out.flush();
-    err.flush();
+    if (out.Error() != 0) {
+        err.Say(std::string("spoolex: cannot write to standard output: ") + std::strerror(out.Error()) + "\n");
+        return 1;
+    }
     return dumped && mainShared && remoteShared ? 0 : 1;
 }
 

@@ -1,5 +1,6 @@
-// Writing and reading out the log store beside the floor of what a write must cost and beside
-// the in-process logger a user would pick instead. bench/logstore/compare prints the ratios.
+// Writing, reading out and dumping the log store beside the floors of what each must cost and
+// beside the in-process logger a user would pick instead. bench/logstore/compare prints the
+// ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -12,16 +13,21 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <streambuf>
 #include <string>
 #include <vector>
 
-#include "InMemoryLog.h"
+#include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
+#include "SegmentLikeMemory.h"
 
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::TimePoint;
@@ -32,40 +38,50 @@ constexpr std::uint32_t Length = 256;
 constexpr std::uint32_t SmallCount = 10000;
 constexpr std::uint32_t LargeCount = 1000000;
 constexpr const char* Text = "Item 000123 processed: front image 200 dpi gray, rear image 200 dpi, code line ok";
+constexpr std::int64_t Start = 1588842271007000; // 2020-05-07
 
-TimePoint Stamp(std::int64_t i)
+// Entries 100 microseconds apart share their second in runs, as in use; entries a second
+// apart make every line convert its own time stamp.
+constexpr std::int64_t PackedStep = 100;
+constexpr std::int64_t SecondStep = 1000000;
+
+TimePoint Stamp(std::int64_t i, std::int64_t step = PackedStep)
 {
-    // 2020-05-07, one entry every 100 microseconds: runs of entries share a second, as in use.
-    return TimePoint(std::chrono::microseconds(1588842271007000 + i * 100));
+    return TimePoint(std::chrono::microseconds(Start + i * step));
 }
 
-// One log in ordinary memory shared by every benchmark thread.
-using Log = hvxtest::InMemoryLog;
-
-Log& SharedLog()
+// One log, laid out as the shared segments are, written by every benchmark thread.
+logbench::SegmentLikeLog& SharedLog()
 {
-    static Log log(SmallCount, Length);
+    static logbench::SegmentLikeLog log(SmallCount, Length);
     return log;
 }
 
-// The least a write can cost: reserve a slot with one compare-and-swap and copy a finished
-// entry of L + 24 bytes into it.
+// The floors of a write, on a block and lock word of their own laid out like SharedLog's.
 struct Floor {
-    Floor() : ring(std::size_t{SmallCount} * (Length + 24)), entry(Length + 24)
+    Floor() : log(SmallCount, Length), entry(Length + 24)
     {
         std::memcpy(entry.data() + 24, Text, std::strlen(Text));
     }
+    // One compare-and-swap on the slot index in the log header, as the store reserves slots.
     std::uint32_t Reserve()
     {
+        auto index = HVX::Logging::LogHeader::Atomic(log.Block(), HVX::Logging::LogHeader::CurrentIndex);
         std::uint32_t c = index.load();
         for (;;) {
-            const std::uint32_t n = c + 1 == SmallCount ? 0 : c + 1;
+            const std::uint32_t n = c + 1 >= SmallCount ? 0 : c + 1;
             if (index.compare_exchange_weak(c, n)) return n;
         }
     }
-    std::vector<unsigned char> ring;
+    // The size is read from memory, so the copy is the C library's fastest rather than the
+    // string instruction the compiler inlines for a constant size (a third slower here).
+    void Copy(std::uint32_t slot)
+    {
+        std::memcpy(log.Block() + MemoryLogger::HeaderSize + std::size_t{slot} * entryBytes, entry.data(), entryBytes);
+    }
+    logbench::SegmentLikeLog log;
     std::vector<unsigned char> entry;
-    std::atomic<std::uint32_t> index{SmallCount - 1};
+    std::size_t entryBytes = Length + 24;
 };
 
 Floor& SharedFloor()
@@ -74,16 +90,33 @@ Floor& SharedFloor()
     return floor;
 }
 
-void BM_Floor(benchmark::State& state)
+// The bare floor: reserve a slot with one compare-and-swap and copy a finished entry of
+// L + 24 bytes into it.
+void BM_BareFloor(benchmark::State& state)
 {
     Floor& f = SharedFloor();
     for (auto _ : state) {
-        const std::uint32_t slot = f.Reserve();
-        std::memcpy(f.ring.data() + std::size_t{slot} * (Length + 24), f.entry.data(), Length + 24);
+        f.Copy(f.Reserve());
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Floor)->ThreadRange(1, 8)->UseRealTime();
+
+// The floor the shared lock word imposes: register as a writer in the word (one
+// compare-and-swap while no reader holds it), reserve, copy, leave (one atomic decrement).
+void BM_ProtocolFloor(benchmark::State& state)
+{
+    Floor& f = SharedFloor();
+    std::atomic_ref<std::uint32_t> word(*f.log.Lock());
+    for (auto _ : state) {
+        std::uint32_t v = word.load();
+        while (v >= 0xFFFFu || !word.compare_exchange_weak(v, v + 1)) v = word.load();
+        f.Copy(f.Reserve());
+        word.fetch_sub(1);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
 
 void BM_LogStr(benchmark::State& state)
 {
@@ -93,8 +126,17 @@ void BM_LogStr(benchmark::State& state)
     for (auto _ : state) {
         benchmark::DoNotOptimize(logger.LogStr(Stamp(i++), 2, thread, 1, Text));
     }
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LogStr)->ThreadRange(1, 8)->UseRealTime();
+
+void WriterThreads(benchmark::internal::Benchmark* b)
+{
+    for (int threads : {1, 2, 4, 8, 14}) b->Threads(threads);
+    b->UseRealTime();
+}
+BENCHMARK(BM_BareFloor)->Apply(WriterThreads);
+BENCHMARK(BM_ProtocolFloor)->Apply(WriterThreads);
+BENCHMARK(BM_LogStr)->Apply(WriterThreads);
 
 // spdlog's synchronous logger into its ring-buffer sink, handed the same time stamps.
 void BM_SpdlogRingBuffer(benchmark::State& state)
@@ -106,8 +148,9 @@ void BM_SpdlogRingBuffer(benchmark::State& state)
         const auto t = std::chrono::time_point_cast<spdlog::log_clock::duration>(Stamp(i++));
         logger.log(t, spdlog::source_loc{}, spdlog::level::info, Text);
     }
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpdlogRingBuffer)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_SpdlogRingBuffer)->Threads(1)->Threads(8)->UseRealTime();
 
 // A stream into a memory buffer that is reused from run to run.
 class MemoryStreamBuf : public std::streambuf {
@@ -115,6 +158,7 @@ public:
     explicit MemoryStreamBuf(std::size_t capacity) { m_Bytes.reserve(capacity); }
     void Clear() { m_Bytes.clear(); }
     std::size_t Size() const { return m_Bytes.size(); }
+    const std::string& Text() const { return m_Bytes; }
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override
@@ -132,22 +176,30 @@ private:
     std::string m_Bytes;
 };
 
-Log& FullLog(std::uint32_t count)
+// A full log of count entries, step microseconds apart; built once per shape.
+logbench::SegmentLikeLog& FullLog(std::uint32_t count, std::int64_t step)
 {
-    static std::unique_ptr<Log> logs[2];
-    auto& log = logs[count == SmallCount ? 0 : 1];
+    static std::map<std::pair<std::uint32_t, std::int64_t>, std::unique_ptr<logbench::SegmentLikeLog>> logs;
+    auto& log = logs[{count, step}];
     if (!log) {
-        log = std::make_unique<Log>(count, Length);
+        log = std::make_unique<logbench::SegmentLikeLog>(count, Length);
         for (std::uint32_t i = 0; i < count; ++i)
-            log->logger.LogStr(Stamp(i), i % 8, 0x00007000012a4000 + (i % 4) * 0x1000, 1, Text);
+            log->logger.LogStr(Stamp(i, step), i % 8, 0x00007000012a4000 + (i % 4) * 0x1000, 1, Text);
     }
     return *log;
+}
+
+// Arguments: entry count, microseconds between entries.
+void ReadOutShapes(benchmark::internal::Benchmark* b)
+{
+    b->Args({SmallCount, PackedStep})->Args({LargeCount, PackedStep})->Args({LargeCount, SecondStep});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
 void BM_OutputLoggingToStream(benchmark::State& state)
 {
     const auto count = static_cast<std::uint32_t>(state.range(0));
-    Log& log = FullLog(count);
+    auto& log = FullLog(count, state.range(1));
     MemoryStreamBuf buf(std::size_t{count} * 140);
     std::ostream out(&buf);
     for (auto _ : state) {
@@ -157,7 +209,72 @@ void BM_OutputLoggingToStream(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_OutputLoggingToStream)->Arg(SmallCount)->Arg(LargeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutputLoggingToStream)->Apply(ReadOutShapes);
+
+// A dump file in a temporary folder of its own (on the machine's temporary file system),
+// removed with the folder when the benchmark ends.
+class DumpFolder {
+public:
+    DumpFolder()
+    {
+        char dir[] = "/tmp/hvxbench-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) std::abort();
+        m_Dir = dir;
+        m_File = m_Dir + "/dump.log";
+    }
+    ~DumpFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Dir, ignored);
+    }
+    DumpFolder(const DumpFolder&) = delete;
+    DumpFolder& operator=(const DumpFolder&) = delete;
+    const std::string& File() const { return m_File; }
+
+private:
+    std::string m_Dir;
+    std::string m_File;
+};
+
+const std::string& DumpPath()
+{
+    static const DumpFolder folder;
+    return folder.File();
+}
+
+// The dump of a whole log to a file.
+void BM_Dump(benchmark::State& state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    auto& log = FullLog(count, state.range(1));
+    for (auto _ : state) {
+        if (!log.logger.WriteCurrentLogDataToFile(DumpPath().c_str())) state.SkipWithError("dump failed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_Dump)->Apply(ReadOutShapes);
+
+// The floor of a dump: the same bytes, already formatted, written to the same file in 1 MiB
+// writes (creating or truncating it, as the dump does).
+void BM_DumpFloor(benchmark::State& state)
+{
+    const auto count = static_cast<std::uint32_t>(state.range(0));
+    auto& log = FullLog(count, state.range(1));
+    MemoryStreamBuf formatted(std::size_t{count} * 140);
+    std::ostream text(&formatted);
+    log.logger.OutputLoggingToStream(text);
+    const std::string bytes = formatted.Text();
+    for (auto _ : state) {
+        const int fd = ::open(DumpPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) {
+            const std::size_t n = std::min<std::size_t>(1 << 20, bytes.size() - at);
+            if (fd < 0 || ::write(fd, bytes.data() + at, n) != static_cast<::ssize_t>(n)) state.SkipWithError("write failed");
+        }
+        if (fd < 0 || ::close(fd) != 0) state.SkipWithError("close failed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_DumpFloor)->Apply(ReadOutShapes);
 
 // spdlog's pattern formatter producing the same line layout for the same records: date,
 // time with milliseconds, 10-digit type, "0x" + 16 hex digits of the thread, indent, text.
@@ -186,7 +303,7 @@ void BM_SpdlogPatternFormatter(benchmark::State& state)
     records.reserve(count);
     const std::string text = std::string("  ") + Text; // the indent of level 1
     for (std::uint32_t i = 0; i < count; ++i) {
-        spdlog::details::log_msg msg(std::chrono::time_point_cast<spdlog::log_clock::duration>(Stamp(i)),
+        spdlog::details::log_msg msg(std::chrono::time_point_cast<spdlog::log_clock::duration>(Stamp(i, state.range(1))),
                                      spdlog::source_loc{"", static_cast<int>(i % 8), ""}, "bench",
                                      spdlog::level::info, text);
         msg.thread_id = 0x00007000012a4000 + (i % 4) * 0x1000;
@@ -208,7 +325,7 @@ void BM_SpdlogPatternFormatter(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_SpdlogPatternFormatter)->Arg(SmallCount)->Arg(LargeCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpdlogPatternFormatter)->Apply(ReadOutShapes);
 
 // Opening a log that does not exist yet: ours gives the segment all its pages at once (so a
 // full /dev/shm fails there, not with SIGBUS later); the peer is the same creation without

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -176,6 +178,52 @@ TEST(LogFiles, RangesSkipEmptySlotsAndMakeNoFileForNothing)
     EXPECT_EQ(seen.at("b"), 1); // from all.log only
     EXPECT_TRUE(log.logger.WriteCurrentLogDataToFileWithRange(part.c_str(), 5, 5));
     EXPECT_FALSE(log.logger.WriteCurrentLogDataToFile((dir.Str() + "/missing/x.log").c_str()));
+}
+
+TEST(LogFiles, ADumpOfAWrappedRingMatchesTheReadOutAcrossManyBatches)
+{
+    ZoneScope zone("UTC");
+    hvxtest::TempDir dir;
+    LocalLog log(5000, 512);
+    // 2.5 MB of lines, so the dump writes several batches; the ring wraps half way.
+    for (int i = 0; i < 7500; ++i) {
+        const std::string text = std::to_string(i) + std::string(400 + i % 50, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(log.logger.LogStr(At(May2020 + i * 1000003LL), static_cast<std::uint32_t>(i), 0x1f,
+                                      static_cast<std::uint16_t>(i % 5), text.c_str()));
+    }
+    const std::string path = dir.Str() + "/all.log";
+    ASSERT_TRUE(log.logger.WriteCurrentLogDataToFile(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string expected = log.Text();
+    EXPECT_GT(expected.size(), std::size_t{2} << 20);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+}
+
+// A write that fails halfway through the batches (here a file size limit) fails the dump with
+// its cause and leaves neither the file nor its temporary. Run in a child, as the limit is the
+// whole process's.
+TEST(LogFiles, AFailedWriteIsReported)
+{
+    hvxtest::TempDir dir;
+    const fs::path path = dir.Path() / "Tavrin.log";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        LocalLog log(1000, 64);
+        for (int i = 0; i < 1000; ++i) log.Log("an entry long enough to pass the limit soon");
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(2);
+        const bool written = log.logger.WriteCurrentLogDataToFile(path.c_str());
+        ::_exit(!written && errno == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
 }
 
 // Busy writers may reserve more than 100 slots between the trigger entry and the copy; the

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -290,4 +291,56 @@ TEST_F(SpoolexTest, DumpReplacesPlantedLinksInsteadOfWritingThroughThem)
     EXPECT_EQ(ReadFile(Work() / "Tavrin.log"), SeedText());
     EXPECT_EQ(DecipherRemoteFile(ReadFile(Work() / "TavrinRemote.log")), SeedText());
     EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"Tavrin.log", "TavrinRemote.log"}));
+}
+
+TEST_F(SpoolexTest, ControlCharactersAreEscapedOnATerminalAndKeptInFilesAndPipes)
+{
+    OpenMain();
+    ASSERT_TRUE(m_Main.m_Logger.ClearLogging());
+    const char* hostile = "\x1b]0;owned\x07title \x1b[2Jgone\rback\ttab \xc2\x9b" "31m caf\xc3\xa9";
+    const std::string head = "2020/05/07 09:04:31.007 0000000002 0x000000000000001f ";
+    ASSERT_TRUE(m_Main.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1588842271007000)), 2, 0x1f,
+                                       0, hostile));
+    const std::string raw = head + hostile + "\n\n";
+
+    // Through a pipe and into a file: the bytes as stored.
+    EXPECT_EQ(Spoolex({}).out, raw);
+    ASSERT_EQ(Spoolex({"-D"}).exitCode, 0);
+    EXPECT_EQ(ReadFile(Work() / "Tavrin.log"), head + hostile + "\n");
+
+    // On a pseudo-terminal, whose line discipline turns each line feed into CR LF.
+    const std::string command = std::string("'") + SPOOLEX_BINARY + "'";
+    const ProcessResult r = RunProcess({"/usr/bin/script", {"-qec", command, "/dev/null"}, Environment(), "", Work().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, head + "\\x1b]0;owned\\x07title \\x1b[2Jgone\\x0dback\ttab \\xc2\\x9b31m caf\xc3\xa9\r\n\r\n");
+}
+
+TEST_F(SpoolexTest, WhatTheScanSaysIsOutBeforeTheRunWaitsOnALog)
+{
+    OpenMain();
+    Seed(m_Main.m_Logger);
+    auto* lock = static_cast<std::uint32_t*>(m_Main.LockSegment().GetAddress());
+    ASSERT_NE(lock, nullptr);
+    std::atomic_ref<std::uint32_t>(*lock).fetch_add(1); // a writer that never leaves: the clear waits
+
+    // Killed while it waits for the busy log (2 s into a 20 s wait), the run has already shown
+    // its lines.
+    std::filesystem::create_directories(Work() / "out");
+    auto env = Environment();
+    env["HVX_TEST_LOCK_WAIT_MS"] = "20000";
+    const ProcessResult r = RunProcess(
+        {"/usr/bin/timeout", {"-s", "KILL", "2", SPOOLEX_BINARY, "-D=out/", "-Clear"}, env, "", Work().string()});
+    std::atomic_ref<std::uint32_t>(*lock).fetch_sub(1);
+    EXPECT_EQ(r.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(r.out, "D=\"out/\"\nClearing the log\n");
+}
+
+TEST_F(SpoolexTest, AFailedWriteToStandardOutputIsReported)
+{
+    OpenMain();
+    Seed(m_Main.m_Logger);
+    const std::string command = std::string("exec '") + SPOOLEX_BINARY + "' >/dev/full";
+    const ProcessResult r = RunProcess({"/bin/sh", {"-c", command}, Environment(), "", Work().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "spoolex: cannot write to standard output: No space left on device\n");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +96,29 @@ TEST(AtomicFileWriter, LinksAreReplacedNotFollowed)
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_EQ(ReadAll(target), "mine");
     EXPECT_EQ(ReadAll(victim), "untouched");
+}
+
+// Something other than a file under the final name (a device, a FIFO, a folder) is left as it
+// is: replacing /dev/full with a log, as root may, is not what a dump is for.
+TEST(AtomicFileWriter, OnlyFilesAndLinksAreReplaced)
+{
+    hvxtest::TempDir dir;
+    const fs::path fifo = dir.Path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir.Path() / "folder");
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {{"/dev/null", EEXIST}, {fifo.string(), EEXIST}, {(dir.Path() / "folder").string(), EISDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        AtomicFileWriter writer;
+        EXPECT_FALSE(writer.Open(c.path));
+        EXPECT_EQ(writer.Error(), c.error);
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
 }
 
 TEST(AtomicFileWriter, TemporaryNamesAreRecognisedStrictly)

@@ -1,0 +1,57 @@
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace HVX::Logging {
+
+int WriteAllToFd(int fd, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ::ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO; // a write that makes no progress would loop for ever
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+FormattedLineWriter::FormattedLineWriter(int fd, std::uint32_t recordLength, TextForm form)
+    : m_Fd(fd),
+      m_RecordLength(recordLength),
+      m_Form(form),
+      m_MaxLine(MaxFormattedLineLength(recordLength, form)),
+      m_Capacity(std::max(BatchBytes, 2 * m_MaxLine)),
+      m_Batch(std::make_unique_for_overwrite<char[]>(m_Capacity))
+{
+}
+
+bool FormattedLineWriter::AddBytes(const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        if (!MakeRoom(1)) return false;
+        const std::size_t n = std::min(size, m_Capacity - m_Used);
+        std::memcpy(m_Batch.get() + m_Used, bytes, n);
+        m_Used += n;
+        m_Added += n;
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool FormattedLineWriter::Flush()
+{
+    if (m_Error != 0) return false;
+    m_Error = WriteAllToFd(m_Fd, m_Batch.get(), m_Used);
+    m_Used = 0;
+    return m_Error == 0;
+}
+
+} // namespace HVX::Logging

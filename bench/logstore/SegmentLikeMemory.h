@@ -1,0 +1,56 @@
+#pragma once
+
+// Memory laid out as the log's real shared segments are: the log block 12 bytes (the segment
+// envelope) into a page-aligned shared mapping of its own, and the lock word 12 bytes into
+// another. So the current index and the lock word each sit on a cache line that nothing else
+// a writer touches shares, as in the product, and a benchmark measures no false sharing the
+// product does not have.
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "Logging/MemoryLogger/MemoryLogger.h"
+
+namespace logbench {
+
+class SharedMapping {
+public:
+    explicit SharedMapping(std::size_t size) : m_Size(size)
+    {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) std::abort();
+        m_Address = static_cast<unsigned char*>(p);
+    }
+    ~SharedMapping() { ::munmap(m_Address, m_Size); }
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+    unsigned char* Address() const { return m_Address; }
+
+private:
+    unsigned char* m_Address;
+    std::size_t m_Size;
+};
+
+inline constexpr std::size_t EnvelopeBytes = 12;
+
+struct SegmentLikeLog {
+    SegmentLikeLog(std::uint32_t count, std::uint32_t length)
+        : size(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length)),
+          data(EnvelopeBytes + size),
+          lockPage(4096)
+    {
+        logger.UseUninitializedNewMemory(Block(), size, count, length, Lock());
+    }
+    unsigned char* Block() const { return data.Address() + EnvelopeBytes; }
+    std::uint32_t* Lock() const { return reinterpret_cast<std::uint32_t*>(lockPage.Address() + EnvelopeBytes); }
+
+    std::uint64_t size;
+    SharedMapping data;
+    SharedMapping lockPage;
+    HVX::Logging::MemoryLogger logger;
+};
+
+} // namespace logbench
