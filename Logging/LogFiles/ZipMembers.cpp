@@ -16,6 +16,11 @@ struct ZipMembers::Archive {
 
 ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t memberLimit) : m_Limit(memberLimit)
 {
+    // The end record alone takes 22 bytes; less is no archive (libzip would take it as empty).
+    if (bytes.size() < 22) {
+        m_Error = "too short to be a zip archive";
+        return;
+    }
     zip_error_t error;
     zip_error_init(&error);
     // An empty span may have no address; libzip wants one for a zero-length buffer too.
@@ -27,7 +32,7 @@ ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t membe
         zip_error_fini(&error);
         return;
     }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (zip == nullptr) {
         m_Error = zip_error_strerror(&error);
         zip_source_free(source);
