@@ -184,8 +184,8 @@ void Runner::Report(const Input& input, const ReadReport& report)
         m_Damaged = true;
     }
     if (report.strayLines > 0) {
-        Message(input.label, std::to_string(report.strayLines) + " lines before the first entry are no log lines, the first at byte offset " +
-                                 std::to_string(report.firstStrayOffset));
+        Message(input.label, "lines before the first entry that are no log lines: " + std::to_string(report.strayLines) +
+                                 ", the first at byte offset " + std::to_string(report.firstStrayOffset));
         m_Damaged = true;
     }
 }
