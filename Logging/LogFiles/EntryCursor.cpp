@@ -1,7 +1,10 @@
 #include "Logging/LogFiles/EntryCursor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 namespace HVX::Logging::LogFiles {
 
@@ -9,6 +12,8 @@ namespace {
 
 constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kKeyTrialUnits = 16;
+constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
+constexpr std::size_t kBytesPerThread = std::size_t{256} << 10; // below this a thread does not pay
 
 std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, std::size_t& end)
 {
@@ -21,10 +26,11 @@ std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, s
 } // namespace
 
 EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
-                         const std::vector<KeyCandidate>& keys)
+                         const std::vector<KeyCandidate>& keys, unsigned decipherThreads)
     : m_Bytes(bytes), m_Kind(kind), m_Source(std::make_unique<std::string>(std::move(source)))
 {
     if (m_Kind == FileKind::Units) {
+        m_Threads = decipherThreads != 0 ? decipherThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         m_Clear.resize(65536 + 8);
         ChooseKey(keys);
     }
@@ -42,12 +48,15 @@ bool EntryCursor::NextPlain(Entry& entry)
     const std::size_t size = m_Bytes.size();
     LineHead head;
     std::size_t end = 0;
+    const auto startsEntry = [this](std::string_view line, LineHead& parsed) {
+        return m_LinesOnly ? IsLineHead(line) : ParseLineHead(line, parsed);
+    };
     while (m_Pos < size) {
         const std::string_view line = LineAt(m_Bytes, m_Pos, end);
         if (m_HavePending) {
             head = m_Pending;
             m_HavePending = false;
-        } else if (!ParseLineHead(line, head)) {
+        } else if (!startsEntry(line, head)) {
             if (m_Report.strayLines++ == 0) m_Report.firstStrayOffset = m_Pos;
             m_Pos = end;
             continue;
@@ -56,7 +65,7 @@ bool EntryCursor::NextPlain(Entry& entry)
         m_Pos = end;
         while (m_Pos < size) {
             const std::string_view next = LineAt(m_Bytes, m_Pos, end);
-            if (ParseLineHead(next, m_Pending)) {
+            if (startsEntry(next, m_Pending)) {
                 m_HavePending = true;
                 break;
             }
@@ -64,16 +73,24 @@ bool EntryCursor::NextPlain(Entry& entry)
         }
         const auto* base = reinterpret_cast<const char*>(m_Bytes.data());
         entry.source = *m_Source;
+        entry.lines = std::string_view(base + start, m_Pos - start);
+        entry.offset = start;
+        ++m_Report.entries;
+        if (m_LinesOnly) {
+            entry.timeStamp = 0;
+            entry.type = 0;
+            entry.thread = 0;
+            entry.indent = 0;
+            entry.text = entry.lines;
+            return true;
+        }
         entry.timeStamp = m_Time.Micros(head);
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
-        entry.lines = std::string_view(base + start, m_Pos - start);
         std::size_t textEnd = m_Pos;
         if (textEnd > start + head.textStart && base[textEnd - 1] == '\n') --textEnd;
         entry.text = std::string_view(base + start + head.textStart, textEnd - start - head.textStart);
-        entry.offset = start;
-        ++m_Report.entries;
         return true;
     }
     return false;
@@ -108,9 +125,62 @@ bool EntryCursor::Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t p
 {
     if (length == 0 || length % 8 != 0) return false;
     cipher.Decrypt(m_Bytes.data() + pos + kLengthBytes, m_Clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
-    const auto* clear = reinterpret_cast<const char*>(m_Clear.data());
-    text = std::string_view(clear, ::strnlen(clear, length));
+    return CheckClear(length, m_Clear.data(), head, text);
+}
+
+bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const
+{
+    const auto* chars = reinterpret_cast<const char*>(clear);
+    text = std::string_view(chars, ::strnlen(chars, length));
     return !text.empty() && text.back() == '\n' && ParseLineHead(text, head);
+}
+
+void EntryCursor::FillBatch()
+{
+    m_Batch.clear();
+    m_BatchNext = 0;
+    std::size_t bytes = 0;
+    while (m_Pos < m_Bytes.size() && bytes < kBatchBytes) {
+        const long framed = FrameUnit(m_Pos, true);
+        if (framed < 0) break;
+        const auto length = static_cast<std::size_t>(framed);
+        m_Batch.push_back({m_Pos, length, bytes});
+        bytes += length;
+        m_Pos += kLengthBytes + length + 1;
+    }
+    m_BatchClear.resize(bytes);
+    const auto decipher = [this](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const BatchUnit& u = m_Batch[i];
+            if (u.length == 0 || u.length % 8 != 0) continue;
+            m_Cipher->Decrypt(m_Bytes.data() + u.pos + kLengthBytes, m_BatchClear.data() + u.clearOffset, u.length,
+                              HVX::BlowFish::CBlowFish::ECB);
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(m_Threads, std::max<std::size_t>(1, bytes / kBytesPerThread));
+    if (threads <= 1) {
+        decipher(0, m_Batch.size());
+        return;
+    }
+    // Contiguous shares of about equal bytes; this thread takes the first.
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t target = bytes * t / threads;
+        std::size_t i = bounds.back();
+        while (i < m_Batch.size() && m_Batch[i].clearOffset < target) ++i;
+        bounds.push_back(i);
+    }
+    bounds.push_back(m_Batch.size());
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decipher, bounds[t], bounds[t + 1]);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does the rest.
+        for (std::size_t t = helpers.size() + 1; t < threads; ++t) decipher(bounds[t], bounds[t + 1]);
+    }
+    decipher(bounds[0], bounds[1]);
+    for (auto& helper : helpers) helper.join();
 }
 
 void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
@@ -135,22 +205,24 @@ void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
         if (tried > 0 && good == tried) break; // cannot be beaten
     }
     m_Cipher = std::make_unique<HVX::BlowFish::CBlowFish>(keys[best].cipher);
+    m_ChosenKey = best;
     m_Report.keyName = keys[best].name;
 }
 
 bool EntryCursor::NextUnit(Entry& entry)
 {
-    while (m_Pos < m_Bytes.size() && !m_Report.framingLost) {
-        const std::size_t pos = m_Pos;
-        const long framed = FrameUnit(pos, true);
-        if (framed < 0) break;
-        const auto length = static_cast<std::size_t>(framed);
-        m_Pos += kLengthBytes + length + 1;
+    for (;;) {
+        if (m_BatchNext == m_Batch.size()) {
+            if (m_Pos >= m_Bytes.size() || m_Report.framingLost) return false;
+            FillBatch();
+            if (m_Batch.empty()) return false;
+        }
+        const BatchUnit& u = m_Batch[m_BatchNext++];
         ++m_Report.units;
         LineHead head;
         std::string_view lines;
-        if (!Decipher(*m_Cipher, pos, length, head, lines)) {
-            if (m_Report.badUnits++ == 0) m_Report.firstBadOffset = pos;
+        if (u.length == 0 || u.length % 8 != 0 || !CheckClear(u.length, m_BatchClear.data() + u.clearOffset, head, lines)) {
+            if (m_Report.badUnits++ == 0) m_Report.firstBadOffset = u.pos;
             continue;
         }
         entry.source = *m_Source;
@@ -160,11 +232,42 @@ bool EntryCursor::NextUnit(Entry& entry)
         entry.indent = head.indent;
         entry.lines = lines;
         entry.text = lines.substr(head.textStart, lines.size() - 1 - head.textStart);
-        entry.offset = pos;
+        entry.offset = u.pos;
         ++m_Report.entries;
         return true;
     }
-    return false;
+}
+
+std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind kind, bool atEnd)
+{
+    if (atEnd) return bytes.size();
+    if (kind == FileKind::Units) {
+        std::size_t pos = 0;
+        while (bytes.size() - pos >= kLengthBytes) {
+            std::uint16_t length = 0;
+            std::memcpy(&length, bytes.data() + pos, kLengthBytes);
+            const std::size_t end = pos + kLengthBytes + length + 1;
+            if (end > bytes.size()) break;
+            pos = end;
+            if (bytes[end - 1] != '\n') break; // framing lost: the reader reports it
+        }
+        return pos;
+    }
+    const auto* base = reinterpret_cast<const char*>(bytes.data());
+    LineHead head;
+    std::size_t lastLineFeed = std::string_view::npos;
+    for (std::size_t end = bytes.size(); end > 0;) {
+        const void* lf = ::memrchr(base, '\n', end);
+        if (lf == nullptr) break;
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+        if (lastLineFeed == std::string_view::npos) lastLineFeed = at;
+        const std::string_view line(base + at + 1, bytes.size() - at - 1);
+        if (ParseLineHead(line.substr(0, 200), head)) return at + 1;
+        end = at;
+    }
+    // No entry begins after the first line: one entry still going on, or stray lines only.
+    if (ParseLineHead(std::string_view(base, std::min<std::size_t>(bytes.size(), 200)), head)) return 0;
+    return lastLineFeed == std::string_view::npos ? 0 : lastLineFeed + 1;
 }
 
 ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, const std::string& source,

@@ -45,16 +45,24 @@ public:
     // bytes must outlive the cursor. kind is Plain or Units (anything else reads nothing). For
     // units, each of keys is tried on the first units and the one that deciphers most of them is
     // kept (the first on a tie). source names the log in every entry.
+    // Units are deciphered ahead in batches, on up to decipherThreads threads (0: as many as
+    // the machine has, at most 8; 1: this thread only).
     EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
-                const std::vector<KeyCandidate>& keys = {});
+                const std::vector<KeyCandidate>& keys = {}, unsigned decipherThreads = 0);
 
     // The next entry, false at the end. Views of a plain file's entry point into bytes; those of
     // a unit file's entry into this cursor's buffer, valid until the next call.
     bool Next(Entry& entry);
 
+    // Plain files: when only the lines matter (printing them as they stand), entries carry
+    // lines, text (= lines) and offset only, and the other fields stay zero; faster.
+    void SetLinesOnly(bool linesOnly) { m_LinesOnly = linesOnly; }
+
     // Final once Next has returned false.
     const ReadReport& Report() const { return m_Report; }
     const std::string& Source() const { return *m_Source; }
+    // Units: the index in keys of the key in use (0 when there were none).
+    std::size_t ChosenKey() const { return m_ChosenKey; }
     FileKind Kind() const { return m_Kind; }
 
 private:
@@ -65,6 +73,8 @@ private:
     bool Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t pos, std::size_t length, LineHead& head,
                   std::string_view& text);
     void ChooseKey(const std::vector<KeyCandidate>& keys);
+    bool CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
+    void FillBatch();
 
     std::span<const unsigned char> m_Bytes;
     FileKind m_Kind;
@@ -73,12 +83,26 @@ private:
     ReadReport m_Report;
     LocalTimeConverter m_Time;
     // plain
+    bool m_LinesOnly = false;
     bool m_HavePending = false;
     LineHead m_Pending;
     // units
     std::unique_ptr<HVX::BlowFish::CBlowFish> m_Cipher;
+    std::size_t m_ChosenKey = 0;
     std::vector<unsigned char> m_Clear;
+    unsigned m_Threads = 1;
+    struct BatchUnit {
+        std::size_t pos, length, clearOffset;
+    };
+    std::vector<BatchUnit> m_Batch;
+    std::size_t m_BatchNext = 0;
+    std::vector<unsigned char> m_BatchClear;
 };
+
+// How much of bytes, from its start, holds only whole entries of kind (Plain or Units), so that
+// a file can be read in pieces: plain, up to the start of the last line that begins an entry;
+// units, up to the end of the last whole unit. atEnd: nothing follows, so all of it.
+std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind kind, bool atEnd);
 
 // Visits every entry of bytes in order (see EntryCursor), returning the final report.
 ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, const std::string& source,

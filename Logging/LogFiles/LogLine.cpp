@@ -1,5 +1,7 @@
 #include "Logging/LogFiles/LogLine.h"
 
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace HVX::Logging::LogFiles {
@@ -27,10 +29,103 @@ bool Char(std::string_view s, std::size_t& pos, char c)
     return true;
 }
 
+// The usual line: a 4-digit year, a 10-digit type and a 16-digit thread id, at fixed places.
+// Returns false when the line is not of that form (the general parser then decides). Checked
+// eight bytes at a time, as every line of a file goes through here.
+constexpr std::size_t kUsualHead = 54;
+constexpr char kUsualLayout[] = "dddd/dd/dd dd:dd:dd.ddd dddddddddd 0xhhhhhhhhhhhhhhhh ";
+static_assert(sizeof kUsualLayout - 1 == kUsualHead);
+constexpr std::size_t kWordOffsets[] = {0, 8, 16, 24, 32, 40, 46};
+
+struct WordMasks {
+    std::uint64_t literalMask = 0, literalValue = 0, digitHigh = 0, hexHigh = 0;
+};
+
+constexpr WordMasks MasksAt(std::size_t offset)
+{
+    WordMasks m;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const char c = kUsualLayout[offset + i];
+        const unsigned shift = static_cast<unsigned>(8 * i);
+        if (c == 'd') m.digitHigh |= std::uint64_t{0x80} << shift;
+        else if (c == 'h') m.hexHigh |= std::uint64_t{0x80} << shift;
+        else {
+            m.literalMask |= std::uint64_t{0xFF} << shift;
+            m.literalValue |= std::uint64_t{static_cast<unsigned char>(c)} << shift;
+        }
+    }
+    return m;
+}
+
+constexpr WordMasks kMasks[] = {MasksAt(0), MasksAt(8), MasksAt(16), MasksAt(24), MasksAt(32), MasksAt(40), MasksAt(46)};
+
+bool IsUsualHead(const unsigned char* p)
+{
+    constexpr std::uint64_t H = 0x8080808080808080ull;
+    constexpr auto Each = [](std::uint64_t byte) { return byte * 0x0101010101010101ull; };
+    std::uint64_t fail = 0;
+    for (std::size_t k = 0; k < std::size(kWordOffsets); ++k) {
+        std::uint64_t w;
+        std::memcpy(&w, p + kWordOffsets[k], 8);
+        const WordMasks& m = kMasks[k];
+        fail |= (w ^ m.literalValue) & m.literalMask;
+        fail |= w & (m.digitHigh | m.hexHigh); // no byte above 0x7f where a digit belongs
+        const std::uint64_t x = w & ~H;        // bytewise sums below cannot carry
+        const std::uint64_t above9 = (x + Each(0x46)) & H;
+        const std::uint64_t below0 = ~((x | H) - Each(0x30)) & H;
+        const std::uint64_t digit = ~(above9 | below0) & H;
+        const std::uint64_t fromA = (x + Each(0x1F)) & H;
+        const std::uint64_t pastF = (x + Each(0x19)) & H;
+        const std::uint64_t af = fromA & ~pastF & H;
+        fail |= ~digit & m.digitHigh;
+        fail |= ~(digit | af) & m.hexHigh;
+    }
+    return fail == 0;
+}
+
+bool ParseUsualHead(std::string_view s, LineHead& head)
+{
+    if (s.size() < kUsualHead) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (!IsUsualHead(p)) return false;
+    constexpr std::size_t kHead = kUsualHead;
+    const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+    head.year = two(0) * 100 + two(2);
+    head.month = two(5);
+    head.day = two(8);
+    head.hour = two(11);
+    head.minute = two(14);
+    head.second = two(17);
+    head.millisecond = (p[20] - '0') * 100 + two(21);
+    if (head.month < 1 || head.month > 12 || head.day < 1 || head.day > 31 || head.hour > 23 || head.minute > 59 ||
+        head.second > 60)
+        return false;
+    std::uint64_t type = 0;
+    for (std::size_t i = 24; i < 34; ++i) type = type * 10 + (p[i] - '0');
+    if (type > std::numeric_limits<std::uint32_t>::max()) return false;
+    head.type = static_cast<std::uint32_t>(type);
+    std::uint64_t thread = 0;
+    for (std::size_t i = 37; i < 53; ++i) {
+        const unsigned char c = p[i];
+        thread = (thread << 4) | static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    head.thread = thread;
+    std::size_t pos = kHead;
+    unsigned indent = 0;
+    while (indent < std::numeric_limits<std::uint16_t>::max() && s.size() - pos >= 2 && p[pos] == ' ' && p[pos + 1] == ' ') {
+        pos += 2;
+        ++indent;
+    }
+    head.indent = static_cast<std::uint16_t>(indent);
+    head.textStart = pos;
+    return true;
+}
+
 } // namespace
 
 bool ParseLineHead(std::string_view s, LineHead& head)
 {
+    if (ParseUsualHead(s, head)) return true;
     std::size_t pos = 0;
     // Year: 1 to 9 digits, no padding.
     int year = 0;
@@ -82,6 +177,18 @@ bool ParseLineHead(std::string_view s, LineHead& head)
     head.indent = static_cast<std::uint16_t>(indent);
     head.textStart = pos;
     return true;
+}
+
+bool IsLineHead(std::string_view line)
+{
+    LineHead head;
+    if (line.size() < kUsualHead) return ParseLineHead(line, head);
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    if (!IsUsualHead(p)) return ParseLineHead(line, head);
+    if (p[24] >= '4') return ParseUsualHead(line, head); // a type that may not fit 32 bits
+    const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+    const int month = two(5), day = two(8);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && two(11) <= 23 && two(14) <= 59 && two(17) <= 60;
 }
 
 std::int64_t LocalTimeConverter::Micros(const LineHead& head)

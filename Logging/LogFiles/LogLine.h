@@ -22,6 +22,9 @@ struct LineHead {
 // False when line does not start with a well-formed head.
 bool ParseLineHead(std::string_view line, LineHead& head);
 
+// Whether line starts with a well-formed head, without taking the fields apart (faster).
+bool IsLineHead(std::string_view line);
+
 // Local time to microseconds since the epoch, remembering the last hour converted so that a
 // file's worth of lines costs few calendar conversions. One per reader; not thread-safe.
 class LocalTimeConverter {

@@ -24,6 +24,24 @@ namespace {
 using namespace HVX::Logging::LogFiles;
 
 constexpr std::size_t kNotLogMessages = 10;
+constexpr std::size_t kChunk = std::size_t{4} << 20; // a file is printed in pieces of about this size
+
+// Adds the report of a piece that started at input offset base to the file's.
+void AddReport(ReadReport& total, const ReadReport& piece, std::uint64_t base)
+{
+    if (total.badUnits == 0 && piece.badUnits > 0) total.firstBadOffset = base + piece.firstBadOffset;
+    if (total.strayLines == 0 && piece.strayLines > 0) total.firstStrayOffset = base + piece.firstStrayOffset;
+    if (!total.framingLost && piece.framingLost) {
+        total.framingLost = true;
+        total.framingOffset = base + piece.framingOffset;
+        total.framingError = piece.framingError;
+    }
+    total.entries += piece.entries;
+    total.units += piece.units;
+    total.badUnits += piece.badUnits;
+    total.strayLines += piece.strayLines;
+    if (total.keyName.empty()) total.keyName = piece.keyName;
+}
 
 struct Input {
     std::string label;  // for messages: the path, or path:member
@@ -58,6 +76,7 @@ private:
     void Message(const std::string& label, const std::string& text) { m_Err << "hvx-log-cat: " << label << ": " << text << '\n'; }
     void ReadArchive(Input& archive);
     void Take(std::unique_ptr<Input> input);
+    void Stream(Input& input);
     void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
     void CheckOutput()
@@ -86,7 +105,7 @@ void Runner::ReadFile(const std::string& path)
     input->label = path == "-" ? "standard input" : path;
     input->source = SourceNameFor(path);
     std::string error;
-    if (!input->file.Load(path, error)) {
+    if (!input->file.Open(path, error) || !input->file.Fill(kChunk, error)) {
         Message(input->label, "cannot read: " + error);
         m_ReadError = true;
         return;
@@ -102,11 +121,63 @@ void Runner::ReadFile(const std::string& path)
         m_ReadError = true;
         return;
     }
+    if (input->kind != FileKind::Zip && !m_Options.merge) {
+        Stream(*input);
+        return;
+    }
+    if (!input->file.FillAll(error)) {
+        Message(input->label, "cannot read: " + error);
+        m_ReadError = true;
+        return;
+    }
     if (input->kind == FileKind::Zip) {
         ReadArchive(*input);
         return;
     }
     Take(std::move(input));
+}
+
+// Prints a file piece by piece, so that memory stays small whatever its size.
+void Runner::Stream(Input& input)
+{
+    InputBytes& file = input.file;
+    std::vector<KeyCandidate> keys = m_Keys;
+    ReadReport total;
+    bool first = true;
+    std::string error;
+    for (;;) {
+        const auto bytes = file.Bytes();
+        const std::size_t whole = WholeEntriesPrefix(bytes, input.kind, file.AtEnd());
+        if (whole == 0 && !file.AtEnd()) {
+            // One entry longer than what is held: hold more.
+            if (!file.Fill(file.Size() * 2, error)) {
+                Message(input.label, "cannot read: " + error);
+                m_ReadError = true;
+                break;
+            }
+            continue;
+        }
+        EntryCursor cursor(bytes.first(whole), input.kind, input.source, keys);
+        cursor.SetLinesOnly(m_Printer.NeedsLinesOnly());
+        if (first && input.kind == FileKind::Units && keys.size() > 1) keys = {keys[cursor.ChosenKey()]};
+        first = false;
+        const bool stable = input.kind == FileKind::Plain;
+        Entry entry;
+        while (cursor.Next(entry) && !m_Out.Failed())
+            if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
+        m_Out.Flush(); // before the piece's bytes go
+        CheckOutput();
+        AddReport(total, cursor.Report(), file.Consumed());
+        if (cursor.Report().framingLost || m_Out.Failed()) break;
+        file.Consume(whole);
+        if (file.AtEnd() && file.Size() == 0) break;
+        if (!file.Fill(file.Size() + kChunk, error)) {
+            Message(input.label, "cannot read: " + error);
+            m_ReadError = true;
+            break;
+        }
+    }
+    Report(input, total);
 }
 
 void Runner::ReadArchive(Input& archive)

@@ -67,6 +67,12 @@ bool EntryPrinter::Selected(const Entry& entry) const
     return true;
 }
 
+bool EntryPrinter::NeedsLinesOnly() const
+{
+    return !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Pattern && !m_Options.json &&
+           m_SourceWidth == 0;
+}
+
 void EntryPrinter::Print(const Entry& entry, bool stable)
 {
     if (m_Options.json) PrintJson(entry);

@@ -26,6 +26,8 @@ public:
     void SetSourceWidth(std::size_t width) { m_SourceWidth = width; }
 
     bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
+    // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
+    bool NeedsLinesOnly() const;
     // stable: the entry's views stay valid until the writer's next Flush.
     void Print(const HVX::Logging::LogFiles::Entry& entry, bool stable);
 
