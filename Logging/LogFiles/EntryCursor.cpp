@@ -49,14 +49,19 @@ bool EntryCursor::NextPlain(Entry& entry)
     LineHead head;
     std::size_t end = 0;
     const auto startsEntry = [this](std::string_view line, LineHead& parsed) {
-        return m_LinesOnly ? IsLineHead(line) : ParseLineHead(line, parsed);
+        switch (m_Fields) {
+        case Fields::LinesOnly: return IsLineHead(line);
+        case Fields::TimeOnly: return ParseLineTime(line, parsed);
+        case Fields::All: break;
+        }
+        return ParseLineHead(line, parsed);
     };
     while (m_Pos < size) {
-        const std::string_view line = LineAt(m_Bytes, m_Pos, end);
         if (m_HavePending) {
             head = m_Pending;
+            end = m_PendingEnd; // the look-ahead found the line already
             m_HavePending = false;
-        } else if (!startsEntry(line, head)) {
+        } else if (!startsEntry(LineAt(m_Bytes, m_Pos, end), head)) {
             if (m_Report.strayLines++ == 0) m_Report.firstStrayOffset = m_Pos;
             m_Pos = end;
             continue;
@@ -67,6 +72,7 @@ bool EntryCursor::NextPlain(Entry& entry)
             const std::string_view next = LineAt(m_Bytes, m_Pos, end);
             if (startsEntry(next, m_Pending)) {
                 m_HavePending = true;
+                m_PendingEnd = end;
                 break;
             }
             m_Pos = end;
@@ -76,8 +82,8 @@ bool EntryCursor::NextPlain(Entry& entry)
         entry.lines = std::string_view(base + start, m_Pos - start);
         entry.offset = start;
         ++m_Report.entries;
-        if (m_LinesOnly) {
-            entry.timeStamp = 0;
+        if (m_Fields != Fields::All) {
+            entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;

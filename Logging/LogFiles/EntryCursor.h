@@ -40,7 +40,16 @@ struct ReadReport {
     bool Whole() const { return badUnits == 0 && !framingLost && strayLines == 0; }
 };
 
-class EntryCursor {
+// Anything that hands out entries one at a time, oldest first (a cursor over memory, a file read
+// in pieces); what EntryMerger merges.
+class EntrySource {
+public:
+    virtual ~EntrySource() = default;
+    // The next entry, false at the end; its views stay valid until the next call.
+    virtual bool Next(Entry& entry) = 0;
+};
+
+class EntryCursor : public EntrySource {
 public:
     // bytes must outlive the cursor. kind is Plain or Units (anything else reads nothing). For
     // units, each of keys is tried on the first units and the one that deciphers most of them is
@@ -52,11 +61,15 @@ public:
 
     // The next entry, false at the end. Views of a plain file's entry point into bytes; those of
     // a unit file's entry into this cursor's buffer, valid until the next call.
-    bool Next(Entry& entry);
+    bool Next(Entry& entry) override;
 
     // Plain files: when only the lines matter (printing them as they stand), entries carry
     // lines, text (= lines) and offset only, and the other fields stay zero; faster.
-    void SetLinesOnly(bool linesOnly) { m_LinesOnly = linesOnly; }
+    void SetLinesOnly(bool linesOnly) { m_Fields = linesOnly ? Fields::LinesOnly : Fields::All; }
+    // Plain files: which fields entries carry. TimeOnly: lines, text (= lines), offset and the
+    // time stamp (enough to merge by), the others zero.
+    enum class Fields { All, TimeOnly, LinesOnly };
+    void SetFields(Fields fields) { m_Fields = fields; }
 
     // Final once Next has returned false.
     const ReadReport& Report() const { return m_Report; }
@@ -83,8 +96,9 @@ private:
     ReadReport m_Report;
     LocalTimeConverter m_Time;
     // plain
-    bool m_LinesOnly = false;
+    Fields m_Fields = Fields::All;
     bool m_HavePending = false;
+    std::size_t m_PendingEnd = 0;
     LineHead m_Pending;
     // units
     std::unique_ptr<HVX::BlowFish::CBlowFish> m_Cipher;

@@ -4,10 +4,40 @@
 
 namespace HVX::Logging::LogFiles {
 
-EntryMerger::EntryMerger(std::vector<EntryCursor*> cursors)
-    : m_Cursors(std::move(cursors)), m_Current(m_Cursors.size())
+EntryMerger::EntryMerger(const std::vector<EntryCursor*>& cursors)
+    : EntryMerger(FromSources{}, std::vector<EntrySource*>(cursors.begin(), cursors.end()))
+{
+}
+
+EntryMerger EntryMerger::OfSources(std::vector<EntrySource*> sources)
+{
+    return EntryMerger(FromSources{}, std::move(sources));
+}
+
+EntryMerger::EntryMerger(FromSources, std::vector<EntrySource*> sources)
+    : m_Cursors(std::move(sources)), m_Current(m_Cursors.size())
 {
     m_Heap.reserve(m_Cursors.size());
+}
+
+// A few inputs: looking at each current entry is cheaper than keeping a heap.
+bool EntryMerger::NextByScan(Entry& entry, std::size_t& input)
+{
+    if (!m_Started) {
+        m_Started = true;
+        m_Live.assign(m_Cursors.size(), false);
+        for (std::size_t i = 0; i < m_Cursors.size(); ++i) m_Live[i] = m_Cursors[i]->Next(m_Current[i]);
+    } else {
+        m_Live[m_Last] = m_Cursors[m_Last]->Next(m_Current[m_Last]);
+    }
+    std::size_t best = m_Cursors.size();
+    for (std::size_t i = 0; i < m_Cursors.size(); ++i)
+        if (m_Live[i] && (best == m_Cursors.size() || m_Current[i].timeStamp < m_Current[best].timeStamp)) best = i;
+    if (best == m_Cursors.size()) return false;
+    m_Last = best;
+    entry = m_Current[best];
+    input = best;
+    return true;
 }
 
 void EntryMerger::Push(std::size_t input)
@@ -39,6 +69,7 @@ void EntryMerger::SiftDown(std::size_t at)
 
 bool EntryMerger::Next(Entry& entry, std::size_t& input)
 {
+    if (m_Cursors.size() <= kScanInputs) return NextByScan(entry, input);
     if (!m_Started) {
         m_Started = true;
         for (std::size_t i = 0; i < m_Cursors.size(); ++i) Push(i);

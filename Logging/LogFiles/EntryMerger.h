@@ -15,14 +15,20 @@ namespace HVX::Logging::LogFiles {
 
 class EntryMerger {
 public:
-    // cursors must outlive the merger; their order decides ties.
-    explicit EntryMerger(std::vector<EntryCursor*> cursors);
+    // The inputs must outlive the merger; their order decides ties.
+    explicit EntryMerger(const std::vector<EntryCursor*>& cursors);
+    // The same over any entry sources (files read in pieces, for one).
+    static EntryMerger OfSources(std::vector<EntrySource*> sources);
 
     // The next entry and the index of its cursor; false when all are done. The entry stays
     // valid until the next call.
     bool Next(Entry& entry, std::size_t& input);
 
 private:
+    struct FromSources {};
+    EntryMerger(FromSources, std::vector<EntrySource*> sources);
+    static constexpr std::size_t kScanInputs = 6;
+    bool NextByScan(Entry& entry, std::size_t& input);
     void Push(std::size_t input);
     void SiftDown(std::size_t at);
 
@@ -34,9 +40,10 @@ private:
             return timeStamp != other.timeStamp ? timeStamp < other.timeStamp : input < other.input;
         }
     };
-    std::vector<EntryCursor*> m_Cursors;
+    std::vector<EntrySource*> m_Cursors;
     std::vector<Entry> m_Current;
-    std::vector<Head> m_Heap; // min-heap
+    std::vector<Head> m_Heap; // min-heap, for many inputs
+    std::vector<bool> m_Live; // for a few: which still have a current entry
     bool m_Started = false;
     std::size_t m_Last = 0;
 };

@@ -179,6 +179,23 @@ bool ParseLineHead(std::string_view s, LineHead& head)
     return true;
 }
 
+bool ParseLineTime(std::string_view line, LineHead& head)
+{
+    if (line.size() < kUsualHead) return ParseLineHead(line, head);
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    if (!IsUsualHead(p) || p[24] >= '4') return ParseLineHead(line, head);
+    const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
+    head.year = two(0) * 100 + two(2);
+    head.month = two(5);
+    head.day = two(8);
+    head.hour = two(11);
+    head.minute = two(14);
+    head.second = two(17);
+    head.millisecond = (p[20] - '0') * 100 + two(21);
+    return head.month >= 1 && head.month <= 12 && head.day >= 1 && head.day <= 31 && head.hour <= 23 &&
+           head.minute <= 59 && head.second <= 60;
+}
+
 bool IsLineHead(std::string_view line)
 {
     LineHead head;

@@ -22,6 +22,9 @@ struct LineHead {
 // False when line does not start with a well-formed head.
 bool ParseLineHead(std::string_view line, LineHead& head);
 
+// Like ParseLineHead, but of the fields only the date and time are filled in (faster).
+bool ParseLineTime(std::string_view line, LineHead& head);
+
 // Whether line starts with a well-formed head, without taking the fields apart (faster).
 bool IsLineHead(std::string_view line);
 

@@ -12,6 +12,7 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
+#include "Tools/hvx-log-cat/StreamedEntries.h"
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
@@ -24,25 +25,6 @@ namespace {
 using namespace HVX::Logging::LogFiles;
 
 constexpr std::size_t kNotLogMessages = 10;
-constexpr std::size_t kChunk = std::size_t{4} << 20; // a file is printed in pieces of about this size
-
-// Adds the report of a piece that started at input offset base to the file's.
-void AddReport(ReadReport& total, const ReadReport& piece, std::uint64_t base)
-{
-    if (total.badUnits == 0 && piece.badUnits > 0) total.firstBadOffset = base + piece.firstBadOffset;
-    if (total.strayLines == 0 && piece.strayLines > 0) total.firstStrayOffset = base + piece.firstStrayOffset;
-    if (!total.framingLost && piece.framingLost) {
-        total.framingLost = true;
-        total.framingOffset = base + piece.framingOffset;
-        total.framingError = piece.framingError;
-    }
-    total.entries += piece.entries;
-    total.units += piece.units;
-    total.badUnits += piece.badUnits;
-    total.strayLines += piece.strayLines;
-    if (total.keyName.empty()) total.keyName = piece.keyName;
-}
-
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
@@ -50,6 +32,7 @@ struct Input {
     InputBytes file;                    // a whole input file
     std::vector<unsigned char> member;  // or an archive member
     bool fromMember = false;
+    std::unique_ptr<EntrySource> entries; // when merging
     std::span<const unsigned char> Bytes() const
     {
         return fromMember ? std::span<const unsigned char>(member) : file.Bytes();
@@ -105,7 +88,7 @@ void Runner::ReadFile(const std::string& path)
     input->label = path == "-" ? "standard input" : path;
     input->source = SourceNameFor(path);
     std::string error;
-    if (!input->file.Open(path, error) || !input->file.Fill(kChunk, error)) {
+    if (!input->file.Open(path, error) || !input->file.Fill(StreamedEntries::PieceSize, error)) {
         Message(input->label, "cannot read: " + error);
         m_ReadError = true;
         return;
@@ -121,8 +104,9 @@ void Runner::ReadFile(const std::string& path)
         m_ReadError = true;
         return;
     }
-    if (input->kind != FileKind::Zip && !m_Options.merge) {
-        Stream(*input);
+    if (input->kind != FileKind::Zip) {
+        if (m_Options.merge) Take(std::move(input));
+        else Stream(*input);
         return;
     }
     if (!input->file.FillAll(error)) {
@@ -140,44 +124,20 @@ void Runner::ReadFile(const std::string& path)
 // Prints a file piece by piece, so that memory stays small whatever its size.
 void Runner::Stream(Input& input)
 {
-    InputBytes& file = input.file;
-    std::vector<KeyCandidate> keys = m_Keys;
-    ReadReport total;
-    bool first = true;
-    std::string error;
-    for (;;) {
-        const auto bytes = file.Bytes();
-        const std::size_t whole = WholeEntriesPrefix(bytes, input.kind, file.AtEnd());
-        if (whole == 0 && !file.AtEnd()) {
-            // One entry longer than what is held: hold more.
-            if (!file.Fill(file.Size() * 2, error)) {
-                Message(input.label, "cannot read: " + error);
-                m_ReadError = true;
-                break;
-            }
-            continue;
-        }
-        EntryCursor cursor(bytes.first(whole), input.kind, input.source, keys);
-        cursor.SetLinesOnly(m_Printer.NeedsLinesOnly());
-        if (first && input.kind == FileKind::Units && keys.size() > 1) keys = {keys[cursor.ChosenKey()]};
-        first = false;
-        const bool stable = input.kind == FileKind::Plain;
-        Entry entry;
-        while (cursor.Next(entry) && !m_Out.Failed())
-            if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
-        m_Out.Flush(); // before the piece's bytes go
-        CheckOutput();
-        AddReport(total, cursor.Report(), file.Consumed());
-        if (cursor.Report().framingLost || m_Out.Failed()) break;
-        file.Consume(whole);
-        if (file.AtEnd() && file.Size() == 0) break;
-        if (!file.Fill(file.Size() + kChunk, error)) {
-            Message(input.label, "cannot read: " + error);
-            m_ReadError = true;
-            break;
-        }
+    StreamedEntries entries(input.file, input.kind, input.source, m_Keys,
+                            m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All,
+                            [this] { m_Out.Flush(); }); // before the piece's bytes go
+    const bool stable = input.kind == FileKind::Plain;
+    Entry entry;
+    while (!m_Out.Failed() && entries.Next(entry))
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
+    m_Out.Flush();
+    CheckOutput();
+    if (!entries.ReadError().empty()) {
+        Message(input.label, "cannot read: " + entries.ReadError());
+        m_ReadError = true;
     }
-    Report(input, total);
+    Report(input, entries.Report());
 }
 
 void Runner::ReadArchive(Input& archive)
@@ -267,20 +227,37 @@ void Runner::FinishMerge()
     std::size_t width = 0;
     for (const auto& input : m_Merging) width = std::max(width, input->source.size());
     m_Printer.SetSourceWidth(std::max<std::size_t>(width, 1));
-    std::vector<std::unique_ptr<EntryCursor>> cursors;
-    std::vector<EntryCursor*> raw;
+    std::vector<EntrySource*> sources;
+    const auto fields = m_Printer.NeedsTimeOnly() ? EntryCursor::Fields::TimeOnly : EntryCursor::Fields::All;
     for (const auto& input : m_Merging) {
-        cursors.push_back(std::make_unique<EntryCursor>(input->Bytes(), input->kind, input->source, m_Keys));
-        raw.push_back(cursors.back().get());
+        if (input->fromMember) {
+            auto cursor = std::make_unique<EntryCursor>(input->Bytes(), input->kind, input->source, m_Keys);
+            cursor->SetFields(fields);
+            input->entries = std::move(cursor);
+        } else {
+            input->entries = std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields);
+        }
+        sources.push_back(input->entries.get());
     }
-    EntryMerger merger(raw);
+    EntryMerger merger = EntryMerger::OfSources(sources);
     Entry entry;
     std::size_t which = 0;
-    while (merger.Next(entry, which) && !m_Out.Failed())
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, true);
+    while (!m_Out.Failed() && merger.Next(entry, which))
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
     m_Out.Flush();
     CheckOutput();
-    for (std::size_t i = 0; i < m_Merging.size(); ++i) Report(*m_Merging[i], cursors[i]->Report());
+    for (const auto& input : m_Merging) {
+        if (input->fromMember) {
+            Report(*input, static_cast<const EntryCursor&>(*input->entries).Report());
+            continue;
+        }
+        const auto& streamed = static_cast<const StreamedEntries&>(*input->entries);
+        if (!streamed.ReadError().empty()) {
+            Message(input->label, "cannot read: " + streamed.ReadError());
+            m_ReadError = true;
+        }
+        Report(*input, streamed.Report());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "StringFormat/Common/TerminalSafeText.h"
@@ -73,6 +74,11 @@ bool EntryPrinter::NeedsLinesOnly() const
            m_SourceWidth == 0;
 }
 
+bool EntryPrinter::NeedsTimeOnly() const
+{
+    return !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Pattern && !m_Options.json;
+}
+
 void EntryPrinter::Print(const Entry& entry, bool stable)
 {
     if (m_Options.json) PrintJson(entry);
@@ -86,14 +92,45 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable)
         else m_Out.Put(entry.lines);
         return;
     }
+    if (m_SourceWidth != 0 && entry.source != m_PrefixOf) {
+        m_PrefixOf = entry.source;
+        m_Prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
+        m_Prefix.resize(std::max(m_Prefix.size(), m_SourceWidth), ' ');
+        m_Prefix += ' ';
+    }
+    const std::string& prefix = m_SourceWidth != 0 ? m_Prefix : m_NoPrefix;
+    if (!m_ToTerminal) {
+        // Straight into the output: each line with the name in front.
+        const std::string_view lines = entry.lines;
+        if (!lines.empty() && std::memchr(lines.data(), '\n', lines.size()) == lines.data() + lines.size() - 1) {
+            // The usual entry: one line.
+            char* out = m_Out.Reserve(prefix.size() + lines.size());
+            std::memcpy(out, prefix.data(), prefix.size());
+            std::memcpy(out + prefix.size(), lines.data(), lines.size());
+            m_Out.Commit(prefix.size() + lines.size());
+            return;
+        }
+        std::size_t count = 1;
+        for (const char* p = lines.data(); (p = static_cast<const char*>(std::memchr(p, '\n', lines.data() + lines.size() - p))) != nullptr; ++p)
+            ++count;
+        char* out = m_Out.Reserve(lines.size() + count * prefix.size() + 1);
+        char* at = out;
+        std::size_t start = 0;
+        while (start < lines.size()) {
+            const auto lf = lines.find('\n', start);
+            const std::size_t end = lf == std::string_view::npos ? lines.size() : lf + 1;
+            std::memcpy(at, prefix.data(), prefix.size());
+            at += prefix.size();
+            std::memcpy(at, lines.data() + start, end - start);
+            at += end - start;
+            start = end;
+        }
+        if (at == out || at[-1] != '\n') *at++ = '\n';
+        m_Out.Commit(static_cast<std::size_t>(at - out));
+        return;
+    }
     std::string& s = m_Scratch;
     s.clear();
-    std::string prefix;
-    if (m_SourceWidth != 0) {
-        prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
-        prefix.resize(std::max(prefix.size(), m_SourceWidth), ' ');
-        prefix += ' ';
-    }
     std::string_view rest = entry.lines;
     while (!rest.empty()) {
         const auto lf = rest.find('\n');

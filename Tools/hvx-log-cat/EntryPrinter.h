@@ -28,6 +28,8 @@ public:
     bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
     // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
     bool NeedsLinesOnly() const;
+    // Nothing is selected out and lines are printed: of the fields only the time is needed.
+    bool NeedsTimeOnly() const;
     // stable: the entry's views stay valid until the writer's next Flush.
     void Print(const HVX::Logging::LogFiles::Entry& entry, bool stable);
 
@@ -43,6 +45,9 @@ private:
     std::unique_ptr<Pattern> m_Pattern;
     std::string m_PatternError;
     std::string m_Scratch;
+    std::string m_PrefixOf; // the source whose prefix m_Prefix is
+    std::string m_Prefix;
+    const std::string m_NoPrefix;
 };
 
 // Appends text to out as the inside of a JSON string: quotes, backslashes and control

@@ -117,13 +117,25 @@ TEST(PlainEntries, LinesOnlyFindsTheSameEntries)
     const std::string bytes = "stray\n" + Line(T, 1, "a\ncontinued") + Line("987/01/31 23:59:59.999", 2, "short year") +
                               Line(T, 4294967295u, "largest type") + "2020/13/07 09:04:31.007 0000000002 0x00007000012a4000 month 13\n" +
                               Line(T, 3, "last");
-    std::vector<std::string> full, linesOnly;
-    ForEachEntry(Span(bytes), FileKind::Plain, "s", {}, [&](const Entry& e) { full.emplace_back(e.lines); });
+    std::vector<std::string> full, linesOnly, timeOnly;
+    std::vector<std::int64_t> fullTimes, times;
+    ForEachEntry(Span(bytes), FileKind::Plain, "s", {}, [&](const Entry& e) {
+        full.emplace_back(e.lines);
+        fullTimes.push_back(e.timeStamp);
+    });
     EntryCursor cursor(Span(bytes), FileKind::Plain, "s");
     cursor.SetLinesOnly(true);
     Entry entry;
     while (cursor.Next(entry)) linesOnly.emplace_back(entry.lines);
+    EntryCursor timed(Span(bytes), FileKind::Plain, "s");
+    timed.SetFields(EntryCursor::Fields::TimeOnly);
+    while (timed.Next(entry)) {
+        timeOnly.emplace_back(entry.lines);
+        times.push_back(entry.timeStamp);
+    }
     EXPECT_EQ(full.size(), 4u);
     EXPECT_EQ(linesOnly, full);
+    EXPECT_EQ(timeOnly, full);
+    EXPECT_EQ(times, fullTimes);
     EXPECT_EQ(cursor.Report().strayLines, 1u);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Logging/LogFiles/EntryMerger.h"
+
+#include <memory>
 #include "LogFileBytes.h"
 
 using namespace HVX::Logging::LogFiles;
@@ -35,4 +37,39 @@ TEST(EntryMerge, OrdersByTimeKeepsEachInputsOrderAndBreaksTiesByInput)
 
     EntryMerger none({});
     EXPECT_FALSE(none.Next(entry, input));
+}
+
+TEST(EntryMerge, ManyInputsGiveTheSameOrderAsAFew)
+{
+    // Ten inputs take the heap; the order rule is the same: time, then input.
+    std::vector<std::string> files;
+    for (int f = 0; f < 10; ++f) {
+        std::string bytes;
+        for (int n = 0; n < 5; ++n) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2020/05/07 09:00:00.%03d", (n * 7 + f * 3) % 20 + n * 20);
+            bytes += Line(time, static_cast<std::uint32_t>(f), std::to_string(f) + "/" + std::to_string(n));
+        }
+        files.push_back(bytes);
+    }
+    std::vector<std::unique_ptr<EntryCursor>> cursors;
+    std::vector<EntryCursor*> raw;
+    for (const auto& f : files) {
+        cursors.push_back(std::make_unique<EntryCursor>(Span(f), FileKind::Plain, "x"));
+        raw.push_back(cursors.back().get());
+    }
+    EntryMerger merger(raw);
+    Entry entry;
+    std::size_t input = 0, last = 0;
+    std::int64_t lastTime = 0;
+    std::vector<int> seen(10, 0);
+    std::size_t count = 0;
+    while (merger.Next(entry, input)) {
+        EXPECT_TRUE(entry.timeStamp > lastTime || (entry.timeStamp == lastTime && input >= last)) << entry.text;
+        EXPECT_EQ(entry.text, std::to_string(input) + "/" + std::to_string(seen[input]++));
+        lastTime = entry.timeStamp;
+        last = input;
+        ++count;
+    }
+    EXPECT_EQ(count, 50u);
 }
