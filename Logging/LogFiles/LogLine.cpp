@@ -1,5 +1,6 @@
 #include "Logging/LogFiles/LogLine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -223,7 +224,9 @@ std::int64_t LocalTimeConverter::Micros(const LineHead& head)
         m_Day = head.day;
         m_Hour = head.hour;
     }
-    const std::int64_t seconds = m_HourStart + head.minute * 60 + head.second;
+    // A year of up to nine digits can lie past what microseconds in 64 bits hold: saturate.
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000 - 4000;
+    const std::int64_t seconds = std::clamp<std::int64_t>(m_HourStart, -kLimit, kLimit) + head.minute * 60 + head.second;
     return seconds * 1000000 + head.millisecond * 1000;
 }
 
