@@ -22,6 +22,14 @@ FileKind RecogniseKind(std::span<const unsigned char> bytes)
         if (length != 0 && length % 8 == 0 && bytes.size() >= std::size_t{length} + 3 && bytes[2 + length] == '\n')
             return FileKind::Units;
     }
+    // A few lines of something else before the first entry (they are reported when read).
+    std::size_t pos = 0;
+    for (int line = 0; line < 8; ++line) {
+        const std::size_t lf = text.find('\n', pos);
+        if (lf == std::string_view::npos || lf > 65536) break;
+        pos = lf + 1;
+        if (ParseLineHead(text.substr(pos, 200), head)) return FileKind::Plain;
+    }
     return FileKind::Unknown;
 }
 

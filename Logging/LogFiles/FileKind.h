@@ -13,8 +13,9 @@ enum class FileKind {
     Zip,     // a zip archive such as the viewer's Save writes
 };
 
-// Looks at the start of bytes only: a zip signature, a well-formed first formatted line, or a
-// first output unit whose length is a multiple of 8 and is followed by its line feed.
+// Looks at the start of bytes only: a zip signature, a well-formed first formatted line, a first
+// output unit whose length is a multiple of 8 and is followed by its line feed, or else a
+// formatted line among the first few lines.
 FileKind RecogniseKind(std::span<const unsigned char> bytes);
 
 // "plain", "units", "zip", "unknown".

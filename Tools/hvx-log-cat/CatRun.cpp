@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
+#include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
@@ -60,6 +62,7 @@ private:
     void ReadArchive(Input& archive);
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
+    void PassThrough(Input& input);
     void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
     void CheckOutput()
@@ -121,9 +124,54 @@ void Runner::ReadFile(const std::string& path)
     Take(std::move(input));
 }
 
+// A plain file printed whole and as it stands: after its first entry's head every line belongs to
+// an entry (its head or a further line of its text), so from there on the bytes pass through
+// unparsed; only the lines before are looked at (and reported when they are no log lines).
+void Runner::PassThrough(Input& input)
+{
+    InputBytes& file = input.file;
+    ReadReport report;
+    bool inEntries = false;
+    std::string error;
+    for (;;) {
+        const auto bytes = file.Bytes();
+        const auto* chars = reinterpret_cast<const char*>(bytes.data());
+        std::size_t from = 0;
+        while (!inEntries && from < bytes.size()) {
+            const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
+            if (lf == nullptr && !file.AtEnd()) break; // the line goes on in the next piece
+            const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
+            if (IsLineHead(std::string_view(chars + from, end - from))) {
+                inEntries = true;
+                break;
+            }
+            if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+            from = end;
+        }
+        const std::size_t used = inEntries ? bytes.size() : from;
+        if (inEntries) m_Out.PutStable(std::string_view(chars + from, bytes.size() - from));
+        m_Out.Flush(); // before the piece's bytes go
+        CheckOutput();
+        if (m_Out.Failed()) break;
+        file.Consume(used);
+        if (file.AtEnd() && file.Size() == 0) break;
+        if (file.AtEnd() && used == 0) break; // nothing more will come
+        if (!file.Fill(used == 0 ? std::max(file.Size() * 2, StreamedEntries::PieceSize) : file.Size() + StreamedEntries::PieceSize, error)) {
+            Message(input.label, "cannot read: " + error);
+            m_ReadError = true;
+            break;
+        }
+    }
+    Report(input, report);
+}
+
 // Prints a file piece by piece, so that memory stays small whatever its size.
 void Runner::Stream(Input& input)
 {
+    if (input.kind == FileKind::Plain && m_Printer.PassesBytesThrough()) {
+        PassThrough(input);
+        return;
+    }
     StreamedEntries entries(input.file, input.kind, input.source, m_Keys,
                             m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All,
                             [this] { m_Out.Flush(); }); // before the piece's bytes go

@@ -28,6 +28,8 @@ public:
     bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
     // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
     bool NeedsLinesOnly() const;
+    // As NeedsLinesOnly, and not to a terminal: the output is the input's bytes as they stand.
+    bool PassesBytesThrough() const { return NeedsLinesOnly() && !m_ToTerminal; }
     // Nothing is selected out and lines are printed: of the fields only the time is needed.
     bool NeedsTimeOnly() const;
     // stable: the entry's views stay valid until the writer's next Flush.

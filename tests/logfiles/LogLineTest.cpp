@@ -81,6 +81,8 @@ TEST(FileKindRecognition, TellsTheKindsApartByContent)
         {std::string("PK\5\6", 4) + std::string(18, '\0'), FileKind::Zip},
         {"", FileKind::Unknown},
         {"just some text\n", FileKind::Unknown},
+        {"a note first\n" + Line("2020/05/07 09:04:31.007", 2, "text"), FileKind::Plain},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n" + Line("2020/05/07 09:04:31.007", 2, "too late"), FileKind::Unknown},
         {std::string("\x08\x00", 2) + "12345678X", FileKind::Unknown}, // no line feed after the unit
         {std::string("\x07\x00", 2) + "1234567\n", FileKind::Unknown}, // length no multiple of 8
         {std::string("\x10\x00", 2) + "short\n", FileKind::Unknown},   // length past the end

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -321,4 +322,43 @@ TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)
     r = LogCat({"claims.zip"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("claims.zip:Tavrin.log: cannot read member"), std::string::npos) << r.err;
+}
+
+TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
+{
+    // About 5.7 MB: read in two pieces and more, with multi-line entries across the piece boundaries.
+    std::string plain, units;
+    const auto cipher = SourceCipher();
+    for (int n = 0; n < 45000; ++n) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2026/12/20 10:%02d:%02d.%03d", n / 60000 % 60, n / 1000 % 60, n % 1000);
+        const std::string text = "entry " + std::to_string(n) + std::string(60, '.') + (n % 97 == 0 ? "\nmore\nand more" : "");
+        const std::string line = Line(time, static_cast<std::uint32_t>(n % 4), text);
+        plain += line;
+        units += Unit(cipher, line);
+    }
+    WriteFile(Work() / "big.log", "stray first line\n" + plain);
+    WriteFile(Work() / "big.units", units);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"big.log"}, plain, 3},                      // as it stands
+        {{"--type", "0,1,2,3", "big.log"}, plain, 3}, // taken apart entry by entry
+        {{"big.units"}, plain, 0},
+        {{"--since", "2026-12-20T10:00", "big.units"}, plain, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProcessResult r = LogCat(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes instead of " << c.out.size();
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find("no log lines: 1, the first at byte offset 0"), std::string::npos) << r.err;
+        }
+    }
+    const ProcessResult merged = LogCat({"--merge", "big.units", "big.log"});
+    EXPECT_EQ(merged.exitCode, 3);
+    EXPECT_EQ(std::count(merged.out.begin(), merged.out.end(), '\n'), 2 * std::count(plain.begin(), plain.end(), '\n'));
 }
