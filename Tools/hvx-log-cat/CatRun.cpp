@@ -14,6 +14,7 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
+#include "Tools/hvx-log-cat/PrefetchedEntries.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 
 #ifndef HVX_VERSION
@@ -63,6 +64,7 @@ private:
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
+    void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
     void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
     void CheckOutput()
@@ -172,20 +174,30 @@ void Runner::Stream(Input& input)
         PassThrough(input);
         return;
     }
-    StreamedEntries entries(input.file, input.kind, input.source, m_Keys,
-                            m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All,
-                            [this] { m_Out.Flush(); }); // before the piece's bytes go
-    const bool stable = input.kind == FileKind::Plain;
+    const auto fields = m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All;
+    PrefetchedEntries entries(std::make_unique<StreamedEntries>(input.file, input.kind, input.source, m_Keys, fields),
+                              input.source);
     Entry entry;
     while (!m_Out.Failed() && entries.Next(entry))
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
     m_Out.Flush();
     CheckOutput();
-    if (!entries.ReadError().empty()) {
-        Message(input.label, "cannot read: " + entries.ReadError());
+    if (m_Out.Failed()) return; // the reading stops with the output
+    ReportStreamed(input, entries);
+}
+
+void Runner::ReportStreamed(const Input& input, const PrefetchedEntries& entries)
+{
+    if (!entries.Failure().empty()) {
+        Message(input.label, "cannot read: " + entries.Failure());
         m_ReadError = true;
     }
-    Report(input, entries.Report());
+    const auto& streamed = static_cast<const StreamedEntries&>(entries.Inner());
+    if (!streamed.ReadError().empty()) {
+        Message(input.label, "cannot read: " + streamed.ReadError());
+        m_ReadError = true;
+    }
+    Report(input, streamed.Report());
 }
 
 void Runner::ReadArchive(Input& archive)
@@ -283,7 +295,8 @@ void Runner::FinishMerge()
             cursor->SetFields(fields);
             input->entries = std::move(cursor);
         } else {
-            input->entries = std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields);
+            input->entries = std::make_unique<PrefetchedEntries>(
+                std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields), input->source);
         }
         sources.push_back(input->entries.get());
     }
@@ -294,17 +307,13 @@ void Runner::FinishMerge()
         if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
     m_Out.Flush();
     CheckOutput();
+    if (m_Out.Failed()) return; // the reading stops with the output
     for (const auto& input : m_Merging) {
         if (input->fromMember) {
             Report(*input, static_cast<const EntryCursor&>(*input->entries).Report());
             continue;
         }
-        const auto& streamed = static_cast<const StreamedEntries&>(*input->entries);
-        if (!streamed.ReadError().empty()) {
-            Message(input->label, "cannot read: " + streamed.ReadError());
-            m_ReadError = true;
-        }
-        Report(*input, streamed.Report());
+        ReportStreamed(*input, static_cast<const PrefetchedEntries&>(*input->entries));
     }
 }
 
