@@ -25,15 +25,23 @@ bool EntryMerger::NextByScan(Entry& entry, std::size_t& input)
 {
     if (!m_Started) {
         m_Started = true;
-        m_Live.assign(m_Cursors.size(), false);
-        for (std::size_t i = 0; i < m_Cursors.size(); ++i) m_Live[i] = m_Cursors[i]->Next(m_Current[i]);
+        m_Live.assign(m_Cursors.size(), 0);
+        for (std::size_t i = 0; i < m_Cursors.size(); ++i) m_Live[i] = m_Cursors[i]->Next(m_Current[i]) ? 1 : 0;
     } else {
-        m_Live[m_Last] = m_Cursors[m_Last]->Next(m_Current[m_Last]);
+        m_Live[m_Last] = m_Cursors[m_Last]->Next(m_Current[m_Last]) ? 1 : 0;
     }
-    std::size_t best = m_Cursors.size();
-    for (std::size_t i = 0; i < m_Cursors.size(); ++i)
-        if (m_Live[i] && (best == m_Cursors.size() || m_Current[i].timeStamp < m_Current[best].timeStamp)) best = i;
-    if (best == m_Cursors.size()) return false;
+    const std::size_t n = m_Cursors.size();
+    std::size_t best = n;
+    std::int64_t bestTime = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_Live[i] == 0) continue;
+        const std::int64_t t = m_Current[i].timeStamp;
+        if (best == n || t < bestTime) {
+            best = i;
+            bestTime = t;
+        }
+    }
+    if (best == n) return false;
     m_Last = best;
     entry = m_Current[best];
     input = best;

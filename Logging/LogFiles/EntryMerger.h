@@ -43,7 +43,7 @@ private:
     std::vector<EntrySource*> m_Cursors;
     std::vector<Entry> m_Current;
     std::vector<Head> m_Heap; // min-heap, for many inputs
-    std::vector<bool> m_Live; // for a few: which still have a current entry
+    std::vector<char> m_Live; // for a few: which still have a current entry
     bool m_Started = false;
     std::size_t m_Last = 0;
 };

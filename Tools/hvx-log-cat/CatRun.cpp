@@ -304,7 +304,7 @@ void Runner::FinishMerge()
     Entry entry;
     std::size_t which = 0;
     while (!m_Out.Failed() && merger.Next(entry, which))
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, which);
     m_Out.Flush();
     CheckOutput();
     if (m_Out.Failed()) return; // the reading stops with the output

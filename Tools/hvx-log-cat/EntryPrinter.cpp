@@ -82,23 +82,39 @@ bool EntryPrinter::NeedsTimeOnly() const
 void EntryPrinter::Print(const Entry& entry, bool stable)
 {
     if (m_Options.json) PrintJson(entry);
-    else PrintLines(entry, stable);
+    else PrintLines(entry, stable, nullptr);
 }
 
-void EntryPrinter::PrintLines(const Entry& entry, bool stable)
+void EntryPrinter::Print(const Entry& entry, std::size_t input)
+{
+    if (m_Options.json || m_SourceWidth == 0) {
+        Print(entry, false);
+        return;
+    }
+    if (input >= m_InputPrefixes.size()) m_InputPrefixes.resize(input + 1);
+    std::string& prefix = m_InputPrefixes[input];
+    if (prefix.empty()) {
+        prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
+        prefix.resize(std::max(prefix.size(), m_SourceWidth), ' ');
+        prefix += ' ';
+    }
+    PrintLines(entry, false, &prefix);
+}
+
+void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string* known)
 {
     if (m_SourceWidth == 0 && !m_ToTerminal) {
         if (stable) m_Out.PutStable(entry.lines);
         else m_Out.Put(entry.lines);
         return;
     }
-    if (m_SourceWidth != 0 && entry.source != m_PrefixOf) {
+    if (known == nullptr && m_SourceWidth != 0 && entry.source != m_PrefixOf) {
         m_PrefixOf = entry.source;
         m_Prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
         m_Prefix.resize(std::max(m_Prefix.size(), m_SourceWidth), ' ');
         m_Prefix += ' ';
     }
-    const std::string& prefix = m_SourceWidth != 0 ? m_Prefix : m_NoPrefix;
+    const std::string& prefix = known != nullptr ? *known : m_SourceWidth != 0 ? m_Prefix : m_NoPrefix;
     if (!m_ToTerminal) {
         // Straight into the output: each line with the name in front.
         const std::string_view lines = entry.lines;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Logging/LogFiles/LogEntry.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
@@ -34,10 +35,12 @@ public:
     bool NeedsTimeOnly() const;
     // stable: the entry's views stay valid until the writer's next Flush.
     void Print(const HVX::Logging::LogFiles::Entry& entry, bool stable);
+    // The same, merging: input numbers the entry's source, so its name column is made once.
+    void Print(const HVX::Logging::LogFiles::Entry& entry, std::size_t input);
 
 private:
     void PrintJson(const HVX::Logging::LogFiles::Entry& entry);
-    void PrintLines(const HVX::Logging::LogFiles::Entry& entry, bool stable);
+    void PrintLines(const HVX::Logging::LogFiles::Entry& entry, bool stable, const std::string* prefix);
 
     struct Pattern;
     const Options& m_Options;
@@ -50,6 +53,7 @@ private:
     std::string m_PrefixOf; // the source whose prefix m_Prefix is
     std::string m_Prefix;
     const std::string m_NoPrefix;
+    std::vector<std::string> m_InputPrefixes;
 };
 
 // Appends text to out as the inside of a JSON string: quotes, backslashes and control
