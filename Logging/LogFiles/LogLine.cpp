@@ -209,16 +209,50 @@ bool IsLineHead(std::string_view line)
     return month >= 1 && month <= 12 && day >= 1 && day <= 31 && two(11) <= 23 && two(14) <= 59 && two(17) <= 60;
 }
 
+LocalTimeConverter::LocalTimeConverter()
+{
+    // The first calendar conversion reads the time zone; done once, before readers on several
+    // threads convert at the same time.
+    static const bool timeZoneRead = [] {
+        ::tzset();
+        return true;
+    }();
+    (void)timeZoneRead;
+}
+
+namespace {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The local time zone's offset from UTC at t (0 where the platform cannot tell).
+long OffsetAt(std::int64_t t)
+{
+    const auto time = static_cast<std::time_t>(t);
+    std::tm tm{};
+    return ::localtime_r(&time, &tm) != nullptr ? tm.tm_gmtoff : 0;
+}
+
+} // namespace
+
 std::int64_t LocalTimeConverter::Micros(const LineHead& head)
 {
     if (head.year != m_Year || head.month != m_Month || head.day != m_Day || head.hour != m_Hour) {
-        std::tm tm{};
-        tm.tm_year = head.year - 1900;
-        tm.tm_mon = head.month - 1;
-        tm.tm_mday = head.day;
-        tm.tm_hour = head.hour;
-        tm.tm_isdst = -1;
-        m_HourStart = static_cast<std::int64_t>(std::mktime(&tm));
+        // The hour as if it were UTC, then moved by the zone's offset there (read again at the
+        // moved time, so that an hour next to a change of offset comes out right).
+        const std::int64_t asUtc = DaysFromCivil(head.year, head.month, head.day) * 86400 + head.hour * 3600;
+        std::int64_t local = asUtc - OffsetAt(asUtc);
+        const long offset = OffsetAt(local);
+        local = asUtc - offset;
+        m_HourStart = local;
         m_Year = head.year;
         m_Month = head.month;
         m_Day = head.day;

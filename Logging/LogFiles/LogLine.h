@@ -32,6 +32,7 @@ bool IsLineHead(std::string_view line);
 // file's worth of lines costs few calendar conversions. One per reader; not thread-safe.
 class LocalTimeConverter {
 public:
+    LocalTimeConverter();
     std::int64_t Micros(const LineHead& head);
 
 private:

@@ -89,3 +89,26 @@ TEST(FileKindRecognition, TellsTheKindsApartByContent)
     };
     for (const auto& c : cases) EXPECT_EQ(RecogniseKind(Span(c.bytes)), c.kind) << KindName(c.kind);
 }
+
+TEST(LogLineHead, LocalTimeFollowsTheZonesOffsetAcrossItsChanges)
+{
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const struct {
+        const char* time;
+        std::int64_t seconds;
+    } cases[] = {
+        {"2026/03/29 01:30:00.000", 1774744200}, // winter time, the hour before the change
+        {"2026/03/29 03:30:00.000", 1774747800}, // summer time, just after it
+        {"2026/07/01 13:00:00.000", 1782903600},
+        {"2026/12/20 10:00:00.250", 1797757200},
+    };
+    LocalTimeConverter time;
+    for (const auto& c : cases) {
+        LineHead head;
+        ASSERT_TRUE(ParseLineHead(std::string(c.time) + " 0000000002 0x00007000012a4000 x", head));
+        EXPECT_EQ(time.Micros(head) / 1000000, c.seconds) << c.time;
+    }
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
