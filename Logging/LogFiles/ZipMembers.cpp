@@ -88,9 +88,9 @@ bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std:
         error = zip_strerror(m_Archive->zip);
         return false;
     }
-    // Grow with what really comes out, never with what the header claims.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(member.declaredSize, 64u << 20)));
+    // Room for what the header claims (up to 64 MiB) and one byte to see the end; beyond that
+    // grow with what really comes out, never with what is claimed.
+    std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(member.declaredSize, 64u << 20)) + 1;
     bool ok = true;
     for (;;) {
         const std::size_t used = out.size();
@@ -99,8 +99,9 @@ bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std:
             ok = false;
             break;
         }
-        out.resize(used + kChunk);
-        const zip_int64_t got = zip_fread(file, out.data() + used, kChunk);
+        out.resize(used + chunk);
+        const zip_int64_t got = zip_fread(file, out.data() + used, chunk);
+        chunk = std::min<std::size_t>(std::max<std::size_t>(chunk, used) * 2, std::size_t{256} << 20);
         if (got < 0) {
             error = zip_file_strerror(file);
             ok = false;

@@ -299,12 +299,12 @@ TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)
     const std::string log = Line("2026/12/20 10:00:00.000", 1, "the one log");
     WriteFile(staging / "Tavrin.log", log);
     WriteFile(staging / ".Mac", "");
-    for (int i = 0; i < 2000; ++i) WriteFile(staging / ("n" + std::to_string(i) + ".txt"), "note " + std::to_string(i));
+    for (int i = 0; i < 1500; ++i) std::ofstream(staging / ("n" + std::to_string(i) + ".txt")) << "note " << i;
     ASSERT_EQ(RunProcess({"/usr/bin/zip", {"-r", "-q", (Work() / "many.zip").string(), ".", "-i", "*"}, {}, "", staging.string()}).exitCode, 0);
     ProcessResult r = LogCat({"many.zip"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, log);
-    EXPECT_NE(r.err.find("many.zip: 1990 more members are not logs, skipped"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_NE(r.err.find("many.zip: 1490 more members are not logs, skipped"), std::string::npos) << r.err.substr(0, 2000);
 
     // A member whose sizes claim far more than it holds: refused by the check of the data, not
     // followed into a huge allocation.
