@@ -1,12 +1,12 @@
 #include "Tools/hvx-log-write/LogWriteRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -65,8 +65,13 @@ void WarnIfSettingsUnreadable(const Options& options, std::ostream& err)
                                                     ? "/Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini"
                                                     : "/Halvex/Logging/Default.ini");
     }
-    if (!std::ifstream(path).good())
-        err << "hvx-log-write: warning: cannot read " << path << "; using the default settings\n";
+    // Looked at, not opened: opening a FIFO would wait for a writer.
+    struct stat st {};
+    const char* why = nullptr;
+    if (::stat(path.c_str(), &st) != 0) why = "cannot read";
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file:";
+    else if (::access(path.c_str(), R_OK) != 0) why = "cannot read";
+    if (why != nullptr) err << "hvx-log-write: warning: " << why << " " << path << "; using the default settings\n";
 }
 
 Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in, std::ostream& err)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -202,4 +204,10 @@ TEST_F(LogWriteTest, HelpVersionAndWarningsGoWhereTheyBelong)
     r = LogWrite({"--source", "utility", "defaults"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "hvx-log-write: warning: cannot read " + UtilityIni().string() + "; using the default settings\n");
+    // A FIFO in its place is told, not waited on (the run above made the file again).
+    std::filesystem::remove(UtilityIni());
+    ASSERT_EQ(::mkfifo(UtilityIni().c_str(), 0600), 0);
+    r = LogWrite({"--source", "utility", "defaults"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "hvx-log-write: warning: not a regular file: " + UtilityIni().string() + "; using the default settings\n");
 }
