@@ -322,6 +322,27 @@ TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)
     r = LogCat({"claims.zip"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("claims.zip:Tavrin.log: cannot read member"), std::string::npos) << r.err;
+
+    // A member that claims 5 GiB (zip64 sizes, as a zip bomb would): refused by what it claims.
+    const char* bomb = R"(
+import struct, sys, zlib
+data = b"2026/12/20 10:00:00.000 0000000001 0x000000000000001f claims five GiB\n"
+packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+packed = packer.compress(data) + packer.flush()
+name, claimed, crc = b"Tavrin.log", 5 << 30, zlib.crc32(data)
+sizes = struct.pack("<HHQQ", 1, 16, claimed, len(packed))
+local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 8, 0, 0, crc, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(sizes)) + name + sizes + packed
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 8, 0, 0, crc, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(sizes), 0, 0, 0, 0, 0) + name + sizes
+end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local), 0)
+open(sys.argv[1], "wb").write(local + central + end)
+)";
+    ASSERT_EQ(RunProcess({"/usr/bin/python3", {"-c", bomb, (Work() / "bomb.zip").string()}, {}, "", ""}).exitCode, 0);
+    r = LogCat({"bomb.zip"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bomb.zip:Tavrin.log: cannot read member: member claims 5368709120 bytes uncompressed, more "
+                         "than the limit of 4294967296"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
