@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kKeyTrialUnits = 16;
-constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
-constexpr std::size_t kBytesPerThread = std::size_t{256} << 10; // below this a thread does not pay
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kBytesPerThread = std::size_t{64} << 10; // below this a thread does not pay
 
 std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, std::size_t& end)
 {
@@ -31,6 +31,7 @@ EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, st
 {
     if (m_Kind == FileKind::Units) {
         m_Threads = decipherThreads != 0 ? decipherThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        m_Ahead = std::make_unique<Ahead>();
         m_Clear.resize(65536 + 8);
         ChooseKey(keys);
     }
@@ -141,31 +142,50 @@ bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, Lin
     return !text.empty() && text.back() == '\n' && ParseLineHead(text, head);
 }
 
-void EntryCursor::FillBatch()
+bool EntryCursor::CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head,
+                                   std::string_view& text) const
 {
-    m_Batch.clear();
-    m_BatchNext = 0;
+    const auto* chars = reinterpret_cast<const char*>(clear);
+    text = std::string_view(chars, ::strnlen(chars, length));
+    if (text.empty() || text.back() != '\n') return false;
+    return m_Fields == Fields::TimeOnly ? ParseLineTime(text, head) : IsLineHead(text);
+}
+
+EntryCursor::Ahead::~Ahead()
+{
+    if (thread.joinable()) thread.join();
+}
+
+void EntryCursor::FrameBatch(UnitBatch& batch)
+{
+    batch.units.clear();
     std::size_t bytes = 0;
-    while (m_Pos < m_Bytes.size() && bytes < kBatchBytes) {
+    while (m_Pos < m_Bytes.size() && !m_Report.framingLost && bytes < kBatchBytes) {
         const long framed = FrameUnit(m_Pos, true);
         if (framed < 0) break;
         const auto length = static_cast<std::size_t>(framed);
-        m_Batch.push_back({m_Pos, length, bytes});
+        batch.units.push_back({m_Pos, length, bytes});
         bytes += length;
         m_Pos += kLengthBytes + length + 1;
     }
-    m_BatchClear.resize(bytes);
-    const auto decipher = [this](std::size_t from, std::size_t to) {
+    batch.clear.resize(bytes);
+}
+
+void EntryCursor::DecipherBatch(UnitBatch& batch, std::span<const unsigned char> input,
+                                const HVX::BlowFish::CBlowFish& cipher, unsigned threadCount)
+{
+    const auto decipher = [&batch, input, &cipher](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
-            const BatchUnit& u = m_Batch[i];
+            const BatchUnit& u = batch.units[i];
             if (u.length == 0 || u.length % 8 != 0) continue;
-            m_Cipher->Decrypt(m_Bytes.data() + u.pos + kLengthBytes, m_BatchClear.data() + u.clearOffset, u.length,
-                              HVX::BlowFish::CBlowFish::ECB);
+            cipher.Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
+                           HVX::BlowFish::CBlowFish::ECB);
         }
     };
-    const std::size_t threads = std::min<std::size_t>(m_Threads, std::max<std::size_t>(1, bytes / kBytesPerThread));
+    const std::size_t bytes = batch.clear.size();
+    const std::size_t threads = std::min<std::size_t>(threadCount, std::max<std::size_t>(1, bytes / kBytesPerThread));
     if (threads <= 1) {
-        decipher(0, m_Batch.size());
+        decipher(0, batch.units.size());
         return;
     }
     // Contiguous shares of about equal bytes; this thread takes the first.
@@ -173,10 +193,10 @@ void EntryCursor::FillBatch()
     for (std::size_t t = 1; t < threads; ++t) {
         const std::size_t target = bytes * t / threads;
         std::size_t i = bounds.back();
-        while (i < m_Batch.size() && m_Batch[i].clearOffset < target) ++i;
+        while (i < batch.units.size() && batch.units[i].clearOffset < target) ++i;
         bounds.push_back(i);
     }
-    bounds.push_back(m_Batch.size());
+    bounds.push_back(batch.units.size());
     std::vector<std::thread> helpers;
     helpers.reserve(threads - 1);
     try {
@@ -187,6 +207,36 @@ void EntryCursor::FillBatch()
     }
     decipher(bounds[0], bounds[1]);
     for (auto& helper : helpers) helper.join();
+}
+
+// Makes the next batch current, and starts deciphering the one after it. False at the end.
+bool EntryCursor::NextBatch()
+{
+    Ahead& ahead = *m_Ahead;
+    if (ahead.running) {
+        ahead.thread.join();
+        ahead.running = false;
+    } else if (!ahead.ready) {
+        FrameBatch(ahead.batch);
+        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
+    }
+    ahead.ready = false;
+    if (ahead.batch.units.empty()) return false;
+    std::swap(m_Batch, ahead.batch);
+    m_BatchNext = 0;
+
+    FrameBatch(ahead.batch);
+    if (ahead.batch.units.empty()) return true;
+    try {
+        ahead.thread = std::thread([&batch = ahead.batch, bytes = m_Bytes, cipher = m_Cipher.get(), threads = m_Threads] {
+            DecipherBatch(batch, bytes, *cipher, threads);
+        });
+        ahead.running = true;
+    } catch (const std::system_error&) {
+        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
+        ahead.ready = true;
+    }
+    return true;
 }
 
 void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
@@ -218,20 +268,30 @@ void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
 bool EntryCursor::NextUnit(Entry& entry)
 {
     for (;;) {
-        if (m_BatchNext == m_Batch.size()) {
-            if (m_Pos >= m_Bytes.size() || m_Report.framingLost) return false;
-            FillBatch();
-            if (m_Batch.empty()) return false;
-        }
-        const BatchUnit& u = m_Batch[m_BatchNext++];
+        if (m_BatchNext == m_Batch.units.size() && !NextBatch()) return false;
+        const BatchUnit& u = m_Batch.units[m_BatchNext++];
         ++m_Report.units;
         LineHead head;
         std::string_view lines;
-        if (u.length == 0 || u.length % 8 != 0 || !CheckClear(u.length, m_BatchClear.data() + u.clearOffset, head, lines)) {
+        const bool ok = u.length != 0 && u.length % 8 == 0 &&
+                        (m_Fields == Fields::All ? CheckClear(u.length, m_Batch.clear.data() + u.clearOffset, head, lines)
+                                                 : CheckClearFields(u.length, m_Batch.clear.data() + u.clearOffset, head, lines));
+        if (!ok) {
             if (m_Report.badUnits++ == 0) m_Report.firstBadOffset = u.pos;
             continue;
         }
         entry.source = *m_Source;
+        if (m_Fields != Fields::All) {
+            entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.type = 0;
+            entry.thread = 0;
+            entry.indent = 0;
+            entry.lines = lines;
+            entry.text = lines;
+            entry.offset = u.pos;
+            ++m_Report.entries;
+            return true;
+        }
         entry.timeStamp = m_Time.Micros(head);
         entry.type = head.type;
         entry.thread = head.thread;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Logging/LogFiles/FileKind.h"
@@ -63,11 +64,11 @@ public:
     // a unit file's entry into this cursor's buffer, valid until the next call.
     bool Next(Entry& entry) override;
 
-    // Plain files: when only the lines matter (printing them as they stand), entries carry
-    // lines, text (= lines) and offset only, and the other fields stay zero; faster.
+    // When only the lines matter (printing them as they stand), entries carry lines, text
+    // (= lines) and offset only, and the other fields stay zero; faster.
     void SetLinesOnly(bool linesOnly) { m_Fields = linesOnly ? Fields::LinesOnly : Fields::All; }
-    // Plain files: which fields entries carry. TimeOnly: lines, text (= lines), offset and the
-    // time stamp (enough to merge by), the others zero.
+    // Which fields entries carry. TimeOnly: lines, text (= lines), offset and the time stamp
+    // (enough to merge by), the others zero.
     enum class Fields { All, TimeOnly, LinesOnly };
     void SetFields(Fields fields) { m_Fields = fields; }
 
@@ -87,7 +88,28 @@ private:
                   std::string_view& text);
     void ChooseKey(const std::vector<KeyCandidate>& keys);
     bool CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
-    void FillBatch();
+    // The same, taking apart only the fields m_Fields asks for.
+    bool CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
+    struct BatchUnit {
+        std::size_t pos, length, clearOffset;
+    };
+    struct UnitBatch {
+        std::vector<BatchUnit> units;
+        std::vector<unsigned char> clear;
+    };
+    // The batch after the current one, deciphered on a thread while the current one is served.
+    struct Ahead {
+        UnitBatch batch;
+        std::thread thread;
+        bool running = false;
+        bool ready = false;
+        ~Ahead();
+    };
+    // Frames the next units from m_Pos into batch (up to a batch's bytes).
+    void FrameBatch(UnitBatch& batch);
+    static void DecipherBatch(UnitBatch& batch, std::span<const unsigned char> bytes,
+                              const HVX::BlowFish::CBlowFish& cipher, unsigned threads);
+    bool NextBatch();
 
     std::span<const unsigned char> m_Bytes;
     FileKind m_Kind;
@@ -105,12 +127,9 @@ private:
     std::size_t m_ChosenKey = 0;
     std::vector<unsigned char> m_Clear;
     unsigned m_Threads = 1;
-    struct BatchUnit {
-        std::size_t pos, length, clearOffset;
-    };
-    std::vector<BatchUnit> m_Batch;
+    UnitBatch m_Batch;
     std::size_t m_BatchNext = 0;
-    std::vector<unsigned char> m_BatchClear;
+    std::unique_ptr<Ahead> m_Ahead; // on the heap: its thread keeps working while the cursor moves
 };
 
 // How much of bytes, from its start, holds only whole entries of kind (Plain or Units), so that

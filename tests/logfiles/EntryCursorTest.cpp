@@ -71,6 +71,19 @@ TEST(UnitEntries, PicksTheKeyThatDeciphersAndReportsUnitsThatDoNot)
     EXPECT_FALSE(read.report.ProbablyWrongKey());
     EXPECT_FALSE(read.report.framingLost);
 
+    for (const auto fields : {EntryCursor::Fields::LinesOnly, EntryCursor::Fields::TimeOnly}) {
+        EntryCursor cursor(Span(bytes), FileKind::Units, "Src", keys);
+        cursor.SetFields(fields);
+        Entry e;
+        std::vector<std::string> lines;
+        while (cursor.Next(e)) {
+            lines.emplace_back(e.lines);
+            EXPECT_EQ(e.timeStamp != 0, fields == EntryCursor::Fields::TimeOnly);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{l1, l2, l3}));
+        EXPECT_EQ(cursor.Report().badUnits, 1u);
+    }
+
     const Read wrongOnly = ReadAll(bytes, FileKind::Units, {{"wrong only", Cipher("nonsense")}});
     EXPECT_TRUE(wrongOnly.lines.empty());
     EXPECT_TRUE(wrongOnly.report.ProbablyWrongKey());
