@@ -28,6 +28,7 @@ int AppDelegate::Run(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Drives a check scanner through the scanner library.");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption autoFeed("auto-feed", "Start up, enable options, feed N items, shut down and quit.", "N");
     parser.addOption(autoFeed);
     parser.process(arguments);

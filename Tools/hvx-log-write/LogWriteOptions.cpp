@@ -20,8 +20,12 @@ const std::string_view UsageText =
     "In load mode the text of entry n of thread t is \"w=PID t=T n=N id=0xTID\": PID is the\n"
     "writer process, t runs from 1 to T, n from 1 to N, and TID is the thread id that the entry\n"
     "carries in its own thread field (16 lowercase hexadecimal digits).\n"
+    "  -h, --help   show this help\n"
+    "  --version    show the version\n"
     "Prints one summary line; exits 1 when the log cannot be opened, 2 on a wrong command line,\n"
-    "3 when the shared log exists but cannot be opened and the entries went to the private log.\n";
+    "3 when the shared log exists but cannot be opened and the entries went to the private log.\n"
+    "Warns on standard error when a text is longer than the log keeps (it is cut, and still\n"
+    "written) and when the log's INI file cannot be read (the defaults are used).\n";
 
 const char* SourceName(Source source)
 {
@@ -62,6 +66,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
+        if (!optionsEnded && arg == "-h") {
+            options.help = true;
+            continue;
+        }
         if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
             options.texts.emplace_back(arg);
             continue;
@@ -80,6 +88,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         }
         if (name == "--help") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name != "--source" && name != "--type" && name != "--indent" && name != "--count" &&

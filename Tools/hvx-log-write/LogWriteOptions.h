@@ -3,6 +3,7 @@
 // Command line of hvx-log-write:
 //   hvx-log-write [--source main|remote|utility] [--type N] [--indent N] [--] [TEXT...]
 //   hvx-log-write [--source ...] [--type N] [--indent N] --count N [--threads T]
+//   hvx-log-write -h|--help|--version
 // Options also take the form --name=value. "--" ends the options, so a TEXT may start with "--".
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Options {
     std::uint32_t count = 0;   // 0: not the load mode
     std::uint32_t threads = 1; // load mode only
     bool help = false;
+    bool version = false;
     std::vector<std::string> texts; // empty (and not load mode): read lines from standard input
 };
 

@@ -1,5 +1,6 @@
 #include "Tools/hvx-log-write/LogWriteRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/CurrentThreadId.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
@@ -38,11 +40,51 @@ struct Tally {
     std::string failure; // an error that stopped writing
 };
 
-Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in, StopOnSignal& stop)
+// The most characters of a text an entry keeps: L - 1, and for an enciphered log one less than
+// the ciphertext room, L - 2 rounded down to a multiple of 8.
+std::size_t KeptTextLength(const Options& options, std::uint32_t recordLength)
+{
+    if (recordLength == 0) return 0;
+    if (options.source == Source::Main) return recordLength - 1;
+    const std::uint32_t room = recordLength < 2 ? 0 : (recordLength - 2) / 8 * 8;
+    return room == 0 ? 0 : room - 1;
+}
+
+// Reading a settings file creates it when it is missing, so this looks before the source is opened.
+void WarnIfSettingsUnreadable(const Options& options, std::ostream& err)
+{
+    std::string path;
+    if (options.source == Source::Main) {
+        const auto home = HVX::Logging::Sources::HomeFolder();
+        if (!home) {
+            err << "hvx-log-write: warning: no home folder, so no Tavrin.ini; using the default settings\n";
+            return;
+        }
+        path = *home + "/Halvex/Logging/Tavrin/Tavrin.ini";
+    } else {
+        path = HVX::Logging::Sources::FixedPath(options.source == Source::Remote
+                                                    ? "/Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini"
+                                                    : "/Halvex/Logging/Default.ini");
+    }
+    // Looked at, not opened: opening a FIFO would wait for a writer.
+    struct stat st {};
+    const char* why = nullptr;
+    if (::stat(path.c_str(), &st) != 0) why = "cannot read";
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file:";
+    else if (::access(path.c_str(), R_OK) != 0) why = "cannot read";
+    if (why != nullptr) err << "hvx-log-write: warning: " << why << " " << path << "; using the default settings\n";
+}
+
+Tally WriteTexts(MemoryLogger& logger, const Options& options, std::istream& in, StopOnSignal& stop,
+                 std::ostream& err)
 {
     Tally tally;
     const std::uint64_t threadId = HVX::Logging::CurrentThreadId();
+    const std::size_t kept = KeptTextLength(options, logger.GetRecordLength());
     auto write = [&](const std::string& text) {
+        if (text.size() > kept)
+            err << "hvx-log-write: warning: a text of " << text.size() << " bytes is cut to the " << kept
+                << " that the log's records keep\n";
         ++tally.wanted;
         const StopOnSignal::Entry entry(stop);
         if (entry.MayWrite() && logger.LogStr(Now(), options.typeNumber, threadId, options.indentLevel, text.c_str())) ++tally.stored;
@@ -118,7 +160,8 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
         err << "hvx-log-write: cannot open " << what << '\n';
         return 1;
     }
-    const Tally tally = options.count > 0 ? WriteLoad(log.m_Logger, options, stop) : WriteTexts(log.m_Logger, options, in, stop);
+    const Tally tally =
+        options.count > 0 ? WriteLoad(log.m_Logger, options, stop) : WriteTexts(log.m_Logger, options, in, stop, err);
     out << "hvx-log-write: wrote " << tally.stored;
     if (tally.stored != tally.wanted) out << " of " << tally.wanted;
     out << (tally.wanted == 1 ? " entry" : " entries") << " to " << what << " ("
@@ -150,6 +193,11 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
         out << UsageText;
         return 0;
     }
+    if (options.version) {
+        out << "hvx-log-write " HVX_VERSION "\n";
+        return 0;
+    }
+    WarnIfSettingsUnreadable(options, err);
 
     // Before any writer thread starts: a stop signal never kills a writer inside an entry.
     StopOnSignal stop;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -167,4 +169,45 @@ TEST_F(LogWriteTest, HelpDescribesTheLoadEntryText)
     const ProcessResult r = LogWrite({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.out.find("\"w=PID t=T n=N id=0xTID\""), std::string::npos);
+}
+
+TEST_F(LogWriteTest, HelpVersionAndWarningsGoWhereTheyBelong)
+{
+    for (const char* flag : {"-h", "--help"}) {
+        const ProcessResult r = LogWrite({flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("usage: hvx-log-write", 0), 0u) << r.out;
+    }
+    ProcessResult r = LogWrite({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("hvx-log-write ", 0), 0u);
+    {
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+        EXPECT_TRUE(Entries(log.m_Logger).empty()) << "-h was logged";
+    }
+
+    // Longer than the records keep: 255 characters of a plain log, 247 of an enciphered one.
+    const struct {
+        const char* source;
+        std::size_t kept;
+    } cases[] = {{"main", 255}, {"remote", 247}};
+    for (const auto& c : cases) {
+        r = LogWrite({"--source", c.source, "fits", std::string(300, 'x'), std::string(c.kept, 'y')});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "hvx-log-write: warning: a text of 300 bytes is cut to the " + std::to_string(c.kept) +
+                             " that the log's records keep\n");
+        EXPECT_NE(r.out.find("wrote 3 entries"), std::string::npos);
+    }
+
+    std::filesystem::remove(UtilityIni());
+    r = LogWrite({"--source", "utility", "defaults"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "hvx-log-write: warning: cannot read " + UtilityIni().string() + "; using the default settings\n");
+    // A FIFO in its place is told, not waited on (the run above made the file again).
+    std::filesystem::remove(UtilityIni());
+    ASSERT_EQ(::mkfifo(UtilityIni().c_str(), 0600), 0);
+    r = LogWrite({"--source", "utility", "defaults"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "hvx-log-write: warning: not a regular file: " + UtilityIni().string() + "; using the default settings\n");
 }

@@ -1,0 +1,118 @@
+#include "Tools/hvx-log-cat/InputBytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace HVX::LogCat {
+
+namespace {
+constexpr std::size_t kMinimumRead = std::size_t{1} << 20;
+}
+
+void InputBytes::Free::operator()(unsigned char* p) const
+{
+    std::free(p);
+}
+
+InputBytes::~InputBytes()
+{
+    if (m_OwnFd && m_Fd >= 0) ::close(m_Fd);
+}
+
+bool InputBytes::Reserve(std::size_t capacity)
+{
+    if (capacity <= m_Capacity) return true;
+    // Uninitialised on purpose: a large dump is read straight into it.
+    auto* grown = static_cast<unsigned char*>(std::realloc(m_Data.get(), capacity));
+    if (grown == nullptr) return false;
+    (void)m_Data.release();
+    m_Data.reset(grown);
+    m_Capacity = capacity;
+    return true;
+}
+
+bool InputBytes::Open(const std::string& path, std::string& error, std::uint64_t limit)
+{
+    m_Limit = limit;
+    const bool standardInput = path == "-";
+    m_Fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_OwnFd = !standardInput && m_Fd >= 0;
+    if (m_Fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(m_Fd, &st) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "is a directory";
+        return false;
+    }
+    return true;
+}
+
+bool InputBytes::Fill(std::size_t want, std::string& error)
+{
+    while (!m_AtEnd && m_Size < want) {
+        if (m_Size == m_Capacity) {
+            if (m_Capacity >= m_Limit) {
+                error = "more than " + std::to_string(m_Limit) + " bytes at once";
+                return false;
+            }
+            const std::size_t grown = std::max(kMinimumRead, m_Capacity * 2);
+            if (!Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, m_Limit + 1)))) {
+                error = "out of memory";
+                return false;
+            }
+        }
+        const ssize_t got = ::read(m_Fd, m_Data.get() + m_Size, m_Capacity - m_Size);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) m_AtEnd = true;
+        m_Size += static_cast<std::size_t>(got);
+    }
+    if (m_Size > m_Limit) {
+        error = "more than " + std::to_string(m_Limit) + " bytes at once";
+        return false;
+    }
+    return true;
+}
+
+void InputBytes::Consume(std::size_t n)
+{
+    n = std::min(n, m_Size);
+    if (n < m_Size) std::memmove(m_Data.get(), m_Data.get() + n, m_Size - n);
+    m_Size -= n;
+    m_Consumed += n;
+}
+
+bool InputBytes::Load(const std::string& path, std::string& error, std::uint64_t limit)
+{
+    if (!Open(path, error, limit)) return false;
+    // A regular file's size spares the doubling.
+    struct stat st {};
+    if (::fstat(m_Fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<std::uint64_t>(st.st_size) > limit) {
+            error = "larger than " + std::to_string(limit) + " bytes";
+            return false;
+        }
+        if (!Reserve(static_cast<std::size_t>(st.st_size) + 1)) {
+            error = "out of memory";
+            return false;
+        }
+    }
+    return FillAll(error);
+}
+
+} // namespace HVX::LogCat

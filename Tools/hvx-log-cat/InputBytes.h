@@ -1,0 +1,56 @@
+#pragma once
+
+// One input's bytes in memory: a regular file, standard input, a FIFO or a device, read to its
+// end at once (Load) or piece by piece (Open, Fill, Consume), never more than a bound at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace HVX::LogCat {
+
+class InputBytes {
+public:
+    static constexpr std::uint64_t DefaultLimit = std::uint64_t{4} << 30; // 4 GiB
+
+    InputBytes() = default;
+    ~InputBytes();
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
+
+    // path "-" is standard input. False with error set (the reason, not the path).
+    bool Open(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
+    // Reads until at least want bytes are held or the input ends.
+    bool Fill(std::size_t want, std::string& error);
+    // Reads to the end.
+    bool FillAll(std::string& error) { return Fill(SIZE_MAX, error); }
+    bool AtEnd() const { return m_AtEnd; }
+    // Drops the first n bytes held; what follows moves to the front.
+    void Consume(std::size_t n);
+
+    // Open and FillAll.
+    bool Load(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
+
+    std::span<const unsigned char> Bytes() const { return {m_Data.get(), m_Size}; }
+    std::size_t Size() const { return m_Size; }
+    std::uint64_t Consumed() const { return m_Consumed; } // input offset of Bytes()[0]
+
+private:
+    bool Reserve(std::size_t capacity);
+
+    struct Free {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Free> m_Data;
+    std::size_t m_Size = 0;
+    std::size_t m_Capacity = 0;
+    std::uint64_t m_Consumed = 0;
+    std::uint64_t m_Limit = DefaultLimit;
+    int m_Fd = -1;
+    bool m_OwnFd = false;
+    bool m_AtEnd = false;
+};
+
+} // namespace HVX::LogCat
