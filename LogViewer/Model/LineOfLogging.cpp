@@ -125,8 +125,9 @@ bool Expect(std::string_view s, std::size_t& i, char c)
     return true;
 }
 
-// True when text has only ASCII characters and none of the line terminators VT, FF, CR
-// (or LF). Eight bytes at a time: the rare word that may hold one is looked at byte by byte.
+} // namespace
+
+// Eight bytes at a time: the rare word that may hold a terminator is looked at byte by byte.
 bool IsPlainAsciiWithoutTerminators(std::string_view text)
 {
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -147,8 +148,6 @@ bool IsPlainAsciiWithoutTerminators(std::string_view text)
         if (!plain(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
-
-} // namespace
 
 // The field pattern matched at position 0 of an ASCII line. Every run of the pattern is
 // followed by a character the run cannot hold, so a match at 0 can only take these groups,

@@ -86,4 +86,8 @@ private:
 // up to the first other character; none give 0; out of range saturates to the int32 limits.
 int IntegerValueOf(QStringView text);
 
+// True when text has only ASCII characters and none of the line terminators LF, VT, FF, CR:
+// such a text, after the head of a formatted line, is the whole message field.
+bool IsPlainAsciiWithoutTerminators(std::string_view text);
+
 } // namespace HVX::LogViewer

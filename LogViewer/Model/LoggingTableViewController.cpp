@@ -42,32 +42,20 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
     endResetModel();
 }
 
-void LoggingTableViewController::FillFrom(MainLogger& logger)
-{
-    m_List.reserve(logger.m_Logger.GetRecordCount());
-    LineSplittingStreamBuf lines(
-        [this](std::string_view bytes) { m_List.push_back(LineOfLogging::FromBytes(bytes, &m_Text)); });
-    std::ostream out(&lines);
-    logger.m_Logger.OutputLoggingToStream(out);
-    out.flush();
-    lines.Finish();
-}
+void LoggingTableViewController::FillFrom(MainLogger& logger) { m_Rows.FillFrom(logger.m_Logger, false); }
 
 bool LoggingTableViewController::RefreshLogging()
 {
     beginResetModel();
-    // The list and the text blocks keep their memory for the next fill, which is mostly as
-    // large; what it does not use is given back afterwards.
-    m_List.clear();
-    m_Text.Reset();
+    // The text blocks keep their memory for the next fill, which is mostly as large; what it
+    // does not use is given back afterwards.
+    m_Rows.Clear();
     {
         MainLogger logger;
         m_Sources.OpenMain(logger);
-        if (m_List.capacity() > 2 * std::max<std::size_t>(logger.m_Logger.GetRecordCount(), 1024))
-            std::vector<LineOfLogging>().swap(m_List);
         FillFrom(logger);
     }
-    m_Text.ReleaseUnused();
+    m_Rows.Shrink();
     endResetModel();
     return true;
 }
@@ -101,7 +89,7 @@ bool LoggingTableViewController::ClearLogging()
 void LoggingTableViewController::SetSearchString(const QString& text)
 {
     m_SearchText = text;
-    if (!m_List.empty() && !m_Columns.isEmpty())
+    if (!m_Rows.Empty() && !m_Columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});
 }
@@ -110,7 +98,9 @@ void LoggingTableViewController::SelectNextMatchingSearch()
 {
     const int rows = rowCount();
     const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
-    const auto matches = [this](int row) { return !m_SearchText.isEmpty() && Line(row).LoggingContains(m_SearchText); };
+    const auto matches = [this](int row) {
+        return !m_SearchText.isEmpty() && m_Rows.MessageContains(static_cast<std::size_t>(row), m_SearchText);
+    };
     int found = -1;
     for (int r = selected + 1; r < rows && found < 0; ++r)
         if (matches(r)) found = r;
@@ -130,16 +120,16 @@ bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 
 LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(int row) const
 {
-    const LineOfLogging& line = Line(row);
+    const auto r = static_cast<std::size_t>(row);
     RowColours colours;
-    const int type = line.typeOfLogging();
+    const int type = m_Rows.TypeOfLogging(r);
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
     if (m_SearchText.size() >= kMinimumMarkLength) {
-        if (line.LoggingContains(m_SearchText)) {
+        if (m_Rows.MessageContains(r, m_SearchText)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (line.ThreadIdContains(m_SearchText)) {
+        } else if (m_Rows.ThreadIdContains(r, m_SearchText)) {
             colours.text = NamedColour::Red;
         }
     }
@@ -148,7 +138,7 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
 
 int LoggingTableViewController::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_List.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_Rows.Size());
 }
 
 int LoggingTableViewController::columnCount(const QModelIndex& parent) const
@@ -161,7 +151,7 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return Line(index.row()).Value(m_Columns[index.column()]);
+        return m_Rows.Value(static_cast<std::size_t>(index.row()), m_Columns[index.column()]);
     case Qt::BackgroundRole: {
         const auto background = ColoursOfRow(index.row()).background;
         return background ? QVariant::fromValue(*background) : QVariant();

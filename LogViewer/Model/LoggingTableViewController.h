@@ -2,7 +2,7 @@
 
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogSources.h"
-#include "LogViewer/Model/TextArena.h"
+#include "LogViewer/Model/LogRows.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -60,7 +60,9 @@ public:
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success.
     bool SaveLoggingToURL(const QString& path);
 
-    const LineOfLogging& Line(int row) const { return m_List[static_cast<std::size_t>(row)]; }
+    // The row as the line model, built on demand.
+    LineOfLogging Line(int row) const { return m_Rows.Line(static_cast<std::size_t>(row)); }
+    const LogRows& Rows() const { return m_Rows; }
     RowColours ColoursOfRow(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -77,8 +79,7 @@ private:
     LoggingTableView* m_TableView = nullptr;
     QStringList m_Columns;
     QString m_SearchText; // null until the search field first changed
-    TextArena m_Text; // the text of the rows; outlives m_List, declared first
-    std::vector<LineOfLogging> m_List;
+    LogRows m_Rows;
 };
 
 } // namespace HVX::LogViewer
