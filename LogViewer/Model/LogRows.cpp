@@ -189,15 +189,15 @@ void LogRows::AppendEntry(const Head& head, std::string_view text)
     std::size_t from = feed;
     while (from < text.size()) {
         const std::size_t next = text.find('\n', from + 1);
-        AppendLine(text.substr(from + 1, std::min(next, text.size()) - from - 1), head.time);
+        AppendLine(text.substr(from + 1, std::min(next, text.size()) - from - 1), head.time, true);
         from = next;
     }
 }
 
-void LogRows::AppendLine(std::string_view line, std::int64_t time)
+void LogRows::AppendLine(std::string_view line, std::int64_t time, bool continuation)
 {
     const int type = LineOfLogging::FromBytes(line).typeOfLogging();
-    Push(time, static_cast<std::uint32_t>(type), 0, 0, kBytes, line);
+    Push(time, static_cast<std::uint32_t>(type), 0, 0, continuation ? kContinuation : kBytes, line);
 }
 
 void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered)
@@ -270,7 +270,7 @@ int LogRows::TypeOfLogging(std::size_t row) const
     return static_cast<int>(std::min<std::uint32_t>(r.type, std::numeric_limits<int>::max()));
 }
 
-bool LogRows::StartsEntry(std::size_t row) const { return KindOf(m_Rows[row]) == kHead; }
+bool LogRows::StartsEntry(std::size_t row) const { return (m_Rows[row].packed >> 62) != kContinuation; }
 
 LineOfLogging LogRows::Line(std::size_t row) const
 {

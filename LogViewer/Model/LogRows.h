@@ -52,8 +52,9 @@ public:
     // first NUL, split at line feeds as the formatted line would be).
     void AppendEntry(const Head& head, std::string_view text);
     // One line of formatted text (without its line feed), split when shown; time gives the
-    // entry's time stamp for ordering (0 when unknown).
-    void AppendLine(std::string_view line, std::int64_t time = 0);
+    // entry's time stamp for ordering (0 when unknown); continuation marks a further line of
+    // the entry before it.
+    void AppendLine(std::string_view line, std::int64_t time = 0, bool continuation = false);
 
     // Reads every entry of a log, oldest first (the rows of a plain log; an enciphered log is
     // deciphered with the default key). A detached logger gives no rows.
@@ -74,8 +75,8 @@ public:
     QString Message(std::size_t row) const;
     QString ThreadIdText(std::size_t row) const;
     QString TimeText(std::size_t row) const;
-    // True when the row is the first line of an entry kept as fields; a row's entry ends
-    // before the next head row (rows of one multi-line entry follow each other).
+    // True when the row is the first line of an entry; the further lines of an entry follow
+    // it directly.
     bool StartsEntry(std::size_t row) const;
 
     // Substring tests of the message and the thread id (as LineOfLogging's, with a choice of
@@ -89,7 +90,8 @@ public:
     std::size_t BytesHeld() const;
 
 private:
-    enum Kind : std::uint64_t { kHead = 0, kBytes = 1 };
+    // Bit 0: kept as bytes; bit 1: a further line of its entry.
+    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kContinuation = 3 };
     struct Row {
         std::int64_t time;
         std::uint32_t type; // kBytes: the line's typeOfLogging as int
@@ -102,7 +104,7 @@ private:
     class TextStore;
 
     std::string_view TextOf(const Row& row) const;
-    Kind KindOf(const Row& row) const { return static_cast<Kind>(row.packed >> 62); }
+    Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
     void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
               std::string_view text);
     // The index of a thread id in the table; false when the table is full.

@@ -1,16 +1,19 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
-#include "LogViewer/Model/LineSplittingStreamBuf.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
 
 #include <algorithm>
-#include <ostream>
+#include <limits>
 
 namespace HVX::LogViewer {
 namespace {
 
 constexpr qsizetype kMinimumMarkLength = 4;
+constexpr unsigned kLogBits = 30;
+constexpr std::uint32_t kRowMask = (std::uint32_t{1} << kLogBits) - 1;
+// Beyond this many selected rows a refresh keeps only the first selected.
+constexpr std::size_t kMostRowsKept = 1000;
 
 QString TitleOf(const QString& identifier)
 {
@@ -19,7 +22,14 @@ QString TitleOf(const QString& identifier)
     if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QStringLiteral("Thread");
     if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
     if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
     return identifier;
+}
+
+unsigned TypeBitOf(int type)
+{
+    using C = LoggingTableViewController;
+    return type == 0 ? C::kType0 : type == 1 ? C::kType1 : type == 2 ? C::kType2 : C::kTypeOther;
 }
 
 } // namespace
@@ -42,26 +52,227 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
     endResetModel();
 }
 
-void LoggingTableViewController::FillFrom(MainLogger& logger) { m_Rows.FillFrom(logger.m_Logger, false); }
+int LoggingTableViewController::LogCount() const
+{
+    if (m_Choice == LogChoice::Files) return m_FileIndex >= 0 ? 1 : 0;
+    return static_cast<int>(m_Logs.size());
+}
+
+const LogRows& LoggingTableViewController::LogAt(int log) const
+{
+    if (m_Choice == LogChoice::Files) return m_Files[static_cast<std::size_t>(m_FileIndex)];
+    return m_Logs[static_cast<std::size_t>(log)];
+}
+
+std::size_t LoggingTableViewController::BaseCount() const
+{
+    const int logs = LogCount();
+    if (logs == 0) return 0;
+    return logs == 1 ? LogAt(0).Size() : m_Merged.size();
+}
+
+LoggingTableViewController::Ref LoggingTableViewController::BaseRef(std::size_t base) const
+{
+    if (LogCount() == 1) return {&LogAt(0), base, 0};
+    const std::uint32_t packed = m_Merged[base];
+    const int log = static_cast<int>(packed >> kLogBits);
+    return {&LogAt(log), packed & kRowMask, log};
+}
+
+LoggingTableViewController::Ref LoggingTableViewController::RefOf(int row) const
+{
+    const auto r = static_cast<std::size_t>(row);
+    return BaseRef(m_Filtered ? m_Shown[r] : r);
+}
+
+LineOfLogging LoggingTableViewController::Line(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->Line(ref.row);
+}
+
+void LoggingTableViewController::FillFrom(MainLogger& logger)
+{
+    m_Logs.resize(1);
+    m_Logs[0].FillFrom(logger.m_Logger, false);
+}
+
+void LoggingTableViewController::ReadLiveLogs()
+{
+    // The text blocks keep their memory for the next fill, which is mostly as large; what it
+    // does not use is given back afterwards.
+    const bool all = m_Choice == LogChoice::All;
+    m_Logs.resize(all ? 3 : 1);
+    for (LogRows& log : m_Logs) log.Clear();
+    if (m_Choice == LogChoice::Main || all) {
+        MainLogger logger;
+        m_Sources.OpenMain(logger);
+        m_Logs[0].FillFrom(logger.m_Logger, false);
+    }
+    if (m_Choice == LogChoice::Remote || all) {
+        EncryptedLogger logger;
+        m_Sources.OpenRemote(logger);
+        m_Logs[all ? 1 : 0].FillFrom(logger.m_Logger, true);
+    }
+    if (m_Choice == LogChoice::Utility || all) {
+        EncryptedLogger logger;
+        m_Sources.OpenUtility(logger);
+        m_Logs[all ? 2 : 0].FillFrom(logger.m_Logger, true);
+    }
+    for (LogRows& log : m_Logs) log.Shrink();
+    Merge();
+}
+
+// All three logs by time stamp, entry by entry so that the lines of an entry stay together;
+// on equal stamps the main log comes first, then remote, then utility.
+void LoggingTableViewController::Merge()
+{
+    m_Merged.clear();
+    if (LogCount() < 2) {
+        m_Merged.shrink_to_fit();
+        return;
+    }
+    std::size_t total = 0;
+    for (int l = 0; l < LogCount(); ++l) total += std::min<std::size_t>(LogAt(l).Size(), kRowMask);
+    m_Merged.reserve(total);
+    std::vector<std::size_t> next(static_cast<std::size_t>(LogCount()), 0);
+    for (;;) {
+        int best = -1;
+        for (int l = 0; l < LogCount(); ++l) {
+            const LogRows& rows = LogAt(l);
+            const std::size_t n = next[static_cast<std::size_t>(l)];
+            if (n >= std::min<std::size_t>(rows.Size(), kRowMask)) continue;
+            if (best < 0 || rows.Time(n) < LogAt(best).Time(next[static_cast<std::size_t>(best)])) best = l;
+        }
+        if (best < 0) break;
+        const LogRows& rows = LogAt(best);
+        std::size_t& n = next[static_cast<std::size_t>(best)];
+        const std::size_t end = std::min<std::size_t>(rows.Size(), kRowMask);
+        do {
+            m_Merged.push_back((static_cast<std::uint32_t>(best) << kLogBits) | static_cast<std::uint32_t>(n));
+            ++n;
+        } while (n < end && !rows.StartsEntry(n));
+    }
+}
+
+void LoggingTableViewController::ApplyFilters()
+{
+    m_MatchesValid = false;
+    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
+    m_Filtered = bySearch || m_Types != kAllTypes || !m_Thread.isEmpty();
+    m_Shown.clear();
+    if (!m_Filtered) {
+        m_Shown.shrink_to_fit();
+        return;
+    }
+    QString buffer;
+    const std::size_t count = BaseCount();
+    // Type and thread are the entry's: the further lines of an entry go with its first.
+    bool entryShown = true;
+    for (std::size_t b = 0; b < count; ++b) {
+        const Ref ref = BaseRef(b);
+        if (ref.rows->StartsEntry(ref.row) || b == 0)
+            entryShown = (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+        if (!entryShown) continue;
+        if (bySearch && !Matches(ref, buffer)) continue;
+        m_Shown.push_back(static_cast<std::uint32_t>(b));
+    }
+    m_Shown.shrink_to_fit();
+}
+
+bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
+{
+    return m_Thread.isEmpty() || ref.rows->ThreadIdText(ref.row) == m_Thread;
+}
+
+std::optional<LoggingTableViewController::RowKey> LoggingTableViewController::KeyOf(int row) const
+{
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    const Ref ref = RefOf(row);
+    return RowKey{ref.rows->Time(ref.row), ref.log, ref.rows->ThreadIdText(ref.row), ref.rows->Message(ref.row)};
+}
+
+int LoggingTableViewController::FindRow(const RowKey& key) const
+{
+    // From the end: the kept entries are mostly the newer ones.
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        const Ref ref = RefOf(row);
+        if (ref.rows->Time(ref.row) != key.time || ref.log != key.log) continue;
+        if (ref.rows->ThreadIdText(ref.row) == key.thread && ref.rows->Message(ref.row) == key.message) return row;
+    }
+    return -1;
+}
+
+template <typename Change>
+void LoggingTableViewController::ResetKeepingView(Change change)
+{
+    std::vector<RowKey> selected;
+    std::optional<RowKey> top;
+    bool atBottom = true;
+    if (m_TableView != nullptr) {
+        std::vector<int> rows = m_TableView->SelectedRows();
+        if (rows.size() > kMostRowsKept) rows.resize(1);
+        for (int row : rows)
+            if (auto key = KeyOf(row)) selected.push_back(std::move(*key));
+        top = KeyOf(m_TableView->TopRow());
+        atBottom = m_TableView->IsAtBottom();
+    }
+    beginResetModel();
+    change();
+    endResetModel();
+    emit rowsChanged();
+    if (m_TableView == nullptr) return;
+    std::vector<int> found;
+    for (const RowKey& key : selected)
+        if (const int row = FindRow(key); row >= 0) found.push_back(row);
+    m_TableView->RestoreView(top ? FindRow(*top) : -1, atBottom, found);
+}
 
 bool LoggingTableViewController::RefreshLogging()
 {
-    beginResetModel();
-    // The text blocks keep their memory for the next fill, which is mostly as large; what it
-    // does not use is given back afterwards.
-    m_Rows.Clear();
-    {
-        MainLogger logger;
-        m_Sources.OpenMain(logger);
-        FillFrom(logger);
-    }
-    m_Rows.Shrink();
-    endResetModel();
+    if (m_Choice == LogChoice::Files) return true; // files do not change
+    ResetKeepingView([this] {
+        ReadLiveLogs();
+        ApplyFilters();
+    });
     return true;
+}
+
+void LoggingTableViewController::SetLogChoice(LogChoice choice)
+{
+    if (choice == LogChoice::Files) return;
+    m_Choice = choice;
+    m_Files.clear();
+    m_FileNames.clear();
+    m_FileIndex = -1;
+    RefreshLogging();
+}
+
+void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)
+{
+    ResetKeepingView([&] {
+        m_Choice = LogChoice::Files;
+        m_Logs.clear();
+        m_Files = std::move(logs);
+        m_FileNames = std::move(names);
+        m_FileIndex = m_Files.empty() ? -1 : 0;
+        Merge();
+        ApplyFilters();
+    });
+}
+
+void LoggingTableViewController::SetFileLog(int index)
+{
+    if (m_Choice != LogChoice::Files || index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    ResetKeepingView([&] {
+        m_FileIndex = index;
+        ApplyFilters();
+    });
 }
 
 bool LoggingTableViewController::ClearLogging()
 {
+    if (m_Choice == LogChoice::Files) return false;
     bool busy = false;
     {
         const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
@@ -86,26 +297,100 @@ bool LoggingTableViewController::ClearLogging()
     return !busy;
 }
 
+bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isEmpty(); }
+
+bool LoggingTableViewController::SearchIsValid() const
+{
+    return m_Mode == SearchMode::PlainText || m_Regex.isValid();
+}
+
+QString LoggingTableViewController::SearchError() const
+{
+    if (SearchIsValid()) return {};
+    return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
+}
+
 void LoggingTableViewController::SetSearchString(const QString& text)
 {
     m_SearchText = text;
-    if (!m_Rows.Empty() && !m_Columns.isEmpty())
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
+    m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
+    if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
+    m_MatchesValid = false;
+    if (m_FilterToSearch) {
+        ResetKeepingView([this] { ApplyFilters(); });
+        return;
+    }
+    if (rowCount() > 0 && !m_Columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-void LoggingTableViewController::SelectNextMatchingSearch()
+void LoggingTableViewController::SetSearchMode(SearchMode mode)
 {
+    m_Mode = mode;
+    SetSearchString(m_SearchText);
+}
+
+void LoggingTableViewController::SetMatchCase(bool matchCase)
+{
+    m_MatchCase = matchCase;
+    SetSearchString(m_SearchText);
+}
+
+bool LoggingTableViewController::Matches(const Ref& ref, QString& buffer) const
+{
+    if (!SearchActive()) return false;
+    if (m_Mode == SearchMode::PlainText)
+        return ref.rows->MessageContains(ref.row, m_SearchText, m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (!m_Regex.isValid()) return false;
+    ref.rows->MessageInto(ref.row, buffer);
+    return m_Regex.match(buffer).hasMatch();
+}
+
+const std::vector<int>& LoggingTableViewController::MatchRows()
+{
+    if (m_MatchesValid) return m_Matches;
+    m_Matches.clear();
+    QString buffer;
     const int rows = rowCount();
+    for (int row = 0; row < rows; ++row)
+        if (Matches(RefOf(row), buffer)) m_Matches.push_back(row);
+    m_MatchesValid = true;
+    return m_Matches;
+}
+
+int LoggingTableViewController::MatchCount() { return static_cast<int>(MatchRows().size()); }
+
+QString LoggingTableViewController::MatchCountText(int selectedRow)
+{
+    if (!SearchActive() || !SearchIsValid()) return {};
+    const std::vector<int>& matches = MatchRows();
+    if (matches.empty()) return QStringLiteral("no match");
+    const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
+    if (at != matches.end() && *at == selectedRow)
+        return QStringLiteral("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
+    return matches.size() == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(matches.size());
+}
+
+void LoggingTableViewController::FindMatch(int direction)
+{
     const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
-    const auto matches = [this](int row) {
-        return !m_SearchText.isEmpty() && m_Rows.MessageContains(static_cast<std::size_t>(row), m_SearchText);
-    };
     int found = -1;
-    for (int r = selected + 1; r < rows && found < 0; ++r)
-        if (matches(r)) found = r;
-    for (int r = 0; r <= selected && r < rows && found < 0; ++r)
-        if (matches(r)) found = r;
+    if (SearchActive() && SearchIsValid()) {
+        const std::vector<int>& matches = MatchRows();
+        if (!matches.empty()) {
+            if (direction > 0) {
+                const auto after = std::upper_bound(matches.begin(), matches.end(), selected);
+                found = after != matches.end() ? *after : matches.front();
+            } else {
+                const int from = selected < 0 ? rowCount() : selected;
+                const auto before = std::lower_bound(matches.begin(), matches.end(), from);
+                found = before != matches.begin() ? *(before - 1) : matches.back();
+            }
+        }
+    }
     if (m_TableView == nullptr) return;
     if (found >= 0)
         m_TableView->ScrollToAndSelectRow(found);
@@ -113,32 +398,128 @@ void LoggingTableViewController::SelectNextMatchingSearch()
         m_TableView->ShowAlert(QStringLiteral("Search Error:"), m_SearchText + QStringLiteral(" not found"));
 }
 
+void LoggingTableViewController::SelectNextMatchingSearch() { FindMatch(+1); }
+
+void LoggingTableViewController::SelectPreviousMatchingSearch() { FindMatch(-1); }
+
+void LoggingTableViewController::SetFilterToSearch(bool on)
+{
+    if (m_FilterToSearch == on) return;
+    m_FilterToSearch = on;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+void LoggingTableViewController::SetTypeFilter(unsigned types)
+{
+    m_Types = types & kAllTypes;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+void LoggingTableViewController::SetThreadFilter(const QString& threadId)
+{
+    m_Thread = threadId;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+int LoggingTableViewController::HiddenRowCount() const
+{
+    return static_cast<int>(BaseCount()) - rowCount();
+}
+
+int LoggingTableViewController::FirstRowAtOrAfter(std::int64_t time) const
+{
+    // Time stamps are mostly rising but need not be: the first row at or after, in row order.
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const Ref ref = RefOf(row);
+        if (ref.rows->StartsEntry(ref.row) && ref.rows->Time(ref.row) >= time) return row;
+    }
+    return -1;
+}
+
+std::int64_t LoggingTableViewController::TimeOfRow(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->Time(ref.row);
+}
+
+QString LoggingTableViewController::CopyText(std::vector<int> rows, bool messageOnly) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString text;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount()) continue;
+        const Ref ref = RefOf(row);
+        text += messageOnly ? ref.rows->Message(ref.row) : ref.rows->FormattedLine(ref.row);
+        text += u'\n';
+    }
+    return text;
+}
+
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 {
     return LogArchiveExport(m_Sources).Save(path);
 }
 
+QString LoggingTableViewController::SourceName(int log) const
+{
+    if (m_Choice == LogChoice::Files)
+        return m_FileIndex >= 0 && m_FileIndex < m_FileNames.size() ? m_FileNames[m_FileIndex] : QString();
+    const LogChoice choice = m_Choice == LogChoice::All ? static_cast<LogChoice>(log) : m_Choice;
+    switch (choice) {
+    case LogChoice::Main: return QStringLiteral("Main");
+    case LogChoice::Remote: return QStringLiteral("Remote");
+    case LogChoice::Utility: return QStringLiteral("Utility");
+    default: return {};
+    }
+}
+
 LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(int row) const
 {
-    const auto r = static_cast<std::size_t>(row);
+    const Ref ref = RefOf(row);
     RowColours colours;
-    const int type = m_Rows.TypeOfLogging(r);
+    const int type = ref.rows->TypeOfLogging(ref.row);
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
-    if (m_SearchText.size() >= kMinimumMarkLength) {
-        if (m_Rows.MessageContains(r, m_SearchText)) {
+    const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
+                                                       : SearchActive() && m_Regex.isValid();
+    if (marks) {
+        QString buffer;
+        if (Matches(ref, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Rows.ThreadIdContains(r, m_SearchText)) {
+        } else if (m_Mode == SearchMode::PlainText ? ref.rows->ThreadIdContains(ref.row, m_SearchText)
+                                                   : m_Regex.match(ref.rows->ThreadIdText(ref.row)).hasMatch()) {
             colours.text = NamedColour::Red;
         }
     }
     return colours;
 }
 
+std::vector<LoggingTableViewController::RowColours> LoggingTableViewController::AllRowColours()
+{
+    // Base colours by type, then each with the two search marks, as ColoursOfRow makes them.
+    std::vector<RowColours> all;
+    for (const RowColours base : {RowColours{NamedColour::Yellow, NamedColour::Black}, RowColours{{}, NamedColour::Black},
+                                  RowColours{{}, NamedColour::Gray}}) {
+        all.push_back(base);
+        RowColours message = base;
+        message.background = NamedColour::Red;
+        if (message.text == NamedColour::Gray) message.text = NamedColour::LightGray;
+        all.push_back(message);
+        RowColours thread = base;
+        thread.text = NamedColour::Red;
+        all.push_back(thread);
+    }
+    return all;
+}
+
 int LoggingTableViewController::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_Rows.Size());
+    if (parent.isValid()) return 0;
+    return static_cast<int>(std::min<std::size_t>(m_Filtered ? m_Shown.size() : BaseCount(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 int LoggingTableViewController::columnCount(const QModelIndex& parent) const
@@ -150,8 +531,12 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return m_Rows.Value(static_cast<std::size_t>(index.row()), m_Columns[index.column()]);
+    case Qt::DisplayRole: {
+        const Ref ref = RefOf(index.row());
+        const QString& column = m_Columns[index.column()];
+        if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
+        return ref.rows->Value(ref.row, column);
+    }
     case Qt::BackgroundRole: {
         const auto background = ColoursOfRow(index.row()).background;
         return background ? QVariant::fromValue(*background) : QVariant();
