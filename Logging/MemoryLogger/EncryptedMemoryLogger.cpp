@@ -100,19 +100,8 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
     std::memcpy(clearEntry.data(), record, sizeof(recordHeader));
     unsigned char* clearText = clearEntry.data() + sizeof(recordHeader);
 
-    std::uint16_t cipherBytes = 0;
-    if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
-    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
-    if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
-        // Foreign or damaged slots (also an empty ciphertext) read as the error text.
-        std::memcpy(clearText, EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText, length - 1));
-    } else {
-        std::vector<unsigned char> deciphered(stored);
-        m_Encrypter.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
-        const std::size_t textLength =
-            std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored), length - 1);
-        std::memcpy(clearText, deciphered.data(), textLength);
-    }
+    const std::string text = DecipherText(record);
+    std::memcpy(clearText, text.data(), text.size());
 
     // Length field, formatted line, NUL, padding; enciphered in place behind the length field.
     unit.Resize(kLengthBytes);
@@ -127,6 +116,24 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
     StoreLength(unit.GetAddress(), lineBytes);
     unit.Append(static_cast<unsigned char>('\n'));
     return unit;
+}
+
+std::string EncryptedMemoryLogger::DecipherText(const recordHeader* record) const
+{
+    const std::uint32_t length = GetRecordLength();
+    if (record == nullptr || length == 0) return {};
+    std::uint16_t cipherBytes = 0;
+    if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
+    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
+    if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
+        // Foreign or damaged slots (also an empty ciphertext) read as the error text.
+        return std::string(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
+    }
+    std::vector<unsigned char> deciphered(stored);
+    m_Encrypter.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
+    const std::size_t textLength =
+        std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored), length - 1);
+    return std::string(reinterpret_cast<const char*>(deciphered.data()), textLength);
 }
 
 bool EncryptedMemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "BlowFish/BlowFish.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -47,6 +48,9 @@ public:
     void PrepareEntryForSubmittal(recordHeader* entry) override;
     // One output unit for a slot of this log (see above).
     HVX::Util::ByteBuffer GetFormattedBufferFromRecord(const recordHeader* record) override;
+    // The clear text of a slot of this log (or a copy of one), cut to L - 1 characters;
+    // EncryptionErrorText when it cannot be deciphered.
+    std::string DecipherText(const recordHeader* record) const;
     // A detached EncryptedMemoryLogger with the default key (a cipher set with setEncrypter is
     // not carried over).
     std::unique_ptr<MemoryLogger> GetBlankInstance() const override;

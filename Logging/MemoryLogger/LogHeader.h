@@ -15,6 +15,9 @@ inline constexpr std::size_t FirstSlotOffset = 12;
 inline constexpr std::size_t CurrentIndex = 16;
 inline constexpr std::size_t NextToDisk = 20;
 inline constexpr std::size_t One = 24;
+// The same word counts reservations: 1 in a new log, raised by every writer after it reserved
+// its slot (wrapping), so a follower can tell how many entries a lapped ring lost.
+inline constexpr std::size_t WriteCount = One;
 inline constexpr std::size_t EncryptedFlag = 28;
 
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free,
@@ -33,7 +36,7 @@ inline void Write(unsigned char* block, std::size_t offset, std::uint32_t v)
     std::memcpy(block + offset, &v, sizeof v);
 }
 
-// The two indices that writers update concurrently; the block is 4-byte aligned.
+// The words that writers update concurrently (the indices and the write count); the block is 4-byte aligned.
 inline std::atomic_ref<std::uint32_t> Atomic(unsigned char* block, std::size_t offset)
 {
     return std::atomic_ref<std::uint32_t>(*reinterpret_cast<std::uint32_t*>(block + offset));

@@ -173,7 +173,10 @@ std::uint32_t MemoryLogger::GetRecordIndexToWrite()
     for (;;) {
         // An index at or past N (rewritten by some other process) restarts the ring.
         const std::uint32_t next = c + 1 >= m_RecordCount ? 0 : c + 1;
-        if (current.compare_exchange_weak(c, next)) return next;
+        if (current.compare_exchange_weak(c, next)) {
+            LogHeader::Atomic(header, LogHeader::WriteCount).fetch_add(1);
+            return next;
+        }
     }
 }
 

@@ -63,6 +63,23 @@ bool MemoryLogger::EntryHasData(std::uint32_t position) const
     return slot < m_RecordCount && ReadHead(SlotAt(slot)).timeStamp != 0;
 }
 
+std::uint32_t MemoryLogger::GetCurrentIndex() const
+{
+    if (!IsAttached()) return 0;
+    const std::uint32_t current = LogHeader::Atomic(m_Mem.m_Address, LogHeader::CurrentIndex).load();
+    return current < m_RecordCount ? current : current % m_RecordCount; // rewritten by another process
+}
+
+std::uint32_t MemoryLogger::GetWriteCount() const
+{
+    return IsAttached() ? LogHeader::Atomic(m_Mem.m_Address, LogHeader::WriteCount).load() : 0;
+}
+
+const MemoryLogger::recordHeader* MemoryLogger::GetSlotByIndex(std::uint32_t index) const
+{
+    return IsAttached() && index < m_RecordCount ? SlotAt(index) : nullptr;
+}
+
 void MemoryLogger::AppendFormattedRecord(HVX::Util::ByteBuffer& out, const recordHeader* record) const
 {
     const recordHeader head = ReadHead(record);

@@ -1,0 +1,118 @@
+#include "Logging/LogFiles/ZipMembers.h"
+
+#include <zip.h>
+
+#include <algorithm>
+
+namespace HVX::Logging::LogFiles {
+
+struct ZipMembers::Archive {
+    zip_t* zip = nullptr;
+    ~Archive()
+    {
+        if (zip != nullptr) zip_discard(zip);
+    }
+};
+
+ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t memberLimit) : m_Limit(memberLimit)
+{
+    // The end record alone takes 22 bytes; less is no archive (libzip would take it as empty).
+    if (bytes.size() < 22) {
+        m_Error = "too short to be a zip archive";
+        return;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    // An empty span may have no address; libzip wants one for a zero-length buffer too.
+    static const unsigned char none = 0;
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.empty() ? &none : bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        m_Error = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return;
+    }
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (zip == nullptr) {
+        m_Error = zip_error_strerror(&error);
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return;
+    }
+    zip_error_fini(&error);
+    m_Archive = std::make_unique<Archive>();
+    m_Archive->zip = zip;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    m_Count = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+ZipMembers::~ZipMembers() = default;
+
+ZipMembers::Member ZipMembers::Stat(std::uint64_t index) const
+{
+    Member member;
+    if (!m_Archive || index >= m_Count) return member;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_Archive->zip, index, 0, &st) == 0) {
+        if ((st.valid & ZIP_STAT_NAME) != 0 && st.name != nullptr) member.name = st.name;
+        if ((st.valid & ZIP_STAT_SIZE) != 0) member.declaredSize = st.size;
+    }
+    member.isDirectory = !member.name.empty() && member.name.back() == '/';
+    return member;
+}
+
+bool ZipMembers::IsMarkerOrDirectory(const Member& member)
+{
+    if (member.isDirectory) return true;
+    const auto slash = member.name.find_last_of('/');
+    const std::string last = slash == std::string::npos ? member.name : member.name.substr(slash + 1);
+    return last == ".Mac";
+}
+
+bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const
+{
+    out.clear();
+    if (!m_Archive || index >= m_Count) {
+        error = "no such member";
+        return false;
+    }
+    const Member member = Stat(index);
+    if (member.declaredSize > m_Limit) {
+        error = "member claims " + std::to_string(member.declaredSize) + " bytes uncompressed, more than the limit of " +
+                std::to_string(m_Limit);
+        return false;
+    }
+    zip_file_t* file = zip_fopen_index(m_Archive->zip, index, 0);
+    if (file == nullptr) {
+        error = zip_strerror(m_Archive->zip);
+        return false;
+    }
+    // Grow with what really comes out, never with what the header claims.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(member.declaredSize, 64u << 20)));
+    bool ok = true;
+    for (;;) {
+        const std::size_t used = out.size();
+        if (used > m_Limit) {
+            error = "member holds more than " + std::to_string(m_Limit) + " bytes uncompressed";
+            ok = false;
+            break;
+        }
+        out.resize(used + kChunk);
+        const zip_int64_t got = zip_fread(file, out.data() + used, kChunk);
+        if (got < 0) {
+            error = zip_file_strerror(file);
+            ok = false;
+            out.resize(used);
+            break;
+        }
+        out.resize(used + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    zip_fclose(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+} // namespace HVX::Logging::LogFiles

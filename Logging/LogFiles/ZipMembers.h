@@ -1,0 +1,52 @@
+#pragma once
+
+// The members of a zip archive held in memory, read one at a time without touching the disk.
+// Every size is bounded: a member that claims, or turns out, to be larger than the limit is
+// refused, and reading a member never allocates more than it has really decompressed.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace HVX::Logging::LogFiles {
+
+class ZipMembers {
+public:
+    static constexpr std::uint64_t DefaultMemberLimit = std::uint64_t{4} << 30; // 4 GiB
+
+    struct Member {
+        std::string name;
+        bool isDirectory = false;
+        std::uint64_t declaredSize = 0; // uncompressed, as the archive claims
+    };
+
+    // bytes must outlive this object.
+    explicit ZipMembers(std::span<const unsigned char> bytes, std::uint64_t memberLimit = DefaultMemberLimit);
+    ~ZipMembers();
+    ZipMembers(const ZipMembers&) = delete;
+    ZipMembers& operator=(const ZipMembers&) = delete;
+
+    bool IsOpen() const { return m_Archive != nullptr; }
+    const std::string& Error() const { return m_Error; } // why it is not open
+
+    std::uint64_t Count() const { return m_Count; }
+    Member Stat(std::uint64_t index) const;
+
+    // Decompresses member index whole into out. False, with error set, when it is over the limit,
+    // damaged or cannot be read.
+    bool Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const;
+
+    // Members whose last path component is ".Mac" (the archive's marker) or that are directories.
+    static bool IsMarkerOrDirectory(const Member& member);
+
+private:
+    struct Archive;
+    std::unique_ptr<Archive> m_Archive;
+    std::uint64_t m_Count = 0;
+    std::uint64_t m_Limit;
+    std::string m_Error;
+};
+
+} // namespace HVX::Logging::LogFiles

@@ -1,0 +1,255 @@
+#include "Tools/hvx-log-cat/CatOptions.h"
+
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+#include "Logging/LogFiles/KeyCandidates.h"
+
+namespace HVX::LogCat {
+
+const std::string_view UsageText =
+    "usage: hvx-log-cat [OPTIONS] FILE...\n"
+    "\n"
+    "Prints the entries of log files as the log's formatted lines. A FILE may be a plain log\n"
+    "file (the main log's dump, snapshot or archive member), a file of enciphered output units\n"
+    "(the remote or utility log's), or a zip archive as the viewer's Save writes it; each is\n"
+    "recognised by its content. - reads standard input.\n"
+    "\n"
+    "  --format F        read every FILE as F: plain, units or zip\n"
+    "  --keys FILE.ini   decipher with EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock\n"
+    "                    of section [Logging] of FILE.ini\n"
+    "  --key-a K, --key-b K\n"
+    "                    decipher with this key (8 printable ASCII characters each)\n"
+    "  --chain HEX       the chaining block with --key-a and --key-b (16 hexadecimal digits)\n"
+    "                    Without these, the remote and utility INI files of this machine and\n"
+    "                    the built-in keys are tried, and the one that fits is used.\n"
+    "  --merge           interleave the entries of all inputs (and archive members) by time,\n"
+    "                    keeping each input's order and the input order on equal times; every\n"
+    "                    line starts with the name of the log it came from\n"
+    "  --since TIME      only entries at or after TIME\n"
+    "  --until TIME      only entries at or before TIME (to the precision given)\n"
+    "                    TIME: \"YYYY/MM/DD HH:MM:SS[.mmm]\" or ISO 8601\n"
+    "                    \"YYYY-MM-DD[THH:MM[:SS[.fff]]][Z|+HH:MM]\", local time unless an\n"
+    "                    offset is given\n"
+    "  --type N[,N...]   only entries of these type numbers\n"
+    "  --grep REGEX      only entries whose text matches REGEX (PCRE2, Perl-compatible syntax,\n"
+    "                    matched against the text's bytes, all lines of it)\n"
+    "  -i, --ignore-case match REGEX without regard to case\n"
+    "  --json            one JSON object per entry: time (ISO 8601 with offset), source,\n"
+    "                    type, thread, indent, text\n"
+    "  -h, --help        show this help\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 every input read whole, 1 an input could not be opened or read,\n"
+    "2 wrong command line, 3 some units could not be deciphered or an input is damaged.\n";
+
+namespace {
+
+ParseResult Fail(std::string message)
+{
+    return {std::nullopt, std::move(message)};
+}
+
+bool ParseU32(std::string_view text, std::uint32_t& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc{} && ptr == end;
+}
+
+bool Num(std::string_view s, std::size_t& pos, std::size_t count, int& value)
+{
+    if (s.size() - pos < count) return false;
+    int v = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    pos += count;
+    return true;
+}
+
+bool At(std::string_view s, std::size_t pos, char c)
+{
+    return pos < s.size() && s[pos] == c;
+}
+
+} // namespace
+
+std::optional<TimeSpan> ParseTime(std::string_view s)
+{
+    std::size_t pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!Num(s, pos, 4, year)) return std::nullopt;
+    const char dateSep = At(s, pos, '/') ? '/' : '-';
+    if (!At(s, pos, dateSep)) return std::nullopt;
+    ++pos;
+    if (!Num(s, pos, 2, month) || !At(s, pos, dateSep)) return std::nullopt;
+    ++pos;
+    if (!Num(s, pos, 2, day)) return std::nullopt;
+    std::int64_t precision = 86400LL * 1000000; // the whole day
+    std::int64_t fraction = 0;
+    if (pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
+        ++pos;
+        if (!Num(s, pos, 2, hour) || !At(s, pos, ':')) return std::nullopt;
+        ++pos;
+        if (!Num(s, pos, 2, minute)) return std::nullopt;
+        precision = 60LL * 1000000;
+        if (At(s, pos, ':')) {
+            ++pos;
+            if (!Num(s, pos, 2, second)) return std::nullopt;
+            precision = 1000000;
+            if (At(s, pos, '.') || At(s, pos, ',')) {
+                ++pos;
+                std::int64_t scale = 100000;
+                const std::size_t start = pos;
+                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+                    if (pos - start < 6) {
+                        fraction += (s[pos] - '0') * scale;
+                        precision = scale;
+                        scale /= 10;
+                    }
+                    ++pos;
+                }
+                if (pos == start) return std::nullopt;
+            }
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    std::int64_t seconds = 0;
+    if (pos == s.size()) {
+        tm.tm_isdst = -1;
+        seconds = static_cast<std::int64_t>(std::mktime(&tm));
+    } else {
+        if (dateSep != '-') return std::nullopt; // offsets belong to the ISO form
+        int offset = 0;
+        if (s[pos] == 'Z' && pos + 1 == s.size()) {
+            offset = 0;
+        } else if (s[pos] == '+' || s[pos] == '-') {
+            const int sign = s[pos] == '-' ? -1 : 1;
+            ++pos;
+            int oh = 0, om = 0;
+            if (!Num(s, pos, 2, oh)) return std::nullopt;
+            if (At(s, pos, ':')) ++pos;
+            if (pos != s.size() && !Num(s, pos, 2, om)) return std::nullopt;
+            if (pos != s.size() || oh > 23 || om > 59) return std::nullopt;
+            offset = sign * (oh * 3600 + om * 60);
+        } else {
+            return std::nullopt;
+        }
+        seconds = static_cast<std::int64_t>(::timegm(&tm)) - offset;
+    }
+    TimeSpan span;
+    span.begin = seconds * 1000000 + fraction;
+    span.end = span.begin + precision - 1;
+    return span;
+}
+
+ParseResult ParseOptions(std::span<const std::string_view> args)
+{
+    using HVX::Logging::LogFiles::FileKind;
+    Options options;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (arg == "-i" || arg == "--ignore-case") {
+            options.ignoreCase = true;
+            continue;
+        }
+        if (arg == "--merge") {
+            options.merge = true;
+            continue;
+        }
+        if (arg == "--json") {
+            options.json = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); eq != std::string_view::npos && arg.substr(0, 2) == "--") {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        static constexpr std::string_view withValue[] = {"--format", "--keys",  "--key-a", "--key-b",
+                                                         "--chain",  "--since", "--until", "--type", "--grep"};
+        bool known = false;
+        for (auto n : withValue) known = known || n == name;
+        if (!known) return Fail("unknown option " + std::string(name));
+        if (!hasValue) {
+            if (i + 1 >= args.size()) return Fail(std::string(name) + " needs a value");
+            value = args[++i];
+        }
+        const std::string bad = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
+        if (name == "--format") {
+            if (value == "plain") options.format = FileKind::Plain;
+            else if (value == "units") options.format = FileKind::Units;
+            else if (value == "zip") options.format = FileKind::Zip;
+            else return Fail(bad + " (plain, units or zip)");
+        } else if (name == "--keys") {
+            if (value.empty()) return Fail(bad);
+            options.keysFile = value;
+        } else if (name == "--key-a" || name == "--key-b") {
+            if (!HVX::Logging::LogFiles::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
+            (name == "--key-a" ? options.keyA : options.keyB) = value;
+        } else if (name == "--chain") {
+            if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
+            options.chain = value;
+        } else if (name == "--since" || name == "--until") {
+            const auto span = ParseTime(value);
+            if (!span) return Fail(bad + " (\"YYYY/MM/DD HH:MM:SS\" or ISO 8601 such as 2026-12-20T09:30:00)");
+            if (name == "--since") options.since = span->begin;
+            else options.until = span->end;
+        } else if (name == "--type") {
+            std::string_view rest = value;
+            for (;;) {
+                const auto comma = rest.find(',');
+                std::uint32_t type = 0;
+                if (!ParseU32(rest.substr(0, comma), type)) return Fail(bad + " (numbers separated by commas)");
+                options.types.push_back(type);
+                if (comma == std::string_view::npos) break;
+                rest = rest.substr(comma + 1);
+            }
+        } else {
+            options.grep = value;
+            options.grepGiven = true;
+        }
+    }
+    if (options.help || options.version) return {std::move(options), {}};
+    if (!options.keysFile.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
+        return Fail("--keys and --key-a/--key-b/--chain exclude each other");
+    if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
+    if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
+    if (options.files.empty()) return Fail("no FILE given (- reads standard input)");
+    return {std::move(options), {}};
+}
+
+} // namespace HVX::LogCat

@@ -1,0 +1,53 @@
+#pragma once
+
+// Command line of hvx-log-cat (see UsageText).
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Logging/LogFiles/FileKind.h"
+
+namespace HVX::LogCat {
+
+struct Options {
+    std::optional<HVX::Logging::LogFiles::FileKind> format; // empty: recognise by content
+    std::string keysFile;
+    std::string keyA, keyB, chain;
+    bool merge = false;
+    std::optional<std::int64_t> since; // microseconds, inclusive
+    std::optional<std::int64_t> until; // microseconds, inclusive
+    std::vector<std::uint32_t> types;  // empty: every type
+    std::string grep;
+    bool grepGiven = false;
+    bool ignoreCase = false;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files; // "-" is standard input
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;
+};
+
+// args excludes the program name.
+ParseResult ParseOptions(std::span<const std::string_view> args);
+
+// A point in time in the log's own form "YYYY/MM/DD HH:MM:SS[.mmm]" or in ISO 8601
+// "YYYY-MM-DD[THH:MM[:SS[.fff]]][Z|+HH:MM|-HH:MM]" (a blank for the T too); local time unless
+// an offset is given. begin is its first microsecond; end its last, at the precision given
+// (a TIME to the second covers that whole second, a date the whole day).
+struct TimeSpan {
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+};
+std::optional<TimeSpan> ParseTime(std::string_view text);
+
+extern const std::string_view UsageText;
+
+} // namespace HVX::LogCat

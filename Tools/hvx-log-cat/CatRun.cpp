@@ -1,0 +1,269 @@
+#include "Tools/hvx-log-cat/CatRun.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/EntryMerger.h"
+#include "Logging/LogFiles/ZipMembers.h"
+#include "Tools/hvx-log-cat/CatOptions.h"
+#include "Tools/hvx-log-cat/EntryPrinter.h"
+#include "Tools/hvx-log-cat/InputBytes.h"
+
+#ifndef HVX_VERSION
+#define HVX_VERSION "unknown"
+#endif
+
+namespace HVX::LogCat {
+
+namespace {
+
+using namespace HVX::Logging::LogFiles;
+
+constexpr std::size_t kNotLogMessages = 10;
+
+struct Input {
+    std::string label;  // for messages: the path, or path:member
+    std::string source; // the log's name
+    FileKind kind = FileKind::Unknown;
+    InputBytes file;                    // a whole input file
+    std::vector<unsigned char> member;  // or an archive member
+    bool fromMember = false;
+    std::span<const unsigned char> Bytes() const
+    {
+        return fromMember ? std::span<const unsigned char>(member) : file.Bytes();
+    }
+};
+
+class Runner {
+public:
+    Runner(const Options& options, std::vector<KeyCandidate> keys, OutputWriter& out, EntryPrinter& printer,
+           std::ostream& err)
+        : m_Options(options), m_Keys(std::move(keys)), m_Out(out), m_Printer(printer), m_Err(err)
+    {
+    }
+
+    void ReadFile(const std::string& path);
+    void FinishMerge();
+    int Status() const
+    {
+        if (m_ReadError || m_Out.Failed()) return 1;
+        return m_Damaged ? 3 : 0;
+    }
+
+private:
+    void Message(const std::string& label, const std::string& text) { m_Err << "hvx-log-cat: " << label << ": " << text << '\n'; }
+    void ReadArchive(Input& archive);
+    void Take(std::unique_ptr<Input> input);
+    void Print(Input& input);
+    void Report(const Input& input, const ReadReport& report);
+    void CheckOutput()
+    {
+        if (m_Out.Failed() && !m_OutputReported) {
+            m_Err << "hvx-log-cat: cannot write standard output: " << m_Out.Error() << '\n';
+            m_OutputReported = true;
+        }
+    }
+
+    const Options& m_Options;
+    std::vector<KeyCandidate> m_Keys;
+    OutputWriter& m_Out;
+    EntryPrinter& m_Printer;
+    std::ostream& m_Err;
+    std::vector<std::unique_ptr<Input>> m_Merging;
+    bool m_ReadError = false;
+    bool m_Damaged = false;
+    bool m_OutputReported = false;
+};
+
+void Runner::ReadFile(const std::string& path)
+{
+    if (m_Out.Failed()) return;
+    auto input = std::make_unique<Input>();
+    input->label = path == "-" ? "standard input" : path;
+    input->source = SourceNameFor(path);
+    std::string error;
+    if (!input->file.Load(path, error)) {
+        Message(input->label, "cannot read: " + error);
+        m_ReadError = true;
+        return;
+    }
+    const auto bytes = input->file.Bytes();
+    if (bytes.empty()) {
+        Message(input->label, "empty file, no entries");
+        return;
+    }
+    input->kind = m_Options.format ? *m_Options.format : RecogniseKind(bytes);
+    if (input->kind == FileKind::Unknown) {
+        Message(input->label, "not a log file (neither formatted log lines, enciphered output units nor a zip archive)");
+        m_ReadError = true;
+        return;
+    }
+    if (input->kind == FileKind::Zip) {
+        ReadArchive(*input);
+        return;
+    }
+    Take(std::move(input));
+}
+
+void Runner::ReadArchive(Input& archive)
+{
+    const ZipMembers zip(archive.file.Bytes());
+    if (!zip.IsOpen()) {
+        Message(archive.label, "not a readable zip archive: " + zip.Error());
+        m_ReadError = true;
+        return;
+    }
+    std::size_t notLogs = 0;
+    for (std::uint64_t i = 0; i < zip.Count() && !m_Out.Failed(); ++i) {
+        const ZipMembers::Member member = zip.Stat(i);
+        if (ZipMembers::IsMarkerOrDirectory(member)) continue;
+        auto input = std::make_unique<Input>();
+        input->label = archive.label + ":" + member.name;
+        input->source = SourceNameFor(member.name);
+        input->fromMember = true;
+        std::string error;
+        if (!zip.Read(i, input->member, error)) {
+            Message(input->label, "cannot read member: " + error);
+            m_ReadError = true;
+            continue;
+        }
+        if (input->member.empty()) continue; // an empty log
+        input->kind = RecogniseKind(input->member);
+        if (input->kind == FileKind::Unknown || input->kind == FileKind::Zip) {
+            if (notLogs++ < kNotLogMessages) Message(input->label, "not a log, skipped");
+            m_ReadError = true;
+            continue;
+        }
+        Take(std::move(input));
+    }
+    if (notLogs > kNotLogMessages)
+        Message(archive.label, std::to_string(notLogs - kNotLogMessages) + " more members are not logs, skipped");
+}
+
+void Runner::Take(std::unique_ptr<Input> input)
+{
+    if (m_Options.merge) {
+        m_Merging.push_back(std::move(input));
+        return;
+    }
+    Print(*input);
+}
+
+void Runner::Print(Input& input)
+{
+    EntryCursor cursor(input.Bytes(), input.kind, input.source, m_Keys);
+    const bool stable = input.kind == FileKind::Plain;
+    Entry entry;
+    while (cursor.Next(entry) && !m_Out.Failed())
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
+    m_Out.Flush(); // before the input's bytes go
+    CheckOutput();
+    Report(input, cursor.Report());
+}
+
+void Runner::Report(const Input& input, const ReadReport& report)
+{
+    if (report.ProbablyWrongKey()) {
+        Message(input.label, "none of the " + std::to_string(report.units) + " output units deciphered to a log line with " +
+                                 report.keyName +
+                                 ": the key is probably wrong (give the log's key with --keys FILE.ini or --key-a and --key-b)");
+        m_Damaged = true;
+    } else if (report.badUnits > 0) {
+        Message(input.label, std::to_string(report.badUnits) + " of " + std::to_string(report.units) +
+                                 " output units could not be deciphered, the first at byte offset " +
+                                 std::to_string(report.firstBadOffset) + "; they are left out");
+        m_Damaged = true;
+    }
+    if (report.framingLost) {
+        Message(input.label, "reading stopped at byte offset " + std::to_string(report.framingOffset) + ": " +
+                                 report.framingError);
+        m_Damaged = true;
+    }
+    if (report.strayLines > 0) {
+        Message(input.label, std::to_string(report.strayLines) + " lines before the first entry are no log lines, the first at byte offset " +
+                                 std::to_string(report.firstStrayOffset));
+        m_Damaged = true;
+    }
+}
+
+void Runner::FinishMerge()
+{
+    if (m_Merging.empty()) return;
+    std::size_t width = 0;
+    for (const auto& input : m_Merging) width = std::max(width, input->source.size());
+    m_Printer.SetSourceWidth(std::max<std::size_t>(width, 1));
+    std::vector<std::unique_ptr<EntryCursor>> cursors;
+    std::vector<EntryCursor*> raw;
+    for (const auto& input : m_Merging) {
+        cursors.push_back(std::make_unique<EntryCursor>(input->Bytes(), input->kind, input->source, m_Keys));
+        raw.push_back(cursors.back().get());
+    }
+    EntryMerger merger(raw);
+    Entry entry;
+    std::size_t which = 0;
+    while (merger.Next(entry, which) && !m_Out.Failed())
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, true);
+    m_Out.Flush();
+    CheckOutput();
+    for (std::size_t i = 0; i < m_Merging.size(); ++i) Report(*m_Merging[i], cursors[i]->Report());
+}
+
+} // namespace
+
+std::string SourceNameFor(const std::string& path)
+{
+    if (path == "-") return "stdin";
+    const auto slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* known : {"Tavrin", "TavrinRemote", "Utility"})
+        if (name == std::string(known) + ".log") return known;
+    return name;
+}
+
+int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
+{
+    const ParseResult parsed = ParseOptions(args);
+    if (!parsed.options) {
+        err << "hvx-log-cat: " << parsed.error << "\nTry 'hvx-log-cat --help'.\n";
+        return 2;
+    }
+    const Options& options = *parsed.options;
+    OutputWriter out(outFd);
+    if (options.help || options.version) {
+        out.Put(options.help ? UsageText : std::string_view("hvx-log-cat " HVX_VERSION "\n"));
+        if (!out.Flush()) {
+            err << "hvx-log-cat: cannot write standard output: " << out.Error() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    std::vector<KeyCandidate> keys;
+    if (!options.keysFile.empty()) {
+        std::string error;
+        keys = KeyFromIniFile(options.keysFile, error);
+        if (keys.empty()) {
+            err << "hvx-log-cat: " << error << '\n';
+            return 1;
+        }
+    } else if (!options.keyA.empty()) {
+        keys.push_back(MakeKeyCandidate("the key given", options.keyA, options.keyB, options.chain));
+    } else {
+        keys = DefaultKeyCandidates();
+    }
+    EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);
+    std::string error;
+    if (!printer.Ready(error)) {
+        err << "hvx-log-cat: " << error << '\n';
+        return 2;
+    }
+    Runner runner(options, std::move(keys), out, printer, err);
+    for (const auto& file : options.files) runner.ReadFile(file);
+    runner.FinishMerge();
+    return runner.Status();
+}
+
+} // namespace HVX::LogCat

@@ -1,0 +1,200 @@
+#include "Tools/hvx-log-cat/EntryPrinter.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "StringFormat/Common/TerminalSafeText.h"
+
+namespace HVX::LogCat {
+
+using HVX::Logging::LogFiles::Entry;
+
+struct EntryPrinter::Pattern {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* match = nullptr;
+    ~Pattern()
+    {
+        if (match != nullptr) pcre2_match_data_free(match);
+        if (code != nullptr) pcre2_code_free(code);
+    }
+};
+
+EntryPrinter::EntryPrinter(const Options& options, OutputWriter& out, bool toTerminal)
+    : m_Options(options), m_Out(out), m_ToTerminal(toTerminal)
+{
+    if (!options.grepGiven) return;
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    m_Pattern = std::make_unique<Pattern>();
+    m_Pattern->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(options.grep.data()), options.grep.size(),
+                                    options.ignoreCase ? PCRE2_CASELESS : 0, &errorCode, &errorOffset, nullptr);
+    if (m_Pattern->code == nullptr) {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(errorCode, message, sizeof message);
+        m_PatternError = "bad --grep pattern at offset " + std::to_string(errorOffset) + ": " +
+                         reinterpret_cast<const char*>(message);
+        return;
+    }
+    pcre2_jit_compile(m_Pattern->code, PCRE2_JIT_COMPLETE); // falls back to the interpreter
+    m_Pattern->match = pcre2_match_data_create_from_pattern(m_Pattern->code, nullptr);
+}
+
+EntryPrinter::~EntryPrinter() = default;
+
+bool EntryPrinter::Ready(std::string& error) const
+{
+    if (m_PatternError.empty()) return true;
+    error = m_PatternError;
+    return false;
+}
+
+bool EntryPrinter::Selected(const Entry& entry) const
+{
+    if (m_Options.since && entry.timeStamp < *m_Options.since) return false;
+    if (m_Options.until && entry.timeStamp > *m_Options.until) return false;
+    if (!m_Options.types.empty() &&
+        std::find(m_Options.types.begin(), m_Options.types.end(), entry.type) == m_Options.types.end())
+        return false;
+    if (m_Pattern && m_Pattern->code != nullptr) {
+        const int rc = pcre2_match(m_Pattern->code, reinterpret_cast<PCRE2_SPTR>(entry.text.data()), entry.text.size(),
+                                   0, 0, m_Pattern->match, nullptr);
+        if (rc < 0) return false;
+    }
+    return true;
+}
+
+void EntryPrinter::Print(const Entry& entry, bool stable)
+{
+    if (m_Options.json) PrintJson(entry);
+    else PrintLines(entry, stable);
+}
+
+void EntryPrinter::PrintLines(const Entry& entry, bool stable)
+{
+    if (m_SourceWidth == 0 && !m_ToTerminal) {
+        if (stable) m_Out.PutStable(entry.lines);
+        else m_Out.Put(entry.lines);
+        return;
+    }
+    std::string& s = m_Scratch;
+    s.clear();
+    std::string prefix;
+    if (m_SourceWidth != 0) {
+        prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
+        prefix.resize(std::max(prefix.size(), m_SourceWidth), ' ');
+        prefix += ' ';
+    }
+    std::string_view rest = entry.lines;
+    while (!rest.empty()) {
+        const auto lf = rest.find('\n');
+        const std::string_view line = rest.substr(0, lf);
+        s += prefix;
+        if (m_ToTerminal) HVX::StringFormat::AppendTerminalSafeText(s, line);
+        else s += line;
+        if (lf == std::string_view::npos) break;
+        s += '\n';
+        rest.remove_prefix(lf + 1);
+    }
+    if (s.empty() || s.back() != '\n') s += '\n';
+    m_Out.Put(s);
+}
+
+std::string IsoLocalTime(std::int64_t micros)
+{
+    std::int64_t seconds = micros / 1000000;
+    std::int64_t rest = micros % 1000000;
+    if (rest < 0) {
+        rest += 1000000;
+        --seconds;
+    }
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char text[64];
+    const long offset = tm.tm_gmtoff;
+    const long absOffset = offset < 0 ? -offset : offset;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(rest / 1000),
+                  offset < 0 ? '-' : '+', absOffset / 3600, (absOffset % 3600) / 60);
+    return text;
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    out += "\\u00";
+                    out += Hex[c >> 4];
+                    out += Hex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        // Well-formed UTF-8 only (no overlongs, no surrogates, nothing above U+10FFFF).
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        else if (c == 0xE0) { len = 3; lo = 0xA0; }
+        else if (c >= 0xE1 && c <= 0xEC) len = 3;
+        else if (c == 0xED) { len = 3; hi = 0x9F; }
+        else if (c >= 0xEE && c <= 0xEF) len = 3;
+        else if (c == 0xF0) { len = 4; lo = 0x90; }
+        else if (c >= 0xF1 && c <= 0xF3) len = 4;
+        else if (c == 0xF4) { len = 4; hi = 0x8F; }
+        bool ok = len != 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const unsigned char b = p[i + k];
+            ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+        }
+        if (ok) {
+            out.append(text.data() + i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD"; // U+FFFD for the one byte that starts no valid sequence
+            ++i;
+        }
+    }
+}
+
+void EntryPrinter::PrintJson(const Entry& entry)
+{
+    std::string& s = m_Scratch;
+    s.clear();
+    s += "{\"time\":\"";
+    s += IsoLocalTime(entry.timeStamp);
+    s += "\",\"source\":\"";
+    AppendJsonString(s, entry.source);
+    s += "\",\"type\":";
+    char digits[24];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.type).ptr);
+    s += ",\"thread\":\"0x";
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) s += Hex[(entry.thread >> shift) & 0xF];
+    s += "\",\"indent\":";
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.indent).ptr);
+    s += ",\"text\":\"";
+    AppendJsonString(s, entry.text);
+    s += "\"}\n";
+    m_Out.Put(s);
+}
+
+} // namespace HVX::LogCat

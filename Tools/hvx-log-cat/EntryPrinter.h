@@ -1,0 +1,53 @@
+#pragma once
+
+// Selects entries (time, type, text pattern) and writes them in the chosen form: the formatted
+// lines as they stand, the same with the source's name in front of every line (merging), or
+// one JSON object per entry. Control characters are shown escaped on a terminal only.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "Logging/LogFiles/LogEntry.h"
+#include "Tools/hvx-log-cat/CatOptions.h"
+#include "Tools/hvx-log-cat/OutputWriter.h"
+
+namespace HVX::LogCat {
+
+class EntryPrinter {
+public:
+    // toTerminal: escape control characters in texts. sourceWidth: width of the name column
+    // when merging (0: no column).
+    EntryPrinter(const Options& options, OutputWriter& out, bool toTerminal);
+    ~EntryPrinter();
+
+    // False with error set when the pattern does not compile.
+    bool Ready(std::string& error) const;
+    void SetSourceWidth(std::size_t width) { m_SourceWidth = width; }
+
+    bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
+    // stable: the entry's views stay valid until the writer's next Flush.
+    void Print(const HVX::Logging::LogFiles::Entry& entry, bool stable);
+
+private:
+    void PrintJson(const HVX::Logging::LogFiles::Entry& entry);
+    void PrintLines(const HVX::Logging::LogFiles::Entry& entry, bool stable);
+
+    struct Pattern;
+    const Options& m_Options;
+    OutputWriter& m_Out;
+    bool m_ToTerminal;
+    std::size_t m_SourceWidth = 0;
+    std::unique_ptr<Pattern> m_Pattern;
+    std::string m_PatternError;
+    std::string m_Scratch;
+};
+
+// Appends text to out as the inside of a JSON string: quotes, backslashes and control
+// characters escaped, malformed UTF-8 replaced by U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
+// ISO 8601 local time with milliseconds and the offset, e.g. 2026-12-20T09:30:00.123+01:00.
+std::string IsoLocalTime(std::int64_t micros);
+
+} // namespace HVX::LogCat

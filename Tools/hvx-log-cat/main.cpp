@@ -1,0 +1,13 @@
+#include <unistd.h>
+
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "Tools/hvx-log-cat/CatRun.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    return HVX::LogCat::Run(args, STDOUT_FILENO, std::cerr);
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LocalLog.h"
+#include "Logging/RingFollower/RingFollower.h"
+
+namespace {
+
+using HVX::Logging::FollowBatch;
+using HVX::Logging::RecordText;
+using HVX::Logging::RingFollower;
+using logstore::LocalLog;
+
+// Writers on several threads while a follower reads: every entry arrives, once, in each
+// writer's order, or is counted as lost; nothing is ever handed over half-written.
+TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
+{
+    constexpr int Threads = 4;
+    constexpr int PerThread = 20000;
+    LocalLog log(1000, 48);
+    std::atomic<int> running{Threads};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Threads; ++t)
+        writers.emplace_back([&, t] {
+            for (int n = 0; n < PerThread; ++n) {
+                const std::string text = std::to_string(t) + ":" + std::to_string(n);
+                log.logger.LogStr(logstore::At(logstore::May2020 + n), 0, static_cast<std::uint64_t>(t) + 1, 0,
+                                  text.c_str());
+            }
+            --running;
+        });
+
+    RingFollower follower(log.logger);
+    std::map<std::uint64_t, int> next; // per writer thread: the number expected at least
+    std::uint64_t received = 0, lost = 0;
+    bool ordered = true, whole = true;
+    const auto drain = [&] {
+        for (;;) {
+            const FollowBatch batch = follower.ReadNew(512);
+            lost += batch.m_Lost;
+            for (std::size_t i = 0; i < batch.Size(); ++i) {
+                const auto head = batch.Head(i);
+                const std::string text = RecordText(log.logger, batch.Record(i));
+                const auto colon = text.find(':');
+                if (colon == std::string::npos || std::to_string(head.writerThreadId - 1) != text.substr(0, colon)) {
+                    whole = false;
+                    continue;
+                }
+                const int n = std::stoi(text.substr(colon + 1));
+                if (n < next[head.writerThreadId] || head.timeStamp != logstore::May2020 + n) ordered = false;
+                next[head.writerThreadId] = n + 1;
+                ++received;
+            }
+            if (!batch.m_More) return;
+        }
+    };
+    while (running.load() > 0) drain();
+    for (auto& w : writers) w.join();
+    drain();
+    EXPECT_TRUE(whole);
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(received + lost, std::uint64_t{Threads} * PerThread);
+    EXPECT_GT(received, 1000u);
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "LocalLog.h"
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/MemoryLogger/LogHeader.h"
+#include "Logging/RingFollower/RingFollower.h"
+
+namespace {
+
+using HVX::Logging::EncryptedMemoryLogger;
+using HVX::Logging::FollowBatch;
+using HVX::Logging::RecordText;
+using HVX::Logging::RingFollower;
+using HVX::Logging::RingGap;
+using HVX::Logging::RingPosition;
+using logstore::LocalLog;
+using logstore::MemoryLogger;
+
+// Writes entries "e<first>" .. "e<first + n - 1>", each a microsecond apart.
+void WriteNumbered(LocalLog& log, int first, int n)
+{
+    for (int i = first; i < first + n; ++i)
+        ASSERT_TRUE(log.Log(("e" + std::to_string(i)).c_str(), 0, logstore::May2020 + i));
+}
+
+std::vector<std::string> Texts(const LocalLog& log, const FollowBatch& batch)
+{
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < batch.Size(); ++i) texts.push_back(RecordText(log.logger, batch.Record(i)));
+    return texts;
+}
+
+std::vector<std::string> Numbered(int first, int n)
+{
+    std::vector<std::string> texts;
+    for (int i = first; i < first + n; ++i) texts.push_back("e" + std::to_string(i));
+    return texts;
+}
+
+TEST(RingFollower, HandsOverEachEntryOnceOldestFirst)
+{
+    LocalLog log(1000, 32);
+    RingFollower follower(log.logger);
+    EXPECT_EQ(follower.ReadNew().Size(), 0u); // an empty ring
+    WriteNumbered(log, 0, 3);
+    FollowBatch batch = follower.ReadNew();
+    EXPECT_EQ(Texts(log, batch), Numbered(0, 3));
+    EXPECT_EQ(batch.m_Gap, RingGap::None);
+    EXPECT_EQ(batch.m_Lost, 0u);
+    EXPECT_EQ(follower.ReadNew().Size(), 0u);
+    WriteNumbered(log, 3, 2);
+    batch = follower.ReadNew();
+    EXPECT_EQ(Texts(log, batch), Numbered(3, 2));
+    EXPECT_EQ(batch.Head(1).timeStamp, logstore::May2020 + 4);
+    EXPECT_EQ(batch.m_SlotIndex, (std::vector<std::uint32_t>{3, 4}));
+}
+
+TEST(RingFollower, ReadsAFullRingFromItsOldestEntryOnStart)
+{
+    LocalLog log(1000, 32);
+    WriteNumbered(log, 0, 2500);
+    RingFollower follower(log.logger);
+    const FollowBatch batch = follower.ReadNew(5000);
+    EXPECT_EQ(Texts(log, batch), Numbered(1500, 1000));
+    EXPECT_EQ(batch.m_Lost, 0u); // a fresh follower lost nothing: it never stood anywhere
+}
+
+// Entries written after the follower's position while it did not read: what it gets and what
+// it is told was lost, across one and several laps.
+TEST(RingFollower, CountsExactlyWhatALappedRingOverwrote)
+{
+    struct Case {
+        int written;
+        std::uint64_t lost;
+    };
+    for (const Case c : {Case{999, 0}, Case{1000, 0}, Case{1001, 1}, Case{2500, 1500}, Case{3000, 2000},
+                         Case{7777, 6777}}) {
+        SCOPED_TRACE(c.written);
+        LocalLog log(1000, 32);
+        WriteNumbered(log, 0, 10);
+        RingFollower follower(log.logger);
+        ASSERT_EQ(follower.ReadNew().Size(), 10u);
+        WriteNumbered(log, 10, c.written);
+        std::vector<std::string> texts;
+        std::uint64_t lost = 0;
+        RingGap gap = RingGap::None;
+        for (;;) {
+            const FollowBatch batch = follower.ReadNew(300); // also across batch limits
+            if (batch.m_Lost > 0) gap = batch.m_Gap;
+            lost += batch.m_Lost;
+            EXPECT_TRUE(batch.m_Exact);
+            const auto more = Texts(log, batch);
+            texts.insert(texts.end(), more.begin(), more.end());
+            if (!batch.m_More) break;
+        }
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(gap, c.lost > 0 ? RingGap::Lapped : RingGap::None);
+        const int kept = std::min(c.written, 1000);
+        EXPECT_EQ(texts, Numbered(10 + c.written - kept, kept));
+    }
+}
+
+TEST(RingFollower, CountsEntriesClearedBeforeTheyWereRead)
+{
+    LocalLog log(1000, 32);
+    WriteNumbered(log, 0, 10);
+    RingFollower follower(log.logger);
+    ASSERT_EQ(follower.ReadNew().Size(), 10u);
+    WriteNumbered(log, 10, 5);
+    ASSERT_TRUE(log.logger.ClearLogging());
+    WriteNumbered(log, 15, 3);
+    const FollowBatch batch = follower.ReadNew();
+    EXPECT_EQ(batch.m_Gap, RingGap::Cleared);
+    EXPECT_EQ(batch.m_Lost, 5u);
+    EXPECT_EQ(Texts(log, batch), Numbered(15, 3));
+    EXPECT_EQ(follower.ReadNew().m_Lost, 0u); // told once
+}
+
+TEST(RingFollower, AKeptPositionResumesInANewFollower)
+{
+    LocalLog log(1000, 32);
+    WriteNumbered(log, 0, 20);
+    RingFollower first(log.logger);
+    const FollowBatch batch = first.ReadNew();
+    ASSERT_EQ(batch.Size(), 20u);
+    // A caller that committed only up to entry 11 goes on from there.
+    const RingPosition kept = RingFollower::PositionAfter(batch, 11);
+    WriteNumbered(log, 20, 5);
+    RingFollower second(log.logger, kept);
+    EXPECT_EQ(Texts(log, second.ReadNew()), Numbered(12, 13));
+    EXPECT_EQ(first.ReadNew().Size(), 5u);
+    EXPECT_EQ(first.Position(), second.Position());
+
+    RingFollower late(log.logger);
+    late.SkipToNewest();
+    WriteNumbered(log, 25, 1);
+    EXPECT_EQ(Texts(log, late.ReadNew()), Numbered(25, 1));
+}
+
+TEST(RingFollower, ALogMadeAnewIsReadWholeWithoutAClaimOfLoss)
+{
+    LocalLog old(1000, 32);
+    WriteNumbered(old, 0, 3000);
+    RingFollower follower(old.logger);
+    while (follower.ReadNew().m_More) {
+    }
+    LocalLog renewed(1000, 32);
+    WriteNumbered(renewed, 0, 4);
+    RingFollower again(renewed.logger, follower.Position());
+    const FollowBatch batch = again.ReadNew();
+    EXPECT_EQ(batch.m_Gap, RingGap::Renewed);
+    EXPECT_EQ(batch.m_Lost, 0u);
+    EXPECT_EQ(Texts(renewed, batch), Numbered(0, 4));
+}
+
+TEST(RingFollower, ALogWithoutAWriteCountIsCountedFromItsIndices)
+{
+    LocalLog log(1000, 32);
+    WriteNumbered(log, 0, 10);
+    RingFollower follower(log.logger);
+    ASSERT_EQ(follower.ReadNew().Size(), 10u);
+    WriteNumbered(log, 10, 1200);
+    // A writer that keeps no count leaves the word as it was made.
+    HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::WriteCount, 1);
+    const FollowBatch batch = follower.ReadNew(5000);
+    EXPECT_FALSE(batch.m_Exact);
+    EXPECT_EQ(batch.m_Gap, RingGap::Lapped);
+    EXPECT_EQ(batch.m_Lost, 200u); // one lap is all the indices can tell
+    EXPECT_EQ(Texts(log, batch), Numbered(210, 1000));
+}
+
+TEST(RingFollower, ABusyOrDetachedLogReadsNothingAndKeepsThePosition)
+{
+    MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
+    LocalLog log(1000, 32);
+    WriteNumbered(log, 0, 3);
+    RingFollower follower(log.logger);
+    log.SetLock(1); // a writer that died inside LogStr
+    FollowBatch batch = follower.ReadNew();
+    EXPECT_TRUE(batch.m_Busy);
+    EXPECT_EQ(batch.Size(), 0u);
+    EXPECT_EQ(log.Lock(), 1u);
+    log.SetLock(0);
+    EXPECT_EQ(follower.ReadNew().Size(), 3u);
+    MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound);
+
+    MemoryLogger detached;
+    RingFollower none(detached);
+    batch = none.ReadNew();
+    EXPECT_TRUE(batch.m_Detached);
+    EXPECT_EQ(batch.Size(), 0u);
+}
+
+TEST(RingFollower, RecordTextDeciphersAnEncryptedLog)
+{
+    std::vector<std::uint64_t> block(MemoryLogger::GetSizeOfMemoryRequired(1000, 64) / 8 + 1);
+    EncryptedMemoryLogger logger;
+    logger.UseUninitializedNewMemory(block.data(), block.size() * 8, 1000, 64, nullptr);
+    ASSERT_TRUE(logger.LogStr(logstore::At(logstore::May2020), 1, 7, 2, "secret text"));
+    RingFollower follower(logger);
+    const FollowBatch batch = follower.ReadNew();
+    ASSERT_EQ(batch.Size(), 1u);
+    EXPECT_EQ(RecordText(logger, batch.Record(0)), "secret text");
+    EXPECT_EQ(batch.Head(0).indentLevel, 2);
+}
+
+} // namespace

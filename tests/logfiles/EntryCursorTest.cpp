@@ -1,0 +1,113 @@
+// Entries read back from plain files and from files of output units.
+
+#include <gtest/gtest.h>
+
+#include "Logging/LogFiles/EntryCursor.h"
+#include "LogFileBytes.h"
+
+using namespace HVX::Logging::LogFiles;
+using namespace hvxtest;
+
+namespace {
+
+struct Read {
+    std::vector<std::string> lines;
+    std::vector<std::string> texts;
+    std::vector<std::uint64_t> offsets;
+    ReadReport report;
+};
+
+Read ReadAll(const std::string& bytes, FileKind kind, const std::vector<KeyCandidate>& keys = {})
+{
+    Read read;
+    read.report = ForEachEntry(Span(bytes), kind, "Src", keys, [&](const Entry& e) {
+        EXPECT_EQ(e.source, "Src");
+        read.lines.emplace_back(e.lines);
+        read.texts.emplace_back(e.text);
+        read.offsets.push_back(e.offset);
+    });
+    return read;
+}
+
+const std::string T = "2020/05/07 09:04:31.007";
+
+} // namespace
+
+TEST(PlainEntries, KeepsTheLinesOfMultiLineTextsTogetherAndCountsStrayLines)
+{
+    const std::string a = Line(T, 1, "first", 2);
+    const std::string b = Line(T, 2, "two\nlines\n\nand more");
+    const std::string c = Line(T, 3, "last without line feed");
+    const std::string bytes = "stray one\nstray two\n" + a + b + c.substr(0, c.size() - 1);
+    const Read read = ReadAll(bytes, FileKind::Plain);
+    ASSERT_EQ(read.lines.size(), 3u);
+    EXPECT_EQ(read.lines[0], a);
+    EXPECT_EQ(read.lines[1], b);
+    EXPECT_EQ(read.lines[2], c.substr(0, c.size() - 1));
+    EXPECT_EQ(read.texts, (std::vector<std::string>{"first", "two\nlines\n\nand more", "last without line feed"}));
+    EXPECT_EQ(read.offsets[0], 20u);
+    EXPECT_EQ(read.report.strayLines, 2u);
+    EXPECT_EQ(read.report.firstStrayOffset, 0u);
+    EXPECT_EQ(read.report.entries, 3u);
+    EXPECT_FALSE(read.report.Whole());
+}
+
+TEST(UnitEntries, PicksTheKeyThatDeciphersAndReportsUnitsThatDoNot)
+{
+    const auto right = Cipher("rightkey");
+    const auto wrong = Cipher("wrongkey");
+    const std::string l1 = Line(T, 1, "one"), l2 = Line(T, 2, "two\nlines"), l3 = Line(T, 3, "three");
+    const std::string u1 = Unit(right, l1), bad = Unit(wrong, Line(T, 9, "other key")), u2 = Unit(right, l2);
+    const std::string bytes = u1 + bad + u2 + Unit(right, l3);
+    const std::vector<KeyCandidate> keys{{"wrong", wrong}, {"right", right}};
+
+    const Read read = ReadAll(bytes, FileKind::Units, keys);
+    EXPECT_EQ(read.lines, (std::vector<std::string>{l1, l2, l3}));
+    EXPECT_EQ(read.texts[1], "two\nlines");
+    EXPECT_EQ(read.report.keyName, "right");
+    EXPECT_EQ(read.report.units, 4u);
+    EXPECT_EQ(read.report.badUnits, 1u);
+    EXPECT_EQ(read.report.firstBadOffset, u1.size());
+    EXPECT_FALSE(read.report.ProbablyWrongKey());
+    EXPECT_FALSE(read.report.framingLost);
+
+    const Read wrongOnly = ReadAll(bytes, FileKind::Units, {{"wrong only", Cipher("nonsense")}});
+    EXPECT_TRUE(wrongOnly.lines.empty());
+    EXPECT_TRUE(wrongOnly.report.ProbablyWrongKey());
+    EXPECT_EQ(wrongOnly.report.badUnits, 4u);
+}
+
+TEST(UnitEntries, DamagedFramingEndsTheReadingWithItsOffset)
+{
+    const auto key = Cipher("rightkey");
+    const std::string good = Unit(key, Line(T, 1, "one"));
+    const std::string next = Unit(key, Line(T, 2, "two"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t entries;
+        const char* error;
+    } cases[] = {
+        {"cut inside the ciphertext", good + next.substr(0, 10), 1, "truncated unit"},
+        {"one byte of length", good + next.substr(0, 1), 1, "truncated unit"},
+        {"length past the end", good + std::string("\xff\xff", 2) + "abc\n", 1, "truncated unit"},
+        {"no line feed", good + next.substr(0, next.size() - 1) + "X", 1, "no line feed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Read read = ReadAll(c.bytes, FileKind::Units, {{"k", key}});
+        EXPECT_EQ(read.lines.size(), c.entries);
+        EXPECT_TRUE(read.report.framingLost);
+        EXPECT_EQ(read.report.framingOffset, good.size());
+        EXPECT_NE(read.report.framingError.find(c.error), std::string::npos) << read.report.framingError;
+    }
+    // A unit whose length is no multiple of 8 is framed, counted and skipped.
+    std::string odd(2, '\0');
+    const std::uint16_t seven = 7;
+    std::memcpy(odd.data(), &seven, 2);
+    odd += "1234567\n";
+    const Read read = ReadAll(good + odd + next, FileKind::Units, {{"k", key}});
+    EXPECT_EQ(read.lines.size(), 2u);
+    EXPECT_EQ(read.report.badUnits, 1u);
+    EXPECT_EQ(read.report.firstBadOffset, good.size());
+}
