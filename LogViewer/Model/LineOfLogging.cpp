@@ -188,6 +188,21 @@ bool LineOfLogging::ScanFormattedLine(std::string_view s, Match& m)
     return true;
 }
 
+bool LineOfLogging::ScanFields(std::string_view line, int& typeOfLogging, int& threadBegin, int& messageBegin)
+{
+    Match match{};
+    if (line.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) || !FieldPattern().isValid() ||
+        line.find('\0') != std::string_view::npos || !ScanFormattedLine(line, match))
+        return false;
+    std::int64_t type = 0;
+    for (auto i = match.group[1][0]; i < match.group[1][1]; ++i)
+        type = std::min<std::int64_t>(type * 10 + (line[static_cast<std::size_t>(i)] - '0'), std::numeric_limits<int>::max());
+    typeOfLogging = static_cast<int>(type);
+    threadBegin = match.group[2][0];
+    messageBegin = match.group[3][0];
+    return true;
+}
+
 LineOfLogging LineOfLogging::FromBytes(std::string_view bytes, TextArena* arena)
 {
     bytes = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));

@@ -54,6 +54,10 @@ public:
     bool LoggingContains(const QString& needle) const;
     bool ThreadIdContains(const QString& needle) const;
 
+    // For a plain ASCII line in the formatted layout (one that FromBytes splits by the scan):
+    // true, with the type field's value and where the thread id and the message begin.
+    static bool ScanFields(std::string_view line, int& typeOfLogging, int& threadBegin, int& messageBegin);
+
     // The field pattern, compiled once; "." spelled out so that it matches no line terminator.
     static const QRegularExpression& FieldPattern();
 

@@ -16,7 +16,9 @@ namespace HVX::LogViewer {
 namespace {
 
 constexpr unsigned kOffsetBits = 38;
-constexpr unsigned kLengthBits = 24;
+constexpr unsigned kLengthBits = 23;
+constexpr std::uint64_t kExternalBit = std::uint64_t{1} << 61;
+constexpr std::uint16_t kNoFields = 0xFFFF;
 constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
 constexpr unsigned kBlockBits = 22;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
@@ -123,6 +125,8 @@ void LogRows::Clear()
     m_Threads.clear();
     m_ThreadIndex.clear();
     m_LastThread = 0;
+    m_ExternalOwner.reset();
+    m_External = {};
 }
 
 void LogRows::Shrink()
@@ -196,8 +200,53 @@ void LogRows::AppendEntry(const Head& head, std::string_view text)
 
 void LogRows::AppendLine(std::string_view line, std::int64_t time, bool continuation)
 {
-    const int type = LineOfLogging::FromBytes(line).typeOfLogging();
-    Push(time, static_cast<std::uint32_t>(type), 0, 0, continuation ? kContinuation : kBytes, line);
+    PushLine(line, time, continuation, false, 0);
+}
+
+void LogRows::UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes)
+{
+    m_ExternalOwner = std::move(owner);
+    m_External = bytes;
+}
+
+void LogRows::AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation)
+{
+    if (offset > m_External.size() || length > m_External.size() - offset) return;
+    PushLine(m_External.substr(offset, length), time, continuation, true, offset);
+}
+
+void LogRows::PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset)
+{
+    line = line.substr(0, std::min(line.find('\0'), line.size()));
+    int type = 0;
+    int threadBegin = 0;
+    int messageBegin = 0;
+    std::uint16_t threadHint = 0;
+    std::uint16_t messageHint = kNoFields;
+    if (LineOfLogging::ScanFields(line, type, threadBegin, messageBegin) && messageBegin < kNoFields) {
+        threadHint = static_cast<std::uint16_t>(threadBegin);
+        messageHint = static_cast<std::uint16_t>(messageBegin);
+    } else {
+        type = LineOfLogging::FromBytes(line).typeOfLogging();
+    }
+    const Kind kind = continuation ? kContinuation : kBytes;
+    if (!external) {
+        Push(time, static_cast<std::uint32_t>(type), threadHint, messageHint, kind, line);
+        return;
+    }
+    const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
+    m_Rows.push_back(Row{time, static_cast<std::uint32_t>(type), threadHint, messageHint,
+                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62)});
+}
+
+bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const
+{
+    if (row.indent == kNoFields) return false;
+    const std::string_view line = TextOf(row);
+    if (row.indent > line.size() || row.thread >= row.indent) return false;
+    message = line.substr(row.indent);
+    thread = line.substr(row.thread, row.indent - 1u - row.thread);
+    return true;
 }
 
 void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered)
@@ -242,7 +291,9 @@ std::string_view LogRows::TextOf(const Row& row) const
 {
     const std::uint64_t length = (row.packed >> kOffsetBits) & kMaxLength;
     if (length == 0) return {};
-    return m_Text->At(row.packed & ((std::uint64_t{1} << kOffsetBits) - 1), length);
+    const std::uint64_t offset = row.packed & ((std::uint64_t{1} << kOffsetBits) - 1);
+    if ((row.packed & kExternalBit) != 0) return m_External.substr(offset, length);
+    return m_Text->At(offset, length);
 }
 
 std::string LogRows::HeadPrefix(const Row& row) const
@@ -305,6 +356,9 @@ QString LogRows::TimeText(std::size_t row) const
 QString LogRows::ThreadIdText(std::size_t row) const
 {
     const Row& r = m_Rows[row];
+    std::string_view thread, message;
+    if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
+        return QString::fromLatin1(thread.data(), static_cast<qsizetype>(thread.size()));
     if (KindOf(r) == kBytes) return Line(row).threadId();
     char text[HVX::StringFormat::ThreadIdentifierLength];
     const std::size_t n = HVX::StringFormat::WriteThreadIdentifier(text, m_Threads[r.thread]);
@@ -321,12 +375,17 @@ QString LogRows::Message(std::size_t row) const
 void LogRows::MessageInto(std::size_t row, QString& buffer) const
 {
     const Row& r = m_Rows[row];
+    std::string_view thread, text;
+    qsizetype indent = 0;
     if (KindOf(r) == kBytes) {
-        buffer = Line(row).logging();
-        return;
+        if (!ScannedFields(r, thread, text)) {
+            buffer = Line(row).logging();
+            return;
+        }
+    } else {
+        text = TextOf(r);
+        indent = 2 * qsizetype{r.indent};
     }
-    const std::string_view text = TextOf(r);
-    const qsizetype indent = 2 * qsizetype{r.indent};
     buffer.resize(indent + static_cast<qsizetype>(text.size()));
     QChar* out = buffer.data();
     for (qsizetype i = 0; i < indent; ++i) out[i] = u' ';
@@ -336,6 +395,9 @@ void LogRows::MessageInto(std::size_t row, QString& buffer) const
 bool LogRows::MessageContains(std::size_t row, const QString& needle, Qt::CaseSensitivity cs) const
 {
     const Row& r = m_Rows[row];
+    std::string_view thread, message;
+    if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
+        return QLatin1StringView(message.data(), static_cast<qsizetype>(message.size())).contains(needle, cs);
     if (KindOf(r) == kBytes) {
         if (cs == Qt::CaseInsensitive) return Line(row).LoggingContains(needle);
         return Line(row).logging().contains(needle, cs);
@@ -349,6 +411,9 @@ bool LogRows::MessageContains(std::size_t row, const QString& needle, Qt::CaseSe
 bool LogRows::ThreadIdContains(std::size_t row, const QString& needle) const
 {
     const Row& r = m_Rows[row];
+    std::string_view thread, message;
+    if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
+        return QLatin1StringView(thread.data(), static_cast<qsizetype>(thread.size())).contains(needle, Qt::CaseInsensitive);
     if (KindOf(r) == kBytes) return Line(row).ThreadIdContains(needle);
     char text[HVX::StringFormat::ThreadIdentifierLength];
     const std::size_t n = HVX::StringFormat::WriteThreadIdentifier(text, m_Threads[r.thread]);

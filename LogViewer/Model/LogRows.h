@@ -56,6 +56,13 @@ public:
     // the entry before it.
     void AppendLine(std::string_view line, std::int64_t time = 0, bool continuation = false);
 
+    // Lines kept as offsets into bytes owned by owner (a mapped file, say) instead of copies;
+    // owner is kept alive with the rows. Replaces earlier external bytes: call before the
+    // first AppendExternalLine of a fill.
+    void UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes);
+    // One line of the external bytes, as AppendLine.
+    void AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation);
+
     // Reads every entry of a log, oldest first (the rows of a plain log; an enciphered log is
     // deciphered with the default key). A detached logger gives no rows.
     void FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered);
@@ -94,10 +101,10 @@ private:
     enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kContinuation = 3 };
     struct Row {
         std::int64_t time;
-        std::uint32_t type; // kBytes: the line's typeOfLogging as int
-        std::uint16_t thread; // index into m_Threads
-        std::uint16_t indent;
-        std::uint64_t packed; // text offset (38 bits), length (24 bits), kind (2 bits)
+        std::uint32_t type;   // kBytes: the line's typeOfLogging as int
+        std::uint16_t thread; // index into m_Threads; kBytes: where the thread id begins
+        std::uint16_t indent; // kBytes: where the message begins, kNoFields when not scanned
+        std::uint64_t packed; // text offset (38 bits), length (23 bits), external (1), kind (2)
     };
     static_assert(sizeof(Row) == 24);
 
@@ -107,6 +114,9 @@ private:
     Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
     void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
               std::string_view text);
+    void PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset);
+    // A kBytes row whose line scanned as formatted: its message and thread id text.
+    bool ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const;
     // The index of a thread id in the table; false when the table is full.
     bool ThreadIndex(std::uint64_t threadId, std::uint16_t& index);
     std::string HeadPrefix(const Row& row) const;
@@ -117,6 +127,8 @@ private:
     std::vector<std::uint64_t> m_Threads;
     std::unordered_map<std::uint64_t, std::uint16_t> m_ThreadIndex;
     std::uint16_t m_LastThread = 0;
+    std::shared_ptr<const void> m_ExternalOwner;
+    std::string_view m_External;
 };
 
 } // namespace HVX::LogViewer

@@ -240,11 +240,11 @@ bool LoggingTableViewController::RefreshLogging()
 
 void LoggingTableViewController::SetLogChoice(LogChoice choice)
 {
-    if (choice == LogChoice::Files) return;
+    if (choice == LogChoice::Files) {
+        SetFileLog(std::max(m_FileIndex, 0));
+        return;
+    }
     m_Choice = choice;
-    m_Files.clear();
-    m_FileNames.clear();
-    m_FileIndex = -1;
     RefreshLogging();
 }
 
@@ -263,9 +263,12 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
 
 void LoggingTableViewController::SetFileLog(int index)
 {
-    if (m_Choice != LogChoice::Files || index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    if (index < 0 || index >= static_cast<int>(m_Files.size())) return;
     ResetKeepingView([&] {
+        m_Choice = LogChoice::Files;
+        m_Logs.clear();
         m_FileIndex = index;
+        Merge();
         ApplyFilters();
     });
 }

@@ -61,8 +61,9 @@ public:
     // Chooses the live log shown, and reads it.
     void SetLogChoice(LogChoice choice);
     LogChoice CurrentLogChoice() const { return m_Choice; }
-    // Shows logs already read (a file's, or an archive's members), named by names; choose
-    // among them with SetFileLog. The live logs come back with SetLogChoice.
+    // Shows logs already read (a file's, or an archive's members), named by names, the first
+    // of them; SetFileLog chooses among them and SetLogChoice goes back to a live log (the
+    // files stay for SetFileLog).
     void ShowFileLogs(std::vector<LogRows> logs, QStringList names);
     void SetFileLog(int index);
     const QStringList& FileLogNames() const { return m_FileNames; }
