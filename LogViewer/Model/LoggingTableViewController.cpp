@@ -2,8 +2,10 @@
 
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
+#include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace HVX::LogViewer {
@@ -43,6 +45,17 @@ LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObj
     RefreshLogging();
 }
 
+// A live log kept open while it is followed, and where its reading stands.
+struct LoggingTableViewController::Follower {
+    std::unique_ptr<MainLogger> main;
+    std::unique_ptr<EncryptedLogger> encrypted;
+    std::unique_ptr<HVX::Logging::RingFollower> ring;
+    const HVX::Logging::MemoryLogger& Logger() const
+    {
+        return main ? static_cast<const HVX::Logging::MemoryLogger&>(main->m_Logger) : encrypted->m_Logger;
+    }
+};
+
 LoggingTableViewController::~LoggingTableViewController() = default;
 
 void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identifiers)
@@ -64,12 +77,7 @@ const LogRows& LoggingTableViewController::LogAt(int log) const
     return m_Logs[static_cast<std::size_t>(log)];
 }
 
-std::size_t LoggingTableViewController::BaseCount() const
-{
-    const int logs = LogCount();
-    if (logs == 0) return 0;
-    return logs == 1 ? LogAt(0).Size() : m_Merged.size();
-}
+std::size_t LoggingTableViewController::BaseCount() const { return m_BaseCount; }
 
 LoggingTableViewController::Ref LoggingTableViewController::BaseRef(std::size_t base) const
 {
@@ -95,6 +103,7 @@ void LoggingTableViewController::FillFrom(MainLogger& logger)
 {
     m_Logs.resize(1);
     m_Logs[0].FillFrom(logger.m_Logger, false);
+    Merge();
 }
 
 void LoggingTableViewController::ReadLiveLogs()
@@ -128,6 +137,7 @@ void LoggingTableViewController::ReadLiveLogs()
 void LoggingTableViewController::Merge()
 {
     m_Merged.clear();
+    m_BaseCount = LogCount() == 1 ? LogAt(0).Size() : 0;
     if (LogCount() < 2) {
         m_Merged.shrink_to_fit();
         return;
@@ -153,6 +163,7 @@ void LoggingTableViewController::Merge()
             ++n;
         } while (n < end && !rows.StartsEntry(n));
     }
+    m_BaseCount = m_Merged.size();
 }
 
 void LoggingTableViewController::ApplyFilters()
@@ -161,23 +172,29 @@ void LoggingTableViewController::ApplyFilters()
     const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
     m_Filtered = bySearch || m_Types != kAllTypes || !m_Thread.isEmpty();
     m_Shown.clear();
+    m_EntryShown = true;
     if (!m_Filtered) {
         m_Shown.shrink_to_fit();
         return;
     }
+    AppendShown(0);
+    m_Shown.shrink_to_fit();
+}
+
+void LoggingTableViewController::AppendShown(std::size_t fromBase)
+{
+    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
     QString buffer;
     const std::size_t count = BaseCount();
     // Type and thread are the entry's: the further lines of an entry go with its first.
-    bool entryShown = true;
-    for (std::size_t b = 0; b < count; ++b) {
+    for (std::size_t b = fromBase; b < count; ++b) {
         const Ref ref = BaseRef(b);
         if (ref.rows->StartsEntry(ref.row) || b == 0)
-            entryShown = (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
-        if (!entryShown) continue;
+            m_EntryShown = (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+        if (!m_EntryShown) continue;
         if (bySearch && !Matches(ref, buffer)) continue;
         m_Shown.push_back(static_cast<std::uint32_t>(b));
     }
-    m_Shown.shrink_to_fit();
 }
 
 bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
@@ -232,24 +249,164 @@ bool LoggingTableViewController::RefreshLogging()
 {
     if (m_Choice == LogChoice::Files) return true; // files do not change
     ResetKeepingView([this] {
-        ReadLiveLogs();
+        if (IsFollowing()) {
+            // The followers read everything anew, so that the next step goes on from there.
+            m_Followers.clear();
+            OpenFollowers();
+            for (LogRows& log : m_Logs) log.Clear();
+            std::vector<std::size_t> added;
+            ReadFollowed(added);
+            Merge();
+        } else {
+            ReadLiveLogs();
+        }
         ApplyFilters();
     });
     return true;
 }
 
+void LoggingTableViewController::OpenFollowers()
+{
+    const bool all = m_Choice == LogChoice::All;
+    m_Logs.resize(all ? 3 : 1);
+    const auto add = [this](std::unique_ptr<Follower> f) {
+        f->ring = std::make_unique<HVX::Logging::RingFollower>(f->Logger());
+        m_Followers.push_back(std::move(f));
+    };
+    if (m_Choice == LogChoice::Main || all) {
+        auto f = std::make_unique<Follower>();
+        f->main = std::make_unique<MainLogger>();
+        m_Sources.OpenMain(*f->main);
+        add(std::move(f));
+    }
+    for (const LogChoice encrypted : {LogChoice::Remote, LogChoice::Utility}) {
+        if (m_Choice != encrypted && !all) continue;
+        auto f = std::make_unique<Follower>();
+        f->encrypted = std::make_unique<EncryptedLogger>();
+        if (encrypted == LogChoice::Remote)
+            m_Sources.OpenRemote(*f->encrypted);
+        else
+            m_Sources.OpenUtility(*f->encrypted);
+        add(std::move(f));
+    }
+}
+
+// A clear, or a ring that went round, took the newest entry already shown: the rows no
+// longer match the log.
+bool LoggingTableViewController::NewestSeenIsGone(const Follower& f)
+{
+    const HVX::Logging::RingPosition& position = f.ring->Position();
+    const HVX::Logging::MemoryLogger& logger = f.Logger();
+    const std::uint32_t count = logger.GetRecordCount();
+    if (!position.m_Known || position.m_TimeStamp == 0 || count == 0 || position.m_Slot >= count) return false;
+    const std::uint32_t current = logger.GetCurrentIndex() % count;
+    const auto fromOldest = static_cast<std::int32_t>((position.m_Slot + 2 * std::uint64_t{count} - current - 1) % count);
+    const auto* record = logger.GetEntryPtrByIndexFromOldest(fromOldest);
+    if (record == nullptr) return true;
+    HVX::Logging::MemoryLogger::recordHeader head;
+    std::memcpy(&head, record, sizeof head);
+    return head.timeStamp != position.m_TimeStamp || head.writerThreadId != position.m_ThreadId;
+}
+
+bool LoggingTableViewController::ReadFollowed(std::vector<std::size_t>& added)
+{
+    bool again = false;
+    added.assign(m_Followers.size(), 0);
+    for (std::size_t l = 0; l < m_Followers.size() && l < m_Logs.size(); ++l) {
+        Follower& f = *m_Followers[l];
+        const std::size_t before = m_Logs[l].Size();
+        if (before > 0 && NewestSeenIsGone(f)) {
+            again = true;
+            continue;
+        }
+        for (;;) {
+            const HVX::Logging::FollowBatch batch = f.ring->ReadNew();
+            if (batch.m_Detached || batch.m_Busy) break;
+            // Lost entries mean the rows no longer match the ring: read it all again.
+            if (batch.m_Gap != HVX::Logging::RingGap::None && before + added[l] > 0) again = true;
+            for (std::size_t i = 0; i < batch.Size(); ++i) {
+                const auto head = batch.Head(i);
+                if (head.timeStamp == 0) continue;
+                m_Logs[l].AppendEntry({head.timeStamp, head.typeNumber, head.writerThreadId, head.indentLevel},
+                                      HVX::Logging::RecordText(f.Logger(), batch.Record(i)));
+            }
+            if (!batch.m_More) break;
+        }
+        added[l] = m_Logs[l].Size() - before;
+    }
+    return again;
+}
+
+void LoggingTableViewController::SetFollowing(bool on)
+{
+    if (on == IsFollowing() || (on && m_Choice == LogChoice::Files)) return;
+    if (!on) {
+        m_Followers.clear(); // closes the logs
+        return;
+    }
+    OpenFollowers();
+    RefreshLogging();
+}
+
+int LoggingTableViewController::FollowStep()
+{
+    if (!IsFollowing()) return 0;
+    const int before = rowCount();
+    std::vector<std::size_t> added;
+    if (ReadFollowed(added)) {
+        RefreshLogging();
+        return rowCount();
+    }
+    std::size_t total = 0;
+    for (std::size_t n : added) total += n;
+    if (total == 0) return 0;
+    if (m_Logs.size() > 1) {
+        // The merge places new entries by time, possibly before rows already shown.
+        ResetKeepingView([this] {
+            Merge();
+            ApplyFilters();
+        });
+        return rowCount() - before;
+    }
+    // One log: the new rows go at the end; the model counts them only once the view is told.
+    const std::size_t oldBase = m_BaseCount;
+    m_MatchesValid = false;
+    if (!m_Filtered) {
+        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(oldBase + total - 1));
+        m_BaseCount = m_Logs[0].Size();
+        endInsertRows();
+    } else {
+        m_BaseCount = m_Logs[0].Size();
+        const std::size_t saved = m_Shown.size();
+        AppendShown(oldBase);
+        if (m_Shown.size() > saved) {
+            const std::vector<std::uint32_t> tail(m_Shown.begin() + static_cast<std::ptrdiff_t>(saved), m_Shown.end());
+            m_Shown.resize(saved);
+            beginInsertRows(QModelIndex(), static_cast<int>(saved), static_cast<int>(saved + tail.size() - 1));
+            m_Shown.insert(m_Shown.end(), tail.begin(), tail.end());
+            endInsertRows();
+        }
+    }
+    emit rowsChanged();
+    return rowCount() - before;
+}
+
 void LoggingTableViewController::SetLogChoice(LogChoice choice)
 {
+    const bool following = IsFollowing();
+    m_Followers.clear();
     if (choice == LogChoice::Files) {
         SetFileLog(std::max(m_FileIndex, 0));
         return;
     }
     m_Choice = choice;
+    if (following) OpenFollowers();
     RefreshLogging();
 }
 
 void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)
 {
+    m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
         m_Logs.clear();
@@ -264,6 +421,7 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
 void LoggingTableViewController::SetFileLog(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
         m_Logs.clear();
@@ -444,6 +602,12 @@ std::int64_t LoggingTableViewController::TimeOfRow(int row) const
 {
     const Ref ref = RefOf(row);
     return ref.rows->Time(ref.row);
+}
+
+int LoggingTableViewController::TypeOfRow(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->TypeOfLogging(ref.row);
 }
 
 QString LoggingTableViewController::CopyText(std::vector<int> rows, bool messageOnly) const

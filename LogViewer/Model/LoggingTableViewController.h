@@ -9,8 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace HVX::Logging {
+class RingFollower;
+}
 
 namespace HVX::LogViewer {
 
@@ -110,8 +115,16 @@ public:
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
+    int TypeOfRow(int row) const;
     // The rows as text, in row order, one line each: whole formatted lines, or the messages.
     QString CopyText(std::vector<int> rows, bool messageOnly) const;
+
+    // Follow: the live logs shown stay open and each FollowStep reads only the entries written
+    // since the last read (a lap or a clear reads them all again). Starting reads them all.
+    void SetFollowing(bool on);
+    bool IsFollowing() const { return !m_Followers.empty(); }
+    // The number of rows the step added (after a full read: all rows).
+    int FollowStep();
 
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success.
     bool SaveLoggingToURL(const QString& path);
@@ -147,7 +160,13 @@ private:
         QString message;
     };
 
+    struct Follower;
     void FillFrom(MainLogger& logger);
+    void OpenFollowers();
+    // Reads what each follower has new into the logs; true when a log must be read again whole.
+    bool ReadFollowed(std::vector<std::size_t>& added);
+    static bool NewestSeenIsGone(const Follower& follower);
+    void AppendShown(std::size_t fromBase);
     void ReadLiveLogs();
     void Merge();
     void ApplyFilters();
@@ -179,6 +198,7 @@ private:
     int m_FileIndex = -1;
     std::vector<std::uint32_t> m_Merged; // All: log (2 bits) and row of each position
     std::vector<std::uint32_t> m_Shown;  // with a filter: the positions shown
+    std::size_t m_BaseCount = 0;         // the positions the model has announced
     bool m_Filtered = false;
 
     QString m_SearchText; // null until the search field first changed
@@ -190,6 +210,8 @@ private:
     QString m_Thread;
     std::vector<int> m_Matches;
     bool m_MatchesValid = false;
+    std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
+    bool m_EntryShown = true; // the filters' verdict on the last entry shown
 };
 
 } // namespace HVX::LogViewer

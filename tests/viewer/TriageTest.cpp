@@ -7,6 +7,7 @@
 #include "TestLogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,70 @@ TEST_F(TriageTest, FirstRowAtOrAfterATime)
         int row;
     } cases[] = {{kT0, 0}, {kT0 + 100, 0}, {kT0 + 101, 1}, {kT0 + 300, 3}, {kT0 + 301, -1}};
     for (const auto& k : cases) EXPECT_EQ(c->FirstRowAtOrAfter(k.time), k.row) << k.time;
+}
+
+TEST_F(TriageTest, FollowReadsOnlyNewEntriesAndReadsAllAfterALapOrAClear)
+{
+    logs.WriteMain(2, "before");
+    auto c = MakeController();
+    c->SetFollowing(true);
+    ASSERT_TRUE(c->IsFollowing());
+    EXPECT_EQ(Messages(*c), QStringList{"before"});
+
+    // New entries are inserted at the end, without a reset.
+    logs.WriteMain(2, "new one");
+    logs.WriteMain(2, "new two\nand its line");
+    QSignalSpy reset(c.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(c.get(), &QAbstractItemModel::rowsInserted);
+    EXPECT_EQ(c->FollowStep(), 3);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(Messages(*c), (QStringList{"before", "new one", "new two", "and its line"}));
+    EXPECT_EQ(c->FollowStep(), 0);
+
+    // A filter applies to what follow adds.
+    c->SetTypeFilter(LoggingTableViewController::kType1);
+    logs.WriteMain(1, "type one");
+    logs.WriteMain(2, "type two");
+    EXPECT_EQ(c->FollowStep(), 1);
+    EXPECT_EQ(Messages(*c), QStringList{"type one"});
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+
+    // A lap: the ring went round, what was shown is partly gone; everything is read again.
+    for (std::uint32_t i = 0; i < hvxtest::TestLogs::kRecords + 10; ++i)
+        logs.WriteMain(2, ("lap " + std::to_string(i)).c_str());
+    c->FollowStep();
+    ASSERT_EQ(c->rowCount(), static_cast<int>(hvxtest::TestLogs::kRecords));
+    EXPECT_EQ(Cell(*c, 0, "logging"), "lap 10");
+    EXPECT_EQ(Cell(*c, c->rowCount() - 1, "logging"), "lap 1009");
+
+    // A clear by someone else: the rows go, and following goes on.
+    {
+        HVX::LogViewer::MainLogger other;
+        logs.OpenMain(other);
+        ASSERT_TRUE(other.m_Logger.ClearLogging());
+    }
+    logs.WriteMain(2, "after the clear");
+    c->FollowStep();
+    EXPECT_EQ(Messages(*c), QStringList{"after the clear"});
+    logs.WriteMain(2, "and on");
+    EXPECT_EQ(c->FollowStep(), 1);
+
+    c->SetFollowing(false);
+    EXPECT_FALSE(c->IsFollowing());
+    EXPECT_EQ(c->FollowStep(), 0);
+}
+
+TEST_F(TriageTest, FollowAllThreeLogs)
+{
+    logs.WriteMainAt(kT0 + 1, 2, "main");
+    auto c = MakeController();
+    c->SetLogChoice(Choice::All);
+    c->SetFollowing(true);
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 3, 2, "remote");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 2, 2, "utility");
+    EXPECT_EQ(c->FollowStep(), 2);
+    EXPECT_EQ(Messages(*c), (QStringList{"main", "utility", "remote"}));
 }
 
 } // namespace
