@@ -27,9 +27,12 @@ int QtLoggingTableView::SelectedRow() const
 
 void QtLoggingTableView::ScrollToAndSelectRow(int row)
 {
-    if (m_Table.model() == nullptr) return;
-    m_Table.scrollTo(m_Table.model()->index(row, 0));
-    m_Table.selectRow(row);
+    QAbstractItemModel* model = m_Table.model();
+    if (model == nullptr || m_Table.selectionModel() == nullptr) return;
+    const QModelIndex index = model->index(row, 0);
+    m_Table.scrollTo(index);
+    // Alone, whatever modifier keys are down (Shift+F3 must not extend the selection).
+    m_Table.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 std::vector<int> QtLoggingTableView::SelectedRows() const

@@ -248,7 +248,13 @@ void LoggingTableViewController::ResetKeepingView(Change change)
 bool LoggingTableViewController::RefreshLogging()
 {
     if (m_Choice == LogChoice::Files) return true; // files do not change
-    ResetKeepingView([this] {
+    ResetKeepingView([this] { ReadChosen(); });
+    return true;
+}
+
+void LoggingTableViewController::ReadChosen()
+{
+    {
         if (IsFollowing()) {
             // The followers read everything anew, so that the next step goes on from there.
             m_Followers.clear();
@@ -261,8 +267,7 @@ bool LoggingTableViewController::RefreshLogging()
             ReadLiveLogs();
         }
         ApplyFilters();
-    });
-    return true;
+    }
 }
 
 void LoggingTableViewController::OpenFollowers()
@@ -393,15 +398,17 @@ int LoggingTableViewController::FollowStep()
 
 void LoggingTableViewController::SetLogChoice(LogChoice choice)
 {
-    const bool following = IsFollowing();
-    m_Followers.clear();
     if (choice == LogChoice::Files) {
         SetFileLog(std::max(m_FileIndex, 0));
         return;
     }
-    m_Choice = choice;
-    if (following) OpenFollowers();
-    RefreshLogging();
+    const bool following = IsFollowing();
+    ResetKeepingView([&] {
+        m_Followers.clear();
+        m_Choice = choice;
+        if (following) OpenFollowers();
+        ReadChosen();
+    });
 }
 
 void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)

@@ -168,6 +168,8 @@ private:
     static bool NewestSeenIsGone(const Follower& follower);
     void AppendShown(std::size_t fromBase);
     void ReadLiveLogs();
+    // Reads the live logs chosen (through the followers while following) and filters them.
+    void ReadChosen();
     void Merge();
     void ApplyFilters();
     // Runs change inside a model reset, keeping the selection and the first row shown.
