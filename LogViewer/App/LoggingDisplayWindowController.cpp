@@ -79,15 +79,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsMovable(true);
-    const QFontMetrics metrics = table->fontMetrics();
-    for (int c = 0; c < m_Controller.columnCount(); ++c) {
-        const QString id = m_Controller.ColumnIdentifiers()[c];
-        const char* sample = id == QLatin1StringView(LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
-                             : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
-                             : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
-                                                                                       : nullptr;
-        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
-    }
+    ApplyDefaultWidths();
     // The row colours are chosen against a white table whatever the desktop's theme.
     QPalette palette = table->palette();
     palette.setColor(QPalette::Base, NamedColourProxyModel::Base());
@@ -124,6 +116,21 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
 {
     m_Controller.SetTableView(nullptr);
+}
+
+void LoggingDisplayWindowController::ApplyDefaultWidths()
+{
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    const QFontMetrics metrics = m_Ui->tableView->fontMetrics();
+    for (int c = 0; c < m_Controller.columnCount(); ++c) {
+        const QString id = m_Controller.ColumnIdentifiers()[c];
+        const char* sample = id == QLatin1StringView(LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
+                             : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
+                             : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
+                             : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
+                                                                                       : nullptr;
+        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
+    }
 }
 
 void LoggingDisplayWindowController::BuildTriageControls()
@@ -412,7 +419,7 @@ void LoggingDisplayWindowController::SaveHeaderState()
 void LoggingDisplayWindowController::RestoreHeaderState()
 {
     const QByteArray state = m_Settings.value(HeaderStateKey()).toByteArray();
-    if (!state.isEmpty()) m_Ui->tableView->horizontalHeader()->restoreState(state);
+    if (state.isEmpty() || !m_Ui->tableView->horizontalHeader()->restoreState(state)) ApplyDefaultWidths();
 }
 
 void LoggingDisplayWindowController::ChooseLog(int index)

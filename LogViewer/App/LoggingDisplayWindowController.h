@@ -90,6 +90,8 @@ protected:
 private:
     void BuildTriageControls();
     void BuildMenus();
+    // The widths that fit each column's usual text.
+    void ApplyDefaultWidths();
     void UpdateRowCount();
     void UpdateMatchCount();
     void UpdateSearchFieldState();

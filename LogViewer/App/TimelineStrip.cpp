@@ -113,9 +113,11 @@ void TimelineStrip::paintEvent(QPaintEvent*)
         }
     }
     if (firstVisibleBucket >= 0) {
-        painter.setPen(QPen(QColor(0x1a, 0x5f, 0xb4), 2));
-        painter.drawRect(firstVisibleBucket * kBucketWidth, 1,
-                         (lastVisibleBucket - firstVisibleBucket + 1) * kBucketWidth, height() - 2);
+        const QRect shown(firstVisibleBucket * kBucketWidth, 0, (lastVisibleBucket - firstVisibleBucket + 1) * kBucketWidth,
+                          height() - 1);
+        painter.fillRect(shown, QColor(0x1a, 0x5f, 0xb4, 40));
+        painter.setPen(QPen(QColor(0x1a, 0x5f, 0xb4), 1));
+        painter.drawRect(shown);
     }
 }
 
