@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace HVX::LogViewer {
 namespace {
@@ -113,20 +114,23 @@ void LoggingTableViewController::ReadLiveLogs()
     const bool all = m_Choice == LogChoice::All;
     m_Logs.resize(all ? 3 : 1);
     for (LogRows& log : m_Logs) log.Clear();
-    if (m_Choice == LogChoice::Main || all) {
-        MainLogger logger;
-        m_Sources.OpenMain(logger);
-        m_Logs[0].FillFrom(logger.m_Logger, false);
-    }
-    if (m_Choice == LogChoice::Remote || all) {
-        EncryptedLogger logger;
-        m_Sources.OpenRemote(logger);
-        m_Logs[all ? 1 : 0].FillFrom(logger.m_Logger, true);
-    }
-    if (m_Choice == LogChoice::Utility || all) {
-        EncryptedLogger logger;
-        m_Sources.OpenUtility(logger);
-        m_Logs[all ? 2 : 0].FillFrom(logger.m_Logger, true);
+    MainLogger main;
+    EncryptedLogger remote;
+    EncryptedLogger utility;
+    if (m_Choice == LogChoice::Main || all) m_Sources.OpenMain(main);
+    if (m_Choice == LogChoice::Remote || all) m_Sources.OpenRemote(remote);
+    if (m_Choice == LogChoice::Utility || all) m_Sources.OpenUtility(utility);
+    if (all) {
+        // Three logs, three threads: the enciphered ones cost the most, deciphering.
+        std::thread remoteReader([&] { m_Logs[1].FillFrom(remote.m_Logger, true); });
+        std::thread utilityReader([&] { m_Logs[2].FillFrom(utility.m_Logger, true); });
+        m_Logs[0].FillFrom(main.m_Logger, false);
+        remoteReader.join();
+        utilityReader.join();
+    } else if (m_Choice == LogChoice::Main) {
+        m_Logs[0].FillFrom(main.m_Logger, false);
+    } else {
+        m_Logs[0].FillFrom((m_Choice == LogChoice::Remote ? remote : utility).m_Logger, true);
     }
     for (LogRows& log : m_Logs) log.Shrink();
     Merge();
@@ -228,7 +232,7 @@ void LoggingTableViewController::ResetKeepingView(Change change)
     bool atBottom = true;
     if (m_TableView != nullptr) {
         std::vector<int> rows = m_TableView->SelectedRows();
-        if (rows.size() > kMostRowsKept) rows.resize(1);
+        if (rows.size() > kMostRowsKept) rows.erase(rows.begin() + 1, rows.end());
         for (int row : rows)
             if (auto key = KeyOf(row)) selected.push_back(std::move(*key));
         top = KeyOf(m_TableView->TopRow());
