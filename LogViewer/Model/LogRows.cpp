@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace HVX::LogViewer {
 namespace {
@@ -68,6 +69,22 @@ public:
     }
 
     bool HasRoom() const { return m_Blocks.size() + 1 < kMaxBlocks; }
+
+    std::size_t BlockCount() const { return m_Blocks.size(); }
+
+    // Takes over other's blocks after this store's own; the next text starts a fresh block.
+    void Adopt(TextStore&& other)
+    {
+        for (std::size_t i = 0; i < other.m_Blocks.size(); ++i) {
+            m_Blocks.push_back(std::move(other.m_Blocks[i]));
+            m_Sizes.push_back(other.m_Sizes[i]);
+        }
+        other.m_Blocks.clear();
+        other.m_Sizes.clear();
+        other.m_Current = other.m_Used = 0;
+        m_Current = m_Blocks.size();
+        m_Used = 0;
+    }
 
     std::string_view At(std::uint64_t offset, std::size_t length) const
     {
@@ -249,16 +266,65 @@ bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::strin
     return true;
 }
 
+void LogRows::Append(LogRows&& other)
+{
+    const std::uint64_t blockShift = static_cast<std::uint64_t>(m_Text->BlockCount()) << kBlockBits;
+    if (m_Text->BlockCount() + other.m_Text->BlockCount() + 1 >= kMaxBlocks) return;
+    std::vector<std::uint16_t> threads(other.m_Threads.size(), 0);
+    bool threadsFit = true;
+    for (std::size_t t = 0; t < other.m_Threads.size(); ++t) threadsFit = ThreadIndex(other.m_Threads[t], threads[t]) && threadsFit;
+    m_Text->Adopt(std::move(*other.m_Text));
+    m_Rows.reserve(m_Rows.size() + other.m_Rows.size());
+    for (Row row : other.m_Rows) {
+        if ((row.packed & kExternalBit) == 0 && ((row.packed >> kOffsetBits) & kMaxLength) != 0) row.packed += blockShift;
+        if (KindOf(row) == kHead) {
+            if (!threadsFit) continue; // more than 65536 threads: beyond what a row can name
+            row.thread = threads[row.thread];
+        }
+        m_Rows.push_back(row);
+    }
+    other.Clear();
+}
+
 void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered)
+{
+    if (!logger.IsAttached()) return;
+    const std::uint32_t count = logger.GetRecordCount();
+    constexpr std::uint32_t kPartEntries = 1u << 16;
+    const unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (count < 2 * kPartEntries || threads < 2) {
+        Reserve(Size() + count);
+        FillRange(logger, enciphered, 0, count);
+        return;
+    }
+    // Parts read at once, then joined in order.
+    std::vector<LogRows> parts(threads);
+    std::vector<std::thread> readers;
+    const std::uint32_t step = (count + threads - 1) / threads;
+    for (unsigned t = 0; t < threads; ++t) {
+        const auto from = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{t} * step, count));
+        const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{from} + step, count));
+        readers.emplace_back([&, t, from, to] {
+            parts[t].Reserve(to - from);
+            parts[t].FillRange(logger, enciphered, from, to);
+        });
+    }
+    for (std::thread& reader : readers) reader.join();
+    std::size_t total = Size();
+    for (const LogRows& part : parts) total += part.Size();
+    Reserve(total);
+    for (LogRows& part : parts) Append(std::move(part));
+}
+
+void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to)
 {
     using Record = HVX::Logging::MemoryLogger::recordHeader;
     if (!logger.IsAttached()) return;
-    const std::uint32_t count = logger.GetRecordCount();
+    const std::uint32_t count = std::min(to, logger.GetRecordCount());
     const std::uint32_t length = logger.GetRecordLength();
-    Reserve(Size() + count);
     const HVX::BlowFish::CBlowFish& cipher = HVX::Logging::EncryptedMemoryLogger::DefaultEncrypter();
     std::vector<unsigned char> clear(enciphered ? length : 0);
-    for (std::uint32_t p = 0; p < count; ++p) {
+    for (std::uint32_t p = from; p < count; ++p) {
         const Record* record = logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
         if (record == nullptr) break;
         Record raw;

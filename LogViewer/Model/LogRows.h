@@ -64,8 +64,11 @@ public:
     void AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation);
 
     // Reads every entry of a log, oldest first (the rows of a plain log; an enciphered log is
-    // deciphered with the default key). A detached logger gives no rows.
+    // deciphered with the default key). A detached logger gives no rows. A large log is read
+    // in parts by several threads at once.
     void FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered);
+    // Appends the rows of other (its text blocks move over); other is left empty.
+    void Append(LogRows&& other);
 
     std::size_t Size() const { return m_Rows.size(); }
     bool Empty() const { return m_Rows.empty(); }
@@ -110,6 +113,7 @@ private:
 
     class TextStore;
 
+    void FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to);
     std::string_view TextOf(const Row& row) const;
     Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
     void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,

@@ -117,4 +117,34 @@ TEST(LogRowsTest, LongTextsAndManyRowsKeepTheirBytes)
     }
 }
 
+TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
+{
+    // Large enough to be read by several threads at once.
+    constexpr std::uint32_t kEntries = 150000;
+    const std::string name = hvxtest::UniqueLogName("viewer_rows_parts");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    HVX::LogViewer::MainLogger logger;
+    logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global);
+    const auto now = hvxtest::TestLogs::Now();
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string text = "e" + std::to_string(i) + (i % 1000 == 0 ? "\nmore" : "");
+        logger.m_Logger.LogStr(now, 2, 0x100 + i % 5, 0, text.c_str());
+    }
+    LogRows rows;
+    rows.FillFrom(logger.m_Logger, false);
+    ASSERT_EQ(rows.Size(), kEntries + kEntries / 1000);
+    std::size_t row = 0;
+    for (std::uint32_t i = 0; i < kEntries; ++i, ++row) {
+        if (rows.Message(row) != QString::fromStdString("e" + std::to_string(i))) {
+            ADD_FAILURE() << "row " << row << " is " << rows.Message(row).toStdString() << ", not entry " << i;
+            break;
+        }
+        EXPECT_EQ(rows.ThreadIdText(row), QStringLiteral("0x%1").arg(0x100 + i % 5, 16, 16, QChar(u'0')));
+        if (i % 1000 == 0) {
+            EXPECT_EQ(rows.Message(++row), "more");
+        }
+    }
+}
+
 } // namespace
