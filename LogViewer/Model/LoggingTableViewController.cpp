@@ -181,24 +181,71 @@ void LoggingTableViewController::ApplyFilters()
         m_Shown.shrink_to_fit();
         return;
     }
-    AppendShown(0);
+    RebuildShown();
     m_Shown.shrink_to_fit();
 }
 
 void LoggingTableViewController::AppendShown(std::size_t fromBase)
 {
+    ShownInRange(fromBase, BaseCount(), m_EntryShown, m_Shown);
+}
+
+bool LoggingTableViewController::EntryPasses(const Ref& ref) const
+{
+    return (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+}
+
+void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, bool& entryShown,
+                                              std::vector<std::uint32_t>& out) const
+{
     const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
     QString buffer;
-    const std::size_t count = BaseCount();
     // Type and thread are the entry's: the further lines of an entry go with its first.
-    for (std::size_t b = fromBase; b < count; ++b) {
+    for (std::size_t b = from; b < to; ++b) {
         const Ref ref = BaseRef(b);
-        if (ref.rows->StartsEntry(ref.row) || b == 0)
-            m_EntryShown = (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
-        if (!m_EntryShown) continue;
+        if (ref.rows->StartsEntry(ref.row) || b == 0) entryShown = EntryPasses(ref);
+        if (!entryShown) continue;
         if (bySearch && !Matches(ref, buffer)) continue;
-        m_Shown.push_back(static_cast<std::uint32_t>(b));
+        out.push_back(static_cast<std::uint32_t>(b));
     }
+}
+
+template <typename Part>
+void LoggingTableViewController::InParts(std::size_t count, Part part) const
+{
+    constexpr std::size_t kPartRows = std::size_t{1} << 16;
+    const unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (count < 2 * kPartRows || threads < 2) {
+        part(0, 0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t step = (count + threads - 1) / threads;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&part, t, step, count] { part(t, std::min(t * step, count), std::min((t + 1) * step, count)); });
+    for (std::thread& w : workers) w.join();
+}
+
+void LoggingTableViewController::RebuildShown()
+{
+    // Large logs are filtered in parts at once; each part starts with the verdict on the
+    // entry its first row belongs to.
+    const std::size_t count = BaseCount();
+    std::vector<std::vector<std::uint32_t>> parts(8);
+    InParts(count, [&](unsigned t, std::size_t from, std::size_t to) {
+        std::size_t head = from;
+        while (head > 0 && !BaseRef(head).rows->StartsEntry(BaseRef(head).row)) --head;
+        bool entryShown = from == 0 || EntryPasses(BaseRef(head));
+        ShownInRange(from, to, entryShown, parts[t]);
+    });
+    std::size_t total = 0;
+    for (const auto& p : parts) total += p.size();
+    m_Shown.reserve(total);
+    for (const auto& p : parts) m_Shown.insert(m_Shown.end(), p.begin(), p.end());
+    // The verdict on the last entry, for rows that follow appends.
+    std::size_t head = count;
+    while (head > 0 && !BaseRef(head - 1).rows->StartsEntry(BaseRef(head - 1).row)) --head;
+    m_EntryShown = head == 0 || EntryPasses(BaseRef(head - 1));
 }
 
 bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
@@ -525,10 +572,13 @@ const std::vector<int>& LoggingTableViewController::MatchRows()
 {
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
-    QString buffer;
-    const int rows = rowCount();
-    for (int row = 0; row < rows; ++row)
-        if (Matches(RefOf(row), buffer)) m_Matches.push_back(row);
+    std::vector<std::vector<int>> parts(8);
+    InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
+        QString buffer;
+        for (std::size_t row = from; row < to; ++row)
+            if (Matches(RefOf(static_cast<int>(row)), buffer)) parts[t].push_back(static_cast<int>(row));
+    });
+    for (const auto& p : parts) m_Matches.insert(m_Matches.end(), p.begin(), p.end());
     m_MatchesValid = true;
     return m_Matches;
 }

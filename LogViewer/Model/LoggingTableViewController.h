@@ -167,6 +167,12 @@ private:
     bool ReadFollowed(std::vector<std::size_t>& added);
     static bool NewestSeenIsGone(const Follower& follower);
     void AppendShown(std::size_t fromBase);
+    void RebuildShown();
+    bool EntryPasses(const Ref& ref) const;
+    void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
+    // Runs part(index, from, to) over [0, count) in parts on up to 8 threads at once.
+    template <typename Part>
+    void InParts(std::size_t count, Part part) const;
     void ReadLiveLogs();
     // Reads the live logs chosen (through the followers while following) and filters them.
     void ReadChosen();

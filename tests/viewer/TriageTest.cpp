@@ -210,6 +210,35 @@ TEST_F(TriageTest, FilterBySearchTypeAndThread)
     EXPECT_EQ(c->rowCount(), 5);
 }
 
+TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
+{
+    // Large enough to be filtered in parts at once; every entry has two lines, so parts
+    // begin inside entries.
+    constexpr int kEntries = 70001;
+    HVX::LogViewer::LogRows rows;
+    for (int i = 0; i < kEntries; ++i)
+        rows.AppendEntry({kT0 + i, static_cast<std::uint32_t>(i % 3), 0x10, 0}, i % 3 == 1 ? "one\nline" : "other\nline");
+    std::vector<HVX::LogViewer::LogRows> logs1;
+    logs1.push_back(std::move(rows));
+    auto c = MakeController();
+    c->ShowFileLogs(std::move(logs1), {"big"});
+    ASSERT_EQ(c->rowCount(), 2 * kEntries);
+
+    c->SetTypeFilter(LoggingTableViewController::kType1);
+    ASSERT_EQ(c->rowCount(), 2 * (kEntries / 3));
+    for (int r = 0; r < c->rowCount(); ++r)
+        if (Cell(*c, r, "logging") != (r % 2 == 0 ? "one" : "line")) {
+            ADD_FAILURE() << "row " << r << ": " << Cell(*c, r, "logging").toStdString();
+            break;
+        }
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+    c->SetSearchString("LINE");
+    EXPECT_EQ(c->MatchCount(), kEntries);
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->rowCount(), kEntries);
+    EXPECT_EQ(c->HiddenRowCount(), kEntries);
+}
+
 TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
 {
     for (int i = 0; i < 6; ++i) logs.WriteMainAt(kT0 + i, 2, ("entry " + std::to_string(i)).c_str());
