@@ -225,7 +225,7 @@ TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
     ASSERT_EQ(c->rowCount(), 2 * kEntries);
 
     c->SetTypeFilter(LoggingTableViewController::kType1);
-    ASSERT_EQ(c->rowCount(), 2 * (kEntries / 3));
+    ASSERT_EQ(c->rowCount(), 2 * ((kEntries + 1) / 3)); // the entries i with i % 3 == 1
     for (int r = 0; r < c->rowCount(); ++r)
         if (Cell(*c, r, "logging") != (r % 2 == 0 ? "one" : "line")) {
             ADD_FAILURE() << "row " << r << ": " << Cell(*c, r, "logging").toStdString();
