@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -174,6 +175,28 @@ double PeakAnonGrowth(Work work)
     return static_cast<double>(peak - base) * 1024;
 }
 
+// PeakAnonGrowth of work in a child process, so that no round inherits the heap an earlier
+// one left behind.
+template <typename Work>
+double PeakAnonGrowthInChild(Work work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const double growth = PeakAnonGrowth(work);
+        const bool written = ::write(pipeEnds[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    double growth = -1;
+    if (child < 0 || ::read(pipeEnds[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = -1;
+    ::close(pipeEnds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
 template <typename Work>
 double Seconds(Work work)
 {
@@ -259,7 +282,7 @@ int Compare()
         const double text = static_cast<double>(FormattedBytes(log));
         Comparison c;
         for (int r = 0; r < kRounds; ++r) {
-            c.ours.push_back(PeakAnonGrowth([&] {
+            c.ours.push_back(PeakAnonGrowthInChild([&] {
                 HVX::LogViewer::LoggingTableViewController controller(log);
                 benchmark::DoNotOptimize(controller.rowCount());
             }));
@@ -280,16 +303,12 @@ int Compare()
         }
         const double size = static_cast<double>(std::filesystem::file_size(path));
         Comparison memory;
-        Comparison time;
         for (int r = 0; r < kRounds; ++r) {
-            double seconds = 0;
-            memory.ours.push_back(PeakAnonGrowth([&] {
-                seconds = Seconds([&] {
-                    HVX::LogViewer::FileLogs files;
-                    QString error;
-                    HVX::LogViewer::ReadLogFile(QString::fromStdString(path), files, error);
-                    benchmark::DoNotOptimize(files.logs.size());
-                });
+            memory.ours.push_back(PeakAnonGrowthInChild([&] {
+                HVX::LogViewer::FileLogs files;
+                QString error;
+                HVX::LogViewer::ReadLogFile(QString::fromStdString(path), files, error);
+                benchmark::DoNotOptimize(files.logs.size());
             }));
             memory.peer.push_back(size);
         }

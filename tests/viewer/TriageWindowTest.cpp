@@ -4,6 +4,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/App/TimelineStrip.h"
 #include "TestLogs.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -312,6 +314,43 @@ TEST_F(TriageWindowTest, HiddenAndMovedColumnsAreRemembered)
     EXPECT_TRUE(header->isSectionHidden(2));
     EXPECT_EQ(header->logicalIndex(0), 1);
     EXPECT_EQ(header->sectionSize(0), 233);
+}
+
+TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
+{
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    ASSERT_GT(strip->BucketCount(), 10);
+    // The entries are a second apart: the last bucket holds only the last one.
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() - 1, strip->height() / 2));
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{9});
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, strip->height() / 2));
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{0});
+}
+
+TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
+{
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* output;
+    } cases[] = {
+        {{"--version"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"--help"}, 0, "Usage: HVX-Log-Viewer [OPTION]... [FILE]..."},
+        {{"--no-such-option"}, 2, ""},
+    };
+    for (const auto& k : cases) {
+        QProcess program;
+        program.start(QStringLiteral(HVX_VIEWER_PROGRAM), k.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000)) << k.arguments.join(' ').toStdString();
+        EXPECT_EQ(program.exitCode(), k.status) << k.arguments.join(' ').toStdString();
+        const QByteArray output = program.readAllStandardOutput();
+        EXPECT_TRUE(output.startsWith(k.output)) << output.toStdString();
+        if (k.status != 0) {
+            EXPECT_TRUE(program.readAllStandardError().contains("unknown option"));
+        }
+    }
 }
 
 } // namespace
