@@ -8,6 +8,7 @@
 
 #include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LogSources.h"
+#include "Logging/RingFollower/RingFollower.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestSegments.h"
 
@@ -291,6 +292,23 @@ int Compare()
         const std::string name = "viewer own memory (peak) for 1000000 entries of " + std::to_string(length) +
                                  " characters vs their formatted text";
         c.Print(name.c_str(), "MB", 1e6, 1.0);
+    }
+    {
+        // Follow: how long one step holds the log's read lock for 1000 new entries (the
+        // follower copies the new slots under the lock, and nothing else); against 1 ms.
+        FullLog& log = LogOf(1000000);
+        MainLogger logger;
+        log.OpenMain(logger);
+        HVX::Logging::RingFollower follower(logger.m_Logger);
+        follower.SkipToNewest();
+        Comparison c;
+        auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        for (int r = 0; r < kRounds; ++r) {
+            for (int i = 0; i < 1000; ++i) logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length");
+            c.ours.push_back(Seconds([&] { benchmark::DoNotOptimize(follower.ReadNew().Size()); }));
+            c.peer.push_back(1e-3);
+        }
+        c.Print("viewer follow step of 1000 new entries (it bounds the read lock's hold) vs 1 ms", "ms", 1e-3, 1.0);
     }
     {
         // A dump of the main log, as spoolex writes it, opened as a file view.

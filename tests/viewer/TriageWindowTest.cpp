@@ -15,6 +15,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -215,6 +217,18 @@ TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
     EXPECT_FALSE(w->findChild<QPushButton*>("clearButton")->isEnabled());
     EXPECT_EQ(w->LogSelector()->currentText(), "dump.log");
     EXPECT_EQ(settings.value("files/recent").toStringList().value(0), QString::fromStdString(dump.string()));
+
+    // A file dropped on the window opens too.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(dump.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    w->LogSelector()->setCurrentIndex(0);
+    emit w->LogSelector()->activated(0);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_TRUE(w->windowTitle().contains("dump.log"));
 
     // Back to the live main log from the selector.
     w->LogSelector()->setCurrentIndex(0);
