@@ -9,6 +9,7 @@ namespace HVX::LogViewer {
 
 QString LineTextFromBytes(std::string_view bytes)
 {
+    if (bytes.empty()) return QString::fromLatin1(""); // its data may be null
     const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
     const auto length = zero != nullptr ? static_cast<const char*>(zero) - bytes.data()
                                         : static_cast<std::ptrdiff_t>(bytes.size());
