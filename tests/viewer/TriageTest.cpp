@@ -237,6 +237,10 @@ TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
     c->SetFilterToSearch(true);
     EXPECT_EQ(c->rowCount(), kEntries);
     EXPECT_EQ(c->HiddenRowCount(), kEntries);
+    // A regular expression is matched from several threads at once too.
+    c->SetSearchMode(Mode::RegularExpression);
+    c->SetSearchString("^(one|l.ne)$");
+    EXPECT_EQ(c->rowCount(), kEntries + (kEntries + 1) / 3);
 }
 
 TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
