@@ -237,7 +237,7 @@ void LoggingDisplayWindowController::BuildTriageControls()
     logRow->addWidget(m_LogSelector);
     logRow->addWidget(m_Timeline, 1);
     m_Ui->mainLayout->insertLayout(m_Ui->mainLayout->indexOf(table), logRow);
-    connect(&m_Controller, &Controller::rowsChanged, m_Timeline, &TimelineStrip::Recount);
+    connect(&m_Controller, &Controller::rowsChanged, m_Timeline, &TimelineStrip::ScheduleRecount);
     connect(m_Timeline, &TimelineStrip::rowChosen, this, [this](int row) { m_TableAdapter->ScrollToAndSelectRow(row); });
     const auto visible = [this] {
         QTableView* t = m_Ui->tableView;

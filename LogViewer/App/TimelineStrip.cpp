@@ -5,6 +5,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,8 +25,18 @@ TimelineStrip::TimelineStrip(LoggingTableViewController& controller, QWidget* pa
     setToolTip(QStringLiteral("Entries over time; click to jump there"));
 }
 
+void TimelineStrip::ScheduleRecount()
+{
+    if (m_RecountScheduled) return;
+    m_RecountScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_RecountScheduled) Recount();
+    });
+}
+
 void TimelineStrip::Recount()
 {
+    m_RecountScheduled = false;
     const int buckets = std::max(1, width() / kBucketWidth);
     m_FirstRow.assign(static_cast<std::size_t>(buckets), -1);
     for (auto& c : m_Counts) c.assign(static_cast<std::size_t>(buckets), 0);
@@ -130,7 +141,7 @@ void TimelineStrip::mousePressEvent(QMouseEvent* event)
 void TimelineStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    Recount();
+    ScheduleRecount();
 }
 
 } // namespace HVX::LogViewer

@@ -21,6 +21,8 @@ public:
 
     // Counts the rows again (after the rows changed).
     void Recount();
+    // Recount once the events waiting now are handled, so that the table is drawn first.
+    void ScheduleRecount();
     // The rows the table shows, for the outline.
     void SetVisibleRows(int first, int last);
     // The buckets: first row of each (-1 when empty), and the counts by type class
@@ -48,6 +50,7 @@ private:
     std::uint32_t m_Highest = 0;
     int m_VisibleFirst = -1;
     int m_VisibleLast = -1;
+    bool m_RecountScheduled = false;
 };
 
 } // namespace HVX::LogViewer

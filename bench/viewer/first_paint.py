@@ -59,7 +59,11 @@ def anon_kib(pid):
     return 0
 
 
-def run_once(argv, env):
+def run_once(argv, env, work):
+    # A fresh configuration each time: nothing a program kept from an earlier round counts.
+    config = tempfile.mkdtemp(prefix="config-", dir=work)
+    env = dict(env, XDG_CONFIG_HOME=config)
+    last = 0.0
     start = time.monotonic()
     proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     peak = 0
@@ -70,10 +74,12 @@ def run_once(argv, env):
             peak = max(peak, anon_kib(proc.pid))
             wid = window_of(proc.pid)  # looked up anew: the first window mapped need not be the main one
             # A window mapped but not yet drawn is all black: no page yet.
-            if wid and PAGE <= dark_share(wid) <= 0.5:
+            last = dark_share(wid) if wid else 0.0
+            if PAGE <= last <= 0.5:
                 painted = time.monotonic() - start
                 break
             if proc.poll() is not None:
+                print(f"  {argv[0]} ended with status {proc.returncode} before showing a page", file=sys.stderr)
                 break
         # Whatever it still builds in the background counts towards its memory.
         settle = time.monotonic() + 2.0
@@ -87,6 +93,8 @@ def run_once(argv, env):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+    if painted is None:
+        print(f"  {argv[0]}: last share of dark pixels {last:.4f}", file=sys.stderr)
     return painted, peak * 1024
 
 
@@ -109,7 +117,7 @@ def main():
         f.write(f"[Logging]\nName={name}\nNumberOfRecords=1000000\nLengthOfRecord=256\n")
     runtime = os.path.join(work, "runtime")
     os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_RUNTIME_DIR=runtime,
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                HVX_TEST_ROOT=os.path.join(work, "root"), HVX_TEST_SEGMENT_SUFFIX=f"_fp{os.getpid()}")
     env.pop("QT_QPA_PLATFORM", None)
     maker = subprocess.Popen([bench, "--make-log", name, dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -121,7 +129,7 @@ def main():
         memory = {"ours": [], "peer": []}
         for _ in range(ROUNDS):
             for who, argv in (("ours", [viewer]), ("peer", ["glogg", dump])):
-                painted, peak = run_once(argv, env)
+                painted, peak = run_once(argv, env, work)
                 if painted is None:
                     print(f"viewer first paint vs glogg: {who} showed no page of text within {TIMEOUT:.0f} s")
                     return 1
