@@ -540,7 +540,7 @@ void LoggingDisplayWindowController::ShowRowMenu(const QPoint& at)
     menu.addAction(QStringLiteral("Copy"), this, [this] { CopySelectedRows(false); });
     menu.addAction(QStringLiteral("Copy message only"), this, [this] { CopySelectedRows(true); });
     menu.addSeparator();
-    const QString thread = m_Controller.Line(row).threadId();
+    const QString thread = m_Controller.EntryThreadOfRow(row);
     menu.addAction(QStringLiteral("Filter to this thread"), this, [this, thread] {
         BusyCursor busy;
         m_Controller.SetThreadFilter(thread);

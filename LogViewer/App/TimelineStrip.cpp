@@ -29,7 +29,12 @@ void TimelineStrip::ScheduleRecount()
 {
     if (m_RecountScheduled) return;
     m_RecountScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    // While following, rows change every step: counting a large log at most once a second
+    // keeps the table smooth.
+    constexpr qint64 kLeastGapMs = 1000;
+    const qint64 since = m_LastCount.isValid() ? m_LastCount.elapsed() : kLeastGapMs;
+    const int delay = m_Controller.rowCount() < 100000 ? 0 : static_cast<int>(std::max<qint64>(0, kLeastGapMs - since));
+    QTimer::singleShot(delay, this, [this] {
         if (m_RecountScheduled) Recount();
     });
 }
@@ -37,6 +42,7 @@ void TimelineStrip::ScheduleRecount()
 void TimelineStrip::Recount()
 {
     m_RecountScheduled = false;
+    m_LastCount.start();
     const int buckets = std::max(1, width() / kBucketWidth);
     m_FirstRow.assign(static_cast<std::size_t>(buckets), -1);
     for (auto& c : m_Counts) c.assign(static_cast<std::size_t>(buckets), 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -51,6 +52,7 @@ private:
     int m_VisibleFirst = -1;
     int m_VisibleLast = -1;
     bool m_RecountScheduled = false;
+    QElapsedTimer m_LastCount;
 };
 
 } // namespace HVX::LogViewer

@@ -643,6 +643,15 @@ void LoggingTableViewController::SetThreadFilter(const QString& threadId)
     ResetKeepingView([this] { ApplyFilters(); });
 }
 
+QString LoggingTableViewController::EntryThreadOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) return {};
+    const Ref ref = RefOf(row);
+    std::size_t head = ref.row;
+    while (head > 0 && !ref.rows->StartsEntry(head)) --head;
+    return ref.rows->ThreadIdText(head);
+}
+
 int LoggingTableViewController::HiddenRowCount() const
 {
     return static_cast<int>(BaseCount()) - rowCount();

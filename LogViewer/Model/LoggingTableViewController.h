@@ -109,6 +109,9 @@ public:
     // Shows only entries of that thread id text ("0x..."); an empty text shows all.
     void SetThreadFilter(const QString& threadId);
     const QString& ThreadFilter() const { return m_Thread; }
+    // The thread id text of the entry the row belongs to (a further line of an entry has none
+    // of its own).
+    QString EntryThreadOfRow(int row) const;
     // Rows of the log the filters hide.
     int HiddenRowCount() const;
 

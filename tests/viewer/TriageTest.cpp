@@ -199,7 +199,8 @@ TEST_F(TriageTest, FilterBySearchTypeAndThread)
         EXPECT_EQ(Messages(*c), t.messages) << t.types;
     }
 
-    c->SetThreadFilter("0x000000000000000b");
+    EXPECT_EQ(c->EntryThreadOfRow(2), "0x000000000000000b"); // the continuation line's entry
+    c->SetThreadFilter(c->EntryThreadOfRow(2));
     EXPECT_EQ(Messages(*c), (QStringList{"one needle", "needle-less continuation", "seven needle"}));
     // Filters combine.
     c->SetTypeFilter(LoggingTableViewController::kTypeOther);
