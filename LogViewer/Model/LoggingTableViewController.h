@@ -28,7 +28,9 @@ class LoggingTableView;
 // type and search text, finds the next or previous row whose message matches the search
 // (plain text or a regular expression), filters rows by search, type and thread, clears the
 // three logs and saves them as an archive. Every read opens the logs anew and closes them
-// before it returns. Main thread only.
+// before it returns, except while following (SetFollowing), when the logs shown stay open.
+// Large logs are read, filtered and searched in parts on several threads, each call
+// returning only when all are done. Main thread only.
 class LoggingTableViewController : public QAbstractTableModel {
     Q_OBJECT
 
