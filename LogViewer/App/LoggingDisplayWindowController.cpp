@@ -568,6 +568,22 @@ void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
             SaveHeaderState();
         });
     }
+    // Reordering: the column under the pointer one place left or right (dragging works too).
+    const int clicked = header->logicalIndexAt(at);
+    if (clicked >= 0) {
+        menu.addSeparator();
+        const int visual = header->visualIndex(clicked);
+        QAction* left = menu.addAction(QStringLiteral("Move Left"), this, [this, header, visual] {
+            header->moveSection(visual, visual - 1);
+            SaveHeaderState();
+        });
+        left->setEnabled(visual > 0);
+        QAction* right = menu.addAction(QStringLiteral("Move Right"), this, [this, header, visual] {
+            header->moveSection(visual, visual + 1);
+            SaveHeaderState();
+        });
+        right->setEnabled(visual + 1 < header->count());
+    }
     menu.exec(header->mapToGlobal(at));
 }
 

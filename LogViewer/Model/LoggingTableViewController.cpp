@@ -598,9 +598,11 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
 
 void LoggingTableViewController::FindMatch(int direction)
 {
+    // A pattern that does not compile is shown at the field; there is nothing to look for.
+    if (!SearchIsValid()) return;
     const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
     int found = -1;
-    if (SearchActive() && SearchIsValid()) {
+    if (SearchActive()) {
         const std::vector<int>& matches = MatchRows();
         if (!matches.empty()) {
             if (direction > 0) {

@@ -93,7 +93,8 @@ public:
     bool SearchIsValid() const;
     QString SearchError() const;
     // Selects the next row after the selection whose message holds the search text, wrapping
-    // around to the top; the alert "Search Error:" when there is none.
+    // around to the top; the alert "Search Error:" when there is none. Nothing at all with a
+    // regular expression that does not compile.
     void SelectNextMatchingSearch();
     // As find next, backwards, wrapping around to the bottom.
     void SelectPreviousMatchingSearch();

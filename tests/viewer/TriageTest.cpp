@@ -166,6 +166,8 @@ TEST_F(TriageTest, RegularExpressionAndMatchCase)
     EXPECT_FALSE(c->SearchError().isEmpty());
     EXPECT_EQ(c->MatchCountText(-1), "");
     EXPECT_FALSE(c->ColoursOfRow(0).background.has_value());
+    c->SelectNextMatchingSearch();
+    c->SelectPreviousMatchingSearch();
     EXPECT_TRUE(view.alerts.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -328,6 +329,44 @@ TEST_F(TriageWindowTest, HiddenAndMovedColumnsAreRemembered)
     EXPECT_TRUE(header->isSectionHidden(2));
     EXPECT_EQ(header->logicalIndex(0), 1);
     EXPECT_EQ(header->sectionSize(0), 233);
+}
+
+// Opens the context menu of widget at point and triggers its entry named entry.
+void ChooseFromContextMenu(QWidget* widget, QPoint point, const QString& entry)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->text() == entry) {
+                chosen = true;
+                a->trigger();
+            }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &event);
+    EXPECT_TRUE(chosen) << entry.toStdString();
+}
+
+TEST_F(TriageWindowTest, ContextMenusOfRowsAndColumns)
+{
+    logs.WriteMain(2, "another thread", 0xabc);
+    auto w = MakeWindow();
+    QTableView* table = w->TableView();
+    const int last = table->model()->rowCount() - 1;
+    ChooseFromContextMenu(table->viewport(), table->visualRect(table->model()->index(last, 3)).center(),
+                          "Filter to this thread");
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    ChooseFromContextMenu(table->viewport(), table->visualRect(table->model()->index(0, 3)).center(), "Copy message only");
+    EXPECT_EQ(QApplication::clipboard()->text(), "another thread\n");
+
+    QHeaderView* header = table->horizontalHeader();
+    ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(2) + 5, 5), "Thread");
+    EXPECT_TRUE(header->isSectionHidden(2));
+    ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, 5), "Move Right");
+    EXPECT_EQ(header->visualIndex(0), 1);
 }
 
 TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
