@@ -1,22 +1,45 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 
+#include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
+#include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "ui_LoggingDisplayWindowController.h"
 
+#include <QActionGroup>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
+#include <QToolButton>
 
 #include <chrono>
 
 namespace HVX::LogViewer {
 namespace {
 
+using Controller = LoggingTableViewController;
+
 const QString kGeometryKey = QStringLiteral("window/geometry");
+const QString kHeaderKey = QStringLiteral("window/header");
+const QString kRecentKey = QStringLiteral("files/recent");
+const QString kTitle = QStringLiteral("HVX Log Viewer");
+constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selector
+constexpr int kMostRecentFiles = 8;
+constexpr int kFollowIntervalMs = 250;
 
 // A wait cursor for as long as a command blocks the window.
 class BusyCursor {
@@ -26,6 +49,13 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// The swatch of one colour pair for the legend.
+QString Swatch(const QColor& background, const QColor& text, const QString& label)
+{
+    return QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;%3&nbsp;</span>")
+        .arg(background.name(), text.name(), label.toHtmlEscaped());
+}
 
 } // namespace
 
@@ -48,33 +78,273 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     rows->setDefaultSectionSize(table->fontMetrics().height() + 4);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
-    const QFontMetrics metrics = table->fontMetrics();
-    for (int c = 0; c < m_Controller.columnCount(); ++c) {
-        const QString id = m_Controller.ColumnIdentifiers()[c];
-        const char* sample = id == QLatin1StringView(LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
-                             : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
-                             : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
-                                                                                       : nullptr;
-        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
-    }
+    header->setSectionsMovable(true);
+    ApplyDefaultWidths();
+    // The row colours are chosen against a white table whatever the desktop's theme.
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Base, NamedColourProxyModel::Base());
+    palette.setColor(QPalette::Text, QColor(0, 0, 0));
+    palette.setColor(QPalette::Highlight, QColor(0x1a, 0x5f, 0xb4));
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    table->setPalette(palette);
 
     m_TableAdapter = std::make_unique<QtLoggingTableView>(*table, *this);
     m_Controller.SetTableView(m_TableAdapter.get());
 
     m_RowCount = new QLabel(this);
     statusBar()->addWidget(m_RowCount);
+    m_MatchCount = new QLabel(this);
+    m_MatchCount->setObjectName(QStringLiteral("matchCount"));
+    statusBar()->addWidget(m_MatchCount);
     connect(&m_Controller, &QAbstractItemModel::modelReset, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsInserted, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsRemoved, this, &LoggingDisplayWindowController::UpdateRowCount);
+
+    BuildTriageControls();
+    BuildMenus();
     UpdateRowCount();
+    UpdateTitle();
 
     const QByteArray geometry = m_Settings.value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
+    RestoreHeaderState();
+    setAcceptDrops(true);
+    // Opens at the newest entry, once the table knows its size.
+    QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
 }
 
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
 {
     m_Controller.SetTableView(nullptr);
+}
+
+void LoggingDisplayWindowController::ApplyDefaultWidths()
+{
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    const QFontMetrics metrics = m_Ui->tableView->fontMetrics();
+    for (int c = 0; c < m_Controller.columnCount(); ++c) {
+        const QString id = m_Controller.ColumnIdentifiers()[c];
+        const char* sample = id == QLatin1StringView(LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
+                             : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
+                             : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
+                             : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
+                                                                                       : nullptr;
+        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
+    }
+}
+
+void LoggingDisplayWindowController::BuildTriageControls()
+{
+    QHBoxLayout* commands = m_Ui->commandLayout;
+    QTableView* table = m_Ui->tableView;
+
+    m_LogSelector = new QComboBox(this);
+    m_LogSelector->setObjectName(QStringLiteral("logSelector"));
+    m_LogSelector->setToolTip(QStringLiteral("The log shown"));
+    m_LogSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    RebuildLogSelector();
+    connect(m_LogSelector, &QComboBox::activated, this, &LoggingDisplayWindowController::ChooseLog);
+
+    m_Follow = new QAction(QStringLiteral("&Follow"), this);
+    m_Follow->setObjectName(QStringLiteral("actionFollow"));
+    m_Follow->setCheckable(true);
+    m_Follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    m_Follow->setToolTip(QStringLiteral("Show new entries as they are written (Ctrl+End)"));
+    connect(m_Follow, &QAction::toggled, this, &LoggingDisplayWindowController::SetFollowing);
+    addAction(m_Follow);
+    auto* followButton = new QToolButton(this);
+    followButton->setObjectName(QStringLiteral("followButton"));
+    followButton->setDefaultAction(m_Follow);
+    commands->insertWidget(commands->indexOf(m_Ui->clearButton) + 1, followButton);
+    connect(&m_FollowTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::FollowStep);
+    m_FollowTimer.setInterval(kFollowIntervalMs);
+
+    // The search field's mode menu.
+    m_SearchModeButton = new QToolButton(this);
+    m_SearchModeButton->setObjectName(QStringLiteral("searchModeButton"));
+    m_SearchModeButton->setText(QStringLiteral("Aa"));
+    m_SearchModeButton->setToolTip(QStringLiteral("Search mode"));
+    m_SearchModeButton->setPopupMode(QToolButton::InstantPopup);
+    auto* modeMenu = new QMenu(m_SearchModeButton);
+    auto* modes = new QActionGroup(modeMenu);
+    m_PlainMode = modeMenu->addAction(QStringLiteral("Plain text"));
+    m_RegexMode = modeMenu->addAction(QStringLiteral("Regular expression"));
+    for (QAction* a : {m_PlainMode, m_RegexMode}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    m_PlainMode->setChecked(true);
+    modeMenu->addSeparator();
+    m_MatchCase = modeMenu->addAction(QStringLiteral("Match case"));
+    m_MatchCase->setCheckable(true);
+    m_SearchModeButton->setMenu(modeMenu);
+    commands->insertWidget(commands->indexOf(m_Ui->SearchTextField), m_SearchModeButton);
+    connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
+        m_Controller.SetSearchMode(mode == m_RegexMode ? Controller::SearchMode::RegularExpression
+                                                       : Controller::SearchMode::PlainText);
+        m_SearchModeButton->setText(mode == m_RegexMode ? QStringLiteral(".*") : QStringLiteral("Aa"));
+        UpdateSearchFieldState();
+        UpdateMatchCount();
+    });
+    connect(m_MatchCase, &QAction::toggled, this, [this](bool on) {
+        m_Controller.SetMatchCase(on);
+        UpdateMatchCount();
+    });
+
+    auto* previous = new QPushButton(QStringLiteral("Previous"), this);
+    previous->setObjectName(QStringLiteral("previousButton"));
+    previous->setToolTip(QStringLiteral("Select the previous matching row (Shift+F3)"));
+    connect(previous, &QPushButton::clicked, this, &LoggingDisplayWindowController::FindPrevious);
+    commands->insertWidget(commands->indexOf(m_Ui->searchButton) + 1, previous);
+
+    m_FilterAction = new QAction(QStringLiteral("F&ilter"), this);
+    m_FilterAction->setObjectName(QStringLiteral("actionFilter"));
+    m_FilterAction->setCheckable(true);
+    m_FilterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    m_FilterAction->setToolTip(QStringLiteral("Show only the rows that match the search (Ctrl+L)"));
+    connect(m_FilterAction, &QAction::toggled, this, [this](bool on) {
+        BusyCursor busy;
+        m_Controller.SetFilterToSearch(on);
+    });
+    addAction(m_FilterAction);
+    auto* filterButton = new QToolButton(this);
+    filterButton->setObjectName(QStringLiteral("filterButton"));
+    filterButton->setDefaultAction(m_FilterAction);
+    commands->insertWidget(commands->indexOf(previous) + 1, filterButton);
+
+    m_JumpField = new QLineEdit(this);
+    m_JumpField->setObjectName(QStringLiteral("jumpField"));
+    m_JumpField->setPlaceholderText(QStringLiteral("YYYY/MM/DD HH:MM:SS.mmm"));
+    m_JumpField->setToolTip(QStringLiteral("Jump to the first entry at or after this time (Return)"));
+    m_JumpField->setMinimumWidth(180);
+    m_JumpField->hide();
+    commands->addWidget(m_JumpField);
+    connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
+
+    // Above the table: a message about the file shown, then the timeline.
+    m_FileMessage = new QLabel(this);
+    m_FileMessage->setObjectName(QStringLiteral("fileMessage"));
+    m_FileMessage->setWordWrap(true);
+    m_FileMessage->setTextFormat(Qt::PlainText);
+    m_FileMessage->setStyleSheet(QStringLiteral("QLabel { color: #8b0000; background: #fff0f0; padding: 4px; }"));
+    m_FileMessage->hide();
+    m_Ui->mainLayout->insertWidget(m_Ui->mainLayout->indexOf(table), m_FileMessage);
+    // The log selector and, beside it, the timeline of what it shows.
+    auto* logRow = new QHBoxLayout();
+    m_Timeline = new TimelineStrip(m_Controller, this);
+    m_Timeline->setObjectName(QStringLiteral("timeline"));
+    logRow->addWidget(new QLabel(QStringLiteral("Log:"), this));
+    logRow->addWidget(m_LogSelector);
+    logRow->addWidget(m_Timeline, 1);
+    m_Ui->mainLayout->insertLayout(m_Ui->mainLayout->indexOf(table), logRow);
+    connect(&m_Controller, &Controller::rowsChanged, m_Timeline, &TimelineStrip::ScheduleRecount);
+    connect(m_Timeline, &TimelineStrip::rowChosen, this, [this](int row) { m_TableAdapter->ScrollToAndSelectRow(row); });
+    const auto visible = [this] {
+        QTableView* t = m_Ui->tableView;
+        const int last = t->rowAt(t->viewport()->height() - 1);
+        m_Timeline->SetVisibleRows(t->rowAt(0), last < 0 ? m_Controller.rowCount() - 1 : last);
+    };
+    connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, visible);
+    connect(&m_Controller, &Controller::rowsChanged, this, visible);
+
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, &LoggingDisplayWindowController::ShowRowMenu);
+    QHeaderView* header = table->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &LoggingDisplayWindowController::ShowHeaderMenu);
+
+    // The match count follows the selection and the search, a moment after typing stops.
+    m_MatchCountTimer.setSingleShot(true);
+    m_MatchCountTimer.setInterval(150);
+    connect(&m_MatchCountTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::UpdateMatchCount);
+    connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &LoggingDisplayWindowController::UpdateMatchCount);
+    connect(&m_Controller, &Controller::rowsChanged, this, [this] { m_MatchCountTimer.start(); });
+
+    // The colours' meaning, always in view.
+    using C = Controller::NamedColour;
+    auto* legend = new QLabel(this);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setTextFormat(Qt::RichText);
+    legend->setText(Swatch(NamedColourProxyModel::BackgroundColourOf(C::Yellow), NamedColourProxyModel::ColourOf(C::Black),
+                           QStringLiteral("type 1")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Black), QStringLiteral("type 2")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Gray), QStringLiteral("other types")) +
+                    u' ' + Swatch(NamedColourProxyModel::BackgroundColourOf(C::Red), NamedColourProxyModel::ColourOf(C::Black),
+                                  QStringLiteral("message matches")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Red), QStringLiteral("thread matches")));
+    statusBar()->addPermanentWidget(legend);
+}
+
+void LoggingDisplayWindowController::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* logMenu = m_Ui->logMenu;
+
+    auto* fileMenu = new QMenu(QStringLiteral("&File"), this);
+    bar->insertMenu(logMenu->menuAction(), fileMenu);
+    QAction* open = fileMenu->addAction(QStringLiteral("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
+    open->setObjectName(QStringLiteral("actionOpen"));
+    open->setShortcut(QKeySequence::Open);
+    m_RecentMenu = fileMenu->addMenu(QStringLiteral("Open &Recent"));
+    RebuildRecentMenu();
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_Ui->actionSave);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_Ui->actionQuit);
+
+    QAction* previous = new QAction(QStringLiteral("Find &Previous"), this);
+    previous->setObjectName(QStringLiteral("actionFindPrevious"));
+    previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(previous, &QAction::triggered, this, &LoggingDisplayWindowController::FindPrevious);
+    logMenu->insertAction(m_Ui->actionQuit, previous);
+    logMenu->insertSeparator(m_Ui->actionQuit);
+    addAction(previous);
+
+    auto* editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    bar->insertMenu(logMenu->menuAction(), editMenu);
+    QAction* copy = editMenu->addAction(QStringLiteral("&Copy"), this, [this] { CopySelectedRows(false); });
+    copy->setObjectName(QStringLiteral("actionCopy"));
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* copyMessage =
+        editMenu->addAction(QStringLiteral("Copy &Message Only"), this, [this] { CopySelectedRows(true); });
+    copyMessage->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    // The table's own: in the search field Ctrl+C copies the field's text.
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    copyMessage->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_Ui->tableView->addAction(copy);
+    m_Ui->tableView->addAction(copyMessage);
+
+    auto* viewMenu = bar->addMenu(QStringLiteral("&View"));
+    QMenu* logs = viewMenu->addMenu(QStringLiteral("&Log"));
+    const QString names[kLiveChoices] = {QStringLiteral("&Main"), QStringLiteral("&Remote"), QStringLiteral("&Utility"),
+                                         QStringLiteral("&All")};
+    for (int i = 0; i < kLiveChoices; ++i)
+        logs->addAction(names[i], this, [this, i] {
+            m_LogSelector->setCurrentIndex(i);
+            ChooseLog(i);
+        });
+    viewMenu->addAction(m_Follow);
+    viewMenu->addAction(m_FilterAction);
+    QMenu* types = viewMenu->addMenu(QStringLiteral("&Types"));
+    const QString typeNames[4] = {QStringLiteral("Type &0"), QStringLiteral("Type &1"), QStringLiteral("Type &2"),
+                                  QStringLiteral("&Other types")};
+    for (int i = 0; i < 4; ++i) {
+        m_TypeActions[i] = types->addAction(typeNames[i]);
+        m_TypeActions[i]->setCheckable(true);
+        m_TypeActions[i]->setChecked(true);
+        connect(m_TypeActions[i], &QAction::toggled, this, [this] {
+            unsigned mask = 0;
+            for (int t = 0; t < 4; ++t)
+                if (m_TypeActions[t]->isChecked()) mask |= 1u << t;
+            BusyCursor busy;
+            m_Controller.SetTypeFilter(mask);
+        });
+    }
+    QAction* jump = viewMenu->addAction(QStringLiteral("&Jump to Time…"), this, &LoggingDisplayWindowController::ShowJumpField);
+    jump->setObjectName(QStringLiteral("actionJump"));
+    jump->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    addAction(jump);
 }
 
 QLineEdit* LoggingDisplayWindowController::SearchTextField() const { return m_Ui->SearchTextField; }
@@ -83,25 +353,131 @@ QTableView* LoggingDisplayWindowController::TableView() const { return m_Ui->tab
 
 QString LoggingDisplayWindowController::RowCountText() const { return m_RowCount->text(); }
 
+QString LoggingDisplayWindowController::MatchCountText() const { return m_MatchCount->text(); }
+
+QString LoggingDisplayWindowController::FileMessage() const { return m_FileMessage->isVisible() ? m_FileMessage->text() : QString(); }
+
 void LoggingDisplayWindowController::UpdateRowCount()
 {
     const int rows = m_Controller.rowCount();
-    m_RowCount->setText(rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows));
+    QString text = rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+    if (const int hidden = m_Controller.HiddenRowCount(); hidden > 0)
+        text += QStringLiteral(", %1 hidden by the filters").arg(hidden);
+    m_RowCount->setText(text);
+}
+
+void LoggingDisplayWindowController::UpdateMatchCount()
+{
+    m_MatchCount->setText(m_Controller.MatchCountText(m_TableAdapter->SelectedRow()));
+}
+
+void LoggingDisplayWindowController::UpdateSearchFieldState()
+{
+    QLineEdit* field = m_Ui->SearchTextField;
+    if (m_Controller.SearchIsValid()) {
+        field->setStyleSheet(QString());
+        field->setToolTip(QString());
+    } else {
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
+        field->setToolTip(m_Controller.SearchError());
+    }
+}
+
+void LoggingDisplayWindowController::UpdateTitle()
+{
+    const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
+    setWindowTitle(files ? kTitle + QStringLiteral(" — ") + m_Controller.FileLogNames().value(m_Controller.CurrentFileLog())
+                         : kTitle);
+    // Files are never changed.
+    m_Ui->clearButton->setEnabled(!files);
+    m_Ui->actionClear->setEnabled(!files);
+    m_Follow->setEnabled(!files);
+}
+
+void LoggingDisplayWindowController::RebuildLogSelector()
+{
+    m_LogSelector->clear();
+    m_LogSelector->addItems({QStringLiteral("Main"), QStringLiteral("Remote"), QStringLiteral("Utility"), QStringLiteral("All")});
+    for (const QString& name : m_Controller.FileLogNames()) m_LogSelector->addItem(name);
+    const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
+    m_LogSelector->setCurrentIndex(files ? kLiveChoices + m_Controller.CurrentFileLog()
+                                         : static_cast<int>(m_Controller.CurrentLogChoice()));
+}
+
+QString LoggingDisplayWindowController::HeaderStateKey() const
+{
+    return kHeaderKey + (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn))
+                             ? QStringLiteral("WithSource")
+                             : QString());
+}
+
+void LoggingDisplayWindowController::SaveHeaderState()
+{
+    m_Settings.setValue(HeaderStateKey(), m_Ui->tableView->horizontalHeader()->saveState());
+}
+
+void LoggingDisplayWindowController::RestoreHeaderState()
+{
+    const QByteArray state = m_Settings.value(HeaderStateKey()).toByteArray();
+    if (state.isEmpty() || !m_Ui->tableView->horizontalHeader()->restoreState(state)) ApplyDefaultWidths();
+}
+
+void LoggingDisplayWindowController::ChooseLog(int index)
+{
+    BusyCursor busy;
+    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All);
+    QStringList columns = m_Ui->tableView->property("columnIdentifiers").toStringList();
+    if (wantsSource) columns.prepend(QString::fromLatin1(Controller::kSourceColumn));
+    if (columns != m_Controller.ColumnIdentifiers()) {
+        SaveHeaderState();
+        m_Controller.SetColumnIdentifiers(columns);
+        RestoreHeaderState();
+    }
+    if (index < kLiveChoices)
+        m_Controller.SetLogChoice(static_cast<Controller::LogChoice>(index));
+    else
+        m_Controller.SetFileLog(index - kLiveChoices);
+    UpdateTitle();
+    UpdateMatchCount();
 }
 
 void LoggingDisplayWindowController::RefreshLogging()
 {
     BusyCursor busy;
     m_Controller.RefreshLogging();
+    UpdateMatchCount();
 }
 
 void LoggingDisplayWindowController::ClearLogging()
 {
-    BusyCursor busy;
-    m_Controller.ClearLogging();
+    if (m_Controller.CurrentLogChoice() == Controller::LogChoice::Files) return;
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("clearConfirmation"));
+    box.setWindowTitle(windowTitle());
+    box.setIcon(QMessageBox::Warning);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("Clear the main, remote and utility logs? Their entries are gone for every program."));
+    QPushButton* saveFirst = box.addButton(QStringLiteral("Save first…"), QMessageBox::ActionRole);
+    QPushButton* clear = box.addButton(QStringLiteral("Clear"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == clear) {
+        BusyCursor busy;
+        m_Controller.ClearLogging();
+    } else if (box.clickedButton() == saveFirst) {
+        RunSavePanel([this](bool saved) {
+            if (!saved) return; // the export said what failed; the logs stay
+            BusyCursor busy;
+            m_Controller.ClearLogging();
+        });
+    }
 }
 
-void LoggingDisplayWindowController::SaveLogToFile()
+void LoggingDisplayWindowController::SaveLogToFile() { RunSavePanel({}); }
+
+void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)> after)
 {
     const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     auto* panel = new QFileDialog(this);
@@ -110,19 +486,35 @@ void LoggingDisplayWindowController::SaveLogToFile()
     panel->setFileMode(QFileDialog::AnyFile);
     panel->selectFile(LogArchiveExport::ProposedFileName(now));
     panel->setWindowModality(Qt::WindowModal);
-    connect(panel, &QFileDialog::fileSelected, this, [this](const QString& path) {
-        BusyCursor busy;
-        m_Controller.SaveLoggingToURL(path);
+    connect(panel, &QFileDialog::fileSelected, this, [this, after](const QString& path) {
+        bool saved = false;
+        {
+            BusyCursor busy;
+            saved = m_Controller.SaveLoggingToURL(path);
+        }
+        if (after) after(saved);
     });
     panel->open();
 }
 
-void LoggingDisplayWindowController::SearchBtn() { m_Controller.SelectNextMatchingSearch(); }
+void LoggingDisplayWindowController::SearchBtn()
+{
+    m_Controller.SelectNextMatchingSearch();
+    UpdateMatchCount();
+}
+
+void LoggingDisplayWindowController::FindPrevious()
+{
+    m_Controller.SelectPreviousMatchingSearch();
+    UpdateMatchCount();
+}
 
 void LoggingDisplayWindowController::controlTextDidChange(const QString&)
 {
     // The field's current text, whichever control sent the notice.
     m_Controller.SetSearchString(m_Ui->SearchTextField->text());
+    UpdateSearchFieldState();
+    m_MatchCountTimer.start();
 }
 
 void LoggingDisplayWindowController::FocusSearchField()
@@ -131,9 +523,237 @@ void LoggingDisplayWindowController::FocusSearchField()
     m_Ui->SearchTextField->selectAll();
 }
 
+void LoggingDisplayWindowController::CopySelectedRows(bool messageOnly)
+{
+    const std::vector<int> rows = m_TableAdapter->SelectedRows();
+    if (rows.empty()) return;
+    QGuiApplication::clipboard()->setText(m_Controller.CopyText(rows, messageOnly));
+}
+
+void LoggingDisplayWindowController::ShowRowMenu(const QPoint& at)
+{
+    QTableView* table = m_Ui->tableView;
+    const int row = table->rowAt(at.y());
+    if (row < 0) return;
+    if (!table->selectionModel()->isRowSelected(row, QModelIndex())) table->selectRow(row);
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy"), this, [this] { CopySelectedRows(false); });
+    menu.addAction(QStringLiteral("Copy message only"), this, [this] { CopySelectedRows(true); });
+    menu.addSeparator();
+    const QString thread = m_Controller.EntryThreadOfRow(row);
+    menu.addAction(QStringLiteral("Filter to this thread"), this, [this, thread] {
+        BusyCursor busy;
+        m_Controller.SetThreadFilter(thread);
+    });
+    if (!m_Controller.ThreadFilter().isEmpty())
+        menu.addAction(QStringLiteral("Show all threads"), this, [this] {
+            BusyCursor busy;
+            m_Controller.SetThreadFilter(QString());
+        });
+    menu.exec(table->viewport()->mapToGlobal(at));
+}
+
+void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
+{
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    QMenu menu(this);
+    for (int c = 0; c < m_Controller.columnCount(); ++c) {
+        QAction* a = menu.addAction(m_Controller.headerData(c, Qt::Horizontal).toString());
+        a->setCheckable(true);
+        a->setChecked(!header->isSectionHidden(c));
+        // The last column shown stays.
+        a->setEnabled(header->isSectionHidden(c) || header->count() - header->hiddenSectionCount() > 1);
+        connect(a, &QAction::toggled, this, [this, header, c](bool shown) {
+            header->setSectionHidden(c, !shown);
+            SaveHeaderState();
+        });
+    }
+    // Reordering: the column under the pointer one place left or right (dragging works too).
+    const int clicked = header->logicalIndexAt(at);
+    if (clicked >= 0) {
+        menu.addSeparator();
+        const int visual = header->visualIndex(clicked);
+        QAction* left = menu.addAction(QStringLiteral("Move Left"), this, [this, header, visual] {
+            header->moveSection(visual, visual - 1);
+            SaveHeaderState();
+        });
+        left->setEnabled(visual > 0);
+        QAction* right = menu.addAction(QStringLiteral("Move Right"), this, [this, header, visual] {
+            header->moveSection(visual, visual + 1);
+            SaveHeaderState();
+        });
+        right->setEnabled(visual + 1 < header->count());
+    }
+    menu.exec(header->mapToGlobal(at));
+}
+
+void LoggingDisplayWindowController::SetFollowing(bool on)
+{
+    if (m_Follow->isChecked() != on) {
+        m_Follow->setChecked(on); // comes back here through toggled
+        return;
+    }
+    {
+        BusyCursor busy;
+        m_Controller.SetFollowing(on && m_Controller.CurrentLogChoice() != Controller::LogChoice::Files);
+    }
+    if (m_Controller.IsFollowing()) {
+        m_FollowTimer.start();
+        m_Ui->tableView->scrollToBottom();
+    } else {
+        m_FollowTimer.stop();
+        if (on) m_Follow->setChecked(false);
+    }
+}
+
+void LoggingDisplayWindowController::FollowStep()
+{
+    const bool atBottom = m_TableAdapter->IsAtBottom();
+    if (m_Controller.FollowStep() > 0 && atBottom) m_Ui->tableView->scrollToBottom();
+}
+
+void LoggingDisplayWindowController::ShowJumpField()
+{
+    m_JumpField->show();
+    m_JumpField->setFocus(Qt::ShortcutFocusReason);
+    m_JumpField->selectAll();
+}
+
+bool LoggingDisplayWindowController::JumpToTypedTime()
+{
+    const QString text = m_JumpField->text().trimmed();
+    QDateTime when;
+    for (const char* format : {"yyyy/MM/dd HH:mm:ss.zzz", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm", "yyyy/MM/dd",
+                               "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"}) {
+        when = QDateTime::fromString(text, QString::fromLatin1(format));
+        if (when.isValid()) break;
+    }
+    if (!when.isValid()) {
+        // A time of day alone: on the day of the first row shown.
+        for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
+            const QTime time = QTime::fromString(text, QString::fromLatin1(format));
+            if (!time.isValid()) continue;
+            const QDate day = m_Controller.rowCount() > 0
+                                  ? QDateTime::fromMSecsSinceEpoch(m_Controller.TimeOfRow(0) / 1000).date()
+                                  : QDate::currentDate();
+            when = QDateTime(day, time);
+            break;
+        }
+    }
+    if (!when.isValid()) {
+        m_JumpField->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
+        m_JumpField->setToolTip(QStringLiteral("Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS"));
+        return false;
+    }
+    m_JumpField->setStyleSheet(QString());
+    m_JumpField->setToolTip(QStringLiteral("Jump to the first entry at or after this time (Return)"));
+    const int row = m_Controller.FirstRowAtOrAfter(when.toMSecsSinceEpoch() * 1000);
+    if (row < 0) {
+        statusBar()->showMessage(QStringLiteral("No entry at or after %1").arg(text), 5000);
+        return true;
+    }
+    m_TableAdapter->ScrollToAndSelectRow(row);
+    m_Ui->tableView->scrollTo(m_Proxy.index(row, 0), QAbstractItemView::PositionAtTop);
+    m_Ui->tableView->setFocus();
+    m_JumpField->hide();
+    return true;
+}
+
+void LoggingDisplayWindowController::ShowOpenPanel()
+{
+    auto* panel = new QFileDialog(this, QStringLiteral("Open Log Files"));
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setWindowModality(Qt::WindowModal);
+    connect(panel, &QFileDialog::filesSelected, this, [this](const QStringList& paths) { OpenFiles(paths); });
+    panel->open();
+}
+
+void LoggingDisplayWindowController::ShowFileMessage(const QString& message)
+{
+    m_FileMessage->setText(message);
+    m_FileMessage->setVisible(!message.isEmpty());
+}
+
+bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
+{
+    if (paths.isEmpty()) return false;
+    FileLogs files;
+    QStringList errors;
+    QStringList read;
+    {
+        BusyCursor busy;
+        for (const QString& path : paths) {
+            QString error;
+            if (ReadLogFile(path, files, error))
+                read << QFileInfo(path).absoluteFilePath();
+            else
+                errors << error;
+        }
+    }
+    const QStringList problems = errors + files.problems;
+    if (files.logs.empty()) {
+        ShowFileMessage(problems.join(u'\n'));
+        return false;
+    }
+    m_Follow->setChecked(false);
+    const bool source = m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn));
+    if (source) {
+        SaveHeaderState();
+        m_Controller.SetColumnIdentifiers(m_Ui->tableView->property("columnIdentifiers").toStringList());
+        RestoreHeaderState();
+    }
+    m_Controller.ShowFileLogs(std::move(files.logs), files.names);
+    ShowFileMessage(problems.join(u'\n'));
+    RebuildLogSelector();
+    UpdateTitle();
+    AddRecentFiles(read);
+    m_Ui->tableView->scrollToBottom();
+    return true;
+}
+
+void LoggingDisplayWindowController::AddRecentFiles(const QStringList& paths)
+{
+    QStringList recent = m_Settings.value(kRecentKey).toStringList();
+    for (const QString& path : paths) {
+        recent.removeAll(path);
+        recent.prepend(path);
+    }
+    while (recent.size() > kMostRecentFiles) recent.removeLast();
+    m_Settings.setValue(kRecentKey, recent);
+    RebuildRecentMenu();
+}
+
+void LoggingDisplayWindowController::RebuildRecentMenu()
+{
+    m_RecentMenu->clear();
+    const QStringList recent = m_Settings.value(kRecentKey).toStringList();
+    for (const QString& path : recent) m_RecentMenu->addAction(path, this, [this, path] { OpenFiles({path}); });
+    m_RecentMenu->setEnabled(!recent.isEmpty());
+}
+
+void LoggingDisplayWindowController::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); }))
+        event->acceptProposedAction();
+}
+
+void LoggingDisplayWindowController::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenFiles(paths);
+}
+
 void LoggingDisplayWindowController::closeEvent(QCloseEvent* event)
 {
     m_Settings.setValue(kGeometryKey, saveGeometry());
+    SaveHeaderState();
     QMainWindow::closeEvent(event);
 }
 

@@ -4,12 +4,19 @@
 #include "LogViewer/App/QtLoggingTableView.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
+class QAction;
+class QActionGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSettings;
+class QToolButton;
 
 namespace Ui {
 class LoggingDisplayWindow;
@@ -18,11 +25,15 @@ class LoggingDisplayWindow;
 namespace HVX::LogViewer {
 
 class LoggingTableViewController;
+class TimelineStrip;
 
-// The viewer's window: the table of the main log, the search field and the commands
-// refresh, clear, save and find next (buttons, menu entries and shortcuts), each passed to the
-// table controller. Blocking commands show a busy cursor. The window's size and position
-// are kept in settings. controller and settings are not owned and must outlive the window.
+// The viewer's window: the table of the chosen log (main by default, opened at its newest
+// entry), the log selector, the search field with its mode menu, the timeline strip and the
+// commands refresh, follow, clear, save, open, find next and previous, filter, jump to time
+// and copy (buttons, menu entries and shortcuts), each passed to the table controller.
+// Blocking commands show a busy cursor. The window's size and position, the columns and the
+// recent files are kept in settings. controller and settings are not owned and must outlive
+// the window.
 class LoggingDisplayWindowController : public QMainWindow {
     Q_OBJECT
 
@@ -34,23 +45,69 @@ public:
     LoggingTableViewController& myLoggingTableViewController() const { return m_Controller; }
     QLineEdit* SearchTextField() const;
     QTableView* TableView() const;
-    // The status bar's text: the number of rows.
+    // The status bar's text: the number of rows (and of rows the filters hide).
     QString RowCountText() const;
+    // The status bar's match count ("match 12 of 340"), empty without a search.
+    QString MatchCountText() const;
+    QComboBox* LogSelector() const { return m_LogSelector; }
+    QAction* FollowAction() const { return m_Follow; }
+    QAction* FilterAction() const { return m_FilterAction; }
+    QLineEdit* JumpField() const { return m_JumpField; }
+    TimelineStrip* Timeline() const { return m_Timeline; }
+    // The message shown in the window when a file could not be read (empty: none).
+    QString FileMessage() const;
+
+    // Reads the files (plain logs, enciphered unit files, zip archives) and shows them in
+    // place of the live logs; an archive's members and several files are chosen in the log
+    // selector. False, with the reason shown in the window, when none could be read.
+    bool OpenFiles(const QStringList& paths);
 
 public slots:
     void RefreshLogging();
+    // Asks first; Clear empties the logs, Save first saves an archive and clears only when
+    // that succeeded, Cancel does nothing.
     void ClearLogging();
     // Opens the save panel as a sheet on the window; OK saves the archive there.
     void SaveLogToFile();
     void SearchBtn();
+    void FindPrevious();
     void controlTextDidChange(const QString& text);
     void FocusSearchField();
+    void ShowOpenPanel();
+    // The selected rows to the clipboard: whole formatted lines, or the messages only.
+    void CopySelectedRows(bool messageOnly = false);
+    void SetFollowing(bool on);
+    void ShowJumpField();
+    // Jumps to the first entry at or after the time typed in the jump field; false (the field
+    // turns red) when the text is no time.
+    bool JumpToTypedTime();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void BuildTriageControls();
+    void BuildMenus();
+    // The widths that fit each column's usual text.
+    void ApplyDefaultWidths();
     void UpdateRowCount();
+    void UpdateMatchCount();
+    void UpdateSearchFieldState();
+    void UpdateTitle();
+    void ChooseLog(int index);
+    void RebuildLogSelector();
+    void FollowStep();
+    void ShowRowMenu(const QPoint& at);
+    void ShowHeaderMenu(const QPoint& at);
+    void SaveHeaderState();
+    void RestoreHeaderState();
+    void AddRecentFiles(const QStringList& paths);
+    void RebuildRecentMenu();
+    void ShowFileMessage(const QString& message);
+    void RunSavePanel(std::function<void(bool saved)> after);
+    QString HeaderStateKey() const;
 
     LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
@@ -58,6 +115,23 @@ private:
     NamedColourProxyModel m_Proxy;
     std::unique_ptr<QtLoggingTableView> m_TableAdapter;
     QLabel* m_RowCount = nullptr;
+    QLabel* m_MatchCount = nullptr;
+    QLabel* m_FileMessage = nullptr;
+    QComboBox* m_LogSelector = nullptr;
+    QToolButton* m_SearchModeButton = nullptr;
+    QAction* m_PlainMode = nullptr;
+    QAction* m_RegexMode = nullptr;
+    QAction* m_MatchCase = nullptr;
+    QAction* m_FilterAction = nullptr;
+    QAction* m_Follow = nullptr;
+    QAction* m_TypeActions[4] = {};
+    QMenu* m_RecentMenu = nullptr;
+    QLineEdit* m_JumpField = nullptr;
+    TimelineStrip* m_Timeline = nullptr;
+    QTimer m_FollowTimer;
+    QTimer m_MatchCountTimer;
+    QStringList m_OpenFiles;
+    QString m_HeaderKey; // the key the header's state was restored from
 };
 
 } // namespace HVX::LogViewer

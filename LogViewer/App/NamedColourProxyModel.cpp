@@ -2,27 +2,56 @@
 
 #include <QBrush>
 
+#include <algorithm>
+#include <cmath>
+
 namespace HVX::LogViewer {
 
 QColor NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour colour)
 {
     using C = LoggingTableViewController::NamedColour;
     switch (colour) {
-    case C::Black: return QColor::fromRgbF(0, 0, 0);
-    case C::Gray: return QColor::fromRgbF(0.5f, 0.5f, 0.5f);
-    case C::LightGray: return QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3);
-    case C::Yellow: return QColor::fromRgbF(1, 1, 0);
-    case C::Red: return QColor::fromRgbF(1, 0, 0);
+    case C::Black: return QColor(0, 0, 0);
+    case C::Gray: return QColor(0x6e, 0x6e, 0x6e);
+    case C::LightGray: return QColor(0x3a, 0x3a, 0x3a); // on the light red of a search mark
+    case C::Yellow: return QColor(255, 255, 0);
+    case C::Red: return QColor(0xb0, 0x00, 0x00);
     }
     return {};
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+} // namespace
+
+QColor NamedColourProxyModel::BackgroundColourOf(LoggingTableViewController::NamedColour colour)
+{
+    // Red as a background is the search mark: light, so that text on it stays readable.
+    if (colour == LoggingTableViewController::NamedColour::Red) return QColor(0xff, 0x8a, 0x8a);
+    return ColourOf(colour);
+}
+
+double NamedColourProxyModel::Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QVariant NamedColourProxyModel::data(const QModelIndex& index, int role) const
 {
     const QVariant value = QIdentityProxyModel::data(index, role);
     if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) &&
-        value.canConvert<LoggingTableViewController::NamedColour>() && value.isValid())
-        return QBrush(ColourOf(value.value<LoggingTableViewController::NamedColour>()));
+        value.canConvert<LoggingTableViewController::NamedColour>() && value.isValid()) {
+        const auto colour = value.value<LoggingTableViewController::NamedColour>();
+        return QBrush(role == Qt::BackgroundRole ? BackgroundColourOf(colour) : ColourOf(colour));
+    }
     return value;
 }
 

@@ -8,15 +8,25 @@
 namespace HVX::LogViewer {
 
 // Shows the table controller's rows with real colours: the named colours of its background
-// and foreground roles become the platform's colours (gray is white level 0.5, light gray
-// 2/3). Everything else passes through unchanged.
+// and foreground roles become colours chosen so that every text and background pair a row
+// can have is readable (a contrast of at least 4.5:1): yellow and black as named, gray a
+// darker gray, the search mark a light red with black or dark gray ("light gray") text, and
+// red text a dark red. Rows without a background are drawn on kBase. Everything else passes
+// through unchanged.
 class NamedColourProxyModel final : public QIdentityProxyModel {
     Q_OBJECT
 
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
+    // The colour of a named text colour, and of a named background.
     static QColor ColourOf(LoggingTableViewController::NamedColour colour);
+    static QColor BackgroundColourOf(LoggingTableViewController::NamedColour colour);
+    // The table's own background, under rows that draw none.
+    static QColor Base() { return QColor(255, 255, 255); }
+    // The contrast ratio of two colours (WCAG 2: relative luminances, lighter + 0.05 over
+    // darker + 0.05).
+    static double Contrast(const QColor& a, const QColor& b);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };

@@ -16,6 +16,10 @@ public:
     int SelectedRow() const override;
     void ScrollToAndSelectRow(int row) override;
     void ShowAlert(const QString& message, const QString& informativeText) override;
+    std::vector<int> SelectedRows() const override;
+    int TopRow() const override;
+    bool IsAtBottom() const override;
+    void RestoreView(int topRow, bool atBottom, const std::vector<int>& selected) override;
 
 private:
     QTableView& m_Table;

@@ -1,4 +1,5 @@
 #include "LogViewer/App/AppDelegate.h"
+#include "LogViewer/App/CommandLine.h"
 #include "LogViewer/App/ProductLogSources.h"
 
 #include <fcntl.h>
@@ -89,9 +90,12 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (const auto status = HVX::LogViewer::CommandLine::AnswerInformational(argc, argv)) return *status;
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
+    const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
+    if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
     QApplication::setApplicationName(QStringLiteral("HVX-Log-Viewer"));
     QApplication::setDesktopFileName(QStringLiteral("HVX-Log-Viewer"));
@@ -103,6 +107,7 @@ int main(int argc, char** argv)
         HVX::LogViewer::ProductLogSources sources;
         HVX::LogViewer::AppDelegate delegate(sources, settings);
         delegate.window().show();
+        if (!files->isEmpty()) delegate.window().OpenFiles(*files);
         // A log read from its private copy is told once the window is up (the first reading is
         // done while the window is made).
         sources.SetNoticeSink([&delegate](const QString& text) {

@@ -125,8 +125,9 @@ bool Expect(std::string_view s, std::size_t& i, char c)
     return true;
 }
 
-// True when text has only ASCII characters and none of the line terminators VT, FF, CR
-// (or LF). Eight bytes at a time: the rare word that may hold one is looked at byte by byte.
+} // namespace
+
+// Eight bytes at a time: the rare word that may hold a terminator is looked at byte by byte.
 bool IsPlainAsciiWithoutTerminators(std::string_view text)
 {
     constexpr std::uint64_t kHigh = 0x8080808080808080ull;
@@ -147,8 +148,6 @@ bool IsPlainAsciiWithoutTerminators(std::string_view text)
         if (!plain(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
-
-} // namespace
 
 // The field pattern matched at position 0 of an ASCII line. Every run of the pattern is
 // followed by a character the run cannot hold, so a match at 0 can only take these groups,
@@ -186,6 +185,21 @@ bool LineOfLogging::ScanFormattedLine(std::string_view s, Match& m)
     m.group[2][1] = static_cast<std::int32_t>(g3End);
     m.group[3][0] = static_cast<std::int32_t>(g4Begin);
     m.group[3][1] = static_cast<std::int32_t>(s.size());
+    return true;
+}
+
+bool LineOfLogging::ScanFields(std::string_view line, int& typeOfLogging, int& threadBegin, int& messageBegin)
+{
+    Match match{};
+    if (line.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) || !FieldPattern().isValid() ||
+        line.find('\0') != std::string_view::npos || !ScanFormattedLine(line, match))
+        return false;
+    std::int64_t type = 0;
+    for (auto i = match.group[1][0]; i < match.group[1][1]; ++i)
+        type = std::min<std::int64_t>(type * 10 + (line[static_cast<std::size_t>(i)] - '0'), std::numeric_limits<int>::max());
+    typeOfLogging = static_cast<int>(type);
+    threadBegin = match.group[2][0];
+    messageBegin = match.group[3][0];
     return true;
 }
 

@@ -54,6 +54,10 @@ public:
     bool LoggingContains(const QString& needle) const;
     bool ThreadIdContains(const QString& needle) const;
 
+    // For a plain ASCII line in the formatted layout (one that FromBytes splits by the scan):
+    // true, with the type field's value and where the thread id and the message begin.
+    static bool ScanFields(std::string_view line, int& typeOfLogging, int& threadBegin, int& messageBegin);
+
     // The field pattern, compiled once; "." spelled out so that it matches no line terminator.
     static const QRegularExpression& FieldPattern();
 
@@ -86,5 +90,9 @@ private:
 // space, an optional sign, decimal digits up to the first other character; none give 0; out of
 // range saturates to the int32 limits.
 int IntegerValueOf(QStringView text);
+
+// True when text has only ASCII characters and none of the line terminators LF, VT, FF, CR:
+// such a text, after the head of a formatted line, is the whole message field.
+bool IsPlainAsciiWithoutTerminators(std::string_view text);
 
 } // namespace HVX::LogViewer

@@ -1,6 +1,7 @@
 #include "LogViewer/Model/LineText.h"
 
 #include <QByteArrayView>
+#include <QStringDecoder>
 
 #include <cstring>
 
@@ -8,10 +9,16 @@ namespace HVX::LogViewer {
 
 QString LineTextFromBytes(std::string_view bytes)
 {
+    if (bytes.empty()) return QString::fromLatin1(""); // its data may be null
     const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
     const auto length = zero != nullptr ? static_cast<const char*>(zero) - bytes.data()
                                         : static_cast<std::ptrdiff_t>(bytes.size());
-    QString text = QString::fromLocal8Bit(QByteArrayView(bytes.data(), length));
+    const QByteArrayView view(bytes.data(), length);
+    // A line that is no valid UTF-8 is shown byte for byte, each byte its Latin-1 character,
+    // so nothing is lost behind replacement characters.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(view);
+    if (utf8.hasError()) text = QString::fromLatin1(view);
     return text.isNull() ? QString::fromLatin1("") : text;
 }
 

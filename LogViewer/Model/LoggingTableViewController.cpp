@@ -1,16 +1,22 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
-#include "LogViewer/Model/LineSplittingStreamBuf.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
+#include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
-#include <ostream>
+#include <cstring>
+#include <limits>
+#include <thread>
 
 namespace HVX::LogViewer {
 namespace {
 
 constexpr qsizetype kMinimumMarkLength = 4;
+constexpr unsigned kLogBits = 30;
+constexpr std::uint32_t kRowMask = (std::uint32_t{1} << kLogBits) - 1;
+// Beyond this many selected rows a refresh keeps only the first selected.
+constexpr std::size_t kMostRowsKept = 1000;
 
 QString TitleOf(const QString& identifier)
 {
@@ -19,7 +25,14 @@ QString TitleOf(const QString& identifier)
     if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QStringLiteral("Thread");
     if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
     if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
     return identifier;
+}
+
+unsigned TypeBitOf(int type)
+{
+    using C = LoggingTableViewController;
+    return type == 0 ? C::kType0 : type == 1 ? C::kType1 : type == 2 ? C::kType2 : C::kTypeOther;
 }
 
 } // namespace
@@ -33,6 +46,17 @@ LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObj
     RefreshLogging();
 }
 
+// A live log kept open while it is followed, and where its reading stands.
+struct LoggingTableViewController::Follower {
+    std::unique_ptr<MainLogger> main;
+    std::unique_ptr<EncryptedLogger> encrypted;
+    std::unique_ptr<HVX::Logging::RingFollower> ring;
+    const HVX::Logging::MemoryLogger& Logger() const
+    {
+        return main ? static_cast<const HVX::Logging::MemoryLogger&>(main->m_Logger) : encrypted->m_Logger;
+    }
+};
+
 LoggingTableViewController::~LoggingTableViewController() = default;
 
 void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identifiers)
@@ -42,38 +66,432 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
     endResetModel();
 }
 
+int LoggingTableViewController::LogCount() const
+{
+    if (m_Choice == LogChoice::Files) return m_FileIndex >= 0 ? 1 : 0;
+    return static_cast<int>(m_Logs.size());
+}
+
+const LogRows& LoggingTableViewController::LogAt(int log) const
+{
+    if (m_Choice == LogChoice::Files) return m_Files[static_cast<std::size_t>(m_FileIndex)];
+    return m_Logs[static_cast<std::size_t>(log)];
+}
+
+std::size_t LoggingTableViewController::BaseCount() const { return m_BaseCount; }
+
+LoggingTableViewController::Ref LoggingTableViewController::BaseRef(std::size_t base) const
+{
+    if (LogCount() == 1) return {&LogAt(0), base, 0};
+    const std::uint32_t packed = m_Merged[base];
+    const int log = static_cast<int>(packed >> kLogBits);
+    return {&LogAt(log), packed & kRowMask, log};
+}
+
+LoggingTableViewController::Ref LoggingTableViewController::RefOf(int row) const
+{
+    const auto r = static_cast<std::size_t>(row);
+    return BaseRef(m_Filtered ? m_Shown[r] : r);
+}
+
+LineOfLogging LoggingTableViewController::Line(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->Line(ref.row);
+}
+
 void LoggingTableViewController::FillFrom(MainLogger& logger)
 {
-    m_List.reserve(logger.m_Logger.GetRecordCount());
-    LineSplittingStreamBuf lines(
-        [this](std::string_view bytes) { m_List.push_back(LineOfLogging::FromBytes(bytes, &m_Text)); });
-    std::ostream out(&lines);
-    logger.m_Logger.OutputLoggingToStream(out);
-    out.flush();
-    lines.Finish();
+    m_Logs.resize(1);
+    m_Logs[0].FillFrom(logger.m_Logger, false);
+    Merge();
+}
+
+void LoggingTableViewController::ReadLiveLogs()
+{
+    // The text blocks keep their memory for the next fill, which is mostly as large; what it
+    // does not use is given back afterwards.
+    const bool all = m_Choice == LogChoice::All;
+    m_Logs.resize(all ? 3 : 1);
+    for (LogRows& log : m_Logs) log.Clear();
+    MainLogger main;
+    EncryptedLogger remote;
+    EncryptedLogger utility;
+    if (m_Choice == LogChoice::Main || all) m_Sources.OpenMain(main);
+    if (m_Choice == LogChoice::Remote || all) m_Sources.OpenRemote(remote);
+    if (m_Choice == LogChoice::Utility || all) m_Sources.OpenUtility(utility);
+    if (all) {
+        // Three logs, three threads: the enciphered ones cost the most, deciphering.
+        std::thread remoteReader([&] { m_Logs[1].FillFrom(remote.m_Logger, true); });
+        std::thread utilityReader([&] { m_Logs[2].FillFrom(utility.m_Logger, true); });
+        m_Logs[0].FillFrom(main.m_Logger, false);
+        remoteReader.join();
+        utilityReader.join();
+    } else if (m_Choice == LogChoice::Main) {
+        m_Logs[0].FillFrom(main.m_Logger, false);
+    } else {
+        m_Logs[0].FillFrom((m_Choice == LogChoice::Remote ? remote : utility).m_Logger, true);
+    }
+    for (LogRows& log : m_Logs) log.Shrink();
+    Merge();
+}
+
+// All three logs by time stamp, entry by entry so that the lines of an entry stay together;
+// on equal stamps the main log comes first, then remote, then utility.
+void LoggingTableViewController::Merge()
+{
+    m_Merged.clear();
+    m_BaseCount = LogCount() == 1 ? LogAt(0).Size() : 0;
+    if (LogCount() < 2) {
+        m_Merged.shrink_to_fit();
+        return;
+    }
+    std::size_t total = 0;
+    for (int l = 0; l < LogCount(); ++l) total += std::min<std::size_t>(LogAt(l).Size(), kRowMask);
+    m_Merged.reserve(total);
+    std::vector<std::size_t> next(static_cast<std::size_t>(LogCount()), 0);
+    for (;;) {
+        int best = -1;
+        for (int l = 0; l < LogCount(); ++l) {
+            const LogRows& rows = LogAt(l);
+            const std::size_t n = next[static_cast<std::size_t>(l)];
+            if (n >= std::min<std::size_t>(rows.Size(), kRowMask)) continue;
+            if (best < 0 || rows.Time(n) < LogAt(best).Time(next[static_cast<std::size_t>(best)])) best = l;
+        }
+        if (best < 0) break;
+        const LogRows& rows = LogAt(best);
+        std::size_t& n = next[static_cast<std::size_t>(best)];
+        const std::size_t end = std::min<std::size_t>(rows.Size(), kRowMask);
+        do {
+            m_Merged.push_back((static_cast<std::uint32_t>(best) << kLogBits) | static_cast<std::uint32_t>(n));
+            ++n;
+        } while (n < end && !rows.StartsEntry(n));
+    }
+    m_BaseCount = m_Merged.size();
+}
+
+void LoggingTableViewController::ApplyFilters()
+{
+    m_MatchesValid = false;
+    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
+    m_Filtered = bySearch || m_Types != kAllTypes || !m_Thread.isEmpty();
+    m_Shown.clear();
+    m_EntryShown = true;
+    if (!m_Filtered) {
+        m_Shown.shrink_to_fit();
+        return;
+    }
+    RebuildShown();
+    m_Shown.shrink_to_fit();
+}
+
+void LoggingTableViewController::AppendShown(std::size_t fromBase)
+{
+    ShownInRange(fromBase, BaseCount(), m_EntryShown, m_Shown);
+}
+
+bool LoggingTableViewController::EntryPasses(const Ref& ref) const
+{
+    return (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+}
+
+void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, bool& entryShown,
+                                              std::vector<std::uint32_t>& out) const
+{
+    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
+    QString buffer;
+    // Type and thread are the entry's: the further lines of an entry go with its first.
+    for (std::size_t b = from; b < to; ++b) {
+        const Ref ref = BaseRef(b);
+        if (ref.rows->StartsEntry(ref.row) || b == 0) entryShown = EntryPasses(ref);
+        if (!entryShown) continue;
+        if (bySearch && !Matches(ref, buffer)) continue;
+        out.push_back(static_cast<std::uint32_t>(b));
+    }
+}
+
+template <typename Part>
+void LoggingTableViewController::InParts(std::size_t count, Part part) const
+{
+    constexpr std::size_t kPartRows = std::size_t{1} << 16;
+    const unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    if (count < 2 * kPartRows || threads < 2) {
+        part(0, 0, count);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const std::size_t step = (count + threads - 1) / threads;
+    for (unsigned t = 0; t < threads; ++t)
+        workers.emplace_back([&part, t, step, count] { part(t, std::min(t * step, count), std::min((t + 1) * step, count)); });
+    for (std::thread& w : workers) w.join();
+}
+
+void LoggingTableViewController::RebuildShown()
+{
+    // Large logs are filtered in parts at once; each part starts with the verdict on the
+    // entry its first row belongs to.
+    const std::size_t count = BaseCount();
+    std::vector<std::vector<std::uint32_t>> parts(8);
+    InParts(count, [&](unsigned t, std::size_t from, std::size_t to) {
+        std::size_t head = from;
+        while (head > 0 && !BaseRef(head).rows->StartsEntry(BaseRef(head).row)) --head;
+        bool entryShown = from == 0 || EntryPasses(BaseRef(head));
+        ShownInRange(from, to, entryShown, parts[t]);
+    });
+    std::size_t total = 0;
+    for (const auto& p : parts) total += p.size();
+    m_Shown.reserve(total);
+    for (const auto& p : parts) m_Shown.insert(m_Shown.end(), p.begin(), p.end());
+    // The verdict on the last entry, for rows that follow appends.
+    std::size_t head = count;
+    while (head > 0 && !BaseRef(head - 1).rows->StartsEntry(BaseRef(head - 1).row)) --head;
+    m_EntryShown = head == 0 || EntryPasses(BaseRef(head - 1));
+}
+
+bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
+{
+    return m_Thread.isEmpty() || ref.rows->ThreadIdText(ref.row) == m_Thread;
+}
+
+std::optional<LoggingTableViewController::RowKey> LoggingTableViewController::KeyOf(int row) const
+{
+    if (row < 0 || row >= rowCount()) return std::nullopt;
+    const Ref ref = RefOf(row);
+    return RowKey{ref.rows->Time(ref.row), ref.log, ref.rows->ThreadIdText(ref.row), ref.rows->Message(ref.row)};
+}
+
+int LoggingTableViewController::FindRow(const RowKey& key) const
+{
+    // From the end: the kept entries are mostly the newer ones.
+    for (int row = rowCount() - 1; row >= 0; --row) {
+        const Ref ref = RefOf(row);
+        if (ref.rows->Time(ref.row) != key.time || ref.log != key.log) continue;
+        if (ref.rows->ThreadIdText(ref.row) == key.thread && ref.rows->Message(ref.row) == key.message) return row;
+    }
+    return -1;
+}
+
+template <typename Change>
+void LoggingTableViewController::ResetKeepingView(Change change)
+{
+    std::vector<RowKey> selected;
+    std::optional<RowKey> top;
+    bool atBottom = true;
+    if (m_TableView != nullptr) {
+        std::vector<int> rows = m_TableView->SelectedRows();
+        if (rows.size() > kMostRowsKept) rows.erase(rows.begin() + 1, rows.end());
+        for (int row : rows)
+            if (auto key = KeyOf(row)) selected.push_back(std::move(*key));
+        top = KeyOf(m_TableView->TopRow());
+        atBottom = m_TableView->IsAtBottom();
+    }
+    beginResetModel();
+    change();
+    endResetModel();
+    emit rowsChanged();
+    if (m_TableView == nullptr) return;
+    std::vector<int> found;
+    for (const RowKey& key : selected)
+        if (const int row = FindRow(key); row >= 0) found.push_back(row);
+    m_TableView->RestoreView(top ? FindRow(*top) : -1, atBottom, found);
 }
 
 bool LoggingTableViewController::RefreshLogging()
 {
-    beginResetModel();
-    // The list and the text blocks keep their memory for the next fill, which is mostly as
-    // large; what it does not use is given back afterwards.
-    m_List.clear();
-    m_Text.Reset();
-    {
-        MainLogger logger;
-        m_Sources.OpenMain(logger);
-        if (m_List.capacity() > 2 * std::max<std::size_t>(logger.m_Logger.GetRecordCount(), 1024))
-            std::vector<LineOfLogging>().swap(m_List);
-        FillFrom(logger);
-    }
-    m_Text.ReleaseUnused();
-    endResetModel();
+    if (m_Choice == LogChoice::Files) return true; // files do not change
+    ResetKeepingView([this] { ReadChosen(); });
     return true;
+}
+
+void LoggingTableViewController::ReadChosen()
+{
+    {
+        if (IsFollowing()) {
+            // The followers read everything anew, so that the next step goes on from there.
+            m_Followers.clear();
+            OpenFollowers();
+            for (LogRows& log : m_Logs) log.Clear();
+            std::vector<std::size_t> added;
+            ReadFollowed(added);
+            Merge();
+        } else {
+            ReadLiveLogs();
+        }
+        ApplyFilters();
+    }
+}
+
+void LoggingTableViewController::OpenFollowers()
+{
+    const bool all = m_Choice == LogChoice::All;
+    m_Logs.resize(all ? 3 : 1);
+    const auto add = [this](std::unique_ptr<Follower> f) {
+        f->ring = std::make_unique<HVX::Logging::RingFollower>(f->Logger());
+        m_Followers.push_back(std::move(f));
+    };
+    if (m_Choice == LogChoice::Main || all) {
+        auto f = std::make_unique<Follower>();
+        f->main = std::make_unique<MainLogger>();
+        m_Sources.OpenMain(*f->main);
+        add(std::move(f));
+    }
+    for (const LogChoice encrypted : {LogChoice::Remote, LogChoice::Utility}) {
+        if (m_Choice != encrypted && !all) continue;
+        auto f = std::make_unique<Follower>();
+        f->encrypted = std::make_unique<EncryptedLogger>();
+        if (encrypted == LogChoice::Remote)
+            m_Sources.OpenRemote(*f->encrypted);
+        else
+            m_Sources.OpenUtility(*f->encrypted);
+        add(std::move(f));
+    }
+}
+
+// A clear, or a ring that went round, took the newest entry already shown: the rows no
+// longer match the log.
+bool LoggingTableViewController::NewestSeenIsGone(const Follower& f)
+{
+    const HVX::Logging::RingPosition& position = f.ring->Position();
+    const HVX::Logging::MemoryLogger& logger = f.Logger();
+    const std::uint32_t count = logger.GetRecordCount();
+    if (!position.m_Known || position.m_TimeStamp == 0 || count == 0 || position.m_Slot >= count) return false;
+    const std::uint32_t current = logger.GetCurrentIndex() % count;
+    const auto fromOldest = static_cast<std::int32_t>((position.m_Slot + 2 * std::uint64_t{count} - current - 1) % count);
+    const auto* record = logger.GetEntryPtrByIndexFromOldest(fromOldest);
+    if (record == nullptr) return true;
+    HVX::Logging::MemoryLogger::recordHeader head;
+    std::memcpy(&head, record, sizeof head);
+    return head.timeStamp != position.m_TimeStamp || head.writerThreadId != position.m_ThreadId;
+}
+
+bool LoggingTableViewController::ReadFollowed(std::vector<std::size_t>& added)
+{
+    bool again = false;
+    added.assign(m_Followers.size(), 0);
+    for (std::size_t l = 0; l < m_Followers.size() && l < m_Logs.size(); ++l) {
+        Follower& f = *m_Followers[l];
+        const std::size_t before = m_Logs[l].Size();
+        if (before > 0 && NewestSeenIsGone(f)) {
+            again = true;
+            continue;
+        }
+        for (;;) {
+            const HVX::Logging::FollowBatch batch = f.ring->ReadNew();
+            if (batch.m_Detached || batch.m_Busy) break;
+            // Lost entries mean the rows no longer match the ring: read it all again.
+            if (batch.m_Gap != HVX::Logging::RingGap::None && before + added[l] > 0) again = true;
+            for (std::size_t i = 0; i < batch.Size(); ++i) {
+                const auto head = batch.Head(i);
+                if (head.timeStamp == 0) continue;
+                m_Logs[l].AppendEntry({head.timeStamp, head.typeNumber, head.writerThreadId, head.indentLevel},
+                                      HVX::Logging::RecordText(f.Logger(), batch.Record(i)));
+            }
+            if (!batch.m_More) break;
+        }
+        added[l] = m_Logs[l].Size() - before;
+    }
+    return again;
+}
+
+void LoggingTableViewController::SetFollowing(bool on)
+{
+    if (on == IsFollowing() || (on && m_Choice == LogChoice::Files)) return;
+    if (!on) {
+        m_Followers.clear(); // closes the logs
+        return;
+    }
+    OpenFollowers();
+    RefreshLogging();
+}
+
+int LoggingTableViewController::FollowStep()
+{
+    if (!IsFollowing()) return 0;
+    const int before = rowCount();
+    std::vector<std::size_t> added;
+    if (ReadFollowed(added)) {
+        RefreshLogging();
+        return rowCount();
+    }
+    std::size_t total = 0;
+    for (std::size_t n : added) total += n;
+    if (total == 0) return 0;
+    if (m_Logs.size() > 1) {
+        // The merge places new entries by time, possibly before rows already shown.
+        ResetKeepingView([this] {
+            Merge();
+            ApplyFilters();
+        });
+        return rowCount() - before;
+    }
+    // One log: the new rows go at the end; the model counts them only once the view is told.
+    const std::size_t oldBase = m_BaseCount;
+    m_MatchesValid = false;
+    if (!m_Filtered) {
+        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(oldBase + total - 1));
+        m_BaseCount = m_Logs[0].Size();
+        endInsertRows();
+    } else {
+        m_BaseCount = m_Logs[0].Size();
+        const std::size_t saved = m_Shown.size();
+        AppendShown(oldBase);
+        if (m_Shown.size() > saved) {
+            const std::vector<std::uint32_t> tail(m_Shown.begin() + static_cast<std::ptrdiff_t>(saved), m_Shown.end());
+            m_Shown.resize(saved);
+            beginInsertRows(QModelIndex(), static_cast<int>(saved), static_cast<int>(saved + tail.size() - 1));
+            m_Shown.insert(m_Shown.end(), tail.begin(), tail.end());
+            endInsertRows();
+        }
+    }
+    emit rowsChanged();
+    return rowCount() - before;
+}
+
+void LoggingTableViewController::SetLogChoice(LogChoice choice)
+{
+    if (choice == LogChoice::Files) {
+        SetFileLog(std::max(m_FileIndex, 0));
+        return;
+    }
+    const bool following = IsFollowing();
+    ResetKeepingView([&] {
+        m_Followers.clear();
+        m_Choice = choice;
+        if (following) OpenFollowers();
+        ReadChosen();
+    });
+}
+
+void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)
+{
+    m_Followers.clear();
+    ResetKeepingView([&] {
+        m_Choice = LogChoice::Files;
+        m_Logs.clear();
+        m_Files = std::move(logs);
+        m_FileNames = std::move(names);
+        m_FileIndex = m_Files.empty() ? -1 : 0;
+        Merge();
+        ApplyFilters();
+    });
+}
+
+void LoggingTableViewController::SetFileLog(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    m_Followers.clear();
+    ResetKeepingView([&] {
+        m_Choice = LogChoice::Files;
+        m_Logs.clear();
+        m_FileIndex = index;
+        Merge();
+        ApplyFilters();
+    });
 }
 
 bool LoggingTableViewController::ClearLogging()
 {
+    if (m_Choice == LogChoice::Files) return false;
     bool busy = false;
     {
         const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
@@ -98,29 +516,184 @@ bool LoggingTableViewController::ClearLogging()
     return !busy;
 }
 
+bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isEmpty(); }
+
+bool LoggingTableViewController::SearchIsValid() const
+{
+    return m_Mode == SearchMode::PlainText || m_Regex.isValid();
+}
+
+QString LoggingTableViewController::SearchError() const
+{
+    if (SearchIsValid()) return {};
+    return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
+}
+
 void LoggingTableViewController::SetSearchString(const QString& text)
 {
     m_SearchText = text;
-    if (!m_List.empty() && !m_Columns.isEmpty())
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
+    m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
+    if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
+    m_MatchesValid = false;
+    if (m_FilterToSearch) {
+        ResetKeepingView([this] { ApplyFilters(); });
+        return;
+    }
+    if (rowCount() > 0 && !m_Columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                          {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
-void LoggingTableViewController::SelectNextMatchingSearch()
+void LoggingTableViewController::SetSearchMode(SearchMode mode)
 {
-    const int rows = rowCount();
+    m_Mode = mode;
+    SetSearchString(m_SearchText);
+}
+
+void LoggingTableViewController::SetMatchCase(bool matchCase)
+{
+    m_MatchCase = matchCase;
+    SetSearchString(m_SearchText);
+}
+
+bool LoggingTableViewController::Matches(const Ref& ref, QString& buffer) const
+{
+    if (!SearchActive()) return false;
+    if (m_Mode == SearchMode::PlainText)
+        return ref.rows->MessageContains(ref.row, m_SearchText, m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    if (!m_Regex.isValid()) return false;
+    ref.rows->MessageInto(ref.row, buffer);
+    return m_Regex.match(buffer).hasMatch();
+}
+
+const std::vector<int>& LoggingTableViewController::MatchRows()
+{
+    if (m_MatchesValid) return m_Matches;
+    m_Matches.clear();
+    std::vector<std::vector<int>> parts(8);
+    InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
+        QString buffer;
+        for (std::size_t row = from; row < to; ++row)
+            if (Matches(RefOf(static_cast<int>(row)), buffer)) parts[t].push_back(static_cast<int>(row));
+    });
+    for (const auto& p : parts) m_Matches.insert(m_Matches.end(), p.begin(), p.end());
+    m_MatchesValid = true;
+    return m_Matches;
+}
+
+int LoggingTableViewController::MatchCount() { return static_cast<int>(MatchRows().size()); }
+
+QString LoggingTableViewController::MatchCountText(int selectedRow)
+{
+    if (!SearchActive() || !SearchIsValid()) return {};
+    const std::vector<int>& matches = MatchRows();
+    if (matches.empty()) return QStringLiteral("no match");
+    const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
+    if (at != matches.end() && *at == selectedRow)
+        return QStringLiteral("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
+    return matches.size() == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(matches.size());
+}
+
+void LoggingTableViewController::FindMatch(int direction)
+{
+    // A pattern that does not compile is shown at the field; there is nothing to look for.
+    if (!SearchIsValid()) return;
     const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
-    const auto matches = [this](int row) { return !m_SearchText.isEmpty() && Line(row).LoggingContains(m_SearchText); };
     int found = -1;
-    for (int r = selected + 1; r < rows && found < 0; ++r)
-        if (matches(r)) found = r;
-    for (int r = 0; r <= selected && r < rows && found < 0; ++r)
-        if (matches(r)) found = r;
+    if (SearchActive()) {
+        const std::vector<int>& matches = MatchRows();
+        if (!matches.empty()) {
+            if (direction > 0) {
+                const auto after = std::upper_bound(matches.begin(), matches.end(), selected);
+                found = after != matches.end() ? *after : matches.front();
+            } else {
+                const int from = selected < 0 ? rowCount() : selected;
+                const auto before = std::lower_bound(matches.begin(), matches.end(), from);
+                found = before != matches.begin() ? *(before - 1) : matches.back();
+            }
+        }
+    }
     if (m_TableView == nullptr) return;
     if (found >= 0)
         m_TableView->ScrollToAndSelectRow(found);
     else
         m_TableView->ShowAlert(QStringLiteral("Search Error:"), m_SearchText + QStringLiteral(" not found"));
+}
+
+void LoggingTableViewController::SelectNextMatchingSearch() { FindMatch(+1); }
+
+void LoggingTableViewController::SelectPreviousMatchingSearch() { FindMatch(-1); }
+
+void LoggingTableViewController::SetFilterToSearch(bool on)
+{
+    if (m_FilterToSearch == on) return;
+    m_FilterToSearch = on;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+void LoggingTableViewController::SetTypeFilter(unsigned types)
+{
+    m_Types = types & kAllTypes;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+void LoggingTableViewController::SetThreadFilter(const QString& threadId)
+{
+    m_Thread = threadId;
+    ResetKeepingView([this] { ApplyFilters(); });
+}
+
+QString LoggingTableViewController::EntryThreadOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) return {};
+    const Ref ref = RefOf(row);
+    std::size_t head = ref.row;
+    while (head > 0 && !ref.rows->StartsEntry(head)) --head;
+    return ref.rows->ThreadIdText(head);
+}
+
+int LoggingTableViewController::HiddenRowCount() const
+{
+    return static_cast<int>(BaseCount()) - rowCount();
+}
+
+int LoggingTableViewController::FirstRowAtOrAfter(std::int64_t time) const
+{
+    // Time stamps are mostly rising but need not be: the first row at or after, in row order.
+    const int rows = rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const Ref ref = RefOf(row);
+        if (ref.rows->StartsEntry(ref.row) && ref.rows->Time(ref.row) >= time) return row;
+    }
+    return -1;
+}
+
+std::int64_t LoggingTableViewController::TimeOfRow(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->Time(ref.row);
+}
+
+int LoggingTableViewController::TypeOfRow(int row) const
+{
+    const Ref ref = RefOf(row);
+    return ref.rows->TypeOfLogging(ref.row);
+}
+
+QString LoggingTableViewController::CopyText(std::vector<int> rows, bool messageOnly) const
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QString text;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount()) continue;
+        const Ref ref = RefOf(row);
+        text += messageOnly ? ref.rows->Message(ref.row) : ref.rows->FormattedLine(ref.row);
+        text += u'\n';
+    }
+    return text;
 }
 
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
@@ -131,27 +704,64 @@ bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
     return false;
 }
 
+QString LoggingTableViewController::SourceName(int log) const
+{
+    if (m_Choice == LogChoice::Files)
+        return m_FileIndex >= 0 && m_FileIndex < m_FileNames.size() ? m_FileNames[m_FileIndex] : QString();
+    const LogChoice choice = m_Choice == LogChoice::All ? static_cast<LogChoice>(log) : m_Choice;
+    switch (choice) {
+    case LogChoice::Main: return QStringLiteral("Main");
+    case LogChoice::Remote: return QStringLiteral("Remote");
+    case LogChoice::Utility: return QStringLiteral("Utility");
+    default: return {};
+    }
+}
+
 LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(int row) const
 {
-    const LineOfLogging& line = Line(row);
+    const Ref ref = RefOf(row);
     RowColours colours;
-    const int type = line.typeOfLogging();
+    const int type = ref.rows->TypeOfLogging(ref.row);
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
-    if (m_SearchText.size() >= kMinimumMarkLength) {
-        if (line.LoggingContains(m_SearchText)) {
+    const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
+                                                       : SearchActive() && m_Regex.isValid();
+    if (marks) {
+        QString buffer;
+        if (Matches(ref, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (line.ThreadIdContains(m_SearchText)) {
+        } else if (m_Mode == SearchMode::PlainText ? ref.rows->ThreadIdContains(ref.row, m_SearchText)
+                                                   : m_Regex.match(ref.rows->ThreadIdText(ref.row)).hasMatch()) {
             colours.text = NamedColour::Red;
         }
     }
     return colours;
 }
 
+std::vector<LoggingTableViewController::RowColours> LoggingTableViewController::AllRowColours()
+{
+    // Base colours by type, then each with the two search marks, as ColoursOfRow makes them.
+    std::vector<RowColours> all;
+    for (const RowColours base : {RowColours{NamedColour::Yellow, NamedColour::Black}, RowColours{{}, NamedColour::Black},
+                                  RowColours{{}, NamedColour::Gray}}) {
+        all.push_back(base);
+        RowColours message = base;
+        message.background = NamedColour::Red;
+        if (message.text == NamedColour::Gray) message.text = NamedColour::LightGray;
+        all.push_back(message);
+        RowColours thread = base;
+        thread.text = NamedColour::Red;
+        all.push_back(thread);
+    }
+    return all;
+}
+
 int LoggingTableViewController::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_List.size());
+    if (parent.isValid()) return 0;
+    return static_cast<int>(std::min<std::size_t>(m_Filtered ? m_Shown.size() : BaseCount(),
+                                                   std::numeric_limits<int>::max()));
 }
 
 int LoggingTableViewController::columnCount(const QModelIndex& parent) const
@@ -163,8 +773,12 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return Line(index.row()).Value(m_Columns[index.column()]);
+    case Qt::DisplayRole: {
+        const Ref ref = RefOf(index.row());
+        const QString& column = m_Columns[index.column()];
+        if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
+        return ref.rows->Value(ref.row, column);
+    }
     case Qt::BackgroundRole: {
         const auto background = ColoursOfRow(index.row()).background;
         return background ? QVariant::fromValue(*background) : QVariant();

@@ -1,25 +1,36 @@
 #pragma once
 
 #include "LogViewer/Model/LineOfLogging.h"
+#include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
-#include "LogViewer/Model/TextArena.h"
 
 #include <QAbstractTableModel>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace HVX::Logging {
+class RingFollower;
+}
 
 namespace HVX::LogViewer {
 
 class LoggingTableView;
 
-// The table's model and controller: one row per text line of the main log, oldest entry
-// first, never sorted or merged; columns named by LineOfLogging property names. It colours
-// rows by type and search text, finds the next row whose message holds the search text,
-// clears the three logs and saves them as an archive. Every operation opens the logs anew
-// and closes them before it returns. Main thread only.
+// The table's model and controller: one row per text line of the chosen log, oldest entry
+// first; columns named by LineOfLogging property names (and "source" for the log a row
+// comes from). By default it shows the main log; the remote and utility logs, all three
+// merged by time stamp, or logs read from files can be chosen instead. It colours rows by
+// type and search text, finds the next or previous row whose message matches the search
+// (plain text or a regular expression), filters rows by search, type and thread, clears the
+// three logs and saves them as an archive. Every read opens the logs anew and closes them
+// before it returns, except while following (SetFollowing), when the logs shown stay open.
+// Large logs are read, filtered and searched in parts on several threads, each call
+// returning only when all are done. Main thread only.
 class LoggingTableViewController : public QAbstractTableModel {
     Q_OBJECT
 
@@ -33,6 +44,13 @@ public:
         NamedColour text = NamedColour::Gray;
     };
 
+    // Which log the table shows.
+    enum class LogChoice { Main, Remote, Utility, All, Files };
+    enum class SearchMode { PlainText, RegularExpression };
+    // Bits of the type filter.
+    enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
+
+    static constexpr const char* kSourceColumn = "source";
     // Shown when a clear gave up because a writer never left the log.
     static constexpr const char* kClearBusyText = "The log is busy: a writer did not finish; it was not cleared.";
     static constexpr const char* kExportFailedText = "The logs could not be exported.";
@@ -48,22 +66,82 @@ public:
     void SetColumnIdentifiers(const QStringList& identifiers);
     const QStringList& ColumnIdentifiers() const { return m_Columns; }
 
-    // Re-reads the main log into the rows. Always true.
+    // Chooses the live log shown, and reads it.
+    void SetLogChoice(LogChoice choice);
+    LogChoice CurrentLogChoice() const { return m_Choice; }
+    // Shows logs already read (a file's, or an archive's members), named by names, the first
+    // of them; SetFileLog chooses among them and SetLogChoice goes back to a live log (the
+    // files stay for SetFileLog).
+    void ShowFileLogs(std::vector<LogRows> logs, QStringList names);
+    void SetFileLog(int index);
+    const QStringList& FileLogNames() const { return m_FileNames; }
+    int CurrentFileLog() const { return m_FileIndex; }
+
+    // Re-reads the chosen live log into the rows, keeping the selected entry selected and the
+    // first row shown (unless the view was at the bottom). Always true.
     bool RefreshLogging();
     // Empties the main, remote and utility logs, then refreshes. False, after an alert with
-    // kClearBusyText, when a log could not be cleared because a writer never left it.
+    // kClearBusyText, when a log could not be cleared because a writer never left it; false
+    // without doing anything while files are shown.
     bool ClearLogging();
-    // The text the rows are marked with (from 4 characters on) and find next looks for.
+    // The text the rows are marked with (from 4 characters on in plain mode) and find next
+    // looks for.
     void SetSearchString(const QString& text);
+    void SetSearchMode(SearchMode mode);
+    void SetMatchCase(bool matchCase);
+    SearchMode CurrentSearchMode() const { return m_Mode; }
+    // False with a regular expression that does not compile; SearchError tells why.
+    bool SearchIsValid() const;
+    QString SearchError() const;
     // Selects the next row after the selection whose message holds the search text, wrapping
-    // around to the top; the alert "Search Error:" when there is none.
+    // around to the top; the alert "Search Error:" when there is none. Nothing at all with a
+    // regular expression that does not compile.
     void SelectNextMatchingSearch();
+    // As find next, backwards, wrapping around to the bottom.
+    void SelectPreviousMatchingSearch();
+    // The rows whose message matches the search, and the status text for them given the
+    // selected row: "match 12 of 340", "340 matches", "no match" (empty without a search).
+    int MatchCount();
+    QString MatchCountText(int selectedRow);
+
+    // Shows only the rows that match the search (when on and the search is not empty).
+    void SetFilterToSearch(bool on);
+    bool FilterToSearch() const { return m_FilterToSearch; }
+    // Shows only entries of the types whose bits are set.
+    void SetTypeFilter(unsigned types);
+    unsigned TypeFilter() const { return m_Types; }
+    // Shows only entries of that thread id text ("0x..."); an empty text shows all.
+    void SetThreadFilter(const QString& threadId);
+    const QString& ThreadFilter() const { return m_Thread; }
+    // The thread id text of the entry the row belongs to (a further line of an entry has none
+    // of its own).
+    QString EntryThreadOfRow(int row) const;
+    // Rows of the log the filters hide.
+    int HiddenRowCount() const;
+
+    // The first row at or after a time stamp (microseconds since 1970), -1 when none.
+    int FirstRowAtOrAfter(std::int64_t time) const;
+    std::int64_t TimeOfRow(int row) const;
+    int TypeOfRow(int row) const;
+    // The rows as text, in row order, one line each: whole formatted lines, or the messages.
+    QString CopyText(std::vector<int> rows, bool messageOnly) const;
+
+    // Follow: the live logs shown stay open and each FollowStep reads only the entries written
+    // since the last read (a lap or a clear reads them all again). Starting reads them all.
+    void SetFollowing(bool on);
+    bool IsFollowing() const { return !m_Followers.empty(); }
+    // The number of rows the step added (after a full read: all rows).
+    int FollowStep();
+
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
     bool SaveLoggingToURL(const QString& path);
 
-    const LineOfLogging& Line(int row) const { return m_List[static_cast<std::size_t>(row)]; }
+    // The row as the line model, built on demand.
+    LineOfLogging Line(int row) const;
     RowColours ColoursOfRow(int row) const;
+    // Every pair of colours a row can have.
+    static std::vector<RowColours> AllRowColours();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -72,15 +150,84 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // The rows shown changed (a read, a filter).
+    void rowsChanged();
+
 private:
+    struct Ref {
+        const LogRows* rows;
+        std::size_t row;
+        int log;
+    };
+    // What identifies an entry across a refresh.
+    struct RowKey {
+        std::int64_t time = 0;
+        int log = 0;
+        QString thread;
+        QString message;
+    };
+
+    struct Follower;
     void FillFrom(MainLogger& logger);
+    void OpenFollowers();
+    // Reads what each follower has new into the logs; true when a log must be read again whole.
+    bool ReadFollowed(std::vector<std::size_t>& added);
+    static bool NewestSeenIsGone(const Follower& follower);
+    void AppendShown(std::size_t fromBase);
+    void RebuildShown();
+    bool EntryPasses(const Ref& ref) const;
+    void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
+    // Runs part(index, from, to) over [0, count) in parts on up to 8 threads at once.
+    template <typename Part>
+    void InParts(std::size_t count, Part part) const;
+    void ReadLiveLogs();
+    // Reads the live logs chosen (through the followers while following) and filters them.
+    void ReadChosen();
+    void Merge();
+    void ApplyFilters();
+    // Runs change inside a model reset, keeping the selection and the first row shown.
+    template <typename Change>
+    void ResetKeepingView(Change change);
+    std::optional<RowKey> KeyOf(int row) const;
+    int FindRow(const RowKey& key) const;
+
+    int LogCount() const;
+    const LogRows& LogAt(int log) const;
+    Ref RefOf(int row) const;
+    std::size_t BaseCount() const;
+    Ref BaseRef(std::size_t base) const;
+    bool SearchActive() const;
+    bool Matches(const Ref& ref, QString& buffer) const;
+    bool ThreadMatches(const Ref& ref) const;
+    const std::vector<int>& MatchRows();
+    QString SourceName(int log) const;
+    void FindMatch(int direction);
 
     LogSources& m_Sources;
     LoggingTableView* m_TableView = nullptr;
     QStringList m_Columns;
+    LogChoice m_Choice = LogChoice::Main;
+    std::vector<LogRows> m_Logs;   // the live logs read (one, or three for All), or the files'
+    std::vector<LogRows> m_Files;  // logs read from files
+    QStringList m_FileNames;
+    int m_FileIndex = -1;
+    std::vector<std::uint32_t> m_Merged; // All: log (2 bits) and row of each position
+    std::vector<std::uint32_t> m_Shown;  // with a filter: the positions shown
+    std::size_t m_BaseCount = 0;         // the positions the model has announced
+    bool m_Filtered = false;
+
     QString m_SearchText; // null until the search field first changed
-    TextArena m_Text; // the text of the rows; outlives m_List, declared first
-    std::vector<LineOfLogging> m_List;
+    SearchMode m_Mode = SearchMode::PlainText;
+    bool m_MatchCase = false;
+    QRegularExpression m_Regex;
+    bool m_FilterToSearch = false;
+    unsigned m_Types = kAllTypes;
+    QString m_Thread;
+    std::vector<int> m_Matches;
+    bool m_MatchesValid = false;
+    std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
+    bool m_EntryShown = true; // the filters' verdict on the last entry shown
 };
 
 } // namespace HVX::LogViewer

@@ -2,10 +2,13 @@
 // the same log into a stream that only counts. Logs are full (every slot holds an entry) and
 // live in shared segments of this process's own, removed at exit.
 //
-// With --memory the program instead reports what the rows of a refreshed 1000000 x 256 log
-// hold against the bytes of its formatted text, and the peak growth during the refresh.
+// With --compare the program instead runs its comparisons in rounds, ours and the peer
+// alternated: the refresh against the read-out, the memory the rows hold (10- and
+// 200-character texts) and a file view holds, All against one log, and the filter.
 
+#include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LogSources.h"
+#include "Logging/RingFollower/RingFollower.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestSegments.h"
 
@@ -18,13 +21,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,30 +58,55 @@ protected:
     }
 };
 
-// A full main log of records x 256 with messages of 32 to 255 characters.
+// A full main log of records x 256 with messages of 32 to 255 characters (or all of
+// textLength characters); with enciphered, full remote and utility logs of the same kind.
 class FullLog final : public HVX::LogViewer::LogSources {
 public:
-    explicit FullLog(std::uint32_t records) : m_Name(hvxtest::UniqueLogName("viewer_bench")), m_Records(records)
+    explicit FullLog(std::uint32_t records, std::size_t textLength = 0, bool enciphered = false)
+        : m_Name(hvxtest::UniqueLogName("viewer_bench")), m_Remote(m_Name + "_r"), m_Utility(m_Name + "_u"),
+          m_Records(records), m_Enciphered(enciphered)
     {
-        m_Remover.AddLog(m_Name);
+        for (const auto* n : {&m_Name, &m_Remote, &m_Utility}) m_Remover.AddLog(*n);
         MainLogger logger;
         OpenMain(logger);
-        std::string text;
-        auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-        for (std::uint32_t i = 0; i < records; ++i) {
-            text = "entry " + std::to_string(i) + " ";
-            text.resize(32 + i % 224, static_cast<char>('a' + i % 26));
-            logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, static_cast<std::uint16_t>(i % 3), text.c_str());
-        }
+        Fill(logger.m_Logger, textLength, 0);
+        if (!enciphered) return;
+        EncryptedLogger remote;
+        OpenRemote(remote);
+        Fill(remote.m_Logger, textLength, 1);
+        EncryptedLogger utility;
+        OpenUtility(utility);
+        Fill(utility.m_Logger, textLength, 2);
     }
     void OpenMain(MainLogger& logger) override { logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global); }
-    void OpenRemote(EncryptedLogger&) override {}
-    void OpenUtility(EncryptedLogger&) override {}
+    void OpenRemote(EncryptedLogger& logger) override
+    {
+        if (m_Enciphered) logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global);
+    }
+    void OpenUtility(EncryptedLogger& logger) override
+    {
+        if (m_Enciphered) logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global);
+    }
     std::shared_ptr<void> HoldForClearing() override { return nullptr; }
 
 private:
+    void Fill(HVX::Logging::MemoryLogger& logger, std::size_t textLength, int offset)
+    {
+        std::string text;
+        auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        for (std::uint32_t i = 0; i < m_Records; ++i) {
+            text = "entry " + std::to_string(i) + " ";
+            text.resize(textLength > 0 ? textLength : 32 + i % 224, static_cast<char>('a' + i % 26));
+            logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
+                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str());
+        }
+    }
+
     std::string m_Name;
+    std::string m_Remote;
+    std::string m_Utility;
     std::uint32_t m_Records;
+    bool m_Enciphered;
     hvxtest::SegmentRemover m_Remover;
 };
 
@@ -120,48 +154,216 @@ std::uint64_t StatusKiB(const char* key)
     return 0;
 }
 
-// Bytes handed out by malloc, including the blocks it mapped on their own.
-std::size_t HeapInUse()
+// The peak growth of anonymous resident memory (neither the shared segments nor mapped
+// files count) while work runs, in bytes; what work keeps is freed before the next round.
+template <typename Work>
+double PeakAnonGrowth(Work work)
 {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-int ReportMemory()
-{
-    FullLog& log = LogOf(1000000);
-    std::uint64_t textBytes = 0;
-    {
-        MainLogger logger;
-        log.OpenMain(logger);
-        CountingStreamBuf sink;
-        std::ostream out(&sink);
-        logger.m_Logger.OutputLoggingToStream(out);
-        textBytes = sink.bytes;
-    }
-    // The segment's pages are shared memory, not anonymous: RssAnon sees only what the
-    // refresh allocates. It is sampled while the refresh runs to find the peak.
-    const std::uint64_t anonBase = StatusKiB("RssAnon:");
-    const auto heapBase = HeapInUse();
+    ::malloc_trim(0);
+    const std::uint64_t base = StatusKiB("RssAnon:");
     std::atomic<bool> done{false};
-    std::atomic<std::uint64_t> peak{anonBase};
+    std::atomic<std::uint64_t> peak{base};
     std::thread sampler([&] {
         while (!done) {
             peak = std::max<std::uint64_t>(peak, StatusKiB("RssAnon:"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
     });
-    HVX::LogViewer::LoggingTableViewController controller(log);
+    work();
+    peak = std::max<std::uint64_t>(peak, StatusKiB("RssAnon:"));
     done = true;
     sampler.join();
-    const auto held = static_cast<double>(HeapInUse() - heapBase);
-    const auto text = static_cast<double>(textBytes);
-    const auto peakBytes = static_cast<double>(peak - anonBase) * 1024;
-    std::printf("viewer rows held, 1000000 x 256, vs its formatted text: ours %.1f MB, peer %.1f MB, ratio %.2f (goal <= 2.5)\n",
-                held / 1e6, text / 1e6, held / text);
-    std::printf("viewer peak memory growth of a refresh vs the formatted text: ours %.1f MB, peer %.1f MB, ratio %.2f (goal <= 2.5)\n",
-                peakBytes / 1e6, text / 1e6, peakBytes / text);
-    return controller.rowCount() == 1000000 ? 0 : 1;
+    return static_cast<double>(peak - base) * 1024;
+}
+
+// PeakAnonGrowth of work in a child process, so that no round inherits the heap an earlier
+// one left behind.
+template <typename Work>
+double PeakAnonGrowthInChild(Work work)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const double growth = PeakAnonGrowth(work);
+        const bool written = ::write(pipeEnds[1], &growth, sizeof growth) == static_cast<ssize_t>(sizeof growth);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    double growth = -1;
+    if (child < 0 || ::read(pipeEnds[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = -1;
+    ::close(pipeEnds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
+template <typename Work>
+double Seconds(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::uint64_t FormattedBytes(FullLog& log)
+{
+    MainLogger logger;
+    log.OpenMain(logger);
+    CountingStreamBuf sink;
+    std::ostream out(&sink);
+    logger.m_Logger.OutputLoggingToStream(out);
+    return sink.bytes;
+}
+
+// Ours and the peer alternated over rounds; prints the median ratio and its spread.
+struct Comparison {
+    std::vector<double> ours, peer;
+    void Print(const char* name, const char* unit, double scale, double goal) const
+    {
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / peer[i]);
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        std::printf("%s: ours %.3g %s, peer %.3g %s, ratio %.2f [%.2f–%.2f] (goal <= %g)\n", name, median(ours) / scale,
+                    unit, median(peer) / scale, unit, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), goal);
+        std::fflush(stdout);
+    }
+};
+
+constexpr int kRounds = 5;
+
+// For the comparison with another viewer: a full 1000000 x 256 main log named name (its
+// messages 32 to 255 characters) and its dump at dumpPath; both stay until standard input
+// ends, then the log is removed.
+int MakeLog(const char* name, const char* dumpPath)
+{
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    {
+        MainLogger logger;
+        logger.Open(name, 1000000, 256, MainLogger::Global);
+        std::string text;
+        auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        for (std::uint32_t i = 0; i < 1000000; ++i) {
+            text = "entry " + std::to_string(i) + " ";
+            text.resize(32 + i % 224, static_cast<char>('a' + i % 26));
+            logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, 0, text.c_str());
+        }
+        if (!logger.m_Logger.WriteCurrentLogDataToFile(dumpPath)) {
+            std::fprintf(stderr, "cannot write %s\n", dumpPath);
+            return 1;
+        }
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+int Compare()
+{
+    {
+        FullLog& log = LogOf(1000000);
+        Comparison c;
+        HVX::LogViewer::LoggingTableViewController controller(log);
+        for (int r = 0; r < kRounds; ++r) {
+            c.ours.push_back(Seconds([&] { controller.RefreshLogging(); }));
+            c.peer.push_back(Seconds([&] { benchmark::DoNotOptimize(FormattedBytes(log)); }));
+        }
+        c.Print("viewer RefreshLogging 1000000 x 256 vs OutputLoggingToStream", "s", 1, 3);
+    }
+    for (const std::size_t length : {std::size_t{10}, std::size_t{200}}) {
+        FullLog log(1000000, length);
+        const double text = static_cast<double>(FormattedBytes(log));
+        Comparison c;
+        for (int r = 0; r < kRounds; ++r) {
+            c.ours.push_back(PeakAnonGrowthInChild([&] {
+                HVX::LogViewer::LoggingTableViewController controller(log);
+                benchmark::DoNotOptimize(controller.rowCount());
+            }));
+            c.peer.push_back(text);
+        }
+        const std::string name = "viewer own memory (peak) for 1000000 entries of " + std::to_string(length) +
+                                 " characters vs their formatted text";
+        c.Print(name.c_str(), "MB", 1e6, 1.0);
+    }
+    {
+        // Follow: how long one step holds the log's read lock for 1000 new entries (the
+        // follower copies the new slots under the lock, and nothing else); against 1 ms.
+        FullLog& log = LogOf(1000000);
+        MainLogger logger;
+        log.OpenMain(logger);
+        HVX::Logging::RingFollower follower(logger.m_Logger);
+        follower.SkipToNewest();
+        Comparison c;
+        auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+        for (int r = 0; r < kRounds; ++r) {
+            for (int i = 0; i < 1000; ++i) logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length");
+            c.ours.push_back(Seconds([&] { benchmark::DoNotOptimize(follower.ReadNew().Size()); }));
+            c.peer.push_back(1e-3);
+        }
+        c.Print("viewer follow step of 1000 new entries (it bounds the read lock's hold) vs 1 ms", "ms", 1e-3, 1.0);
+    }
+    {
+        // A dump of the main log, as spoolex writes it, opened as a file view.
+        FullLog& log = LogOf(1000000);
+        const std::string path = "/tmp/viewer_bench_dump_" + std::to_string(::getpid()) + ".log";
+        {
+            MainLogger logger;
+            log.OpenMain(logger);
+            logger.m_Logger.WriteCurrentLogDataToFile(path.c_str());
+        }
+        const double size = static_cast<double>(std::filesystem::file_size(path));
+        Comparison memory;
+        for (int r = 0; r < kRounds; ++r) {
+            memory.ours.push_back(PeakAnonGrowthInChild([&] {
+                HVX::LogViewer::FileLogs files;
+                QString error;
+                HVX::LogViewer::ReadLogFile(QString::fromStdString(path), files, error);
+                benchmark::DoNotOptimize(files.logs.size());
+            }));
+            memory.peer.push_back(size);
+        }
+        std::filesystem::remove(path);
+        memory.Print("viewer own memory (peak) of a file view of a 1000000-entry dump vs the file's size", "MB", 1e6, 0.5);
+    }
+    {
+        FullLog log(1000000, 0, true);
+        using Choice = HVX::LogViewer::LoggingTableViewController::LogChoice;
+        HVX::LogViewer::LoggingTableViewController one(log);
+        HVX::LogViewer::LoggingTableViewController remote(log);
+        remote.SetLogChoice(Choice::Remote);
+        HVX::LogViewer::LoggingTableViewController all(log);
+        all.SetLogChoice(Choice::All);
+        Comparison c;
+        Comparison cr;
+        for (int r = 0; r < kRounds; ++r) {
+            const double merged = Seconds([&] { all.RefreshLogging(); });
+            c.ours.push_back(merged);
+            cr.ours.push_back(merged);
+            c.peer.push_back(Seconds([&] { one.RefreshLogging(); }));
+            cr.peer.push_back(Seconds([&] { remote.RefreshLogging(); }));
+        }
+        c.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the main log", "s", 1, 2);
+        cr.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the remote log", "s", 1, 2);
+
+        // The filter over one log's 1000000 rows, against the refresh that reads them.
+        Comparison f;
+        for (int r = 0; r < kRounds; ++r) {
+            one.SetSearchString(r % 2 == 0 ? QStringLiteral("entry 12345") : QStringLiteral("ENTRY 54321"));
+            f.ours.push_back(Seconds([&] { one.SetFilterToSearch(true); }));
+            one.SetFilterToSearch(false);
+            f.peer.push_back(Seconds([&] { one.RefreshLogging(); }));
+        }
+        f.Print("viewer filter of 1000000 rows vs their refresh", "s", 1, 1.0);
+    }
+    return 0;
 }
 
 } // namespace
@@ -169,7 +371,8 @@ int ReportMemory()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--memory") == 0) return ReportMemory();
+        if (std::strcmp(argv[i], "--compare") == 0) return Compare();
+    if (argc == 4 && std::strcmp(argv[1], "--make-log") == 0) return MakeLog(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

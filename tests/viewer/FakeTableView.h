@@ -23,7 +23,18 @@ public:
         alerts.emplace_back(message, informativeText);
     }
 
+    int TopRow() const override { return top; }
+    bool IsAtBottom() const override { return atBottom; }
+    void RestoreView(int topRow, bool bottom, const std::vector<int>& rows) override
+    {
+        top = topRow;
+        atBottom = bottom;
+        selected = rows.empty() ? -1 : rows.front();
+    }
+
     int selected = -1;
+    int top = -1;
+    bool atBottom = true;
     std::vector<int> scrolledTo;
     std::vector<std::pair<QString, QString>> alerts;
 };

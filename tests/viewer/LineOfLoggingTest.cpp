@@ -96,8 +96,18 @@ TEST(LineOfLogging, FromBytesEndsTheTextAtAZeroByte)
     EXPECT_EQ(line.Raw(), "1/1/1 1:1:1.1 3 0x1 msg");
     EXPECT_EQ(line.logging(), "msg");
     EXPECT_EQ(LineOfLogging::FromBytes(std::string("\0x", 2)).Raw(), "");
-    // Bytes that are no text in the locale's encoding stay in the row, as U+FFFD.
-    EXPECT_EQ(LineOfLogging::FromBytes("1/1/1 1:1:1.1 3 0x1 a\xff").logging(), QString::fromUtf8("a\uFFFD"));
+    // A line that is no valid UTF-8 shows every byte as its Latin-1 character; valid UTF-8
+    // is decoded.
+    const struct {
+        const char* bytes;
+        QString message;
+    } texts[] = {
+        {"1/1/1 1:1:1.1 3 0x1 a\xff", QString::fromLatin1("a\xff")},
+        {"1/1/1 1:1:1.1 3 0x1 caf\xc3\xa9 \xe9t\xe9", QString::fromLatin1("caf\xc3\xa9 \xe9t\xe9")},
+        {"1/1/1 1:1:1.1 3 0x1 caf\xc3\xa9", QString::fromUtf8("caf\u00e9")},
+        {"1/1/1 1:1:1.1 3 0x1 cut \xe2\x82", QString::fromLatin1("cut \xe2\x82")},
+    };
+    for (const auto& t : texts) EXPECT_EQ(LineOfLogging::FromBytes(t.bytes).logging(), t.message) << t.bytes;
 }
 
 TEST(LineOfLogging, ValueLooksUpPropertiesByName)

@@ -93,7 +93,8 @@ TEST_F(WindowTest, TypingMarksRowsAndReturnOrF3FindsTheNext)
     auto w = MakeWindow();
     const QAbstractItemModel* shown = w->TableView()->model();
     QTest::keyClicks(w->SearchTextField(), "needle");
-    EXPECT_EQ(shown->data(shown->index(2, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+    EXPECT_EQ(shown->data(shown->index(2, 0), Qt::BackgroundRole).value<QBrush>().color(),
+              NamedColourProxyModel::BackgroundColourOf(LoggingTableViewController::NamedColour::Red));
     EXPECT_EQ(SelectedRow(*w), -1);
 
     QTest::keyClick(w->SearchTextField(), Qt::Key_Return);
@@ -162,21 +163,33 @@ TEST_F(WindowTest, WindowRemembersItsGeometry)
 {
     {
         auto w = MakeWindow();
-        w->setGeometry(40, 50, 640, 480);
+        w->setGeometry(40, 50, 900, 560);
         w->close();
     }
     auto w = MakeWindow();
-    EXPECT_EQ(w->size(), QSize(640, 480));
+    EXPECT_EQ(w->size(), QSize(900, 560));
 }
 
-TEST(NamedColourProxyModel, NamedColoursAreThePlatformsColours)
+TEST(NamedColourProxyModel, EveryColourPairARowCanHaveIsReadable)
 {
     using C = LoggingTableViewController::NamedColour;
-    EXPECT_EQ(NamedColourProxyModel::ColourOf(C::Yellow), QColor::fromRgbF(1, 1, 0));
-    EXPECT_EQ(NamedColourProxyModel::ColourOf(C::Red), QColor::fromRgbF(1, 0, 0));
-    EXPECT_NEAR(NamedColourProxyModel::ColourOf(C::Gray).redF(), 0.5, 0.01);
-    EXPECT_NEAR(NamedColourProxyModel::ColourOf(C::LightGray).greenF(), 2.0 / 3, 0.01);
+    // The colours keep their meaning: yellow and black as named, the mark a red.
+    EXPECT_EQ(NamedColourProxyModel::ColourOf(C::Yellow), QColor(255, 255, 0));
     EXPECT_EQ(NamedColourProxyModel::ColourOf(C::Black), QColor(Qt::black));
+    const QColor mark = NamedColourProxyModel::BackgroundColourOf(C::Red);
+    EXPECT_TRUE(mark.red() == 255 && mark.green() < 160 && mark.green() == mark.blue());
+
+    // Every pair the controller can hand out, drawn on the table's base where no background is.
+    for (const auto& pair : LoggingTableViewController::AllRowColours()) {
+        const QColor background = pair.background ? NamedColourProxyModel::BackgroundColourOf(*pair.background)
+                                                  : NamedColourProxyModel::Base();
+        const QColor text = NamedColourProxyModel::ColourOf(pair.text);
+        EXPECT_GE(NamedColourProxyModel::Contrast(text, background), 4.5)
+            << text.name().toStdString() << " on " << background.name().toStdString();
+    }
+    // The formula itself: black on white is 21:1, a colour on itself 1:1.
+    EXPECT_NEAR(NamedColourProxyModel::Contrast(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(NamedColourProxyModel::Contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
 }
 
 } // namespace

@@ -46,6 +46,26 @@ public:
     void WriteRemote(const char* text) { Write(&TestLogs::OpenRemote, text); }
     void WriteUtility(const char* text) { Write(&TestLogs::OpenUtility, text); }
 
+    // One entry with a chosen time stamp (microseconds since 1970) into the main log.
+    void WriteMainAt(std::int64_t time, std::uint32_t type, const char* text, std::uint64_t threadId = 0x1f)
+    {
+        HVX::LogViewer::MainLogger logger;
+        OpenMain(logger);
+        logger.m_Logger.LogStr(At(time), type, threadId, 0, text);
+    }
+    // The same into the remote or utility log.
+    void WriteEncryptedAt(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), std::int64_t time,
+                          std::uint32_t type, const char* text)
+    {
+        HVX::LogViewer::EncryptedLogger logger;
+        (this->*open)(logger);
+        logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text);
+    }
+    static HVX::StringFormat::TimePoint At(std::int64_t time)
+    {
+        return HVX::StringFormat::TimePoint(std::chrono::microseconds(time));
+    }
+
     // The number of entries a log holds.
     template <typename Logger>
     std::uint32_t EntryCount(void (TestLogs::*open)(Logger&))

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace HVX::LogViewer {
+
+class LoggingTableViewController;
+
+// A strip above the table: the rows shown counted per time bucket (as many buckets as fit the
+// width, at least 2 pixels each), stacked by type in the rows' colours, with the range the
+// table shows outlined. A click asks to show the first row of its bucket. controller is not
+// owned and must outlive the strip.
+class TimelineStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TimelineStrip(LoggingTableViewController& controller, QWidget* parent = nullptr);
+
+    // Counts the rows again (after the rows changed).
+    void Recount();
+    // Recount once the events waiting now are handled, so that the table is drawn first.
+    void ScheduleRecount();
+    // The rows the table shows, for the outline.
+    void SetVisibleRows(int first, int last);
+    // The buckets: first row of each (-1 when empty), and the counts by type class
+    // (type 1, type 2, others).
+    int BucketCount() const { return static_cast<int>(m_FirstRow.size()); }
+    int FirstRowOfBucket(int bucket) const;
+    int BucketAt(int x) const;
+
+    QSize sizeHint() const override { return {400, 28}; }
+
+signals:
+    void rowChosen(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    LoggingTableViewController& m_Controller;
+    std::int64_t m_Start = 0;
+    std::int64_t m_Span = 1;
+    std::vector<int> m_FirstRow;
+    std::vector<std::uint32_t> m_Counts[3];
+    std::uint32_t m_Highest = 0;
+    int m_VisibleFirst = -1;
+    int m_VisibleLast = -1;
+    bool m_RecountScheduled = false;
+    QElapsedTimer m_LastCount;
+};
+
+} // namespace HVX::LogViewer

@@ -1,0 +1,161 @@
+#include "LogViewer/Model/LogFileReading.h"
+
+#include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/FileKind.h"
+#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/LogFiles/ZipMembers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <span>
+
+namespace HVX::LogViewer {
+namespace {
+
+using namespace HVX::Logging::LogFiles;
+
+const std::vector<KeyCandidate>& Keys()
+{
+    static const std::vector<KeyCandidate> keys = DefaultKeyCandidates();
+    return keys;
+}
+
+// Appends each line of lines (split at line feeds, a final feed ending the last) through add.
+template <typename Add>
+void ForEachLine(std::string_view lines, Add add)
+{
+    std::size_t from = 0;
+    bool first = true;
+    while (from < lines.size()) {
+        std::size_t feed = lines.find('\n', from);
+        if (feed == std::string_view::npos) feed = lines.size();
+        add(from, feed - from, first);
+        first = false;
+        from = feed + 1;
+    }
+}
+
+// The rows of one log held in bytes (owned by owner) of a known kind; false when nothing
+// readable was in it, with the reason in error.
+bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> bytes, FileKind kind,
+             const QString& name, const QString& errorName, FileLogs& out, QString& error)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    LogRows rows;
+    ReadReport report;
+    if (kind == FileKind::Plain) {
+        rows.UseExternalBytes(std::move(owner), text);
+        bool first = true;
+        report = ForEachEntry(bytes, kind, name.toStdString(), {}, [&](const Entry& entry) {
+            const std::size_t start = static_cast<std::size_t>(entry.lines.data() - text.data());
+            if (first && start > 0) {
+                // Lines before the first entry are shown as they are.
+                ForEachLine(text.substr(0, start), [&](std::size_t offset, std::size_t length, bool) {
+                    rows.AppendExternalLine(offset, length, 0, false);
+                });
+            }
+            first = false;
+            ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
+                rows.AppendExternalLine(start + offset, length, entry.timeStamp, !firstLine);
+            });
+        });
+        if (first) {
+            // No head anywhere: every line is shown as it is.
+            ForEachLine(text, [&](std::size_t offset, std::size_t length, bool) {
+                rows.AppendExternalLine(offset, length, 0, false);
+            });
+        }
+    } else if (kind == FileKind::Units) {
+        report = ForEachEntry(bytes, kind, name.toStdString(), Keys(), [&](const Entry& entry) {
+            ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
+                rows.AppendLine(entry.lines.substr(offset, length), entry.timeStamp, !firstLine);
+            });
+        });
+        if (report.ProbablyWrongKey()) {
+            error = errorName + QStringLiteral(": no known key deciphers its entries");
+            return false;
+        }
+        if (report.badUnits > 0)
+            out.problems << name + QStringLiteral(": %1 damaged entries skipped (the first at byte %2)")
+                                       .arg(report.badUnits)
+                                       .arg(report.firstBadOffset);
+        if (report.framingLost)
+            out.problems << name + QStringLiteral(": damaged at byte %1 (%2); the rest is not shown")
+                                       .arg(report.framingOffset)
+                                       .arg(QString::fromStdString(report.framingError));
+    } else {
+        error = errorName + QStringLiteral(": not a log (neither formatted lines, enciphered entries nor a zip archive)");
+        return false;
+    }
+    rows.Shrink();
+    out.logs.push_back(std::move(rows));
+    out.names << name;
+    return true;
+}
+
+} // namespace
+
+bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
+{
+    const QString name = QFileInfo(path).fileName();
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        error = path + QStringLiteral(": ") + file->errorString();
+        return false;
+    }
+    if (file->size() == 0) {
+        error = path + QStringLiteral(": the file is empty");
+        return false;
+    }
+    // Mapped, so that a large dump costs no memory of the viewer's own; read when it cannot be.
+    std::span<const unsigned char> bytes;
+    std::shared_ptr<const void> owner;
+    if (const uchar* mapped = file->map(0, file->size(), QFileDevice::MapPrivateOption)) {
+        bytes = {mapped, static_cast<std::size_t>(file->size())};
+        owner = file;
+    } else {
+        auto data = std::make_shared<QByteArray>(file->readAll());
+        if (file->error() != QFileDevice::NoError) {
+            error = path + QStringLiteral(": ") + file->errorString();
+            return false;
+        }
+        bytes = {reinterpret_cast<const unsigned char*>(data->constData()), static_cast<std::size_t>(data->size())};
+        owner = data;
+    }
+
+    const FileKind kind = RecogniseKind(bytes);
+    if (kind != FileKind::Zip) return ReadLog(owner, bytes, kind, name, path, out, error);
+
+    const ZipMembers zip(bytes);
+    if (!zip.IsOpen()) {
+        error = path + QStringLiteral(": damaged zip archive: ") + QString::fromStdString(zip.Error());
+        return false;
+    }
+    const std::size_t before = out.logs.size();
+    for (std::uint64_t i = 0; i < zip.Count(); ++i) {
+        const ZipMembers::Member member = zip.Stat(i);
+        if (ZipMembers::IsMarkerOrDirectory(member)) continue;
+        const QString memberName = name + QStringLiteral(": ") + QString::fromStdString(member.name);
+        auto data = std::make_shared<std::vector<unsigned char>>();
+        std::string readError;
+        if (!zip.Read(i, *data, readError)) {
+            out.problems << memberName + QStringLiteral(": ") + QString::fromStdString(readError);
+            continue;
+        }
+        if (data->empty()) continue;
+        const std::span<const unsigned char> memberBytes(data->data(), data->size());
+        QString memberError;
+        if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))
+            out.problems << memberError;
+    }
+    if (out.logs.size() == before) {
+        error = path + QStringLiteral(": the archive holds no readable log") +
+                (out.problems.isEmpty() ? QString() : QStringLiteral(" (") + out.problems.join(QStringLiteral("; ")) + u')');
+        return false;
+    }
+    return true;
+}
+
+} // namespace HVX::LogViewer

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "LogViewer/Model/LogRows.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace HVX::LogViewer {
+
+// The logs read from files, each with the name the log selector shows, and what was wrong
+// with what could still be read.
+struct FileLogs {
+    std::vector<LogRows> logs;
+    QStringList names;
+    QStringList problems;
+};
+
+// Reads one log file, recognised by its content as hvx-log-cat does: formatted lines (a dump,
+// a snapshot), enciphered output units (deciphered with the first known key that fits), or a
+// zip archive, whose members become logs of their own. A plain file is mapped and its rows
+// point into the mapping, so its text is not copied. Appends to out; false, with error naming
+// the file and the reason, when the file gives no log at all. Never changes the file.
+bool ReadLogFile(const QString& path, FileLogs& out, QString& error);
+
+} // namespace HVX::LogViewer

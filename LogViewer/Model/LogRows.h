@@ -1,0 +1,138 @@
+#pragma once
+
+#include "LogViewer/Model/LineOfLogging.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace HVX::Logging {
+class MemoryLogger;
+}
+
+namespace HVX::LogViewer {
+
+// The rows of one log, one per text line, kept compact: the entry's head fields and an offset
+// into one text store, 24 bytes a row beside the text itself. The table's cell texts (time,
+// type, thread id, message) are formatted only when asked for, so a million rows are read in
+// without formatting a million time stamps.
+//
+// A row is one of two kinds. The first line of an entry whose text is plain ASCII is kept as
+// the entry's fields and that line of its text. Every other line (a continuation line of a
+// multi-line entry, a line with other bytes, a line of a file) is kept as its bytes and split
+// by LineOfLogging when asked for, exactly as the formatted line would be. Either way a row
+// reads as the LineOfLogging of its formatted line. Not thread-safe; immutable while read.
+class LogRows {
+public:
+    // The head of an entry, as the log store keeps it.
+    struct Head {
+        std::int64_t time = 0; // microseconds since 1970 UTC
+        std::uint32_t type = 0;
+        std::uint64_t threadId = 0;
+        std::uint16_t indent = 0;
+    };
+
+    LogRows();
+    ~LogRows();
+    LogRows(LogRows&&) noexcept;
+    LogRows& operator=(LogRows&&) noexcept;
+
+    // Forgets every row; the text store keeps its blocks for the next fill.
+    void Clear();
+    // Gives back text blocks and row capacity no row uses.
+    void Shrink();
+    // Room for rows without regrowing the row list.
+    void Reserve(std::size_t rows);
+
+    // One entry: its first text line and one row for each further line (the text up to its
+    // first NUL, split at line feeds as the formatted line would be).
+    void AppendEntry(const Head& head, std::string_view text);
+    // One line of formatted text (without its line feed), split when shown; time gives the
+    // entry's time stamp for ordering (0 when unknown); continuation marks a further line of
+    // the entry before it.
+    void AppendLine(std::string_view line, std::int64_t time = 0, bool continuation = false);
+
+    // Lines kept as offsets into bytes owned by owner (a mapped file, say) instead of copies;
+    // owner is kept alive with the rows. Replaces earlier external bytes: call before the
+    // first AppendExternalLine of a fill.
+    void UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes);
+    // One line of the external bytes, as AppendLine.
+    void AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation);
+
+    // Reads every entry of a log, oldest first (the rows of a plain log; an enciphered log is
+    // deciphered with the default key). A detached logger gives no rows. A large log is read
+    // in parts by several threads at once.
+    void FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered);
+    // Appends the rows of other (its text blocks move over); other is left empty.
+    void Append(LogRows&& other);
+
+    std::size_t Size() const { return m_Rows.size(); }
+    bool Empty() const { return m_Rows.empty(); }
+
+    std::int64_t Time(std::size_t row) const { return m_Rows[row].time; }
+    int TypeOfLogging(std::size_t row) const;
+    // The row as the viewer's line model, built on demand.
+    LineOfLogging Line(std::size_t row) const;
+    // The property named key of the row's line (as LineOfLogging::Value), without building
+    // the line where the row keeps the fields.
+    QVariant Value(std::size_t row, QStringView key) const;
+    // The whole formatted line, as it was read out (without its line feed).
+    QString FormattedLine(std::size_t row) const;
+    QString Message(std::size_t row) const;
+    QString ThreadIdText(std::size_t row) const;
+    QString TimeText(std::size_t row) const;
+    // True when the row is the first line of an entry; the further lines of an entry follow
+    // it directly.
+    bool StartsEntry(std::size_t row) const;
+
+    // Substring tests of the message and the thread id (as LineOfLogging's, with a choice of
+    // case), without building the texts where the row keeps the fields.
+    bool MessageContains(std::size_t row, const QString& needle, Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+    bool ThreadIdContains(std::size_t row, const QString& needle) const;
+    // The message into buffer (reused to avoid allocating per row).
+    void MessageInto(std::size_t row, QString& buffer) const;
+
+    // Bytes held: rows, text blocks and the thread table.
+    std::size_t BytesHeld() const;
+
+private:
+    // Bit 0: kept as bytes; bit 1: a further line of its entry.
+    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kContinuation = 3 };
+    struct Row {
+        std::int64_t time;
+        std::uint32_t type;   // kBytes: the line's typeOfLogging as int
+        std::uint16_t thread; // index into m_Threads; kBytes: where the thread id begins
+        std::uint16_t indent; // kBytes: where the message begins, kNoFields when not scanned
+        std::uint64_t packed; // text offset (38 bits), length (23 bits), external (1), kind (2)
+    };
+    static_assert(sizeof(Row) == 24);
+
+    class TextStore;
+
+    void FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to);
+    std::string_view TextOf(const Row& row) const;
+    Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
+    void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
+              std::string_view text);
+    void PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset);
+    // A kBytes row whose line scanned as formatted: its message and thread id text.
+    bool ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const;
+    // The index of a thread id in the table; false when the table is full.
+    bool ThreadIndex(std::uint64_t threadId, std::uint16_t& index);
+    std::string HeadPrefix(const Row& row) const;
+    static std::string HeadPrefix(std::int64_t time, std::uint32_t type, std::uint64_t threadId);
+
+    std::vector<Row> m_Rows;
+    std::unique_ptr<TextStore> m_Text;
+    std::vector<std::uint64_t> m_Threads;
+    std::unordered_map<std::uint64_t, std::uint16_t> m_ThreadIndex;
+    std::uint16_t m_LastThread = 0;
+    std::shared_ptr<const void> m_ExternalOwner;
+    std::string_view m_External;
+};
+
+} // namespace HVX::LogViewer

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""The viewer beside glogg on the same 1000000 entries, under one X server (run it in
+xvfb-run): start to first paint and the program's own memory (peak anonymous resident
+memory: neither the log's shared segment nor a mapped file counts).
+
+Ours shows a full 1000000 x 256 main log of its own (the viewer's test variant, with the
+fixed settings moved into a temporary folder); glogg shows the dump of the same log, as the
+dump tool writes it. Both are measured the same way from outside: the time from starting the
+program until the screen shows a page of text, found by grabbing the screen. The two
+alternate over five rounds; each line gives the median ratio and its spread.
+
+usage: first_paint.py BUILD_DIR
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROUNDS = 5
+TIMEOUT = 30.0
+DARK = 96        # a pixel darker than this is text
+PAGE = 0.03      # the share of dark pixels of a window showing a page of text (an empty one has far fewer)
+
+
+def window_of(pid):
+    """The program's largest visible window, or None while it has none."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True, text=True)
+    best = None
+    for wid in found.stdout.split():
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", wid], capture_output=True, text=True).stdout
+        for part in geometry.split():
+            if "x" in part and part.replace("x", "").isdigit():
+                w, h = (int(v) for v in part.split("x"))
+                if best is None or w * h > best[0]:
+                    best = (w * h, wid)
+    return best[1] if best else None
+
+
+def dark_share(wid):
+    """The share of text-dark pixels in the window's picture."""
+    shot = subprocess.run(["import", "-window", wid, "-depth", "8", "gray:-"], capture_output=True)
+    if shot.returncode != 0:
+        return 0.0
+    raw = shot.stdout
+    return len(raw.translate(None, bytes(range(DARK, 256)))) / max(len(raw), 1)
+
+
+def anon_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("RssAnon:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def run_once(argv, env, work):
+    # A fresh configuration each time: nothing a program kept from an earlier round counts.
+    config = tempfile.mkdtemp(prefix="config-", dir=work)
+    env = dict(env, XDG_CONFIG_HOME=config)
+    last = 0.0
+    start = time.monotonic()
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak = 0
+    painted = None
+    wid = None
+    try:
+        while time.monotonic() - start < TIMEOUT:
+            peak = max(peak, anon_kib(proc.pid))
+            wid = window_of(proc.pid)  # looked up anew: the first window mapped need not be the main one
+            # A window mapped but not yet drawn is all black: no page yet.
+            last = dark_share(wid) if wid else 0.0
+            if PAGE <= last <= 0.5:
+                painted = time.monotonic() - start
+                break
+            if proc.poll() is not None:
+                print(f"  {argv[0]} ended with status {proc.returncode} before showing a page", file=sys.stderr)
+                break
+        # Whatever it still builds in the background counts towards its memory.
+        settle = time.monotonic() + 2.0
+        while time.monotonic() < settle and proc.poll() is None:
+            peak = max(peak, anon_kib(proc.pid))
+            time.sleep(0.05)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+    if painted is None:
+        print(f"  {argv[0]}: last share of dark pixels {last:.4f}", file=sys.stderr)
+    return painted, peak * 1024
+
+
+def line(name, ours, peer, unit, scale, goal):
+    ratios = [o / p for o, p in zip(ours, peer)]
+    print(f"{name}: ours {statistics.median(ours) / scale:.3g} {unit}, peer {statistics.median(peer) / scale:.3g} {unit}, "
+          f"ratio {statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal <= {goal})", flush=True)
+
+
+def main():
+    build = sys.argv[1]
+    bench = os.path.join(build, "bench/viewer/bench_viewer")
+    viewer = os.path.join(build, "LogViewer/App/HVX-Log-Viewer-test")
+    work = tempfile.mkdtemp(prefix="viewer-first-paint-")
+    name = f"viewer_fp_{os.getpid()}"
+    dump = os.path.join(work, "dump.log")
+    home = os.path.join(work, "home")
+    os.makedirs(os.path.join(home, "Halvex/Logging/Tavrin"))
+    with open(os.path.join(home, "Halvex/Logging/Tavrin/Tavrin.ini"), "w") as f:
+        f.write(f"[Logging]\nName={name}\nNumberOfRecords=1000000\nLengthOfRecord=256\n")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+               HVX_TEST_ROOT=os.path.join(work, "root"), HVX_TEST_SEGMENT_SUFFIX=f"_fp{os.getpid()}")
+    env.pop("QT_QPA_PLATFORM", None)
+    maker = subprocess.Popen([bench, "--make-log", name, dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        if maker.stdout.readline().strip() != "ready":
+            print("viewer first paint vs glogg: the log could not be made")
+            return 1
+        times = {"ours": [], "peer": []}
+        memory = {"ours": [], "peer": []}
+        for _ in range(ROUNDS):
+            for who, argv in (("ours", [viewer]), ("peer", ["glogg", dump])):
+                painted, peak = run_once(argv, env, work)
+                if painted is None:
+                    print(f"viewer first paint vs glogg: {who} showed no page of text within {TIMEOUT:.0f} s")
+                    return 1
+                times[who].append(painted)
+                memory[who].append(peak)
+        size = os.path.getsize(dump)
+        line("viewer first paint, 1000000 x 256 main log, vs glogg on its dump", times["ours"], times["peer"], "s", 1, 0.5)
+        # The dump is the log's formatted text.
+        line("viewer own memory (peak, whole program), 1000000 x 256 main log, vs its formatted text", memory["ours"],
+             [size] * ROUNDS, "MB", 1e6, 1.0)
+        print(f"  (for comparison: glogg holds {statistics.median(memory['peer']) / 1e6:.1f} MB, "
+              f"{statistics.median(memory['peer']) / size:.2f}x of the dump, as an index into the file it reads again)")
+        return 0
+    finally:
+        maker.stdin.close()
+        maker.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,128 @@
+#include "LogViewer/Model/LogFileReading.h"
+
+#include "LogViewer/Model/LogArchiveExport.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
+#include "TestLogs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using HVX::LogViewer::FileLogs;
+using HVX::LogViewer::LogRows;
+using HVX::LogViewer::ReadLogFile;
+
+namespace {
+
+QString Path(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+QStringList Messages(const LogRows& rows)
+{
+    QStringList out;
+    for (std::size_t r = 0; r < rows.Size(); ++r) out << rows.Message(r);
+    return out;
+}
+
+class FileReadingTest : public ::testing::Test {
+protected:
+    FileReadingTest()
+    {
+        logs.WriteMainAt(1700000000000000, 1, "main one");
+        logs.WriteMainAt(1700000000001000, 2, "main two\nits second line");
+        logs.WriteRemote("remote entry");
+        logs.WriteUtility("utility entry");
+    }
+    hvxtest::TestLogs logs;
+    hvxtest::TempDir tmp;
+};
+
+TEST_F(FileReadingTest, PlainDumpUnitFileAndArchive)
+{
+    const auto plain = tmp.Path() / "main.log";
+    const auto units = tmp.Path() / "remote.log";
+    {
+        HVX::LogViewer::MainLogger main;
+        logs.OpenMain(main);
+        ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile(plain.c_str()));
+        HVX::LogViewer::EncryptedLogger remote;
+        logs.OpenRemote(remote);
+        ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile(units.c_str()));
+    }
+    const auto archive = tmp.Path() / "all.zip";
+    ASSERT_TRUE(HVX::LogViewer::LogArchiveExport(logs).Save(Path(archive)));
+
+    // The file's rows read as the live log's: the same text, the same fields.
+    HVX::LogViewer::LoggingTableViewController live(logs);
+    FileLogs files;
+    QString error;
+    ASSERT_TRUE(ReadLogFile(Path(plain), files, error)) << error.toStdString();
+    ASSERT_EQ(files.logs.size(), 1u);
+    EXPECT_EQ(files.names, QStringList{"main.log"});
+    ASSERT_EQ(files.logs[0].Size(), 3u);
+    for (std::size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(files.logs[0].FormattedLine(r), live.Line(static_cast<int>(r)).Raw());
+        EXPECT_EQ(files.logs[0].TypeOfLogging(r), live.Line(static_cast<int>(r)).typeOfLogging());
+        EXPECT_EQ(files.logs[0].ThreadIdText(r), live.Line(static_cast<int>(r)).threadId());
+    }
+    EXPECT_EQ(files.logs[0].Time(1), 1700000000001000);
+    EXPECT_FALSE(files.logs[0].StartsEntry(2));
+    EXPECT_TRUE(files.logs[0].MessageContains(2, "SECOND"));
+
+    ASSERT_TRUE(ReadLogFile(Path(units), files, error)) << error.toStdString();
+    EXPECT_EQ(Messages(files.logs[1]), QStringList{"remote entry"});
+
+    ASSERT_TRUE(ReadLogFile(Path(archive), files, error)) << error.toStdString();
+    ASSERT_EQ(files.logs.size(), 5u);
+    QStringList members = files.names.mid(2);
+    members.sort();
+    EXPECT_EQ(members, (QStringList{"all.zip: Tavrin.log", "all.zip: TavrinRemote.log", "all.zip: Utility.log"}));
+    for (std::size_t i = 2; i < 5; ++i) {
+        const QString first = files.logs[i].Message(0);
+        EXPECT_TRUE(first == "main one" || first == "remote entry" || first == "utility entry") << first.toStdString();
+    }
+    EXPECT_TRUE(files.problems.isEmpty()) << files.problems.join("; ").toStdString();
+}
+
+TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
+{
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(tmp.Path() / name, std::ios::binary) << bytes;
+        return Path(tmp.Path() / name);
+    };
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {Path(tmp.Path() / "missing.log"), "No such file"},
+        {write("empty.log", ""), "the file is empty"},
+        {write("noise.bin", std::string("\x01\x02\x03 no log here\n", 17)), "not a log"},
+        {write("broken.zip", std::string("PK\x03\x04", 4) + std::string(60, '\x7f')), "zip"},
+    };
+    for (const auto& k : cases) {
+        FileLogs files;
+        QString error;
+        EXPECT_FALSE(ReadLogFile(k.path, files, error)) << k.path.toStdString();
+        EXPECT_TRUE(error.startsWith(k.path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(k.reason)) << error.toStdString();
+        EXPECT_TRUE(files.logs.empty());
+    }
+
+    // A unit file cut short shows what it could read and says where it broke.
+    const auto units = tmp.Path() / "remote.log";
+    {
+        logs.WriteRemote("second remote entry");
+        HVX::LogViewer::EncryptedLogger remote;
+        logs.OpenRemote(remote);
+        ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile(units.c_str()));
+    }
+    std::filesystem::resize_file(units, std::filesystem::file_size(units) - 5);
+    FileLogs files;
+    QString error;
+    ASSERT_TRUE(ReadLogFile(Path(units), files, error)) << error.toStdString();
+    EXPECT_EQ(Messages(files.logs[0]), QStringList{"remote entry"});
+    ASSERT_EQ(files.problems.size(), 1);
+    EXPECT_TRUE(files.problems[0].contains("damaged")) << files.problems[0].toStdString();
+}
+
+} // namespace

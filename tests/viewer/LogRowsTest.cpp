@@ -1,0 +1,150 @@
+#include "LogViewer/Model/LogRows.h"
+
+#include "LogViewer/Model/LineSplittingStreamBuf.h"
+#include "TestLogs.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+using HVX::LogViewer::LineOfLogging;
+using HVX::LogViewer::LogRows;
+
+namespace {
+
+// The rows of the formatted read-out, each split by the line model: what the compact rows
+// must read as.
+std::vector<LineOfLogging> ReferenceLines(HVX::Logging::MemoryLogger& logger)
+{
+    std::vector<LineOfLogging> lines;
+    HVX::LogViewer::LineSplittingStreamBuf split(
+        [&](std::string_view bytes) { lines.push_back(LineOfLogging::FromBytes(bytes)); });
+    std::ostream out(&split);
+    logger.OutputLoggingToStream(out);
+    out.flush();
+    split.Finish();
+    return lines;
+}
+
+void ExpectSameRows(const LogRows& rows, const std::vector<LineOfLogging>& reference)
+{
+    ASSERT_EQ(rows.Size(), reference.size());
+    for (std::size_t r = 0; r < rows.Size(); ++r) {
+        SCOPED_TRACE(reference[r].Raw().toStdString());
+        for (const char* key : {LineOfLogging::kTime, LineOfLogging::kTypeOfLogging, LineOfLogging::kThreadId,
+                                LineOfLogging::kLogging, LineOfLogging::kRaw})
+            EXPECT_EQ(rows.Value(r, QString::fromLatin1(key)), reference[r].Value(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(rows.TypeOfLogging(r), reference[r].typeOfLogging());
+        EXPECT_EQ(rows.FormattedLine(r), reference[r].Raw());
+        for (const char* needle : {"needle", "NEEDLE", "  x", "1f", ""}) {
+            const QString n = QString::fromLatin1(needle);
+            EXPECT_EQ(rows.MessageContains(r, n), reference[r].LoggingContains(n)) << needle;
+            EXPECT_EQ(rows.ThreadIdContains(r, n), reference[r].ThreadIdContains(n)) << needle;
+        }
+    }
+}
+
+TEST(LogRowsTest, RowsReadAsTheSplitFormattedLines)
+{
+    hvxtest::TestLogs logs;
+    HVX::LogViewer::MainLogger logger;
+    logs.OpenMain(logger);
+    const auto now = hvxtest::TestLogs::Now();
+    const struct {
+        std::uint32_t type;
+        std::uint16_t indent;
+        const char* text;
+    } entries[] = {
+        {2, 0, "a plain needle"},
+        {1, 3, "indented  x"},
+        {0, 0, ""},   // no message: the line has no layout
+        {5, 1, ""},   // only indentation
+        {4000000000u, 0, "a type beyond int"},
+        {2, 0, "first line\ncontinued needle\n\n2020/01/02 03:04:05.006 0000000007 0x00000000000000ab looks formatted"},
+        {2, 0, "caf\xc3\xa9 utf-8"},
+        {2, 0, "bytes \xff\xfe not utf-8"},
+        {2, 0, "carriage\rreturn"},
+        {2, 2, "tab\tand form\x0c feed"},
+    };
+    for (const auto& e : entries) logger.m_Logger.LogStr(now, e.type, 0x1f, e.indent, e.text);
+
+    LogRows rows;
+    rows.FillFrom(logger.m_Logger, false);
+    ExpectSameRows(rows, ReferenceLines(logger.m_Logger));
+    EXPECT_TRUE(rows.StartsEntry(0));
+    EXPECT_FALSE(rows.StartsEntry(6)); // "continued needle"
+
+    // A second fill replaces the rows.
+    rows.Clear();
+    rows.FillFrom(logger.m_Logger, false);
+    rows.Shrink();
+    ExpectSameRows(rows, ReferenceLines(logger.m_Logger));
+}
+
+TEST(LogRowsTest, EncipheredLogReadsDeciphered)
+{
+    hvxtest::TestLogs logs;
+    logs.WriteRemote("remote needle\nsecond line");
+    logs.WriteUtility("utility entry");
+    for (auto open : {&hvxtest::TestLogs::OpenRemote, &hvxtest::TestLogs::OpenUtility}) {
+        HVX::LogViewer::EncryptedLogger logger;
+        (logs.*open)(logger);
+        LogRows rows;
+        rows.FillFrom(logger.m_Logger, true);
+        ASSERT_GE(rows.Size(), 1u);
+        EXPECT_TRUE(rows.Message(0) == "remote needle" || rows.Message(0) == "utility entry");
+        EXPECT_EQ(rows.TypeOfLogging(0), 2);
+    }
+}
+
+TEST(LogRowsTest, LongTextsAndManyRowsKeepTheirBytes)
+{
+    LogRows rows;
+    const LogRows::Head head{1600000000000000, 2, 0xabc, 0};
+    const std::string longText(3 << 20, 'L'); // longer than a quarter block: a block of its own
+    for (int round = 0; round < 2; ++round) {
+        rows.Clear();
+        for (int i = 0; i < 40000; ++i) {
+            rows.AppendEntry(head, i == 100 ? std::string_view(longText) : std::string(200, static_cast<char>('a' + i % 26)));
+        }
+        rows.Shrink();
+        ASSERT_EQ(rows.Size(), 40000u);
+        EXPECT_EQ(rows.Message(100).size(), longText.size());
+        EXPECT_EQ(rows.Message(99), QString(200, QChar(u'a' + 99 % 26)));
+        EXPECT_EQ(rows.Message(39999), QString(200, QChar(u'a' + 39999 % 26)));
+    }
+}
+
+TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
+{
+    // Large enough to be read by several threads at once.
+    constexpr std::uint32_t kEntries = 150000;
+    const std::string name = hvxtest::UniqueLogName("viewer_rows_parts");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    HVX::LogViewer::MainLogger logger;
+    logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global);
+    const auto now = hvxtest::TestLogs::Now();
+    for (std::uint32_t i = 0; i < kEntries; ++i) {
+        const std::string text = "e" + std::to_string(i) + (i % 1000 == 0 ? "\nmore" : "");
+        logger.m_Logger.LogStr(now, 2, 0x100 + i % 5, 0, text.c_str());
+    }
+    LogRows rows;
+    rows.FillFrom(logger.m_Logger, false);
+    ASSERT_EQ(rows.Size(), kEntries + kEntries / 1000);
+    std::size_t row = 0;
+    for (std::uint32_t i = 0; i < kEntries; ++i, ++row) {
+        if (rows.Message(row) != QString::fromStdString("e" + std::to_string(i))) {
+            ADD_FAILURE() << "row " << row << " is " << rows.Message(row).toStdString() << ", not entry " << i;
+            break;
+        }
+        EXPECT_EQ(rows.ThreadIdText(row), QStringLiteral("0x%1").arg(0x100 + i % 5, 16, 16, QChar(u'0')));
+        if (i % 1000 == 0) {
+            EXPECT_EQ(rows.Message(++row), "more");
+        }
+    }
+}
+
+} // namespace

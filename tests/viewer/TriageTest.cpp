@@ -1,0 +1,372 @@
+// The table controller as a triage tool: the log selector, find previous and the match
+// count, regular expressions, the filters, copy and a refresh that keeps the view.
+
+#include "LogViewer/Model/LoggingTableViewController.h"
+
+#include "FakeTableView.h"
+#include "TestLogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using HVX::LogViewer::LoggingTableViewController;
+using Choice = LoggingTableViewController::LogChoice;
+using Mode = LoggingTableViewController::SearchMode;
+
+namespace {
+
+constexpr std::int64_t kT0 = 1700000000000000; // a time stamp, microseconds
+
+class TriageTest : public ::testing::Test {
+protected:
+    hvxtest::TestLogs logs;
+    hvxtest::FakeTableView view;
+
+    std::unique_ptr<LoggingTableViewController> MakeController()
+    {
+        auto c = std::make_unique<LoggingTableViewController>(logs);
+        c->SetTableView(&view);
+        m_Tester = std::make_unique<QAbstractItemModelTester>(c.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        return c;
+    }
+
+    static QString Cell(const LoggingTableViewController& c, int row, const char* column)
+    {
+        const auto at = c.ColumnIdentifiers().indexOf(QString::fromLatin1(column));
+        return c.data(c.index(row, static_cast<int>(at))).toString();
+    }
+    static QStringList Messages(const LoggingTableViewController& c)
+    {
+        QStringList out;
+        for (int r = 0; r < c.rowCount(); ++r) out << Cell(c, r, "logging");
+        return out;
+    }
+
+private:
+    std::unique_ptr<QAbstractItemModelTester> m_Tester;
+};
+
+TEST_F(TriageTest, EachLogOfTheSelectorAndAllMergedByTime)
+{
+    logs.WriteMainAt(kT0 + 10, 2, "main at 10");
+    logs.WriteMainAt(kT0 + 30, 2, "main at 30\nits second line");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 20, 1, "remote at 20");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 30, 2, "remote at 30");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 5, 0, "utility at 5");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 30, 0, "utility at 30");
+    auto c = MakeController();
+    c->SetColumnIdentifiers({"source", "time", "typeOfLogging", "threadId", "logging"});
+
+    const struct {
+        Choice choice;
+        QStringList messages;
+        QStringList sources;
+    } cases[] = {
+        {Choice::Main, {"main at 10", "main at 30", "its second line"}, {"Main", "Main", "Main"}},
+        {Choice::Remote, {"remote at 20", "remote at 30"}, {"Remote", "Remote"}},
+        {Choice::Utility, {"utility at 5", "utility at 30"}, {"Utility", "Utility"}},
+        // Interleaved by stamp; on equal stamps main, remote, utility; an entry's lines together.
+        {Choice::All,
+         {"utility at 5", "main at 10", "remote at 20", "main at 30", "its second line", "remote at 30", "utility at 30"},
+         {"Utility", "Main", "Remote", "Main", "Main", "Remote", "Utility"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.choice));
+        c->SetLogChoice(k.choice);
+        EXPECT_EQ(Messages(*c), k.messages);
+        QStringList sources;
+        for (int r = 0; r < c->rowCount(); ++r) sources << Cell(*c, r, "source");
+        EXPECT_EQ(sources, k.sources);
+    }
+    c->SetLogChoice(Choice::All);
+    EXPECT_EQ(c->data(c->index(2, 2)).toInt(), 1); // the remote entry's type
+    EXPECT_EQ(c->ColoursOfRow(2).background, LoggingTableViewController::NamedColour::Yellow);
+}
+
+TEST_F(TriageTest, FindPreviousAndTheMatchCount)
+{
+    for (int i = 0; i < 10; ++i) logs.WriteMain(2, i == 2 || i == 5 || i == 8 ? "a needle here" : "hay");
+    auto c = MakeController();
+    c->SetSearchString("NEEDLE");
+    EXPECT_EQ(c->MatchCount(), 3);
+    EXPECT_EQ(c->MatchCountText(-1), "3 matches");
+
+    const struct {
+        int from;
+        bool previous;
+        int selected;
+        const char* count;
+    } steps[] = {
+        {-1, true, 8, "match 3 of 3"}, // no selection: find previous starts at the bottom
+        {8, true, 5, "match 2 of 3"},
+        {2, true, 8, "match 3 of 3"}, // wraps around to the bottom
+        {6, true, 5, "match 2 of 3"},
+        {8, false, 2, "match 1 of 3"}, // find next wraps to the top
+        {3, false, 5, "match 2 of 3"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.from);
+        view.selected = s.from;
+        if (s.previous)
+            c->SelectPreviousMatchingSearch();
+        else
+            c->SelectNextMatchingSearch();
+        EXPECT_EQ(view.selected, s.selected);
+        EXPECT_EQ(c->MatchCountText(view.selected), s.count);
+    }
+    EXPECT_TRUE(view.alerts.empty());
+    c->SetSearchString("absent");
+    EXPECT_EQ(c->MatchCountText(-1), "no match");
+    c->SelectPreviousMatchingSearch();
+    ASSERT_EQ(view.alerts.size(), 1u);
+    EXPECT_EQ(view.alerts[0].second, "absent not found");
+}
+
+TEST_F(TriageTest, RegularExpressionAndMatchCase)
+{
+    logs.WriteMain(2, "error 42 in Unit");
+    logs.WriteMain(2, "warning 7 in unit");
+    logs.WriteMain(0, "all fine");
+    auto c = MakeController();
+
+    const struct {
+        Mode mode;
+        bool matchCase;
+        const char* search;
+        int count;
+    } cases[] = {
+        {Mode::RegularExpression, false, "(error|warning) \\d+", 2},
+        {Mode::RegularExpression, false, "^all", 1},
+        {Mode::RegularExpression, false, "UNIT$", 2},
+        {Mode::RegularExpression, true, "Unit$", 1},
+        {Mode::PlainText, true, "unit", 1},
+        {Mode::PlainText, false, "unit", 2},
+        {Mode::PlainText, false, "(error", 0}, // plain text: no pattern
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.search);
+        c->SetSearchMode(k.mode);
+        c->SetMatchCase(k.matchCase);
+        c->SetSearchString(k.search);
+        EXPECT_TRUE(c->SearchIsValid());
+        EXPECT_EQ(c->MatchCount(), k.count);
+    }
+    // A regular expression marks its matches at any length.
+    c->SetMatchCase(false);
+    c->SetSearchMode(Mode::RegularExpression);
+    c->SetSearchString("^a");
+    EXPECT_EQ(c->ColoursOfRow(2).background, LoggingTableViewController::NamedColour::Red);
+    EXPECT_FALSE(c->ColoursOfRow(0).background.has_value());
+
+    // An invalid pattern matches nothing, tells why, and never alerts from the count.
+    c->SetSearchString("(unclosed");
+    EXPECT_FALSE(c->SearchIsValid());
+    EXPECT_FALSE(c->SearchError().isEmpty());
+    EXPECT_EQ(c->MatchCountText(-1), "");
+    EXPECT_FALSE(c->ColoursOfRow(0).background.has_value());
+    c->SelectNextMatchingSearch();
+    c->SelectPreviousMatchingSearch();
+    EXPECT_TRUE(view.alerts.empty());
+}
+
+TEST_F(TriageTest, FilterBySearchTypeAndThread)
+{
+    logs.WriteMain(0, "zero needle", 0xa);
+    logs.WriteMain(1, "one needle\nneedle-less continuation", 0xb);
+    logs.WriteMain(2, "two", 0xa);
+    logs.WriteMain(7, "seven needle", 0xb);
+    auto c = MakeController();
+    ASSERT_EQ(c->rowCount(), 5);
+
+    c->SetSearchString("needle");
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(Messages(*c), (QStringList{"zero needle", "one needle", "needle-less continuation", "seven needle"}));
+    EXPECT_EQ(c->HiddenRowCount(), 1);
+
+    c->SetFilterToSearch(false);
+    const struct {
+        unsigned types;
+        QStringList messages;
+    } types[] = {
+        {LoggingTableViewController::kType0, {"zero needle"}},
+        // The further line of an entry goes with its first line's type.
+        {LoggingTableViewController::kType1, {"one needle", "needle-less continuation"}},
+        {LoggingTableViewController::kType2 | LoggingTableViewController::kTypeOther, {"two", "seven needle"}},
+        {LoggingTableViewController::kAllTypes, {"zero needle", "one needle", "needle-less continuation", "two", "seven needle"}},
+    };
+    for (const auto& t : types) {
+        c->SetTypeFilter(t.types);
+        EXPECT_EQ(Messages(*c), t.messages) << t.types;
+    }
+
+    EXPECT_EQ(c->EntryThreadOfRow(2), "0x000000000000000b"); // the continuation line's entry
+    c->SetThreadFilter(c->EntryThreadOfRow(2));
+    EXPECT_EQ(Messages(*c), (QStringList{"one needle", "needle-less continuation", "seven needle"}));
+    // Filters combine.
+    c->SetTypeFilter(LoggingTableViewController::kTypeOther);
+    EXPECT_EQ(Messages(*c), (QStringList{"seven needle"}));
+    EXPECT_EQ(c->HiddenRowCount(), 4);
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+    c->SetThreadFilter(QString());
+    EXPECT_EQ(c->rowCount(), 5);
+}
+
+TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
+{
+    // Large enough to be filtered in parts at once; every entry has two lines, so parts
+    // begin inside entries.
+    constexpr int kEntries = 70001;
+    HVX::LogViewer::LogRows rows;
+    for (int i = 0; i < kEntries; ++i)
+        rows.AppendEntry({kT0 + i, static_cast<std::uint32_t>(i % 3), 0x10, 0}, i % 3 == 1 ? "one\nline" : "other\nline");
+    std::vector<HVX::LogViewer::LogRows> logs1;
+    logs1.push_back(std::move(rows));
+    auto c = MakeController();
+    c->ShowFileLogs(std::move(logs1), {"big"});
+    ASSERT_EQ(c->rowCount(), 2 * kEntries);
+
+    c->SetTypeFilter(LoggingTableViewController::kType1);
+    ASSERT_EQ(c->rowCount(), 2 * ((kEntries + 1) / 3)); // the entries i with i % 3 == 1
+    for (int r = 0; r < c->rowCount(); ++r)
+        if (Cell(*c, r, "logging") != (r % 2 == 0 ? "one" : "line")) {
+            ADD_FAILURE() << "row " << r << ": " << Cell(*c, r, "logging").toStdString();
+            break;
+        }
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+    c->SetSearchString("LINE");
+    EXPECT_EQ(c->MatchCount(), kEntries);
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->rowCount(), kEntries);
+    EXPECT_EQ(c->HiddenRowCount(), kEntries);
+    // A regular expression is matched from several threads at once too.
+    c->SetSearchMode(Mode::RegularExpression);
+    c->SetSearchString("^(one|l.ne)$");
+    EXPECT_EQ(c->rowCount(), kEntries + (kEntries + 1) / 3);
+}
+
+TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
+{
+    for (int i = 0; i < 6; ++i) logs.WriteMainAt(kT0 + i, 2, ("entry " + std::to_string(i)).c_str());
+    auto c = MakeController();
+    view.atBottom = false;
+    view.top = 1;
+    view.selected = 3;
+    c->SetTypeFilter(LoggingTableViewController::kType2); // rows stay, the view is rebuilt
+    EXPECT_EQ(view.selected, 3);
+
+    // Hiding rows above moves the entry; the selection follows the entry, not the number.
+    logs.WriteMainAt(kT0 + 2, 0, "entry 2"); // same stamp and text, other type: hidden
+    view.selected = 4; // "entry 4"
+    view.top = 2;      // "entry 2"
+    c->SetTypeFilter(LoggingTableViewController::kType2 | LoggingTableViewController::kType0);
+    c->SetTypeFilter(LoggingTableViewController::kType2);
+    EXPECT_EQ(Cell(*c, view.selected, "logging"), "entry 4");
+    EXPECT_EQ(Cell(*c, view.top, "logging"), "entry 2");
+
+    // A refresh that reads new entries keeps the entry selected and the top row.
+    logs.WriteMainAt(kT0 + 9, 2, "new entry");
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+    view.selected = 4;
+    const QString selected = Cell(*c, 4, "logging");
+    c->RefreshLogging();
+    EXPECT_EQ(Cell(*c, view.selected, "logging"), selected);
+    EXPECT_FALSE(view.atBottom);
+
+    // An entry that is gone leaves no selection.
+    ASSERT_TRUE(c->ClearLogging());
+    EXPECT_EQ(view.selected, -1);
+}
+
+TEST_F(TriageTest, CopyGivesWholeFormattedLinesInRowOrder)
+{
+    logs.WriteMainAt(kT0, 1, "first", 0xab);
+    logs.WriteMainAt(kT0 + 1000, 2, "second\nline two", 0xcd);
+    auto c = MakeController();
+    const QString first = c->Line(0).Raw();
+    const QString second = c->Line(1).Raw();
+    ASSERT_TRUE(first.endsWith(" 0000000001 0x00000000000000ab first"));
+    EXPECT_EQ(c->CopyText({2, 0, 1}, false), first + "\n" + second + "\nline two\n");
+    EXPECT_EQ(c->CopyText({1, 0}, true), "first\nsecond\n");
+    EXPECT_EQ(c->CopyText({}, false), "");
+}
+
+TEST_F(TriageTest, FirstRowAtOrAfterATime)
+{
+    logs.WriteMainAt(kT0 + 100, 2, "a");
+    logs.WriteMainAt(kT0 + 200, 2, "b\nb2");
+    logs.WriteMainAt(kT0 + 300, 2, "c");
+    auto c = MakeController();
+    const struct {
+        std::int64_t time;
+        int row;
+    } cases[] = {{kT0, 0}, {kT0 + 100, 0}, {kT0 + 101, 1}, {kT0 + 300, 3}, {kT0 + 301, -1}};
+    for (const auto& k : cases) EXPECT_EQ(c->FirstRowAtOrAfter(k.time), k.row) << k.time;
+}
+
+TEST_F(TriageTest, FollowReadsOnlyNewEntriesAndReadsAllAfterALapOrAClear)
+{
+    logs.WriteMain(2, "before");
+    auto c = MakeController();
+    c->SetFollowing(true);
+    ASSERT_TRUE(c->IsFollowing());
+    EXPECT_EQ(Messages(*c), QStringList{"before"});
+
+    // New entries are inserted at the end, without a reset.
+    logs.WriteMain(2, "new one");
+    logs.WriteMain(2, "new two\nand its line");
+    QSignalSpy reset(c.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(c.get(), &QAbstractItemModel::rowsInserted);
+    EXPECT_EQ(c->FollowStep(), 3);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(Messages(*c), (QStringList{"before", "new one", "new two", "and its line"}));
+    EXPECT_EQ(c->FollowStep(), 0);
+
+    // A filter applies to what follow adds.
+    c->SetTypeFilter(LoggingTableViewController::kType1);
+    logs.WriteMain(1, "type one");
+    logs.WriteMain(2, "type two");
+    EXPECT_EQ(c->FollowStep(), 1);
+    EXPECT_EQ(Messages(*c), QStringList{"type one"});
+    c->SetTypeFilter(LoggingTableViewController::kAllTypes);
+
+    // A lap: the ring went round, what was shown is partly gone; everything is read again.
+    for (std::uint32_t i = 0; i < hvxtest::TestLogs::kRecords + 10; ++i)
+        logs.WriteMain(2, ("lap " + std::to_string(i)).c_str());
+    c->FollowStep();
+    ASSERT_EQ(c->rowCount(), static_cast<int>(hvxtest::TestLogs::kRecords));
+    EXPECT_EQ(Cell(*c, 0, "logging"), "lap 10");
+    EXPECT_EQ(Cell(*c, c->rowCount() - 1, "logging"), "lap 1009");
+
+    // A clear by someone else: the rows go, and following goes on.
+    {
+        HVX::LogViewer::MainLogger other;
+        logs.OpenMain(other);
+        ASSERT_TRUE(other.m_Logger.ClearLogging());
+    }
+    logs.WriteMain(2, "after the clear");
+    c->FollowStep();
+    EXPECT_EQ(Messages(*c), QStringList{"after the clear"});
+    logs.WriteMain(2, "and on");
+    EXPECT_EQ(c->FollowStep(), 1);
+
+    c->SetFollowing(false);
+    EXPECT_FALSE(c->IsFollowing());
+    EXPECT_EQ(c->FollowStep(), 0);
+}
+
+TEST_F(TriageTest, FollowAllThreeLogs)
+{
+    logs.WriteMainAt(kT0 + 1, 2, "main");
+    auto c = MakeController();
+    c->SetLogChoice(Choice::All);
+    c->SetFollowing(true);
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 3, 2, "remote");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 2, 2, "utility");
+    EXPECT_EQ(c->FollowStep(), 2);
+    EXPECT_EQ(Messages(*c), (QStringList{"main", "utility", "remote"}));
+}
+
+} // namespace

@@ -1,0 +1,419 @@
+// The window as a triage tool, offscreen: the clear confirmation, copy of rows, files, follow,
+// the search modes, the filter, jump to time and the remembered columns.
+
+#include "LogViewer/App/LoggingDisplayWindowController.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
+
+#include "LogViewer/App/TimelineStrip.h"
+#include "TestLogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using HVX::LogViewer::LoggingDisplayWindowController;
+using HVX::LogViewer::LoggingTableViewController;
+
+namespace {
+
+constexpr std::int64_t kT0 = 1700000000000000;
+
+class TriageWindowTest : public ::testing::Test {
+protected:
+    TriageWindowTest()
+    {
+        for (int i = 0; i < 10; ++i)
+            logs.WriteMainAt(kT0 + i * 1000000, i == 0 ? 1 : 2, i == 2 || i == 5 ? "a needle here" : "hay");
+        QObject::connect(&m_AlertGuard, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                if (m_Answer) {
+                    auto answer = std::move(m_Answer);
+                    m_Answer = {};
+                    answer(box);
+                    return;
+                }
+                ADD_FAILURE() << "unexpected alert: " << box->text().toStdString();
+                box->done(0);
+            }
+        });
+        m_AlertGuard.start(50);
+    }
+
+    // A window over what the logs hold now.
+    std::unique_ptr<LoggingDisplayWindowController> MakeWindow()
+    {
+        controller.RefreshLogging();
+        auto w = std::make_unique<LoggingDisplayWindowController>(controller, settings);
+        w->resize(1100, 600);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        QApplication::processEvents();
+        return w;
+    }
+    // The next modal box is handed to answer.
+    void AnswerNextBox(std::function<void(QMessageBox*)> answer) { m_Answer = std::move(answer); }
+
+    static std::vector<int> SelectedRows(const LoggingDisplayWindowController& w)
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& i : w.TableView()->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    hvxtest::TestLogs logs;
+    hvxtest::TempDir tmp;
+    QSettings settings{QString::fromStdString((tmp.Path() / "viewer.conf").string()), QSettings::IniFormat};
+    LoggingTableViewController controller{logs};
+
+private:
+    QTimer m_AlertGuard;
+    std::function<void(QMessageBox*)> m_Answer;
+};
+
+TEST_F(TriageWindowTest, ClearAsksFirstAndDoesWhatTheAnswerSays)
+{
+    enum class Answer { Cancel, Escape, Clear, SaveThenClear, SaveFails };
+    const struct {
+        Answer answer;
+        bool cleared;
+        bool archived;
+    } cases[] = {
+        {Answer::Cancel, false, false},      {Answer::Escape, false, false},   {Answer::Clear, true, false},
+        {Answer::SaveThenClear, true, true}, {Answer::SaveFails, false, false},
+    };
+    int round = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.answer));
+        logs.WriteMain(2, "kept until cleared");
+        auto w = MakeWindow();
+        QString text;
+        QStringList buttons;
+        QString defaultButton;
+        AnswerNextBox([&](QMessageBox* box) {
+            text = box->text();
+            for (auto* b : box->buttons()) buttons << b->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            const QString pick = k.answer == Answer::Cancel  ? "Cancel"
+                                 : k.answer == Answer::Clear ? "Clear"
+                                                             : "Save first…";
+            if (k.answer == Answer::Escape) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (auto* b : box->buttons())
+                if (b->text() == pick) b->click();
+        });
+        w->ClearLogging();
+        EXPECT_EQ(text, "Clear the main, remote and utility logs? Their entries are gone for every program.");
+        EXPECT_EQ(buttons.size(), 3);
+        EXPECT_TRUE(buttons.contains("Save first…") && buttons.contains("Clear") && buttons.contains("Cancel"));
+        EXPECT_EQ(defaultButton, "Cancel");
+
+        const auto archive = tmp.Path() / ("saved" + std::to_string(++round) + ".zip");
+        if (k.answer == Answer::SaveThenClear || k.answer == Answer::SaveFails) {
+            auto* panel = w->findChild<QFileDialog*>();
+            ASSERT_NE(panel, nullptr);
+            // A folder below a plain file cannot be made: the save fails.
+            const auto failing = tmp.Path() / "viewer.conf" / "x.zip";
+            std::ofstream(tmp.Path() / "viewer.conf") << "";
+            QString exportAlert;
+            if (k.answer == Answer::SaveFails)
+                AnswerNextBox([&](QMessageBox* box) {
+                    exportAlert = box->text();
+                    box->done(0);
+                });
+            emit panel->fileSelected(QString::fromStdString((k.answer == Answer::SaveFails ? failing : archive).string()));
+            panel->reject();
+            // The failed save says so, and nothing is cleared.
+            if (k.answer == Answer::SaveFails) {
+                EXPECT_EQ(exportAlert, LoggingTableViewController::kExportFailedText);
+            }
+        }
+        EXPECT_EQ(logs.EntryCount(&hvxtest::TestLogs::OpenMain) == 0, k.cleared);
+        EXPECT_EQ(std::filesystem::exists(archive), k.archived);
+    }
+}
+
+TEST_F(TriageWindowTest, CtrlCCopiesTheSelectedRowsAsWholeLines)
+{
+    auto w = MakeWindow();
+    QTableView* table = w->TableView();
+    table->setFocus();
+    const auto click = [&](int row, Qt::KeyboardModifiers mods) {
+        const QRect cell = table->visualRect(table->model()->index(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, mods, cell.center());
+    };
+    click(5, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    click(7, Qt::ControlModifier);
+    ASSERT_EQ(SelectedRows(*w), (std::vector<int>{2, 5, 7}));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    const QString expected = controller.Line(2).Raw() + "\n" + controller.Line(5).Raw() + "\n" + controller.Line(7).Raw() + "\n";
+    EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), expected.toUtf8());
+    EXPECT_TRUE(expected.contains(" 0000000002 0x000000000000001f a needle here\n"));
+
+    // In the search field Ctrl+C is the field's own.
+    w->SearchTextField()->setText("typed");
+    w->SearchTextField()->selectAll();
+    w->SearchTextField()->setFocus();
+    QTest::keyClick(w->SearchTextField(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "typed");
+}
+
+TEST_F(TriageWindowTest, OpensAtTheNewestAndRefreshKeepsTheSelectedEntry)
+{
+    for (int i = 0; i < 300; ++i) logs.WriteMainAt(kT0 + 20000000 + i, 2, ("more " + std::to_string(i)).c_str());
+    auto w = MakeWindow();
+    QScrollBar* bar = w->TableView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->setValue(bar->maximum() / 3);
+    const int top = w->TableView()->rowAt(0);
+    w->TableView()->selectRow(top + 2);
+    const QString selected = controller.Line(top + 2).Raw();
+    // Entries are lost at the front (a clear of older ones is like a lap): rows move up.
+    logs.WriteMainAt(kT0 + 30000000, 2, "newest");
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    ASSERT_EQ(SelectedRows(*w).size(), 1u);
+    EXPECT_EQ(controller.Line(SelectedRows(*w)[0]).Raw(), selected);
+    EXPECT_EQ(w->TableView()->rowAt(0), top);
+}
+
+TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
+{
+    const auto dump = tmp.Path() / "dump.log";
+    {
+        HVX::LogViewer::MainLogger main;
+        logs.OpenMain(main);
+        ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile(dump.c_str()));
+    }
+    const auto noise = tmp.Path() / "noise.bin";
+    std::ofstream(noise, std::ios::binary) << std::string("\x01\x02 not a log\n", 13);
+    auto w = MakeWindow();
+
+    EXPECT_FALSE(w->OpenFiles({QString::fromStdString(noise.string())}));
+    EXPECT_TRUE(w->FileMessage().contains("noise.bin")) << w->FileMessage().toStdString();
+    EXPECT_TRUE(w->FileMessage().contains("not a log"));
+    EXPECT_EQ(w->windowTitle(), "HVX Log Viewer"); // still the live log
+
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(dump.string())}));
+    EXPECT_EQ(w->FileMessage(), "");
+    EXPECT_TRUE(w->windowTitle().contains("dump.log"));
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 10);
+    EXPECT_FALSE(w->findChild<QPushButton*>("clearButton")->isEnabled());
+    EXPECT_EQ(w->LogSelector()->currentText(), "dump.log");
+    EXPECT_EQ(settings.value("files/recent").toStringList().value(0), QString::fromStdString(dump.string()));
+
+    // A file dropped on the window opens too.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(dump.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    w->LogSelector()->setCurrentIndex(0);
+    emit w->LogSelector()->activated(0);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.get(), &drop);
+    EXPECT_TRUE(w->windowTitle().contains("dump.log"));
+
+    // Back to the live main log from the selector.
+    w->LogSelector()->setCurrentIndex(0);
+    emit w->LogSelector()->activated(0);
+    EXPECT_EQ(w->windowTitle(), "HVX Log Viewer");
+    EXPECT_TRUE(w->findChild<QPushButton*>("clearButton")->isEnabled());
+}
+
+TEST_F(TriageWindowTest, FollowShowsNewEntriesAndStaysAtTheBottom)
+{
+    for (int i = 0; i < 100; ++i) logs.WriteMain(2, "filler");
+    auto w = MakeWindow();
+    QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(w->FollowAction()->isChecked());
+    const int before = w->TableView()->model()->rowCount();
+    logs.WriteMain(2, "arrived while following");
+    // The follow interval is a quarter second; the bound only catches a follow that never comes.
+    QTRY_COMPARE_WITH_TIMEOUT(w->TableView()->model()->rowCount(), before + 1, 5000);
+    QScrollBar* bar = w->TableView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(w->FollowAction()->isChecked());
+    EXPECT_FALSE(controller.IsFollowing());
+}
+
+TEST_F(TriageWindowTest, RegexModeFilterAndMatchCount)
+{
+    auto w = MakeWindow();
+    auto* modeButton = w->findChild<QToolButton*>("searchModeButton");
+    ASSERT_NE(modeButton, nullptr);
+    QAction* regex = nullptr;
+    for (QAction* a : modeButton->menu()->actions())
+        if (a->text() == "Regular expression") regex = a;
+    ASSERT_NE(regex, nullptr);
+    regex->trigger();
+
+    // A bad pattern: the field turns red and says why, without an alert.
+    QTest::keyClicks(w->SearchTextField(), "ne(dle");
+    EXPECT_TRUE(w->SearchTextField()->styleSheet().contains("background"));
+    EXPECT_FALSE(w->SearchTextField()->toolTip().isEmpty());
+
+    w->SearchTextField()->setText("ne+dle h");
+    EXPECT_EQ(w->SearchTextField()->styleSheet(), "");
+    QTRY_COMPARE(w->MatchCountText(), QString("2 matches"));
+    QTest::keyClick(w.get(), Qt::Key_F3);
+    EXPECT_EQ(w->MatchCountText(), "match 1 of 2");
+    QTest::keyClick(w.get(), Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(w->MatchCountText(), "match 2 of 2");
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{5});
+
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(w->FilterAction()->isChecked());
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 2);
+    EXPECT_EQ(w->RowCountText(), "2 rows, 8 hidden by the filters");
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{1}); // the selected entry stays selected
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 10);
+}
+
+TEST_F(TriageWindowTest, JumpToTime)
+{
+    auto w = MakeWindow();
+    QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(w->JumpField()->isVisible());
+    // Row 4 is at kT0 + 4 s, local time.
+    const QString at = QDateTime::fromMSecsSinceEpoch(kT0 / 1000 + 3500).toString("yyyy/MM/dd HH:mm:ss.zzz");
+    const struct {
+        QString text;
+        bool ok;
+        int row;
+    } cases[] = {{at, true, 4}, {at.mid(11), true, 4}, {"half past four", false, -1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        w->TableView()->clearSelection();
+        w->JumpField()->setText(k.text);
+        EXPECT_EQ(w->JumpToTypedTime(), k.ok);
+        if (k.ok) {
+            EXPECT_EQ(SelectedRows(*w), std::vector<int>{k.row});
+        } else {
+            EXPECT_TRUE(w->JumpField()->styleSheet().contains("background"));
+        }
+    }
+}
+
+TEST_F(TriageWindowTest, HiddenAndMovedColumnsAreRemembered)
+{
+    {
+        auto w = MakeWindow();
+        QHeaderView* header = w->TableView()->horizontalHeader();
+        header->setSectionHidden(2, true);
+        header->moveSection(1, 0);
+        header->resizeSection(0, 233);
+        w->close();
+    }
+    auto w = MakeWindow();
+    QHeaderView* header = w->TableView()->horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(2));
+    EXPECT_EQ(header->logicalIndex(0), 1);
+    EXPECT_EQ(header->sectionSize(0), 233);
+}
+
+// Opens the context menu of widget at point and triggers its entry named entry.
+void ChooseFromContextMenu(QWidget* widget, QPoint point, const QString& entry)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->text() == entry) {
+                chosen = true;
+                a->trigger();
+            }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+    QApplication::sendEvent(widget, &event);
+    EXPECT_TRUE(chosen) << entry.toStdString();
+}
+
+TEST_F(TriageWindowTest, ContextMenusOfRowsAndColumns)
+{
+    logs.WriteMain(2, "another thread", 0xabc);
+    auto w = MakeWindow();
+    QTableView* table = w->TableView();
+    const int last = table->model()->rowCount() - 1;
+    ChooseFromContextMenu(table->viewport(), table->visualRect(table->model()->index(last, 3)).center(),
+                          "Filter to this thread");
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    ChooseFromContextMenu(table->viewport(), table->visualRect(table->model()->index(0, 3)).center(), "Copy message only");
+    EXPECT_EQ(QApplication::clipboard()->text(), "another thread\n");
+
+    QHeaderView* header = table->horizontalHeader();
+    ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(2) + 5, 5), "Thread");
+    EXPECT_TRUE(header->isSectionHidden(2));
+    ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, 5), "Move Right");
+    EXPECT_EQ(header->visualIndex(0), 1);
+}
+
+TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
+{
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    ASSERT_GT(strip->BucketCount(), 10);
+    // The entries are a second apart: the last bucket holds only the last one.
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() - 1, strip->height() / 2));
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{9});
+    QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, strip->height() / 2));
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{0});
+}
+
+TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
+{
+    const struct {
+        QStringList arguments;
+        int status;
+        const char* output;
+    } cases[] = {
+        {{"--version"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"--help"}, 0, "Usage: HVX-Log-Viewer [OPTION]... [FILE]..."},
+        {{"--no-such-option"}, 2, ""},
+    };
+    for (const auto& k : cases) {
+        QProcess program;
+        program.start(QStringLiteral(HVX_VIEWER_PROGRAM), k.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000)) << k.arguments.join(' ').toStdString();
+        EXPECT_EQ(program.exitCode(), k.status) << k.arguments.join(' ').toStdString();
+        const QByteArray output = program.readAllStandardOutput();
+        EXPECT_TRUE(output.startsWith(k.output)) << output.toStdString();
+        if (k.status != 0) {
+            EXPECT_TRUE(program.readAllStandardError().contains("unknown option"));
+        }
+    }
+}
+
+} // namespace
