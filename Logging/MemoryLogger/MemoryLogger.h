@@ -72,7 +72,7 @@ public:
     // no-op. Not copyable. Waits spin briefly, then yield, then sleep; each is bounded by
     // the lock-wait bound.
     //
-    // Releases never take a field of the word below zero, so a holder whose share was taken
+    // Releases never leave a field of the word below zero, so a holder whose share was taken
     // out while it was stopped cannot, when it leaves late, take out someone else's.
     //
     // A party that died holding its share (a writer killed inside LogStr, a killed clear, a
@@ -112,14 +112,17 @@ public:
         // False only after the wait gave up on a party that never left.
         bool IsRegistered() const { return m_Lock == nullptr || m_Registered; }
 
-        // Takes one writer out of the word; false (and nothing changed) when the count is
-        // already 0 (this writer's count was taken out while it was stopped).
+        // Takes one writer out of the word; false (and nothing changed in the end) when the
+        // count was already 0 (this writer's count was taken out while it was stopped).
+        // One subtraction, as cheap as the registration: only the rare late leaver finds
+        // it borrowed from the fields above and adds the unit back at once. Until then the
+        // writer count reads full (0xFFFF), a value on which no party registers, takes the
+        // all-lock or repairs anything but waits, so the borrow is never acted upon.
         static bool Leave(std::uint32_t* lock)
         {
             std::atomic_ref<std::uint32_t> word(*lock);
-            std::uint32_t v = word.load();
-            while ((v & 0xFFFFu) != 0)
-                if (word.compare_exchange_weak(v, v - 1)) return true;
+            if ((word.fetch_sub(1) & 0xFFFFu) != 0) return true;
+            word.fetch_add(1);
             return false;
         }
 

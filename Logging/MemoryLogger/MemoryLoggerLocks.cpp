@@ -184,17 +184,38 @@ private:
     std::array<std::uint32_t, 3> m_Least{};
 };
 
+enum class RepairResult { Repaired, LiveHolders, Nothing };
+
+// A waiter that sleeps between its looks can miss the short gaps of a line of live holders
+// (snapshots or clears one after another), which then look like one share that never left.
+// Before anything is taken out the word is watched without sleeping for a moment: a live
+// holder, or a line of them, shows a release within it; one that died never does.
+bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std::chrono::milliseconds watchedFor)
+{
+    // At most 0.4 % of the bound: the wait stays cheap on a core.
+    const auto window = std::clamp(watchedFor / 250, std::chrono::milliseconds(1), std::chrono::milliseconds(20));
+    const auto until = std::chrono::steady_clock::now() + window;
+    for (std::uint32_t i = 1;; ++i) {
+        stuck.See(word.load());
+        if (stuck.Amount() == 0) return true;
+        CpuPause();
+        if (i % 256 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 // Takes what never left out of the word, from the value last watched. Another waiter that
 // repaired the word first changed it: the new value is watched too, so the same share is
 // never taken out twice.
-bool Repair(std::atomic_ref<std::uint32_t> word, const std::uint32_t* lock, StuckShares& stuck,
-            std::chrono::milliseconds watchedFor)
+RepairResult Repair(std::atomic_ref<std::uint32_t> word, const std::uint32_t* lock, StuckShares& stuck,
+                    std::chrono::milliseconds watchedFor)
 {
+    if (stuck.Amount() == 0) return RepairResult::Nothing;
+    if (ShowsARelease(word, stuck, watchedFor)) return RepairResult::LiveHolders;
     std::uint32_t v = word.load();
     for (;;) {
         stuck.See(v);
         const std::uint32_t amount = stuck.Amount();
-        if (amount == 0) return false;
+        if (amount == 0) return RepairResult::Nothing;
         if (word.compare_exchange_strong(v, v - amount)) {
             char message[512];
             std::snprintf(message, sizeof message,
@@ -204,7 +225,7 @@ bool Repair(std::atomic_ref<std::uint32_t> word, const std::uint32_t* lock, Stuc
                           static_cast<std::int64_t>(watchedFor.count()), v, v - amount);
             const auto report = g_RepairReport.load();
             (report != nullptr ? report : ReportToSystemLog)(message);
-            return true;
+            return RepairResult::Repaired;
         }
     }
 }
@@ -231,7 +252,7 @@ bool WaitUntilFree(std::uint32_t* lock, std::uint32_t blocking, std::uint32_t fu
         if (!wait.Keep()) {
             v = word.load();
             if (!blocked(v)) return true;
-            if (repaired || !Repair(word, lock, stuck, bound)) return false;
+            if (repaired || Repair(word, lock, stuck, bound) != RepairResult::Repaired) return false;
             repaired = true;
             wait = BoundedWait(bound);
         }
@@ -306,9 +327,13 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
         }
         stuck.See(v);
         if (!wait.Keep()) {
-            if (!repaired && Repair(word, m_Lock, stuck, bound)) {
+            const RepairResult result = repaired ? RepairResult::Nothing : Repair(word, m_Lock, stuck, bound);
+            if (result != RepairResult::Nothing) {
+                // Repaired, or live holders one after another: one more bound, for what is
+                // left (live parties, which leave at once) or for the line to let it in.
                 repaired = true;
                 wait = BoundedWait(bound);
+                stuck = StuckShares(ReaderMask | AllBit, WriterMask);
             } else {
                 LockWordTable::Instance().RememberStale(m_Lock, word.load(), s_StaleWordsKnown);
                 m_Registered = false;
@@ -353,7 +378,9 @@ MemoryLogger::AllLock::AllLock(std::uint32_t* lock) : m_Deferral(lock != nullptr
     auto word = Word(m_Lock);
     std::uint32_t v = 0;
     do {
-        if (!WaitUntilFree(m_Lock, AllBit, 0, Bound(), v)) return;
+        // A full writer count is a late writer's leave being undone (WriteLineLock::Leave):
+        // the bit it borrowed from must not be taken for free.
+        if (!WaitUntilFree(m_Lock, AllBit, WriterMask, Bound(), v)) return;
     } while (!word.compare_exchange_strong(v, v | AllBit));
     // No writer or reader enters any more: those inside leave (a snapshot's writer count
     // comes back only from the holder itself).

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +173,31 @@ TEST(KilledWriter, EachGuardTakesOutOnlyWhatKeepsItOut)
         EXPECT_TRUE(MemoryLogger::AllLock(&word).IsHeld()) << c.what;
         EXPECT_EQ(word, c.afterAll) << c.what;
     }
+}
+
+// A line of live all-lock holders, each leaving after a moment and the next taking the word
+// at once, keeps a writer out for longer than the bound without any share outliving it: the
+// waiter must see the gaps before it takes anything out, and nothing is taken out.
+TEST(LockWord, ALineOfLiveHoldersIsNotTakenForADeadOne)
+{
+    BoundScope bound(100ms);
+    RepairReports reports;
+    LocalLog log(1000, 16);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> holders;
+    for (int h = 0; h < 2; ++h)
+        holders.emplace_back([&] {
+            while (!stop.load()) {
+                MemoryLogger::AllLock all(&log.lockWord);
+                std::this_thread::sleep_for(200us);
+            }
+        });
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 400ms) log.Log("writer");
+    stop = true;
+    for (auto& t : holders) t.join();
+    EXPECT_TRUE(reports.Taken().empty()) << reports.Taken().front();
+    EXPECT_EQ(log.Lock(), 0u);
 }
 
 // A dead writer no longer costs the snapshots: the all-lock takes its count out and the
