@@ -6,8 +6,8 @@
 //  - how soon a writer starts writing after a reader that held it off for 10 us, 100 us and
 //    1 ms releases its share (median per round).
 // Prints "NAME: ours X, peer Y, ratio R [min-max] (goal ...)" lines; the goal is for ours.
-// HVX_BENCH_LOCK_BOUND_MS sets the bound of the first figure (default 1000; the product's is
-// 5000, where the share is smaller still), HVX_BENCH_ROUNDS the rounds (default 5).
+// HVX_BENCH_LOCK_BOUND_MS sets the bound of the first figure (default 5000, the product's),
+// HVX_BENCH_ROUNDS the rounds (default 5).
 
 #include <pthread.h>
 #include <time.h>
@@ -161,7 +161,7 @@ void Compare(const std::string& name, int rounds, const char* unit, double scale
 int main()
 {
     const int rounds = EnvInt("HVX_BENCH_ROUNDS", 5);
-    const std::chrono::milliseconds bound(EnvInt("HVX_BENCH_LOCK_BOUND_MS", 1000));
+    const std::chrono::milliseconds bound(EnvInt("HVX_BENCH_LOCK_BOUND_MS", 5000));
     Compare("writer held off for the whole bound (" + std::to_string(bound.count()) + " ms), CPU of one core", rounds,
             "%", 100.0, "<= 2 %", [&](bool ours) { return HeldOffCpuShare(ours, bound); });
     const struct {
