@@ -15,7 +15,8 @@ inline constexpr std::string_view ClearRefusedMessage = "spoolex: the logs were 
 // args excludes the program name; everything the program says goes to the descriptor outFd,
 // each piece as soon as it is known (the scan's lines before any log is opened), its errors to
 // errFd. A source that cannot be attached is skipped (the shared-memory layer has told why on
-// stderr). A source whose shared log exists but cannot be opened, so that only the private log
+// stderr), named on errFd ("spoolex: cannot open the main log "NAME"; it was left out") and
+// makes the result 1. A source whose shared log exists but cannot be opened, so that only the private log
 // could be had, is named and left out of every step, and the run returns 1. A clear that gives
 // up on a busy log (a writer that never left its lock) is reported with BusyMessage, once per
 // log. A file of the dump that could not be written whole is reported as "spoolex: cannot

@@ -123,7 +123,7 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
 
 // A /dev/shm with no room left, met by a log about to be made and by a log made without its
 // pages (a sparse copy): every run ends with the system's reason, naming the segment and what
-// failed, and none with SIGBUS.
+// failed, and status 1, and none with SIGBUS.
 TEST_F(SegmentRefusalTest, AFullDevShmIsAnErrorAtOpeningNeverASignal)
 {
     if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here: a private /dev/shm cannot be made";
@@ -150,12 +150,15 @@ run "$2" -Clear
                          LOGWRITE_BINARY, SPOOLEX_BINARY, MainName(), shape},
                         Environment(), "", Work().string()});
         ASSERT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.out << r.err;
-        EXPECT_EQ(r.out, "status 1\nstatus 0\nClearing the log\nstatus 0\n");
+        EXPECT_EQ(r.out, "status 1\nstatus 1\nClearing the log\nstatus 1\n");
         // Each program names the segments it could not make or complete: never a signal.
         EXPECT_EQ(r.err.find("Bus error"), std::string::npos) << r.err;
         for (const std::string& segment : {GlobalMain(), MainName()})
             EXPECT_NE(r.err.find(segment + noSpace), std::string::npos) << segment << "\n" << r.err;
         EXPECT_NE(r.err.find("hvx-log-write: cannot open the main log \"" + MainName() + "\"\n"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("spoolex: cannot open the main log \"" + MainName() + "\"; it was left out\n"),
+                  std::string::npos)
             << r.err;
     }
 }
