@@ -74,10 +74,10 @@ bool Dump(Logger& log, const std::string& path, Output& err)
 // A log that fell back from a shared log it cannot open to the private one is not the log
 // the user means: it is named and left alone.
 template <class Logger>
-bool IsTheSharedLog(const Logger& log, Output& out)
+bool IsTheSharedLog(const Logger& log, Output& err)
 {
     if (log.FallbackNotice().empty()) return true;
-    out.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
+    err.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
             "\", which other programs do not read, was left alone\n");
     return false;
 }
@@ -107,8 +107,8 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     OpenSharedMemLoggingForTavrin(main);
-    const bool remoteShared = IsTheSharedLog(remote, out);
-    const bool mainShared = IsTheSharedLog(main, out);
+    const bool remoteShared = IsTheSharedLog(remote, err);
+    const bool mainShared = IsTheSharedLog(main, err);
     std::string remoteName;
     std::uint32_t remoteCount = 0, remoteLength = 0;
     HVX::Logging::TavrinRemote::GetMemoryConstants(remoteName, remoteCount, remoteLength);

@@ -99,13 +99,14 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
                              "\", which other programs do not read\n");
     EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos);
 
+    // The notice is an error: on stderr, so that a print redirected into a file holds none of it.
     const struct {
         std::vector<std::string> args;
         std::string out;
     } runs[] = {
-        {{}, spoolexNotice},
-        {{"-D"}, spoolexNotice},
-        {{"-Clear"}, "Clearing the log\n" + spoolexNotice},
+        {{}, ""},
+        {{"-D"}, ""},
+        {{"-Clear"}, "Clearing the log\n"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args.empty() ? "print" : run.args[0]);
@@ -113,7 +114,7 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
         EXPECT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.err;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, run.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, spoolexNotice);
     }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{}) << "the private log was dumped";
     EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos)
