@@ -20,8 +20,9 @@ const std::string_view UsageText =
     "In load mode the text of entry n of thread t is \"w=PID t=T n=N id=0xTID\": PID is the\n"
     "writer process, t runs from 1 to T, n from 1 to N, and TID is the thread id that the entry\n"
     "carries in its own thread field (16 lowercase hexadecimal digits).\n"
-    "Prints one summary line; exits 1 when the log cannot be opened, 2 on a wrong command line,\n"
-    "3 when the shared log exists but cannot be opened and the entries went to the private log.\n";
+    "Prints one summary line; exits 1 when the log cannot be opened, an entry was not stored or\n"
+    "the summary could not be written, 2 on a wrong command line, 3 when the shared log exists\n"
+    "but cannot be opened and the entries went to the private log.\n";
 
 const char* SourceName(Source source)
 {
