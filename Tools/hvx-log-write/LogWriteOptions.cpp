@@ -22,8 +22,9 @@ const std::string_view UsageText =
     "carries in its own thread field (16 lowercase hexadecimal digits).\n"
     "  -h, --help   show this help\n"
     "  --version    show the version\n"
-    "Prints one summary line; exits 1 when the log cannot be opened, 2 on a wrong command line,\n"
-    "3 when the shared log exists but cannot be opened and the entries went to the private log.\n"
+    "Prints one summary line; exits 1 when the log cannot be opened, an entry was not stored or\n"
+    "the summary could not be written, 2 on a wrong command line, 3 when the shared log exists\n"
+    "but cannot be opened and the entries went to the private log.\n"
     "Warns on standard error when a text is longer than the log keeps (it is cut, and still\n"
     "written) and when the log's INI file cannot be read (the defaults are used).\n";
 

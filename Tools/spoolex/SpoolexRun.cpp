@@ -1,6 +1,7 @@
 #include "Tools/spoolex/SpoolexRun.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -73,11 +74,22 @@ bool Dump(Logger& log, const std::string& path, Output& err)
 // A log that fell back from a shared log it cannot open to the private one is not the log
 // the user means: it is named and left alone.
 template <class Logger>
-bool IsTheSharedLog(const Logger& log, Output& out)
+bool IsTheSharedLog(const Logger& log, Output& err)
 {
     if (log.FallbackNotice().empty()) return true;
-    out.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
+    err.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
             "\", which other programs do not read, was left alone\n");
+    return false;
+}
+
+// A log that could not be had at all (a full /dev/shm, a geometry too large, neither the
+// shared nor the private segment open to us) has nothing printed, dumped or cleared; the
+// shared-memory layer said why, this says what was left undone.
+template <class Logger>
+bool WasOpened(const Logger& log, const char* what, const std::string& name, Output& err)
+{
+    if (log.m_Logger.IsAttached()) return true;
+    err.Say(std::string("spoolex: cannot open the ") + what + " log \"" + name + "\"; it was left out\n");
     return false;
 }
 
@@ -95,8 +107,13 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     OpenSharedMemLoggingForTavrin(main);
-    const bool remoteShared = IsTheSharedLog(remote, out);
-    const bool mainShared = IsTheSharedLog(main, out);
+    const bool remoteShared = IsTheSharedLog(remote, err);
+    const bool mainShared = IsTheSharedLog(main, err);
+    std::string remoteName;
+    std::uint32_t remoteCount = 0, remoteLength = 0;
+    HVX::Logging::TavrinRemote::GetMemoryConstants(remoteName, remoteCount, remoteLength);
+    const bool remoteOpened = WasOpened(remote, "remote", remoteName, err);
+    const bool mainOpened = WasOpened(main, "main", HVX::Logging::Sources::ReadMainSourceSettings().name, err);
 
     bool dumped = true;
     if (request.print) {
@@ -118,7 +135,7 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
         err.Say(std::string("spoolex: cannot write to standard output: ") + std::strerror(out.Error()) + "\n");
         return 1;
     }
-    return dumped && mainShared && remoteShared ? 0 : 1;
+    return dumped && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;
 }
 
 } // namespace HVX::Spoolex

@@ -15,14 +15,15 @@ inline constexpr std::string_view ClearRefusedMessage = "spoolex: the logs were 
 // args excludes the program name; everything the program says goes to the descriptor outFd,
 // each piece as soon as it is known (the scan's lines before any log is opened), its errors to
 // errFd. A source that cannot be attached is skipped (the shared-memory layer has told why on
-// stderr). A source whose shared log exists but cannot be opened, so that only the private log
-// could be had, is named and left out of every step, and the run returns 1. A clear that gives
-// up on a busy log (a writer that never left its lock) is reported with BusyMessage, once per
-// log. A file of the dump that could not be written whole is reported as "spoolex: cannot
-// write PATH: REASON"; the logs are then not cleared (ClearRefusedMessage) and the result is 1.
-// Printed to a terminal, the log texts' control characters are shown escaped; anywhere else
-// the lines are as stored. A failed write to outFd is told on errFd and the result is 1.
-// Returns 0 otherwise.
+// stderr), named on errFd ("spoolex: cannot open the main log "NAME"; it was left out") and
+// makes the result 1. A source whose shared log exists but cannot be opened, so that only the
+// private log could be had, is named on errFd and left out of every step, and the run returns
+// 1. A clear that gives up on a busy log (a writer that never left its lock) is reported with
+// BusyMessage, once per log. A file of the dump that could not be written whole is reported
+// as "spoolex: cannot write PATH: REASON"; the logs are then not cleared (ClearRefusedMessage)
+// and the result is 1. Printed to a terminal, the log texts' control characters are shown
+// escaped; anywhere else the lines are as stored. A failed write to outFd is told on errFd
+// and the result is 1. Returns 0 otherwise.
 int Run(std::span<const std::string_view> args, int outFd, int errFd);
 
 } // namespace HVX::Spoolex

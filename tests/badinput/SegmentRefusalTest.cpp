@@ -99,13 +99,14 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
                              "\", which other programs do not read\n");
     EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos);
 
+    // The notice is an error: on stderr, so that a print redirected into a file holds none of it.
     const struct {
         std::vector<std::string> args;
         std::string out;
     } runs[] = {
-        {{}, spoolexNotice},
-        {{"-D"}, spoolexNotice},
-        {{"-Clear"}, "Clearing the log\n" + spoolexNotice},
+        {{}, ""},
+        {{"-D"}, ""},
+        {{"-Clear"}, "Clearing the log\n"},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args.empty() ? "print" : run.args[0]);
@@ -113,7 +114,7 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
         EXPECT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.err;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, run.out);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, spoolexNotice);
     }
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{}) << "the private log was dumped";
     EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos)
@@ -123,7 +124,7 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
 
 // A /dev/shm with no room left, met by a log about to be made and by a log made without its
 // pages (a sparse copy): every run ends with the system's reason, naming the segment and what
-// failed, and none with SIGBUS.
+// failed, and status 1, and none with SIGBUS.
 TEST_F(SegmentRefusalTest, AFullDevShmIsAnErrorAtOpeningNeverASignal)
 {
     if (!CanIsolate()) GTEST_SKIP() << "no mount namespace here: a private /dev/shm cannot be made";
@@ -150,12 +151,15 @@ run "$2" -Clear
                          LOGWRITE_BINARY, SPOOLEX_BINARY, MainName(), shape},
                         Environment(), "", Work().string()});
         ASSERT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.out << r.err;
-        EXPECT_EQ(r.out, "status 1\nstatus 0\nClearing the log\nstatus 0\n");
+        EXPECT_EQ(r.out, "status 1\nstatus 1\nClearing the log\nstatus 1\n");
         // Each program names the segments it could not make or complete: never a signal.
         EXPECT_EQ(r.err.find("Bus error"), std::string::npos) << r.err;
         for (const std::string& segment : {GlobalMain(), MainName()})
             EXPECT_NE(r.err.find(segment + noSpace), std::string::npos) << segment << "\n" << r.err;
         EXPECT_NE(r.err.find("hvx-log-write: cannot open the main log \"" + MainName() + "\"\n"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("spoolex: cannot open the main log \"" + MainName() + "\"; it was left out\n"),
+                  std::string::npos)
             << r.err;
     }
 }

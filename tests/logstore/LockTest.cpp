@@ -14,50 +14,13 @@
 #include <vector>
 
 #include "LocalLog.h"
+#include "LockTestSupport.h"
 #include "TestSegments.h"
 
 using namespace logstore;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Shortens the lock-wait bound for one test.
-class BoundScope {
-public:
-    explicit BoundScope(std::chrono::milliseconds bound) { MemoryLogger::SetLockWaitBound(bound); }
-    ~BoundScope() { MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound); }
-};
-
-// Collects the messages about shares taken out of a lock word while alive.
-class RepairReports {
-public:
-    RepairReports()
-    {
-        Messages().clear();
-        MemoryLogger::SetLockRepairReport([](const char* message) {
-            std::lock_guard<std::mutex> hold(Mutex());
-            Messages().emplace_back(message);
-        });
-    }
-    ~RepairReports() { MemoryLogger::SetLockRepairReport(nullptr); }
-    std::vector<std::string> Taken() const
-    {
-        std::lock_guard<std::mutex> hold(Mutex());
-        return Messages();
-    }
-
-private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-};
 
 template <typename Pred>
 bool Eventually(Pred pred)
@@ -173,41 +136,6 @@ TEST(KilledWriter, EachGuardTakesOutOnlyWhatKeepsItOut)
         EXPECT_TRUE(MemoryLogger::AllLock(&word).IsHeld()) << c.what;
         EXPECT_EQ(word, c.afterAll) << c.what;
     }
-}
-
-// A line of live all-lock holders, each leaving after a moment and the next taking the word
-// at once, keeps a writer out for longer than the bound without any share outliving it: the
-// waiter must see the gaps before it takes anything out, and nothing is taken out. A holder
-// descheduled for the whole of the waiter's last look (a loaded machine) is rightly taken for
-// dead, so the line is tried up to three times; a waiter that does not look takes a share out
-// every time.
-TEST(LockWord, ALineOfLiveHoldersIsNotTakenForADeadOne)
-{
-    BoundScope bound(100ms);
-    std::vector<std::string> taken;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        RepairReports reports;
-        LocalLog log(1000, 16);
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> holders;
-        for (int h = 0; h < 2; ++h)
-            holders.emplace_back([&] {
-                while (!stop.load()) {
-                    MemoryLogger::AllLock all(&log.lockWord);
-                    const auto until = std::chrono::steady_clock::now() + 50us;
-                    while (std::chrono::steady_clock::now() < until) {
-                    }
-                }
-            });
-        const auto start = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - start < 400ms) log.Log("writer");
-        stop = true;
-        for (auto& t : holders) t.join();
-        EXPECT_EQ(log.Lock(), 0u);
-        taken = reports.Taken();
-        if (taken.empty()) break;
-    }
-    EXPECT_TRUE(taken.empty()) << taken.front();
 }
 
 // A dead writer no longer costs the snapshots: the all-lock takes its count out and the

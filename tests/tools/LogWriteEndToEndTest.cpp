@@ -164,6 +164,19 @@ TEST_F(LogWriteTest, FailuresExitNonZeroWithAClearMessage)
     EXPECT_EQ(r.out, "");
 }
 
+// A summary or help that cannot reach standard output is said on stderr and the run ends with 1.
+TEST_F(LogWriteTest, AFailedWriteToStandardOutputIsReported)
+{
+    for (const char* args : {"text", "--help"}) {
+        SCOPED_TRACE(args);
+        const std::string command = std::string("exec '") + LOGWRITE_BINARY + "' " + args + " >/dev/full";
+        const ProcessResult r = RunProcess({"/bin/sh", {"-c", command}, Environment(), "", Work().string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.ends_with("hvx-log-write: cannot write to standard output: No space left on device\n"))
+            << r.err;
+    }
+}
+
 TEST_F(LogWriteTest, HelpDescribesTheLoadEntryText)
 {
     const ProcessResult r = LogWrite({"--help"});

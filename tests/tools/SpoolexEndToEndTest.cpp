@@ -270,6 +270,37 @@ TEST_F(SpoolexTest, FailedDumpSaysWhyExitsOneAndRefusesToClear)
     }
 }
 
+// A main log that cannot be had at all (here: its geometry is over the segment limit, so
+// neither the shared nor the private log opens) is named, left out, and the run ends with 1;
+// the remote log is still dumped and cleared.
+TEST_F(SpoolexTest, ALogThatCannotBeOpenedIsNamedAndTheRunEndsWithOne)
+{
+    WriteMainIni("LengthOfRecord=5000000\n");
+    OpenRemote();
+    const std::string named = "spoolex: cannot open the main log \"" + MainName() + "\"; it was left out\n";
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+        bool remoteCleared;
+    } cases[] = {
+        {{}, {}, false},
+        {{"-Clear"}, {}, true},
+        {{"-D", "-Clear"}, {"TavrinRemote.log"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        std::filesystem::remove_all(Work());
+        std::filesystem::create_directories(Work());
+        Seed(m_Remote.m_Logger);
+        const ProcessResult r = Spoolex(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.find("LengthOfRecord 5000000") != std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(named)) << r.err;
+        EXPECT_EQ(WorkFiles(), c.files);
+        EXPECT_EQ(IsEmpty(m_Remote.m_Logger), c.remoteCleared);
+    }
+}
+
 // Links planted under the dump's names are replaced by the files, never written through:
 // their targets stay exactly as they were.
 TEST_F(SpoolexTest, DumpReplacesPlantedLinksInsteadOfWritingThroughThem)
