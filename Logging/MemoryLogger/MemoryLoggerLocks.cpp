@@ -192,8 +192,9 @@ enum class RepairResult { Repaired, LiveHolders, Nothing };
 // holder, or a line of them, shows a release within it; one that died never does.
 bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std::chrono::milliseconds watchedFor)
 {
-    // 0.4 % of the bound (5 ms at least, for short bounds): the wait stays cheap on a core.
-    const auto window = std::clamp(watchedFor / 250, std::chrono::milliseconds(5), std::chrono::milliseconds(20));
+    // 0.1 % of the bound, 5 ms at least: the wait stays cheap on a core, and a line of
+    // holders changes hands many times within it.
+    const auto window = std::clamp(watchedFor / 1000, std::chrono::milliseconds(5), std::chrono::milliseconds(20));
     const auto until = std::chrono::steady_clock::now() + window;
     for (std::uint32_t i = 1;; ++i) {
         stuck.See(word.load());
