@@ -84,8 +84,9 @@ public:
     // stays a whole bound.
     //
     // A writer waits only while a reader or an all-lock holder is present, never on other
-    // writers. When its wait ends without a repair (the word kept changing), the writer
-    // stores its entry unregistered (IsRegistered() false) rather than hang the product, and
+    // writers. When its wait ends without a repair (live holders kept it out), it waits one
+    // bound more; when that ends too, the writer stores its entry unregistered
+    // (IsRegistered() false) rather than hang the product, and
     // the process remembers that value of that word, so later writers that find it unchanged
     // do not wait again. A writer of the process that registers on that word forgets it.
     class WriteLineLock {

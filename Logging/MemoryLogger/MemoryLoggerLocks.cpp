@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -192,15 +193,21 @@ enum class RepairResult { Repaired, LiveHolders, Nothing };
 // holder, or a line of them, shows a release within it; one that died never does.
 bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std::chrono::milliseconds watchedFor)
 {
-    // 0.1 % of the bound, 5 ms at least: the wait stays cheap on a core, and a line of
-    // holders changes hands many times within it.
-    const auto window = std::clamp(watchedFor / 1000, std::chrono::milliseconds(5), std::chrono::milliseconds(20));
-    const auto until = std::chrono::steady_clock::now() + window;
+    // 2 % of the bound (5 to 100 ms): longer than a live holder keeps its share even when the
+    // machine is loaded (one waiting for a descheduled writer, a snapshot of a large ring).
+    // Looked at every few tens of microseconds, which sees the gaps of a line of holders and
+    // keeps the look cheap on a core.
+    const auto window = std::clamp(watchedFor / 50, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
     for (std::uint32_t i = 1;; ++i) {
         stuck.See(word.load());
         if (stuck.Amount() == 0) return true;
-        CpuPause();
-        if (i % 256 == 0 && std::chrono::steady_clock::now() >= until) return false;
+        if (i < 256) {
+            CpuPause();
+            continue;
+        }
+        if (std::chrono::steady_clock::now() - start >= window) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
@@ -328,10 +335,11 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
         }
         stuck.See(v);
         if (!wait.Keep()) {
-            const RepairResult result = repaired ? RepairResult::Nothing : Repair(word, m_Lock, stuck, bound);
-            if (result != RepairResult::Nothing) {
-                // Repaired, or live holders one after another: one more bound, for what is
-                // left (live parties, which leave at once) or for the line to let it in.
+            if (!repaired) {
+                // What never left is taken out; live holders that kept the writer out (a
+                // line of them, or a word that kept changing) get one more bound to let it
+                // in, as an entry stored unregistered could be torn by a snapshot or clear.
+                Repair(word, m_Lock, stuck, bound);
                 repaired = true;
                 wait = BoundedWait(bound);
                 stuck = StuckShares(ReaderMask | AllBit, WriterMask);

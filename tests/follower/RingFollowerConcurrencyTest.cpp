@@ -46,6 +46,7 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
             lost += batch.m_Lost;
             for (std::size_t i = 0; i < batch.Size(); ++i) {
                 const auto head = batch.Head(i);
+                const std::uint64_t writer = head.writerThreadId; // a packed field: copied before use as a key
                 const std::string text = RecordText(log.logger, batch.Record(i));
                 const auto colon = text.find(':');
                 if (colon == std::string::npos || std::to_string(head.writerThreadId - 1) != text.substr(0, colon)) {
@@ -53,8 +54,8 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
                     continue;
                 }
                 const int n = std::stoi(text.substr(colon + 1));
-                if (n < next[head.writerThreadId] || head.timeStamp != logstore::May2020 + n) ordered = false;
-                next[head.writerThreadId] = n + 1;
+                if (n < next[writer] || head.timeStamp != logstore::May2020 + n) ordered = false;
+                next[writer] = n + 1;
                 ++received;
             }
             if (!batch.m_More) return;
