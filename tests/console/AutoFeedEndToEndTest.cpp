@@ -42,6 +42,10 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntries
     env.insert("HVX_TEST_SEGMENT_SUFFIX", QString::fromStdString(home.Suffix()));
     env.insert("LD_LIBRARY_PATH", SIMULATOR_TEST_DIR);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
+    // that now and then crashes itself on this one, whose threads come from a library it has
+    // just unloaded; the console's code is leak-checked in-process by console_tests.
+    if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     QProcess console;
     console.setProcessEnvironment(env);
     console.setProgram(CONSOLE_EXECUTABLE);
@@ -86,6 +90,10 @@ TEST(AutoFeedEndToEndTest, WithoutALibraryTheRunEndsWithStatusOne)
     env.insert("HOME", QString::fromStdString(home.Home()));
     env.remove("LD_LIBRARY_PATH");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
+    // that now and then crashes itself on this one, whose threads come from a library it has
+    // just unloaded; the console's code is leak-checked in-process by console_tests.
+    if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
     QProcess console;
     console.setProcessEnvironment(env);
     console.setProgram(QString::fromStdString((alone / "TavrinConsole").string()));
