@@ -75,9 +75,9 @@ protected:
 
     // One run with its expected exit status and output, ending cleanly, writing nothing
     // outside what the test owns.
-    void Expect(const RunSpec& spec, int exitCode, const std::string& out)
+    void Expect(const RunSetup& how, int exitCode, const std::string& out)
     {
-        const Outcome o = Run(spec);
+        const Outcome o = Run(how);
         EXPECT_TRUE(EndedCleanly(o.result)) << "exit " << o.result.exitCode << "\n" << o.result.err;
         EXPECT_EQ(o.result.exitCode, exitCode) << o.result.err;
         EXPECT_EQ(o.result.out, out);

@@ -24,7 +24,7 @@ namespace hvxtest {
 class BadInputWorld : public ToolWorld {
 protected:
     enum class Home { Temporary, Unset, Empty, AFile };
-    struct RunSpec {
+    struct RunSetup {
         std::string program;
         std::vector<std::string> args;
         Home home = Home::Temporary;
@@ -66,10 +66,10 @@ protected:
     std::filesystem::path TempRoot() const { return Work().parent_path(); }
     std::string Suffix() const { return RemoteName().substr(std::string("TRMemVw").size()); }
 
-    Outcome Run(const RunSpec& spec) const
+    Outcome Run(const RunSetup& how) const
     {
         auto env = Environment();
-        switch (spec.home) {
+        switch (how.home) {
         case Home::Temporary: break;
         case Home::Unset: env.erase("HOME"); break;
         case Home::Empty: env["HOME"] = ""; break;
@@ -83,20 +83,20 @@ protected:
         if (const char* asan = std::getenv("ASAN_OPTIONS")) env["ASAN_OPTIONS"] = std::string(asan) + ":detect_leaks=0";
         const std::filesystem::path trace = TempRoot() / "trace.txt";
         std::filesystem::remove(trace);
-        std::vector<std::string> command{TIMEOUT_PROGRAM, "-k", "2", "30", spec.program};
-        command.insert(command.end(), spec.args.begin(), spec.args.end());
+        std::vector<std::string> command{TIMEOUT_PROGRAM, "-k", "2", "30", how.program};
+        command.insert(command.end(), how.args.begin(), how.args.end());
         if (CanTrace())
             command.insert(command.begin(), {STRACE_PROGRAM, "-f", "-qq", "-o", trace.string(), "-e", TracedCalls});
-        if (spec.privateShm || !spec.readOnly.empty() || !spec.smallDisks.empty()) {
+        if (how.privateShm || !how.readOnly.empty() || !how.smallDisks.empty()) {
             std::vector<std::string> mounts{PRIVATE_MOUNTS_RUN_BINARY};
-            if (spec.privateShm) mounts.insert(mounts.end(), {"--private-shm", "--hide-home"});
-            for (const auto& dir : spec.readOnly) mounts.insert(mounts.end(), {"--read-only", dir.string()});
-            for (const auto& dir : spec.smallDisks) mounts.insert(mounts.end(), {"--tmpfs", dir.string(), "4096"});
+            if (how.privateShm) mounts.insert(mounts.end(), {"--private-shm", "--hide-home"});
+            for (const auto& dir : how.readOnly) mounts.insert(mounts.end(), {"--read-only", dir.string()});
+            for (const auto& dir : how.smallDisks) mounts.insert(mounts.end(), {"--tmpfs", dir.string(), "4096"});
             command.insert(command.begin(), mounts.begin(), mounts.end());
         }
         Outcome outcome;
         outcome.result = RunProcess({command[0], {command.begin() + 1, command.end()}, env, "", Work().string()});
-        if (CanTrace()) outcome.outsideWrites = OutsideWrites(ReadFile(trace), spec.privateShm);
+        if (CanTrace()) outcome.outsideWrites = OutsideWrites(ReadFile(trace), how.privateShm);
         return outcome;
     }
 

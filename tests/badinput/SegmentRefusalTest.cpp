@@ -1,6 +1,6 @@
 // The real hvx-log-write and spoolex meeting shared logs they cannot have: a log that exists
 // but may not be opened by this user, and a /dev/shm with no room left. Either is told in
-// words, once, with the designed exit status, and never ends in a signal.
+// words, once, with its exit status, and never ends in a signal.
 
 #include <gtest/gtest.h>
 

@@ -14,13 +14,13 @@ import sys
 OPTION = re.compile(r"(?:^|[\s,\[|(])(--?[A-Za-z][A-Za-z0-9-]*=?)")
 
 
-def options_of(spec):
-    if spec.startswith("-:"):
-        return set(spec[2:].split(","))
+def options_of(program):
+    if program.startswith("-:"):
+        return set(program[2:].split(","))
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    out = subprocess.run([spec, "--help"], capture_output=True, text=True, env=env, timeout=30).stdout
-    if not out and os.path.basename(spec) == "spoolex":
-        out = subprocess.run([spec, "-h"], capture_output=True, text=True, timeout=30).stdout
+    out = subprocess.run([program, "--help"], capture_output=True, text=True, env=env, timeout=30).stdout
+    if not out and os.path.basename(program) == "spoolex":
+        out = subprocess.run([program, "-h"], capture_output=True, text=True, timeout=30).stdout
     return set(OPTION.findall(out))
 
 
@@ -34,11 +34,11 @@ def main():
     mandir, compdir = sys.argv[1], sys.argv[2]
     failures = []
     for arg in sys.argv[3:]:
-        name, spec = arg.split("=", 1)
+        name, program = arg.split("=", 1)
         # NAME? : the page may not be written yet; then only the completion is checked.
         page_optional = name.endswith("?")
         name = name.rstrip("?")
-        options = options_of(spec)
+        options = options_of(program)
         if not options:
             failures.append(f"{name}: no options found in its --help")
         page = os.path.join(mandir, name + ".1")

@@ -53,7 +53,7 @@ protected:
                                                             const std::string& type = "0")
     {
         return std::make_unique<hvxtest::BackgroundProcess>(
-            hvxtest::ProcessSpec{LOGWRITE_BINARY,
+            hvxtest::ProcessSetup{LOGWRITE_BINARY,
                                  {"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
                                   std::to_string(threads)},
                                  Environment(), "", Work().string()},

@@ -118,7 +118,7 @@ protected:
         env.insert(m_Tls.begin(), m_Tls.end());
         const char* conf = m_Tls.empty() ? COLLECTOR_CONF : COLLECTOR_TLS_CONF;
         m_Collector = std::make_unique<BackgroundProcess>(
-            ProcessSpec{"/usr/sbin/rsyslogd", {"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()}, env, "",
+            ProcessSetup{"/usr/sbin/rsyslogd", {"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()}, env, "",
                         Work().string()},
             BackgroundProcess::OutputFile{(Work() / "rsyslog.out").string()});
         ASSERT_TRUE(WaitFor([&] { return Accepts(m_Port) || !m_Collector->Running(); }, std::chrono::seconds(20)));
@@ -148,7 +148,7 @@ protected:
     {
         ++m_ForwarderStarts;
         m_Forwarder = std::make_unique<BackgroundProcess>(
-            ProcessSpec{FORWARD_BINARY, ForwarderArgs(std::move(extra)), Environment(), "", Work().string()},
+            ProcessSetup{FORWARD_BINARY, ForwarderArgs(std::move(extra)), Environment(), "", Work().string()},
             BackgroundProcess::OutputFile{ForwarderOutput().string()});
     }
     BackgroundProcess& Forwarder() { return *m_Forwarder; }

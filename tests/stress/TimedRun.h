@@ -14,13 +14,13 @@ namespace hvxtest {
 
 inline constexpr int TimedOutStatus = 124;
 
-inline ProcessResult RunTimed(ProcessSpec spec, std::chrono::seconds limit)
+inline ProcessResult RunTimed(ProcessSetup how, std::chrono::seconds limit)
 {
-    std::vector<std::string> args{"-k", "2", std::to_string(limit.count()), spec.program};
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
-    spec.args = std::move(args);
-    spec.program = TIMEOUT_PROGRAM;
-    return RunProcess(spec);
+    std::vector<std::string> args{"-k", "2", std::to_string(limit.count()), how.program};
+    args.insert(args.end(), how.args.begin(), how.args.end());
+    how.args = std::move(args);
+    how.program = TIMEOUT_PROGRAM;
+    return RunProcess(how);
 }
 
 // An end that is neither a hang, nor a signal, nor a sanitizer report.

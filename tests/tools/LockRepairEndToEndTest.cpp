@@ -51,7 +51,7 @@ protected:
     std::unique_ptr<BackgroundProcess> Start(const char* program, const std::vector<std::string>& args,
                                              const std::map<std::string, std::string>& env) const
     {
-        return std::make_unique<BackgroundProcess>(ProcessSpec{program, args, env, "", Work().string()},
+        return std::make_unique<BackgroundProcess>(ProcessSetup{program, args, env, "", Work().string()},
                                                    Work().parent_path().string());
     }
     std::unique_ptr<BackgroundProcess> BusyWriter() const

@@ -35,9 +35,9 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
 
 // The argument and environment arrays of execve, made before fork (the child only execs).
 struct ExecArguments {
-    explicit ExecArguments(const ProcessSpec& spec) : strings{spec.program}, envStrings(ChildEnvironment(spec.env))
+    explicit ExecArguments(const ProcessSetup& how) : strings{how.program}, envStrings(ChildEnvironment(how.env))
     {
-        strings.insert(strings.end(), spec.args.begin(), spec.args.end());
+        strings.insert(strings.end(), how.args.begin(), how.args.end());
         for (auto& a : strings) argv.push_back(a.data());
         argv.push_back(nullptr);
         for (auto& e : envStrings) envp.push_back(e.data());
@@ -49,7 +49,7 @@ struct ExecArguments {
 
 } // namespace
 
-ProcessResult RunProcess(const ProcessSpec& spec)
+ProcessResult RunProcess(const ProcessSetup& how)
 {
     // A program that ends without reading its input must not kill the test with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
@@ -58,7 +58,7 @@ ProcessResult RunProcess(const ProcessSpec& spec)
     MakePipe(out);
     MakePipe(err);
 
-    ExecArguments exec(spec);
+    ExecArguments exec(how);
 
     const pid_t pid = ::fork();
     if (pid < 0) std::abort();
@@ -66,8 +66,8 @@ ProcessResult RunProcess(const ProcessSpec& spec)
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
-        if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
-        ::execve(spec.program.c_str(), exec.argv.data(), exec.envp.data());
+        if (!how.workDir.empty() && ::chdir(how.workDir.c_str()) != 0) ::_exit(126);
+        ::execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
         ::_exit(127);
     }
     ::close(in[0]);
@@ -78,7 +78,7 @@ ProcessResult RunProcess(const ProcessSpec& spec)
     ProcessResult result;
     std::size_t written = 0;
     int inFd = in[1];
-    if (spec.input.empty()) {
+    if (how.input.empty()) {
         ::close(inFd);
         inFd = -1;
     } else {
@@ -99,10 +99,10 @@ ProcessResult RunProcess(const ProcessSpec& spec)
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == inFd) {
-                const ssize_t w = ::write(inFd, spec.input.data() + written, spec.input.size() - written);
+                const ssize_t w = ::write(inFd, how.input.data() + written, how.input.size() - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
-                if (w < 0 && errno != EAGAIN && errno != EINTR) written = spec.input.size();
-                if (written == spec.input.size()) {
+                if (w < 0 && errno != EAGAIN && errno != EINTR) written = how.input.size();
+                if (written == how.input.size()) {
                     ::close(inFd);
                     inFd = -1;
                 }
@@ -133,7 +133,7 @@ std::string ReadWhole(const std::string& path)
 
 } // namespace
 
-BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string& outputDir)
+BackgroundProcess::BackgroundProcess(const ProcessSetup& how, const std::string& outputDir)
 {
     static int serial = 0;
     const std::string stem = outputDir + "/bg" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
@@ -142,22 +142,22 @@ BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const std::string&
     const int outFd = ::open(m_Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int errFd = ::open(m_Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (outFd < 0 || errFd < 0) std::abort();
-    Start(spec, outFd, errFd);
+    Start(how, outFd, errFd);
     ::close(outFd);
     ::close(errFd);
 }
 
-BackgroundProcess::BackgroundProcess(const ProcessSpec& spec, const OutputFile& output)
+BackgroundProcess::BackgroundProcess(const ProcessSetup& how, const OutputFile& output)
 {
     const int fd = ::open(output.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) std::abort();
-    Start(spec, fd, fd);
+    Start(how, fd, fd);
     ::close(fd);
 }
 
-void BackgroundProcess::Start(const ProcessSpec& spec, int outFd, int errFd)
+void BackgroundProcess::Start(const ProcessSetup& how, int outFd, int errFd)
 {
-    ExecArguments exec(spec);
+    ExecArguments exec(how);
     const int inFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (inFd < 0) std::abort();
 
@@ -171,8 +171,8 @@ void BackgroundProcess::Start(const ProcessSpec& spec, int outFd, int errFd)
         sigset_t none;
         ::sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (!spec.workDir.empty() && ::chdir(spec.workDir.c_str()) != 0) ::_exit(126);
-        ::execve(spec.program.c_str(), exec.argv.data(), exec.envp.data());
+        if (!how.workDir.empty() && ::chdir(how.workDir.c_str()) != 0) ::_exit(126);
+        ::execve(how.program.c_str(), exec.argv.data(), exec.envp.data());
         ::_exit(127);
     }
     ::close(inFd);

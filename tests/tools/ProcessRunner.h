@@ -19,7 +19,7 @@ struct ProcessResult {
     std::string err;    // standard error
 };
 
-struct ProcessSpec {
+struct ProcessSetup {
     std::string program;
     std::vector<std::string> args;              // without the program name
     std::map<std::string, std::string> env;     // the whole environment, besides the
@@ -29,7 +29,7 @@ struct ProcessSpec {
 };
 
 // Blocks until the program ends. Aborts the test process on fork/pipe failure.
-ProcessResult RunProcess(const ProcessSpec& spec);
+ProcessResult RunProcess(const ProcessSetup& how);
 
 // A program started in the background (standard input empty, the ending signals at their
 // default action as from a terminal), for tests that signal or kill it while it runs. Its
@@ -41,8 +41,8 @@ public:
     struct OutputFile {
         std::string path;
     };
-    BackgroundProcess(const ProcessSpec& spec, const std::string& outputDir);
-    BackgroundProcess(const ProcessSpec& spec, const OutputFile& output);
+    BackgroundProcess(const ProcessSetup& how, const std::string& outputDir);
+    BackgroundProcess(const ProcessSetup& how, const OutputFile& output);
     ~BackgroundProcess();
     BackgroundProcess(const BackgroundProcess&) = delete;
     BackgroundProcess& operator=(const BackgroundProcess&) = delete;
@@ -56,7 +56,7 @@ public:
     bool Running();
 
 private:
-    void Start(const ProcessSpec& spec, int outFd, int errFd);
+    void Start(const ProcessSetup& how, int outFd, int errFd);
 
     pid_t m_Pid = -1;
     std::string m_Out, m_Err;
