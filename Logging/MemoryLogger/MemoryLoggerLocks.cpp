@@ -195,19 +195,21 @@ bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std:
 {
     // 2 % of the bound (5 to 100 ms): longer than a live holder keeps its share even when the
     // machine is loaded (one waiting for a descheduled writer, a snapshot of a large ring).
-    // Looked at every few tens of microseconds, which sees the gaps of a line of holders and
-    // keeps the look cheap on a core.
+    // The first 5 ms are watched without a pause, which sees even the nanoseconds between two
+    // holders of a tight line; the rest every few tens of microseconds, cheap on a core.
     const auto window = std::clamp(watchedFor / 50, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+    const auto spinning = std::chrono::milliseconds(5);
     const auto start = std::chrono::steady_clock::now();
     for (std::uint32_t i = 1;; ++i) {
         stuck.See(word.load());
         if (stuck.Amount() == 0) return true;
-        if (i < 256) {
+        if (i % 256 != 0) {
             CpuPause();
             continue;
         }
-        if (std::chrono::steady_clock::now() - start >= window) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed >= window) return false;
+        if (elapsed >= spinning) std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
 }
 
