@@ -196,7 +196,7 @@ bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std:
     // 2 % of the bound (5 to 100 ms): longer than a live holder keeps its share even when the
     // machine is loaded (one waiting for a descheduled writer, a snapshot of a large ring).
     // The first 5 ms are watched without a pause, which sees even the nanoseconds between two
-    // holders of a tight line; the rest every few tens of microseconds, cheap on a core.
+    // holders of a tight line; the rest every hundred microseconds or so, cheap on a core.
     const auto window = std::clamp(watchedFor / 50, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
     const auto spinning = std::chrono::milliseconds(5);
     const auto start = std::chrono::steady_clock::now();
@@ -209,7 +209,7 @@ bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std:
         }
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if (elapsed >= window) return false;
-        if (elapsed >= spinning) std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if (elapsed >= spinning) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
