@@ -22,7 +22,9 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
 {
     constexpr int Threads = 4;
     constexpr int PerThread = 20000;
-    LocalLog log(1000, 48);
+    // A few laps, but a ring long enough that no writer is lapped inside its own entry (two
+    // writers in one slot tear it, which the ring allows and the race detector rightly flags).
+    LocalLog log(20000, 48);
     RingFollower follower(log.logger);
     ASSERT_EQ(follower.ReadNew().Size(), 0u); // stands before the first entry from here on
     std::atomic<int> running{Threads};
