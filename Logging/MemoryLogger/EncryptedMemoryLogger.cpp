@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
