@@ -39,6 +39,22 @@ std::string TemporaryName(const std::string& path)
 
 } // namespace
 
+int WriteAllToFd(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO; // no progress and no error: do not spin
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 AtomicFileWriter::~AtomicFileWriter()
 {
     const int saved = errno;
@@ -71,18 +87,8 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
 bool AtomicFileWriter::Write(const void* data, std::size_t size)
 {
     if (m_Fd < 0) return Fail(m_Error != 0 ? m_Error : EBADF);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(m_Fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Fail(errno);
-        }
-        if (n == 0) return Fail(EIO); // no progress and no error: do not spin
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
+    const int error = WriteAllToFd(m_Fd, data, size);
+    return error == 0 || Fail(error);
 }
 
 bool AtomicFileWriter::Commit(bool sync)

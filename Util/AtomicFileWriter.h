@@ -7,6 +7,10 @@
 
 namespace HVX::Util {
 
+// Writes everything in bytes[0, size) to fd, resuming after partial writes and interruptions.
+// Returns 0 or the errno of the failure.
+int WriteAllToFd(int fd, const void* bytes, std::size_t size);
+
 // Replaces a file whole or not at all.
 //
 // Open creates a new temporary file beside the final path, exclusively and without following

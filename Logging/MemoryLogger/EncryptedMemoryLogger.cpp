@@ -1,9 +1,7 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/LogFileStream.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
@@ -134,21 +132,6 @@ std::string EncryptedMemoryLogger::DecipherText(const recordHeader* record) cons
     const std::size_t textLength =
         std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored), length - 1);
     return std::string(reinterpret_cast<const char*>(deciphered.data()), textLength);
-}
-
-bool EncryptedMemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first,
-                                                               std::uint32_t end)
-{
-    end = std::min(end, GetRecordCount());
-    LogFileStream out;
-    for (std::uint32_t p = first; p < end; ++p) {
-        if (!out.IsOpen()) {
-            if (!EntryHasData(p)) continue;
-            if (!out.Open(path, std::ios::binary)) return false;
-        }
-        OutputEntryToStream(out.Stream(), p);
-    }
-    return !out.IsOpen() || out.Commit();
 }
 
 std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const

@@ -42,8 +42,6 @@ public:
     // EncryptionKeyB, chaining block EncryptionChainBlock. The key schedule runs once per process.
     static const HVX::BlowFish::CBlowFish& DefaultEncrypter();
 
-    // Like the base, but the file is written in binary mode and holds output units.
-    bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end) override;
     // Enciphers the entry's text area in place into the stored form.
     void PrepareEntryForSubmittal(recordHeader* entry) override;
     // One output unit for a slot of this log (see above).

@@ -3,24 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace HVX::Logging {
-
-int WriteAllToFd(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ::ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO; // a write that makes no progress would loop for ever
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 FormattedLineWriter::FormattedLineWriter(int fd, std::uint32_t recordLength, TextForm form)
     : m_Fd(fd),

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Logging/MemoryLogger/FormattedLine.h"
+#include "Util/AtomicFileWriter.h"
 
 namespace HVX::Logging {
 
@@ -62,8 +63,7 @@ private:
     int m_Error = 0;
 };
 
-// Writes everything in bytes[0, size) to fd, resuming after partial writes and interruptions.
-// Returns 0 or the errno of the failure.
-int WriteAllToFd(int fd, const char* bytes, std::size_t size);
+// The file writer's checked write loop, for the tools that write formatted lines to a stream.
+using HVX::Util::WriteAllToFd;
 
 } // namespace HVX::Logging

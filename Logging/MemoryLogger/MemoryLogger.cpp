@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <typeinfo>
 
 #include "Logging/MemoryLogger/LogAssert.h"
 #include "Logging/MemoryLogger/LogHeader.h"
