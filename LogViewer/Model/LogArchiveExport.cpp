@@ -91,7 +91,10 @@ bool LogArchiveExport::Save(const QString& chosenPath)
             ok = false;
         }
     }
+    // A staging folder left behind holds copies of the logs: say so, though the archive may
+    // be complete.
     fs::remove_all(ToPath(staging), ec);
+    if (ec) SystemLog::Current().Write(QStringLiteral("error removing directory: ") + Describe(staging, ec));
     return ok;
 }
 
