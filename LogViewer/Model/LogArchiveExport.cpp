@@ -167,8 +167,11 @@ bool LogArchiveExport::RunZip(const QString& staging, const QString& archive)
     zip.waitForFinished(-1);
     if (zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(zip.readAll()).trimmed();
-        Fail(m_ZipProgram + QStringLiteral(" failed with status ") + QString::number(zip.exitCode()) +
-             (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+        // The exit code of a program that crashed says nothing: name the crash instead.
+        const QString how = zip.exitStatus() == QProcess::NormalExit
+                                ? QStringLiteral(" failed with status ") + QString::number(zip.exitCode())
+                                : QStringLiteral(" failed: ") + zip.errorString();
+        Fail(m_ZipProgram + how + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         return false;
     }
     return true;
