@@ -91,7 +91,10 @@ bool LogArchiveExport::Save(const QString& chosenPath)
             ok = false;
         }
     }
+    // A staging folder left behind holds copies of the logs: say so, though the archive may
+    // be complete.
     fs::remove_all(ToPath(staging), ec);
+    if (ec) SystemLog::Current().Write(QStringLiteral("error removing directory: ") + Describe(staging, ec));
     return ok;
 }
 
@@ -164,8 +167,11 @@ bool LogArchiveExport::RunZip(const QString& staging, const QString& archive)
     zip.waitForFinished(-1);
     if (zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0) {
         const QString output = QString::fromLocal8Bit(zip.readAll()).trimmed();
-        Fail(m_ZipProgram + QStringLiteral(" failed with status ") + QString::number(zip.exitCode()) +
-             (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
+        // The exit code of a program that crashed says nothing: name the crash instead.
+        const QString how = zip.exitStatus() == QProcess::NormalExit
+                                ? QStringLiteral(" failed with status ") + QString::number(zip.exitCode())
+                                : QStringLiteral(" failed: ") + zip.errorString();
+        Fail(m_ZipProgram + how + (output.isEmpty() ? QString() : QStringLiteral(": ") + output));
         return false;
     }
     return true;

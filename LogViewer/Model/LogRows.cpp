@@ -367,6 +367,14 @@ std::string LogRows::HeadPrefix(const Row& row) const
     return HeadPrefix(row.time, row.type, row.thread < m_Threads.size() ? m_Threads[row.thread] : 0);
 }
 
+std::string LogRows::HeadLine(const Row& row) const
+{
+    std::string line = HeadPrefix(row);
+    line.append(2 * std::size_t{row.indent}, ' ');
+    line.append(TextOf(row));
+    return line;
+}
+
 std::string LogRows::HeadPrefix(std::int64_t time, std::uint32_t type, std::uint64_t threadId)
 {
     char prefix[HVX::StringFormat::MaxDateTimeMSLength + 1 + 20 + 1 + HVX::StringFormat::ThreadIdentifierLength + 1];
@@ -393,19 +401,14 @@ LineOfLogging LogRows::Line(std::size_t row) const
 {
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return LineOfLogging::FromBytes(TextOf(r));
-    std::string line = HeadPrefix(r);
-    line.append(2 * std::size_t{r.indent}, ' ');
-    line.append(TextOf(r));
-    return LineOfLogging::FromBytes(line);
+    return LineOfLogging::FromBytes(HeadLine(r));
 }
 
 QString LogRows::FormattedLine(std::size_t row) const
 {
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return Line(row).Raw();
-    std::string line = HeadPrefix(r);
-    line.append(2 * std::size_t{r.indent}, ' ');
-    line.append(TextOf(r));
+    const std::string line = HeadLine(r);
     return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
 }
 

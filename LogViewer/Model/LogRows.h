@@ -124,6 +124,8 @@ private:
     // The index of a thread id in the table; false when the table is full.
     bool ThreadIndex(std::uint64_t threadId, std::uint16_t& index);
     std::string HeadPrefix(const Row& row) const;
+    // A head row as the formatted line it stands for: head, indentation, text.
+    std::string HeadLine(const Row& row) const;
     static std::string HeadPrefix(std::int64_t time, std::uint32_t type, std::uint64_t threadId);
 
     std::vector<Row> m_Rows;

@@ -103,12 +103,20 @@ TEST_F(ExportTest, ExistingArchiveIsReplacedNotMerged)
 TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
 {
     { std::ofstream(archive) << "earlier archive"; }
+    const fs::path crashing = tmp.Path() / "crashing-zip";
+    {
+        std::ofstream script(crashing);
+        script << "#!/bin/sh\nkill -SEGV $$\n";
+    }
+    fs::permissions(crashing, fs::perms::owner_all);
     const struct {
         const char* name;
         QString program;
+        const char* said;
     } cases[] = {
-        {"zip missing", "/nonexistent/zip"},
-        {"zip failing", "/bin/false"},
+        {"zip missing", "/nonexistent/zip", ""},
+        {"zip failing", "/bin/false", "status 1"},
+        {"zip crashing", QString::fromStdString(crashing.string()), "crashed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +124,7 @@ TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
         EXPECT_FALSE(Save(c.program));
         ASSERT_EQ(syslog.messages.size(), 1);
         EXPECT_TRUE(syslog.messages[0].contains(c.program)) << syslog.messages[0].toStdString();
+        EXPECT_TRUE(syslog.messages[0].contains(QString::fromLatin1(c.said))) << syslog.messages[0].toStdString();
         std::ifstream in(archive);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier archive");
         EXPECT_TRUE(Leftovers(folder, {archive.filename().string()}).empty());

@@ -1,9 +1,7 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
-#include "FakeTableView.h"
-#include "TestLogs.h"
+#include "ControllerFixture.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -17,27 +15,7 @@ using Colour = LoggingTableViewController::NamedColour;
 
 namespace {
 
-class ControllerTest : public ::testing::Test {
-protected:
-    hvxtest::TestLogs logs;
-    hvxtest::FakeTableView view;
-
-    std::unique_ptr<LoggingTableViewController> MakeController()
-    {
-        auto c = std::make_unique<LoggingTableViewController>(logs);
-        c->SetTableView(&view);
-        m_Tester = std::make_unique<QAbstractItemModelTester>(c.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        return c;
-    }
-
-    static QString Cell(const LoggingTableViewController& c, int row, const char* column)
-    {
-        return c.data(c.index(row, static_cast<int>(c.ColumnIdentifiers().indexOf(column)))).toString();
-    }
-
-private:
-    std::unique_ptr<QAbstractItemModelTester> m_Tester;
-};
+using ControllerTest = hvxtest::ControllerFixture;
 
 TEST_F(ControllerTest, ShowsOneRowPerTextLineOldestFirst)
 {

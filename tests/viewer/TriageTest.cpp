@@ -3,10 +3,8 @@
 
 #include "LogViewer/Model/LoggingTableViewController.h"
 
-#include "FakeTableView.h"
-#include "TestLogs.h"
+#include "ControllerFixture.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -19,33 +17,14 @@ namespace {
 
 constexpr std::int64_t kT0 = 1700000000000000; // a time stamp, microseconds
 
-class TriageTest : public ::testing::Test {
+class TriageTest : public hvxtest::ControllerFixture {
 protected:
-    hvxtest::TestLogs logs;
-    hvxtest::FakeTableView view;
-
-    std::unique_ptr<LoggingTableViewController> MakeController()
-    {
-        auto c = std::make_unique<LoggingTableViewController>(logs);
-        c->SetTableView(&view);
-        m_Tester = std::make_unique<QAbstractItemModelTester>(c.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-        return c;
-    }
-
-    static QString Cell(const LoggingTableViewController& c, int row, const char* column)
-    {
-        const auto at = c.ColumnIdentifiers().indexOf(QString::fromLatin1(column));
-        return c.data(c.index(row, static_cast<int>(at))).toString();
-    }
     static QStringList Messages(const LoggingTableViewController& c)
     {
         QStringList out;
         for (int r = 0; r < c.rowCount(); ++r) out << Cell(c, r, "logging");
         return out;
     }
-
-private:
-    std::unique_ptr<QAbstractItemModelTester> m_Tester;
 };
 
 TEST_F(TriageTest, EachLogOfTheSelectorAndAllMergedByTime)
