@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "StringFormat/Common/MicroTime.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 
 namespace HVX::LogCat {
@@ -164,12 +165,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
 
 std::string IsoLocalTime(std::int64_t micros)
 {
-    std::int64_t seconds = micros / 1000000;
-    std::int64_t rest = micros % 1000000;
-    if (rest < 0) {
-        rest += 1000000;
-        --seconds;
-    }
+    const auto [seconds, rest] = HVX::StringFormat::SplitMicros(micros);
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     ::localtime_r(&t, &tm);
