@@ -23,10 +23,7 @@ ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t membe
     }
     zip_error_t error;
     zip_error_init(&error);
-    // An empty span may have no address; libzip wants one for a zero-length buffer too.
-    static const unsigned char none = 0;
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.empty() ? &none : bytes.data(), bytes.size(), 0, &error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
         m_Error = zip_error_strerror(&error);
         zip_error_fini(&error);
