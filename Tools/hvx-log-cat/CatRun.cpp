@@ -119,11 +119,7 @@ void Runner::ReadFile(const std::string& path)
         m_ReadError = true;
         return;
     }
-    if (input->kind == FileKind::Zip) {
-        ReadArchive(*input);
-        return;
-    }
-    Take(std::move(input));
+    ReadArchive(*input);
 }
 
 // A plain file printed whole and as it stands: after its first entry's head every line belongs to
