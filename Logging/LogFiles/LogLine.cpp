@@ -84,12 +84,15 @@ bool IsUsualHead(const unsigned char* p)
     return fail == 0;
 }
 
-bool ParseUsualHead(std::string_view s, LineHead& head)
+bool TimeInRange(const LineHead& head)
 {
-    if (s.size() < kUsualHead) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    if (!IsUsualHead(p)) return false;
-    constexpr std::size_t kHead = kUsualHead;
+    return head.month >= 1 && head.month <= 12 && head.day >= 1 && head.day <= 31 && head.hour <= 23 &&
+           head.minute <= 59 && head.second <= 60;
+}
+
+// The date and time of a head that IsUsualHead accepted; false where one is out of range.
+bool ReadUsualTime(const unsigned char* p, LineHead& head)
+{
     const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
     head.year = two(0) * 100 + two(2);
     head.month = two(5);
@@ -98,9 +101,16 @@ bool ParseUsualHead(std::string_view s, LineHead& head)
     head.minute = two(14);
     head.second = two(17);
     head.millisecond = (p[20] - '0') * 100 + two(21);
-    if (head.month < 1 || head.month > 12 || head.day < 1 || head.day > 31 || head.hour > 23 || head.minute > 59 ||
-        head.second > 60)
-        return false;
+    return TimeInRange(head);
+}
+
+bool ParseUsualHead(std::string_view s, LineHead& head)
+{
+    if (s.size() < kUsualHead) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    if (!IsUsualHead(p)) return false;
+    constexpr std::size_t kHead = kUsualHead;
+    if (!ReadUsualTime(p, head)) return false;
     std::uint64_t type = 0;
     for (std::size_t i = 24; i < 34; ++i) type = type * 10 + (p[i] - '0');
     if (type > std::numeric_limits<std::uint32_t>::max()) return false;
@@ -139,9 +149,7 @@ bool ParseLineHead(std::string_view s, LineHead& head)
         !Digits(s, pos, 2, head.second) || !Char(s, pos, '.') || !Digits(s, pos, 3, head.millisecond) ||
         !Char(s, pos, ' '))
         return false;
-    if (head.month < 1 || head.month > 12 || head.day < 1 || head.day > 31 || head.hour > 23 ||
-        head.minute > 59 || head.second > 60)
-        return false;
+    if (!TimeInRange(head)) return false;
 
     std::uint64_t type = 0;
     const std::size_t typeStart = pos;
@@ -185,16 +193,7 @@ bool ParseLineTime(std::string_view line, LineHead& head)
     if (line.size() < kUsualHead) return ParseLineHead(line, head);
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     if (!IsUsualHead(p) || p[24] >= '4') return ParseLineHead(line, head);
-    const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
-    head.year = two(0) * 100 + two(2);
-    head.month = two(5);
-    head.day = two(8);
-    head.hour = two(11);
-    head.minute = two(14);
-    head.second = two(17);
-    head.millisecond = (p[20] - '0') * 100 + two(21);
-    return head.month >= 1 && head.month <= 12 && head.day >= 1 && head.day <= 31 && head.hour <= 23 &&
-           head.minute <= 59 && head.second <= 60;
+    return ReadUsualTime(p, head);
 }
 
 bool IsLineHead(std::string_view line)
@@ -204,9 +203,7 @@ bool IsLineHead(std::string_view line)
     const auto* p = reinterpret_cast<const unsigned char*>(line.data());
     if (!IsUsualHead(p)) return ParseLineHead(line, head);
     if (p[24] >= '4') return ParseUsualHead(line, head); // a type that may not fit 32 bits
-    const auto two = [&](std::size_t at) { return (p[at] - '0') * 10 + (p[at + 1] - '0'); };
-    const int month = two(5), day = two(8);
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && two(11) <= 23 && two(14) <= 59 && two(17) <= 60;
+    return ReadUsualTime(p, head);
 }
 
 LocalTimeConverter::LocalTimeConverter()

@@ -23,10 +23,7 @@ ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t membe
     }
     zip_error_t error;
     zip_error_init(&error);
-    // An empty span may have no address; libzip wants one for a zero-length buffer too.
-    static const unsigned char none = 0;
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.empty() ? &none : bytes.data(), bytes.size(), 0, &error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (source == nullptr) {
         m_Error = zip_error_strerror(&error);
         zip_error_fini(&error);
@@ -99,8 +96,11 @@ bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std:
             ok = false;
             break;
         }
-        out.resize(used + chunk);
-        const zip_int64_t got = zip_fread(file, out.data() + used, chunk);
+        // Never more than one byte past the limit, whatever the member really holds.
+        const std::uint64_t room = m_Limit - used;
+        const std::size_t want = room < chunk ? static_cast<std::size_t>(room) + 1 : chunk;
+        out.resize(used + want);
+        const zip_int64_t got = zip_fread(file, out.data() + used, want);
         chunk = std::min<std::size_t>(std::max<std::size_t>(chunk, used) * 2, std::size_t{256} << 20);
         if (got < 0) {
             error = zip_file_strerror(file);

@@ -1,7 +1,9 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <iterator>
 #include <limits>
 
 #include "Logging/LogFiles/KeyCandidates.h"
@@ -172,24 +174,19 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             optionsEnded = true;
             continue;
         }
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (arg == "-i" || arg == "--ignore-case") {
-            options.ignoreCase = true;
-            continue;
-        }
-        if (arg == "--merge") {
-            options.merge = true;
-            continue;
-        }
-        if (arg == "--json") {
-            options.json = true;
+        struct Flag {
+            std::string_view shortName, longName;
+            bool Options::*member;
+        };
+        static constexpr Flag flags[] = {{"-h", "--help", &Options::help},
+                                         {"", "--version", &Options::version},
+                                         {"-i", "--ignore-case", &Options::ignoreCase},
+                                         {"", "--merge", &Options::merge},
+                                         {"", "--json", &Options::json}};
+        const auto flag = std::find_if(std::begin(flags), std::end(flags),
+                                       [&](const Flag& f) { return arg == f.shortName || arg == f.longName; });
+        if (flag != std::end(flags)) {
+            options.*(flag->member) = true;
             continue;
         }
         std::string_view name = arg;

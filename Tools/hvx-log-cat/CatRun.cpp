@@ -11,6 +11,7 @@
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/ZipMembers.h"
+#include "StringFormat/Common/TerminalSafeText.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
@@ -119,11 +120,7 @@ void Runner::ReadFile(const std::string& path)
         m_ReadError = true;
         return;
     }
-    if (input->kind == FileKind::Zip) {
-        ReadArchive(*input);
-        return;
-    }
-    Take(std::move(input));
+    ReadArchive(*input);
 }
 
 // A plain file printed whole and as it stands: after its first entry's head every line belongs to
@@ -213,7 +210,8 @@ void Runner::ReadArchive(Input& archive)
         const ZipMembers::Member member = zip.Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         auto input = std::make_unique<Input>();
-        input->label = archive.label + ":" + member.name;
+        // The name comes from the archive: shown with its control characters made visible.
+        input->label = archive.label + ":" + HVX::StringFormat::TerminalSafeText(member.name);
         input->source = SourceNameFor(member.name);
         input->fromMember = true;
         std::string error;

@@ -8,11 +8,25 @@
 #include <cstring>
 #include <ctime>
 
+#include "StringFormat/Common/MicroTime.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 
 namespace HVX::LogCat {
 
 using HVX::Logging::LogFiles::Entry;
+
+namespace {
+
+// The source's name padded to width, and a space: what stands in front of each line.
+std::string SourcePrefix(std::string_view source, std::size_t width, bool toTerminal)
+{
+    std::string prefix = toTerminal ? HVX::StringFormat::TerminalSafeText(source) : std::string(source);
+    prefix.resize(std::max(prefix.size(), width), ' ');
+    prefix += ' ';
+    return prefix;
+}
+
+} // namespace
 
 struct EntryPrinter::Pattern {
     pcre2_code* code = nullptr;
@@ -94,9 +108,7 @@ void EntryPrinter::Print(const Entry& entry, std::size_t input)
     if (input >= m_InputPrefixes.size()) m_InputPrefixes.resize(input + 1);
     std::string& prefix = m_InputPrefixes[input];
     if (prefix.empty()) {
-        prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
-        prefix.resize(std::max(prefix.size(), m_SourceWidth), ' ');
-        prefix += ' ';
+        prefix = SourcePrefix(entry.source, m_SourceWidth, m_ToTerminal);
     }
     PrintLines(entry, false, &prefix);
 }
@@ -110,9 +122,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
     }
     if (known == nullptr && m_SourceWidth != 0 && entry.source != m_PrefixOf) {
         m_PrefixOf = entry.source;
-        m_Prefix = m_ToTerminal ? HVX::StringFormat::TerminalSafeText(entry.source) : std::string(entry.source);
-        m_Prefix.resize(std::max(m_Prefix.size(), m_SourceWidth), ' ');
-        m_Prefix += ' ';
+        m_Prefix = SourcePrefix(entry.source, m_SourceWidth, m_ToTerminal);
     }
     const std::string& prefix = known != nullptr ? *known : m_SourceWidth != 0 ? m_Prefix : m_NoPrefix;
     if (!m_ToTerminal) {
@@ -164,12 +174,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
 
 std::string IsoLocalTime(std::int64_t micros)
 {
-    std::int64_t seconds = micros / 1000000;
-    std::int64_t rest = micros % 1000000;
-    if (rest < 0) {
-        rest += 1000000;
-        --seconds;
-    }
+    const auto [seconds, rest] = HVX::StringFormat::SplitMicros(micros);
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     ::localtime_r(&t, &tm);

@@ -48,8 +48,11 @@ void PrefetchedEntries::Produce()
             if (batch->arena.size() + e.lines.size() > batch->arena.capacity()) {
                 // Full: the lines already copied must not move, so the batch goes as it is.
                 if (!batch->entries.empty()) {
+                    // The next batch first: should it not be had, the full one is still here
+                    // to be told last below.
+                    auto next = std::make_unique<Batch>();
                     if (!Push(std::move(batch))) return;
-                    batch = std::make_unique<Batch>();
+                    batch = std::move(next);
                 }
                 batch->arena.reserve(std::max(kBatchBytes, e.lines.size()));
             }

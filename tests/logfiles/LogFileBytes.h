@@ -4,7 +4,9 @@
 // enciphered the way the encrypted logger writes them.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
