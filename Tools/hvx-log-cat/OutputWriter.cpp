@@ -1,9 +1,8 @@
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "Util/AtomicFileWriter.h"
 
 namespace HVX::LogCat {
 
@@ -16,16 +15,8 @@ OutputWriter::OutputWriter(int fd) : m_Fd(fd), m_Buffer(kBufferSize, '\0') {}
 
 void OutputWriter::WriteAll(const char* data, std::size_t size)
 {
-    while (size > 0 && m_Error.empty()) {
-        const ssize_t wrote = ::write(m_Fd, data, size);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            m_Error = std::strerror(errno);
-            return;
-        }
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
+    if (!m_Error.empty()) return;
+    if (const int error = HVX::Util::WriteAllToFd(m_Fd, data, size); error != 0) m_Error = std::strerror(error);
 }
 
 void OutputWriter::FlushPending()
