@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* Magic = "hvx-log-forward-position 1";
 constexpr const char* TempPrefix = "position.";
+// A few short lines, one per log; anything much larger is not a file this program wrote.
+constexpr std::streamoff MaxFileBytes = 64 * 1024;
 
 // Built by appending: some compilers warn wrongly about "\"" + s + "\"".
 std::string Quoted(const std::string& text)
@@ -65,6 +67,13 @@ StateRead ForwardState::Read() const
     std::ifstream in(FilePath());
     if (!in) {
         if (errno != ENOENT) result.error = "cannot read \"" + FilePath() + "\": " + Reason();
+        return result;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || size > MaxFileBytes) {
+        result.error = Quoted(FilePath()) + " is not a position file of this program (too large)";
         return result;
     }
     std::string line;

@@ -114,6 +114,8 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     EXPECT_NE(state.Read().error.find("broken line"), std::string::npos);
     std::ofstream(state.FilePath()) << "something else\n";
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');
+    EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
 }
 
 TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
