@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -11,16 +11,17 @@ namespace {
 // display, use the off-screen platform.
 void ChoosePlatformForAutoFeed(int argc, char** argv)
 {
-    bool autoFeed = false;
-    for (int i = 1; i < argc; ++i)
-        autoFeed = autoFeed || std::strncmp(argv[i], "--auto-feed", 11) == 0 || std::strcmp(argv[i], "--help") == 0 ||
-                   std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--version") == 0 ||
-                   std::strcmp(argv[i], "--help-all") == 0 || std::strcmp(argv[i], "-v") == 0;
+    bool screenless = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        screenless = screenless || arg.starts_with("--auto-feed") || arg == "--help" || arg == "-h" ||
+                     arg == "--help-all" || arg == "--version" || arg == "-v";
+    }
     const auto unset = [](const char* name) {
         const char* v = std::getenv(name);
         return v == nullptr || *v == '\0';
     };
-    if (autoFeed && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+    if (screenless && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 

@@ -37,6 +37,19 @@ std::string TemporaryName(const std::string& path)
     return path + tail;
 }
 
+bool SyncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    if (::close(fd) != 0 && synced) return false;
+    errno = saved;
+    return synced;
+}
+
 } // namespace
 
 int WriteAllToFd(int fd, const void* data, std::size_t size)
@@ -101,7 +114,8 @@ bool AtomicFileWriter::Commit(bool sync)
     if (::close(fd) != 0) return Fail(errno);
     if (::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) return Fail(errno);
     m_Temporary.clear();
-    return true;
+    // The new name lasts a crash only once the folder that holds it is on the device too.
+    return !sync || SyncFolderOf(m_Path) || Fail(errno);
 }
 
 void AtomicFileWriter::Discard()

@@ -41,7 +41,8 @@ public:
     // (a folder: EISDIR; a device, FIFO or socket: EEXIST), or the object was already used.
     bool Open(const std::string& path, mode_t mode = 0666);
     bool Write(const void* data, std::size_t size);
-    // Flushes to the device first when sync is set (logs do without). Closes and renames.
+    // Closes and renames. With sync set (logs do without) the file is flushed to the device
+    // first and the folder after the rename, so the replacement survives a crash.
     bool Commit(bool sync = false);
     // Removes the temporary; the final path is left as it was.
     void Discard();

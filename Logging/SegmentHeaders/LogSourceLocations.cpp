@@ -66,4 +66,14 @@ std::optional<std::string> HomeFolder()
     return ResolveHome(std::getenv("HOME"), UserDatabaseHome);
 }
 
+const char* SourceName(Source source)
+{
+    switch (source) {
+    case Source::Main: return "main";
+    case Source::Remote: return "remote";
+    case Source::Utility: return "utility";
+    }
+    return "main";
+}
+
 } // namespace HVX::Logging::Sources

@@ -18,6 +18,12 @@
 
 namespace HVX::Logging::Sources {
 
+// The three logs a tool can be pointed at.
+enum class Source { Main, Remote, Utility };
+
+// "main", "remote" or "utility", as the tools' options and messages spell them.
+const char* SourceName(Source source);
+
 // Not thread-safe: call before any source is opened. An empty root means "/".
 void SetTestLocations(std::string rootFolder, std::string fixedSegmentSuffix);
 

@@ -30,16 +30,6 @@ const std::string_view UsageText =
     "certificate must carry; default the target's host).\n"
     "Exits 0 after SIGTERM or SIGINT, 2 on a wrong command line or configuration.\n";
 
-const char* SourceName(Source source)
-{
-    switch (source) {
-    case Source::Main: return "main";
-    case Source::Remote: return "remote";
-    case Source::Utility: return "utility";
-    }
-    return "main";
-}
-
 Parsed ParseCommandLine(std::span<const std::string_view> args)
 {
     CommandLine line;

@@ -13,11 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
+
 namespace HVX::Forward {
 
-enum class Source { Main, Remote, Utility };
-
-const char* SourceName(Source source);
+using HVX::Logging::Sources::Source;
+using HVX::Logging::Sources::SourceName;
 
 struct Settings {
     std::string host;

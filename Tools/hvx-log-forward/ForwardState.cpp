@@ -1,7 +1,8 @@
 #include "Tools/hvx-log-forward/ForwardState.h"
 
+#include "Util/AtomicFileWriter.h"
+
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@ namespace HVX::Forward {
 namespace {
 
 constexpr const char* Magic = "hvx-log-forward-position 1";
-constexpr const char* TempPrefix = "position.tmp.";
+constexpr const char* TempPrefix = "position.";
+// A few short lines, one per log; anything much larger is not a file this program wrote.
+constexpr std::streamoff MaxFileBytes = 64 * 1024;
 
 // Built by appending: some compilers warn wrongly about "\"" + s + "\"".
 std::string Quoted(const std::string& text)
@@ -28,18 +31,6 @@ std::string Quoted(const std::string& text)
 std::string Reason()
 {
     return std::strerror(errno);
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -62,7 +53,8 @@ bool ForwardState::Prepare(std::string& error)
     }
     if (DIR* dir = ::opendir(m_Folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            if (std::strncmp(entry->d_name, TempPrefix, std::strlen(TempPrefix)) == 0)
+            if (std::strncmp(entry->d_name, TempPrefix, std::strlen(TempPrefix)) == 0
+                && Util::AtomicFileWriter::WriterOfTemporary(entry->d_name) != 0)
                 ::unlink((m_Folder + "/" + entry->d_name).c_str());
         ::closedir(dir);
     }
@@ -75,6 +67,13 @@ StateRead ForwardState::Read() const
     std::ifstream in(FilePath());
     if (!in) {
         if (errno != ENOENT) result.error = "cannot read \"" + FilePath() + "\": " + Reason();
+        return result;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size < 0 || size > MaxFileBytes) {
+        result.error = Quoted(FilePath()) + " is not a position file of this program (too large)";
         return result;
     }
     std::string line;
@@ -108,31 +107,11 @@ bool ForwardState::Write(const PositionMap& positions, std::string& error) const
         text << source << ' ' << kept.logName << ' ' << p.m_TimeStamp << ' ' << p.m_ThreadId << ' ' << p.m_Slot
              << ' ' << p.m_Sequence << '\n';
     }
-    const std::string temp = m_Folder + "/" + TempPrefix + std::to_string(::getpid());
-    const auto fail = [&](const std::string& what, const std::string& path) {
-        error = "cannot " + what + " \"" + path + "\": " + Reason();
-        ::unlink(temp.c_str());
-        return false;
-    };
-    ::unlink(temp.c_str()); // ours, from an earlier write that failed half way
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("create", temp);
-    if (!WriteAll(fd, text.str()) || ::fsync(fd) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return fail("write", temp);
-    }
-    if (::close(fd) != 0) return fail("write", temp);
-    if (::rename(temp.c_str(), FilePath().c_str()) != 0) return fail("replace", FilePath());
-    const int dir = ::open(m_Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return fail("open the folder", m_Folder);
-    const bool synced = ::fsync(dir) == 0;
-    const int saved = errno;
-    ::close(dir);
-    errno = saved;
-    if (!synced) return fail("flush the folder", m_Folder);
-    return true;
+    const std::string bytes = text.str();
+    Util::AtomicFileWriter file;
+    if (file.Open(FilePath(), 0600) && file.Write(bytes.data(), bytes.size()) && file.Commit(true)) return true;
+    error = "cannot write " + Quoted(FilePath()) + ": " + file.ErrorText();
+    return false;
 }
 
 } // namespace HVX::Forward

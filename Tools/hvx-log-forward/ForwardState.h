@@ -2,7 +2,7 @@
 
 // The forwarder's position in each log, kept in one small file ("position" in the state
 // folder) so that a restart goes on where the last run stopped. The file is replaced whole or
-// not at all: written to a new temporary file beside it (O_EXCL, O_NOFOLLOW), flushed to disk,
+// not at all: written to a new temporary file beside it, flushed to disk,
 // renamed over the old one, and the folder flushed too.
 //
 // Text format, one line per log: "<source> <name> <time stamp> <thread> <slot> <sequence>",

@@ -143,6 +143,7 @@ bool RelpSender::Send(std::string_view message)
     const std::string detail = m_LastError;
     m_LastError = "the collector " + m_Target.host + ":" + m_Target.port + " stopped answering (RELP error " +
                   std::to_string(r) + ")";
+    if (!detail.empty()) m_LastError += " (" + detail + ")";
     Drop();
     return false;
 }

@@ -28,16 +28,6 @@ const std::string_view UsageText =
     "Warns on standard error when a text is longer than the log keeps (it is cut, and still\n"
     "written) and when the log's INI file cannot be read (the defaults are used).\n";
 
-const char* SourceName(Source source)
-{
-    switch (source) {
-    case Source::Main: return "main";
-    case Source::Remote: return "remote";
-    case Source::Utility: return "utility";
-    }
-    return "main";
-}
-
 namespace {
 
 template <class T>

@@ -13,9 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
+
 namespace HVX::LogWrite {
 
-enum class Source { Main, Remote, Utility };
+using HVX::Logging::Sources::Source;
+using HVX::Logging::Sources::SourceName;
 
 struct Options {
     Source source = Source::Main;
@@ -46,6 +49,5 @@ std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t
 
 extern const std::string_view UsageText;
 
-const char* SourceName(Source source);
 
 } // namespace HVX::LogWrite

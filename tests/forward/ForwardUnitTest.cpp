@@ -92,7 +92,7 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     std::string error;
     ASSERT_TRUE(state.Prepare(error)) << error;
     EXPECT_TRUE(state.Read().positions.empty());
-    std::ofstream(dir.Path() / "state" / "position.tmp.999") << "left by a killed run";
+    std::ofstream(dir.Path() / "state" / "position.999-00000000000003e7.partial") << "left by a killed run";
 
     PositionMap positions;
     positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u}};
@@ -113,6 +113,8 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 x\n";
     EXPECT_NE(state.Read().error.find("broken line"), std::string::npos);
     std::ofstream(state.FilePath()) << "something else\n";
+    EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
 }
 
