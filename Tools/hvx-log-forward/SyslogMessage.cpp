@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "StringFormat/Common/MicroTime.h"
+
 namespace HVX::Forward {
 
 int SeverityOfType(std::uint32_t typeNumber)
@@ -14,12 +16,7 @@ int SeverityOfType(std::uint32_t typeNumber)
 
 std::string FormatTimestamp(std::int64_t micros)
 {
-    std::int64_t seconds = micros / 1000000;
-    std::int64_t fraction = micros % 1000000;
-    if (fraction < 0) {
-        fraction += 1000000;
-        --seconds;
-    }
+    const auto [seconds, fraction] = HVX::StringFormat::SplitMicros(micros);
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
     if (::gmtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 0 || tm.tm_year + 1900 > 9999) return "-";
