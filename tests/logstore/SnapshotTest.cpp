@@ -25,6 +25,8 @@
 #include "TestSegments.h"
 
 using namespace logstore;
+using hvxtest::Names;
+using hvxtest::ReadAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -44,19 +46,6 @@ std::map<std::string, int> EntriesOnDisk(const fs::path& dir, int* files = nullp
     return seen;
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The messages meant for the system log while alive.
 struct CapturedSystemLog {

@@ -16,22 +16,11 @@
 
 using HVX::Util::AtomicFileWriter;
 namespace fs = std::filesystem;
+using hvxtest::Names;
+using hvxtest::ReadAll;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Names(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace
 
