@@ -30,6 +30,19 @@ void Record(const char* what, const char* message, relpRetVal code)
 }
 
 void OnError(void*, char* objinfo, char* message, relpRetVal code) { Record(objinfo, message, code); }
+
+// Where the engine's error texts go while one call into it runs; the earlier sink comes back
+// afterwards, so no sink outlives the call that set it.
+class ErrorSinkScope {
+public:
+    explicit ErrorSinkScope(std::string* sink) : m_Previous(t_ErrorSink) { t_ErrorSink = sink; }
+    ~ErrorSinkScope() { t_ErrorSink = m_Previous; }
+    ErrorSinkScope(const ErrorSinkScope&) = delete;
+    ErrorSinkScope& operator=(const ErrorSinkScope&) = delete;
+
+private:
+    std::string* m_Previous;
+};
 void OnGenericError(char* objinfo, char* message, relpRetVal code) { Record(objinfo, message, code); }
 void OnAuthError(void*, char* authinfo, char* message, relpRetVal code) { Record(authinfo, message, code); }
 
@@ -78,7 +91,7 @@ bool RelpSender::IsConnected() const
 bool RelpSender::Connect()
 {
     if (IsConnected()) return true;
-    t_ErrorSink = &m_LastError;
+    const ErrorSinkScope sink(&m_LastError);
     m_LastError.clear();
     if (m_Engine->engine == nullptr) {
         if (relpEngineConstruct(&m_Engine->engine) != RELP_RET_OK) {
@@ -136,7 +149,7 @@ bool RelpSender::Connect()
 bool RelpSender::Send(std::string_view message)
 {
     if (!IsConnected()) return false;
-    t_ErrorSink = &m_LastError;
+    const ErrorSinkScope sink(&m_LastError);
     const relpRetVal r = relpCltSendSyslog(
         m_Engine->client, reinterpret_cast<unsigned char*>(const_cast<char*>(message.data())), message.size());
     if (r == RELP_RET_OK) return true;
@@ -151,7 +164,7 @@ bool RelpSender::Send(std::string_view message)
 bool RelpSender::Close()
 {
     if (!IsConnected()) return false;
-    t_ErrorSink = &m_LastError;
+    const ErrorSinkScope sink(&m_LastError);
     m_LastError.clear();
     // Closing sends the session's close command and waits for its answer, which the
     // collector gives only after answering every message before it.
@@ -164,10 +177,9 @@ void RelpSender::Drop()
 {
     if (!IsConnected()) return;
     std::string ignored;
-    t_ErrorSink = &ignored;
+    const ErrorSinkScope sink(&ignored);
     relpEngineCltDestruct(m_Engine->engine, &m_Engine->client);
     m_Engine->client = nullptr;
-    t_ErrorSink = nullptr;
 }
 
 } // namespace HVX::Forward
