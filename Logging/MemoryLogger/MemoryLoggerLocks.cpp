@@ -141,14 +141,22 @@ private:
 // for a whole bound is what never left.
 class StuckShares {
 public:
-    // Fields in fullOnly count only while full (a waiter waits on them only then).
-    StuckShares(std::uint32_t watched, std::uint32_t fullOnly) : m_Watched(watched | fullOnly), m_FullOnly(fullOnly)
+    // Fields in fullOnly count only while full (a waiter waits on them only then). With
+    // steadyWord, only a word that kept its value all the time counts as stuck.
+    StuckShares(std::uint32_t watched, std::uint32_t fullOnly, bool steadyWord = false)
+        : m_Watched(watched | fullOnly), m_FullOnly(fullOnly), m_SteadyWord(steadyWord)
     {
         for (std::size_t i = 0; i < Fields.size(); ++i) m_Least[i] = m_Watched & Fields[i];
     }
 
     void See(std::uint32_t v)
     {
+        if (!m_Seen) {
+            m_Seen = true;
+            m_First = v;
+        } else if (v != m_First) {
+            m_Changed = true;
+        }
         for (std::size_t i = 0; i < Fields.size(); ++i) {
             if ((m_Watched & Fields[i]) == 0) continue;
             std::uint32_t part = v & Fields[i];
@@ -156,9 +164,11 @@ public:
             m_Least[i] = std::min(m_Least[i], part);
         }
     }
-    // The amount to take out of the word; 0 when every watched field showed a release.
+    // The amount to take out of the word; 0 when every watched field showed a release (or,
+    // with steadyWord, when the word changed at all while watched).
     std::uint32_t Amount() const
     {
+        if (m_SteadyWord && m_Changed) return 0;
         std::uint32_t amount = 0;
         for (std::size_t i = 0; i < Fields.size(); ++i)
             if ((m_Watched & Fields[i]) != 0) amount += m_Least[i];
@@ -183,6 +193,10 @@ private:
     std::uint32_t m_Watched;
     std::uint32_t m_FullOnly;
     std::array<std::uint32_t, 3> m_Least{};
+    std::uint32_t m_First = 0;
+    bool m_SteadyWord;
+    bool m_Seen = false;
+    bool m_Changed = false;
 };
 
 enum class RepairResult { Repaired, LiveHolders, Nothing };
@@ -313,7 +327,10 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
     auto word = Word(m_Lock);
     const auto bound = Bound();
     // Writers do not wait on writers: a writer count only counts as stuck when full.
-    StuckShares stuck(ReaderMask | AllBit, WriterMask);
+    // While a reader or all-lock holder stays no one can enter, so a dead one leaves the word
+    // as it is; a word that changed (writers let in between snapshots or clears) had live
+    // holders, which a writer must never take out: that would let it write into a copy.
+    StuckShares stuck(ReaderMask | AllBit, WriterMask, true);
     BoundedWait wait(bound);
     bool repaired = false;
     bool checked = false;
@@ -344,7 +361,7 @@ void MemoryLogger::WriteLineLock::WaitAndRegister()
                 Repair(word, m_Lock, stuck, bound);
                 repaired = true;
                 wait = BoundedWait(bound);
-                stuck = StuckShares(ReaderMask | AllBit, WriterMask);
+                stuck = StuckShares(ReaderMask | AllBit, WriterMask, true);
             } else {
                 LockWordTable::Instance().RememberStale(m_Lock, word.load(), s_StaleWordsKnown);
                 m_Registered = false;
