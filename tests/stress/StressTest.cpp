@@ -266,7 +266,11 @@ TEST_F(StressTest, RingLargerThanTheLoadKeepsEveryEntryOnceWhileSpoolexPrintsAnd
 TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
 {
     constexpr int Lanes = 3, Threads = 4, Count = 5000;
-    WriteStressIni(1000);
+    // Laps many times over, but a ring long enough that no writer is lapped inside its own
+    // entry (96 writer threads on a loaded machine tore 1000-slot rings now and then, which the
+    // ring allows: writers never wait on one another).
+    constexpr std::uint32_t Ring = 10000;
+    WriteStressIni(Ring);
 
     // Writers whose every entry has its own type number, so that every snapshot has a file
     // name of its own (see the disabled case below for what same names do).
@@ -288,7 +292,7 @@ TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
     ASSERT_TRUE(EndedCleanly(final));
     const auto entries = WholeEntries(final.out, "final print");
     ExpectEachOnce(entries, "final print");
-    EXPECT_LE(entries.size(), 1000u);
+    EXPECT_LE(entries.size(), Ring);
     std::size_t files = 0;
     const auto onDisk = SnapshotEntries(files, true);
     EXPECT_GT(files, 0u);
