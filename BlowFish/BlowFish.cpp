@@ -53,6 +53,15 @@ void CheckLength(std::uint64_t length)
 template <bool Decipher, unsigned Count>
 void CBlowFish::CipherBlocks(std::uint32_t (&left)[Count], std::uint32_t (&right)[Count]) const
 {
+    // The halves live in locals for the whole cipher: written through the caller's arrays, every
+    // store could alias the tables, and the compiler would reload them and the halves each round.
+    std::uint32_t l[Count];
+    std::uint32_t r[Count];
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < Count; ++k) {
+        l[k] = left[k];
+        r[k] = right[k];
+    }
     const auto& s = m_auiSBoxes;
     const auto f = [&s](std::uint32_t x) {
         return ((s[0][x >> 24] + s[1][(x >> 16) & 0xFF]) ^ s[2][(x >> 8) & 0xFF]) + s[3][x & 0xFF];
@@ -60,20 +69,23 @@ void CBlowFish::CipherBlocks(std::uint32_t (&left)[Count], std::uint32_t (&right
     const auto p = [this](unsigned i) { return m_auiPArray[Decipher ? 17 - i : i]; };
 
     // Two rounds per step, so the halves trade roles instead of being exchanged.
+#pragma GCC unroll 8
     for (unsigned i = 0; i < 16; i += 2) {
+#pragma GCC unroll 8
         for (unsigned k = 0; k < Count; ++k) {
-            left[k] ^= p(i);
-            right[k] ^= f(left[k]);
+            l[k] ^= p(i);
+            r[k] ^= f(l[k]);
         }
+#pragma GCC unroll 8
         for (unsigned k = 0; k < Count; ++k) {
-            right[k] ^= p(i + 1);
-            left[k] ^= f(right[k]);
+            r[k] ^= p(i + 1);
+            l[k] ^= f(r[k]);
         }
     }
+#pragma GCC unroll 8
     for (unsigned k = 0; k < Count; ++k) {
-        const std::uint32_t outLeft = right[k] ^ p(17);
-        right[k] = left[k] ^ p(16);
-        left[k] = outLeft;
+        left[k] = r[k] ^ p(17);
+        right[k] = l[k] ^ p(16);
     }
 }
 
