@@ -15,9 +15,11 @@ inline constexpr std::size_t FirstSlotOffset = 12;
 inline constexpr std::size_t CurrentIndex = 16;
 inline constexpr std::size_t NextToDisk = 20;
 inline constexpr std::size_t One = 24;
-// The same word counts reservations: 1 in a new log, raised by every writer after it reserved
-// its slot (wrapping), so a follower can tell how many entries a lapped ring lost.
-inline constexpr std::size_t WriteCount = One;
+// The same word counts the ring's laps: 1 in a new log, raised by the writer whose reservation
+// takes the index round to slot 0 (the first entry of a new log does). With the index it gives
+// the number of reservations, so a follower can tell how many entries a lapped ring lost; one
+// increment per lap instead of one per entry keeps the writers' path to a single atomic step.
+inline constexpr std::size_t Laps = One;
 inline constexpr std::size_t EncryptedFlag = 28;
 
 static_assert(std::atomic_ref<std::uint32_t>::is_always_lock_free,

@@ -173,7 +173,7 @@ std::uint32_t MemoryLogger::GetRecordIndexToWrite()
         // An index at or past N (rewritten by some other process) restarts the ring.
         const std::uint32_t next = c + 1 >= m_RecordCount ? 0 : c + 1;
         if (current.compare_exchange_weak(c, next)) {
-            LogHeader::Atomic(header, LogHeader::WriteCount).fetch_add(1);
+            if (next == 0) LogHeader::Atomic(header, LogHeader::Laps).fetch_add(1);
             return next;
         }
     }

@@ -254,11 +254,13 @@ public:
     EntryData GetEntryDataByIndexFromOldest(std::int32_t position) const;
     bool EntryHasData(std::uint32_t position) const;
     // For followers of the ring (RingFollower), who hold a ReadLock while they look: the slot
-    // most recently reserved (reduced below N), the header's write count (1 in a new log, one
-    // more for every reservation, wrapping), and a slot by its index (null outside 0..N-1 or
-    // when detached).
+    // most recently reserved (reduced below N), the write count (1 in a new log, one more for
+    // every reservation, wrapping; derived from the header's lap count and the index), whether
+    // the writers kept the lap count, and a slot by its index (null outside 0..N-1 or when
+    // detached).
     std::uint32_t GetCurrentIndex() const;
     std::uint32_t GetWriteCount() const;
+    bool KeepsLapCount() const;
     const recordHeader* GetSlotByIndex(std::uint32_t index) const;
     void OutputEntryToStream(std::ostream& out, std::uint32_t position);
     // Every non-empty entry, oldest first, one GetFormattedBufferFromRecord output each.

@@ -78,7 +78,19 @@ std::uint32_t MemoryLogger::GetCurrentIndex() const
 
 std::uint32_t MemoryLogger::GetWriteCount() const
 {
-    return IsAttached() ? LogHeader::Atomic(m_Mem.m_Address, LogHeader::WriteCount).load() : 0;
+    if (!IsAttached()) return 0;
+    // Reservations so far: the laps before the current one are whole, the current one holds
+    // the slots up to the index (the first lap starts with the first entry, at slot 0).
+    const std::uint32_t laps = LogHeader::Atomic(m_Mem.m_Address, LogHeader::Laps).load();
+    return (laps - 2u) * m_RecordCount + GetCurrentIndex() + 2u;
+}
+
+bool MemoryLogger::KeepsLapCount() const
+{
+    if (!IsAttached()) return false;
+    // Every writer of this system counts the lap its first entry starts; a log with entries
+    // but no lap counted was written by one that keeps no count.
+    return LogHeader::Atomic(m_Mem.m_Address, LogHeader::Laps).load() != 1u || GetCurrentIndex() == m_RecordCount - 1;
 }
 
 const MemoryLogger::recordHeader* MemoryLogger::GetSlotByIndex(std::uint32_t index) const

@@ -84,9 +84,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
             const std::uint32_t slot = m_Position.m_Slot < count ? m_Position.m_Slot : 0;
             const std::uint32_t byIndex = (current + count - slot) % count;
             const std::uint32_t byCount = writes - m_Position.m_Sequence; // wraps like the count
-            // Every writer of this system raises the count, so in a log written only by them
-            // it keeps step with the index (writes = current + 2, modulo N).
-            const bool counted = (writes - 2u - current) % count == 0;
+            const bool counted = m_Logger.KeepsLapCount();
             if (!counted) {
                 // Written by something that keeps no count: the indices tell at most one lap.
                 batch.m_Exact = false;

@@ -181,7 +181,7 @@ TEST(RingFollower, ALogWithoutAWriteCountIsCountedFromItsIndices)
     ASSERT_EQ(follower.ReadNew().Size(), 10u);
     WriteNumbered(log, 10, 1200);
     // A writer that keeps no count leaves the word as it was made.
-    HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::WriteCount, 1);
+    HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::Laps, 1);
     const FollowBatch batch = follower.ReadNew(5000);
     EXPECT_FALSE(batch.m_Exact);
     EXPECT_EQ(batch.m_Gap, RingGap::Lapped);
