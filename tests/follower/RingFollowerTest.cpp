@@ -77,31 +77,33 @@ TEST(RingFollower, CountsExactlyWhatALappedRingOverwrote)
         int written;
         std::uint64_t lost;
     };
-    for (const Case c : {Case{999, 0}, Case{1000, 0}, Case{1001, 1}, Case{2500, 1500}, Case{3000, 2000},
-                         Case{7777, 6777}}) {
-        SCOPED_TRACE(c.written);
-        LocalLog log(1000, 32);
-        WriteNumbered(log, 0, 10);
-        RingFollower follower(log.logger);
-        ASSERT_EQ(follower.ReadNew().Size(), 10u);
-        WriteNumbered(log, 10, c.written);
-        std::vector<std::string> texts;
-        std::uint64_t lost = 0;
-        RingGap gap = RingGap::None;
-        for (;;) {
-            const FollowBatch batch = follower.ReadNew(300); // also across batch limits
-            if (batch.m_Lost > 0) gap = batch.m_Gap;
-            lost += batch.m_Lost;
-            EXPECT_TRUE(batch.m_Exact);
-            const auto more = Texts(log, batch);
-            texts.insert(texts.end(), more.begin(), more.end());
-            if (!batch.m_More) break;
+    // Positions inside the first lap and at its last and first slots, where the lap count moves.
+    for (const int start : {10, 999, 1000, 1001})
+        for (const Case c : {Case{999, 0}, Case{1000, 0}, Case{1001, 1}, Case{2500, 1500}, Case{3000, 2000},
+                             Case{7777, 6777}}) {
+            SCOPED_TRACE(std::to_string(start) + " then " + std::to_string(c.written));
+            LocalLog log(1000, 32);
+            WriteNumbered(log, 0, start);
+            RingFollower follower(log.logger);
+            ASSERT_EQ(follower.ReadNew(5000).Size(), static_cast<std::size_t>(std::min(start, 1000)));
+            WriteNumbered(log, start, c.written);
+            std::vector<std::string> texts;
+            std::uint64_t lost = 0;
+            RingGap gap = RingGap::None;
+            for (;;) {
+                const FollowBatch batch = follower.ReadNew(300); // also across batch limits
+                if (batch.m_Lost > 0) gap = batch.m_Gap;
+                lost += batch.m_Lost;
+                EXPECT_TRUE(batch.m_Exact);
+                const auto more = Texts(log, batch);
+                texts.insert(texts.end(), more.begin(), more.end());
+                if (!batch.m_More) break;
+            }
+            EXPECT_EQ(lost, c.lost);
+            EXPECT_EQ(gap, c.lost > 0 ? RingGap::Lapped : RingGap::None);
+            const int kept = std::min(c.written, 1000);
+            EXPECT_EQ(texts, Numbered(start + c.written - kept, kept));
         }
-        EXPECT_EQ(lost, c.lost);
-        EXPECT_EQ(gap, c.lost > 0 ? RingGap::Lapped : RingGap::None);
-        const int kept = std::min(c.written, 1000);
-        EXPECT_EQ(texts, Numbered(10 + c.written - kept, kept));
-    }
 }
 
 TEST(RingFollower, CountsEntriesClearedBeforeTheyWereRead)
