@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "BlowFish/WideEcb.h"
+
 namespace HVX::BlowFish {
 namespace {
 
@@ -14,6 +16,9 @@ constexpr std::uint64_t kBlockBytes = 8;
 // ECB blocks are independent: enciphering several at once lets their S-box lookups overlap,
 // which a one-block-at-a-time loop leaves on the table.
 constexpr unsigned kInterleave = 4;
+
+// Below this the wide kernel's setup is not paid back.
+[[maybe_unused]] constexpr std::uint64_t kWideMinimumBlocks = 16;
 
 inline std::uint32_t LoadBig(const unsigned char* p)
 {
@@ -110,6 +115,10 @@ void CBlowFish::CipherEcb(const unsigned char* input, unsigned char* output, std
 {
     const std::uint64_t blocks = length / kBlockBytes;
     std::uint64_t b = 0;
+#ifdef HVX_WIDE_ECB
+    if (blocks >= kWideMinimumBlocks && WideEcb::Available())
+        b = WideEcb::CipherBlocks(Decipher, m_auiPArray, m_auiSBoxes, input, output, blocks);
+#endif
     for (; b + kInterleave <= blocks; b += kInterleave)
         CipherEcbGroup<Decipher, kInterleave>(input + b * kBlockBytes, output + b * kBlockBytes);
     // The last few blocks go together too: a short entry is often only a group or two long.

@@ -26,7 +26,8 @@ Sample RandomSample(std::mt19937& rng)
 {
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<std::size_t> keyLength(1, 56);
-    std::uniform_int_distribution<std::size_t> blocks(1, 64);
+    // Up to 100 blocks: ECB also goes through the wide kernel, in groups of 32 and 16 blocks.
+    std::uniform_int_distribution<std::size_t> blocks(1, 100);
     Sample s;
     s.key.resize(keyLength(rng));
     s.iv.resize(8);
