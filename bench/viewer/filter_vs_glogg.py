@@ -31,6 +31,7 @@ import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no caches beside the sources
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, ".."))
 import first_paint  # noqa: E402
