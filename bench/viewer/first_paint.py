@@ -59,42 +59,61 @@ def anon_kib(pid):
     return 0
 
 
-def run_once(argv, env, work):
-    # A fresh configuration each time: nothing a program kept from an earlier round counts.
+def launch(argv, env, work):
+    """Starts a program with a fresh configuration, so nothing it kept from an earlier round
+    counts; gives the process and the moment it was started."""
     config = tempfile.mkdtemp(prefix="config-", dir=work)
     env = dict(env, XDG_CONFIG_HOME=config)
-    last = 0.0
     start = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    peak = 0
-    painted = None
-    wid = None
+    return subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), start
+
+
+def wait_for_page(proc, start, poll=None):
+    """Waits until the program's window shows a page of text: the seconds from start and the
+    window, or (None, last share of dark pixels) when it shows none within TIMEOUT."""
+    last = 0.0
+    while time.monotonic() - start < TIMEOUT:
+        if poll:
+            poll()
+        wid = window_of(proc.pid)  # looked up anew: the first window mapped need not be the main one
+        # A window mapped but not yet drawn is all black: no page yet.
+        last = dark_share(wid) if wid else 0.0
+        if PAGE <= last <= 0.5:
+            return time.monotonic() - start, wid
+        if proc.poll() is not None:
+            print(f"  {proc.args[0]} ended with status {proc.returncode} before showing a page", file=sys.stderr)
+            break
+    return None, last
+
+
+def stop(proc):
+    proc.terminate()
     try:
-        while time.monotonic() - start < TIMEOUT:
-            peak = max(peak, anon_kib(proc.pid))
-            wid = window_of(proc.pid)  # looked up anew: the first window mapped need not be the main one
-            # A window mapped but not yet drawn is all black: no page yet.
-            last = dark_share(wid) if wid else 0.0
-            if PAGE <= last <= 0.5:
-                painted = time.monotonic() - start
-                break
-            if proc.poll() is not None:
-                print(f"  {argv[0]} ended with status {proc.returncode} before showing a page", file=sys.stderr)
-                break
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def run_once(argv, env, work):
+    proc, start = launch(argv, env, work)
+    peak = 0
+
+    def note_memory():
+        nonlocal peak
+        peak = max(peak, anon_kib(proc.pid))
+
+    try:
+        painted, found = wait_for_page(proc, start, note_memory)
         # Whatever it still builds in the background counts towards its memory.
         settle = time.monotonic() + 2.0
         while time.monotonic() < settle and proc.poll() is None:
-            peak = max(peak, anon_kib(proc.pid))
+            note_memory()
             time.sleep(0.05)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
     if painted is None:
-        print(f"  {argv[0]}: last share of dark pixels {last:.4f}", file=sys.stderr)
+        print(f"  {argv[0]}: last share of dark pixels {found:.4f}", file=sys.stderr)
     return painted, peak * 1024
 
 
@@ -104,6 +123,27 @@ def line(name, ours, peer, unit, scale, goal):
           f"ratio {statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal <= {goal})", flush=True)
 
 
+def viewer_environment(work, name, records):
+    """The environment in which the viewer's test variant keeps its settings inside work: its
+    main log is the segment name, of records entries of 256 bytes."""
+    home = os.path.join(work, "home")
+    os.makedirs(os.path.join(home, "Halvex/Logging/Tavrin"))
+    with open(os.path.join(home, "Halvex/Logging/Tavrin/Tavrin.ini"), "w") as f:
+        f.write(f"[Logging]\nName={name}\nNumberOfRecords={records}\nLengthOfRecord=256\n")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
+               HVX_TEST_ROOT=os.path.join(work, "root"), HVX_TEST_SEGMENT_SUFFIX=f"_fp{os.getpid()}")
+    env.pop("QT_QPA_PLATFORM", None)
+    return env
+
+
+def make_log(bench, name, dump):
+    """Starts the benchmark's log maker: a full 1000000 x 256 main log named name, its dump
+    written to dump. The log lives until the maker's input is closed; check for its "ready"."""
+    return subprocess.Popen([bench, "--make-log", name, dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+
 def main():
     build = sys.argv[1]
     bench = os.path.join(build, "bench/viewer/bench_viewer")
@@ -111,16 +151,8 @@ def main():
     work = tempfile.mkdtemp(prefix="viewer-first-paint-")
     name = f"viewer_fp_{os.getpid()}"
     dump = os.path.join(work, "dump.log")
-    home = os.path.join(work, "home")
-    os.makedirs(os.path.join(home, "Halvex/Logging/Tavrin"))
-    with open(os.path.join(home, "Halvex/Logging/Tavrin/Tavrin.ini"), "w") as f:
-        f.write(f"[Logging]\nName={name}\nNumberOfRecords=1000000\nLengthOfRecord=256\n")
-    runtime = os.path.join(work, "runtime")
-    os.makedirs(runtime, mode=0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
-               HVX_TEST_ROOT=os.path.join(work, "root"), HVX_TEST_SEGMENT_SUFFIX=f"_fp{os.getpid()}")
-    env.pop("QT_QPA_PLATFORM", None)
-    maker = subprocess.Popen([bench, "--make-log", name, dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    env = viewer_environment(work, name, 1000000)
+    maker = make_log(bench, name, dump)
     try:
         if maker.stdout.readline().strip() != "ready":
             print("viewer first paint vs glogg: the log could not be made")
