@@ -1,5 +1,7 @@
 #include "Logging/LogFiles/EntryCursor.h"
 
+#include "Logging/LogFiles/UnitDecoder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -11,7 +13,6 @@ namespace HVX::Logging::LogFiles {
 namespace {
 
 constexpr std::size_t kLengthBytes = 2;
-constexpr std::size_t kKeyTrialUnits = 16;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBytesPerThread = std::size_t{64} << 10; // below this a thread does not pay
 
@@ -32,7 +33,6 @@ EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, st
     if (m_Kind == FileKind::Units) {
         m_Threads = decipherThreads != 0 ? decipherThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         m_Ahead = std::make_unique<Ahead>();
-        m_Clear.resize(65536 + 8);
         ChooseKey(keys);
     }
 }
@@ -105,34 +105,14 @@ bool EntryCursor::NextPlain(Entry& entry)
 
 long EntryCursor::FrameUnit(std::size_t pos, bool report)
 {
-    const std::size_t left = m_Bytes.size() - pos;
     std::string error;
-    std::uint16_t length = 0;
-    if (left < kLengthBytes) {
-        error = "truncated unit: 1 byte where a 2-byte length belongs";
-    } else {
-        std::memcpy(&length, m_Bytes.data() + pos, kLengthBytes);
-        if (left - kLengthBytes < std::size_t{length} + 1)
-            error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(left - kLengthBytes) +
-                    " bytes left";
-        else if (m_Bytes[pos + kLengthBytes + length] != '\n')
-            error = "no line feed after a unit of length " + std::to_string(length);
-    }
-    if (error.empty()) return length;
-    if (report) {
+    const long length = FrameUnitAt(m_Bytes, pos, report ? &error : nullptr);
+    if (length < 0 && report) {
         m_Report.framingLost = true;
         m_Report.framingOffset = pos;
         m_Report.framingError = std::move(error);
     }
-    return -1;
-}
-
-bool EntryCursor::Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t pos, std::size_t length, LineHead& head,
-                           std::string_view& text)
-{
-    if (length == 0 || length % 8 != 0) return false;
-    cipher.Decrypt(m_Bytes.data() + pos + kLengthBytes, m_Clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
-    return CheckClear(length, m_Clear.data(), head, text);
+    return length;
 }
 
 bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const
@@ -145,10 +125,10 @@ bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, Lin
 bool EntryCursor::CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head,
                                    std::string_view& text) const
 {
+    if (m_Fields == Fields::LinesOnly) return UnitLine(clear, length, text);
     const auto* chars = reinterpret_cast<const char*>(clear);
     text = std::string_view(chars, ::strnlen(chars, length));
-    if (text.empty() || text.back() != '\n') return false;
-    return m_Fields == Fields::TimeOnly ? ParseLineTime(text, head) : IsLineHead(text);
+    return !text.empty() && text.back() == '\n' && ParseLineTime(text, head);
 }
 
 EntryCursor::Ahead::~Ahead()
@@ -242,24 +222,7 @@ bool EntryCursor::NextBatch()
 void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
 {
     if (keys.empty()) return;
-    std::size_t best = 0, bestCount = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        std::size_t pos = 0, tried = 0, good = 0;
-        while (pos < m_Bytes.size() && tried < kKeyTrialUnits) {
-            const long length = FrameUnit(pos, false);
-            if (length < 0) break;
-            LineHead head;
-            std::string_view text;
-            if (Decipher(keys[k].cipher, pos, static_cast<std::size_t>(length), head, text)) ++good;
-            ++tried;
-            pos += kLengthBytes + static_cast<std::size_t>(length) + 1;
-        }
-        if (good > bestCount) {
-            best = k;
-            bestCount = good;
-        }
-        if (tried > 0 && good == tried) break; // cannot be beaten
-    }
+    const std::size_t best = ChooseUnitKey(m_Bytes, keys);
     m_Cipher = std::make_unique<HVX::BlowFish::CBlowFish>(keys[best].cipher);
     m_ChosenKey = best;
     m_Report.keyName = keys[best].name;

@@ -84,8 +84,6 @@ private:
     bool NextUnit(Entry& entry);
     // Frames the unit at pos: its ciphertext length, or -1 (framing lost, reported).
     long FrameUnit(std::size_t pos, bool report);
-    bool Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t pos, std::size_t length, LineHead& head,
-                  std::string_view& text);
     void ChooseKey(const std::vector<KeyCandidate>& keys);
     bool CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
     // The same, taking apart only the fields m_Fields asks for.
@@ -125,7 +123,6 @@ private:
     // units
     std::unique_ptr<HVX::BlowFish::CBlowFish> m_Cipher;
     std::size_t m_ChosenKey = 0;
-    std::vector<unsigned char> m_Clear;
     unsigned m_Threads = 1;
     UnitBatch m_Batch;
     std::size_t m_BatchNext = 0;

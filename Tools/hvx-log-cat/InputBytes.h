@@ -22,13 +22,19 @@ public:
 
     // path "-" is standard input. False with error set (the reason, not the path).
     bool Open(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
-    // Reads until at least want bytes are held or the input ends.
-    bool Fill(std::size_t want, std::string& error);
+    // Reads until at least want bytes are held or the input ends; atMost: and no more than want
+    // (else as much as fits).
+    bool Fill(std::size_t want, std::string& error, bool atMost = false);
     // Reads to the end.
     bool FillAll(std::string& error) { return Fill(SIZE_MAX, error); }
     bool AtEnd() const { return m_AtEnd; }
     // Drops the first n bytes held; what follows moves to the front.
     void Consume(std::size_t n);
+    // Hands out the first n bytes held without moving them: they stay valid until the next
+    // TakeFront, while what follows them (copied, as a rule short) is held in a second buffer
+    // that further reads go to. So one piece can be worked on while the next is read. False
+    // (error set, nothing changed) when the second buffer cannot be had.
+    bool TakeFront(std::size_t n, std::span<const unsigned char>& taken, std::string& error);
 
     // Open and FillAll.
     bool Load(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
@@ -46,6 +52,8 @@ private:
     std::unique_ptr<unsigned char, Free> m_Data;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
+    std::unique_ptr<unsigned char, Free> m_Taken; // the buffer TakeFront handed out last
+    std::size_t m_TakenCapacity = 0;
     std::uint64_t m_Consumed = 0;
     std::uint64_t m_Limit = DefaultLimit;
     int m_Fd = -1;
