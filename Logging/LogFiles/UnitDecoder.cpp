@@ -158,6 +158,7 @@ bool UnitDecoder::FramingLost() const
 void UnitDecoder::Start(std::span<const unsigned char> bytes)
 {
     if (m_Running) (void)Wait();
+    if (!m_Framing) (void)Frame({}, false); // nothing framed: an empty run
     m_Current = m_Framed;
     Run& run = m_Runs[m_Current];
     if (m_Framing && m_FramePos > m_ShareFrom) CloseShare(run, m_FramePos);
