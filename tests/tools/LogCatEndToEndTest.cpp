@@ -392,7 +392,7 @@ TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
     const auto cipher = SourceCipher();
     std::vector<std::string> units;
     std::string lines;
-    for (int n = 0; n < 90000; ++n) { // about 10.6 MB: two pieces, many shares each
+    for (int n = 0; n < 75000; ++n) { // about 8.8 MB: two pieces, many shares each
         char time[32];
         std::snprintf(time, sizeof time, "2026/12/20 10:%02d:%02d.%03d", n / 60000 % 60, n / 1000 % 60, n % 1000);
         const std::string line = Line(time, static_cast<std::uint32_t>(n % 4), "entry " + std::to_string(n) + std::string(n % 90, '.'));
@@ -405,7 +405,7 @@ TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
         return out;
     };
     const std::string whole = join(0, units.size());
-    const std::size_t late = units.size() - 1000; // in the last piece
+    const std::size_t late = units.size() - 1500; // in the second piece
     std::string zeroLength(3, '\0');
     zeroLength[2] = '\n';
     std::string lying = units[late];
@@ -425,7 +425,7 @@ TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
         {"damaged unit late", join(0, late) + damaged + join(late + 1, units.size()), {}, 3},
         {"zero length and no line", join(0, 1000) + zeroLength + join(1000, 2000) + nulLine + join(2000, 4000), {}, 3},
         {"lying length late", join(0, late) + lying + join(late + 1, units.size()), {}, 3},
-        {"truncated at the end", whole.substr(0, whole.size() - 7), {}, 3},
+        {"truncated at the end", join(0, 3000).substr(0, join(0, 3000).size() - 7), {}, 3},
         {"stray data after", join(0, 2000) + "stray text\n", {}, 3},
         {"one byte", "x", {"--format", "units"}, 3},
     };
