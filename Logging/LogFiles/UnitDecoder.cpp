@@ -91,16 +91,15 @@ UnitDecoder::UnitDecoder(const HVX::BlowFish::CBlowFish& cipher, unsigned thread
 
 UnitDecoder::~UnitDecoder()
 {
-    if (m_Running) m_Pool.Wait(); // the shares are about to go
+    while (Running() > 0) (void)Wait(); // the shares are about to go
 }
 
 std::size_t UnitDecoder::Frame(std::span<const unsigned char> bytes, bool atEnd)
 {
     if (!m_Framing) {
-        // A new run, in the slot of the one before last (written out by now).
+        // A new run, in the slot of one written out by now.
         m_Framing = true;
-        m_Framed = m_Current ^ 1;
-        Run& fresh = m_Runs[m_Framed];
+        Run& fresh = m_Runs[m_Started % kRuns];
         fresh.result.report = ReadReport();
         fresh.result.lines.clear();
         fresh.result.failure.clear();
@@ -108,7 +107,7 @@ std::size_t UnitDecoder::Frame(std::span<const unsigned char> bytes, bool atEnd)
         m_FramePos = m_ShareFrom = m_ShareCipherBytes = 0;
         m_FrameEnded = false;
     }
-    Run& run = m_Runs[m_Framed];
+    Run& run = m_Runs[m_Started % kRuns];
     if (m_FrameEnded) return m_FramePos;
     const unsigned char* data = bytes.data();
     const std::size_t size = bytes.size();
@@ -152,20 +151,19 @@ void UnitDecoder::CloseShare(Run& run, std::size_t to)
 
 bool UnitDecoder::FramingLost() const
 {
-    return m_Runs[m_Framed].result.report.framingLost;
+    return m_Runs[(m_Framing ? m_Started : m_Started - 1) % kRuns].result.report.framingLost;
 }
 
 void UnitDecoder::Start(std::span<const unsigned char> bytes)
 {
-    if (m_Running) (void)Wait();
+    if (Running() == kRuns - 1) (void)Wait(); // its slot is needed for the framing
     if (!m_Framing) (void)Frame({}, false); // nothing framed: an empty run
-    m_Current = m_Framed;
-    Run& run = m_Runs[m_Current];
-    if (m_Framing && m_FramePos > m_ShareFrom) CloseShare(run, m_FramePos);
+    Run& run = m_Runs[m_Started % kRuns];
+    if (m_FramePos > m_ShareFrom) CloseShare(run, m_FramePos);
     m_Framing = false;
     run.bytes = bytes.first(std::min(bytes.size(), m_FramePos));
     m_Pool.Start(run.count, [this, &run](std::size_t i) { Decipher(run.bytes.data(), run.shares[i]); });
-    m_Running = true;
+    ++m_Started;
 }
 
 void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
@@ -220,10 +218,10 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
 
 const DecodedUnits& UnitDecoder::Wait()
 {
-    Run& run = m_Runs[m_Current];
-    if (!m_Running) return run.result;
+    if (Running() == 0) return m_Runs[(m_Waited + kRuns - 1) % kRuns].result;
+    Run& run = m_Runs[m_Waited % kRuns];
     m_Pool.Wait();
-    m_Running = false;
+    ++m_Waited;
     ReadReport& report = run.result.report;
     for (std::size_t i = 0; i < run.count; ++i) {
         const Share& share = run.shares[i];

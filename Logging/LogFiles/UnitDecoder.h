@@ -45,7 +45,7 @@ class UnitDecoder {
 public:
     // threads: see WorkerPool (1: no workers, the calling thread deciphers).
     explicit UnitDecoder(const HVX::BlowFish::CBlowFish& cipher, unsigned threads = 0);
-    ~UnitDecoder(); // waits for the units under way
+    ~UnitDecoder(); // waits for the runs under way
     UnitDecoder(const UnitDecoder&) = delete;
     UnitDecoder& operator=(const UnitDecoder&) = delete;
 
@@ -60,10 +60,13 @@ public:
     // Whether the framing of the run being framed was lost: nothing after it is to be read.
     bool FramingLost() const;
     // Starts deciphering the run framed, whose bytes (as last given to Frame, at where they are
-    // now) must stay in place until Wait returns. The run before must have been waited for.
+    // now) must stay in place until it is waited for. Two runs may be under way at a time, so
+    // that the workers go from one to the next without a pause: the caller frames a third.
     void Start(std::span<const unsigned char> bytes);
-    // Waits for the run started last. The result, and the buffers its lines view, stay valid
-    // until the next Frame: one run can be written out while the next is deciphered.
+    // Runs started and not yet waited for.
+    std::size_t Running() const { return m_Started - m_Waited; }
+    // Waits for the oldest run not yet waited for. The result, and the buffers its lines view,
+    // stay valid until the next Frame: a run can be written out while the next are deciphered.
     const DecodedUnits& Wait();
 
 private:
@@ -87,13 +90,13 @@ private:
 
     HVX::BlowFish::CBlowFish m_Cipher;
     WorkerPool m_Pool;
-    Run m_Runs[2];
-    unsigned m_Current = 1; // the run started last
-    unsigned m_Framed = 0;  // the run framed last
-    bool m_Framing = false; // it is not started yet
+    // Run n is in slot n % 3: two under way and one being framed.
+    static constexpr std::size_t kRuns = 3;
+    Run m_Runs[kRuns];
+    std::size_t m_Started = 0, m_Waited = 0; // runs so far
+    bool m_Framing = false; // run m_Started is being framed
     bool m_FrameEnded = false;
     std::size_t m_FramePos = 0, m_ShareFrom = 0, m_ShareCipherBytes = 0;
-    bool m_Running = false;
 };
 
 } // namespace HVX::Logging::LogFiles

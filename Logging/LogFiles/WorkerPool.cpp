@@ -22,12 +22,12 @@ WorkerPool::WorkerPool(unsigned threads) : m_Wanted((threads != 0 ? threads : Us
 
 WorkerPool::~WorkerPool()
 {
-    Wait();
+    while (!m_Jobs.empty()) Wait();
     {
         std::lock_guard<std::mutex> hold(m_Mutex);
         m_Stop = true;
     }
-    m_Job.notify_all();
+    m_Work.notify_all();
     for (auto& thread : m_Threads) thread.join();
 }
 
@@ -46,44 +46,49 @@ void WorkerPool::Start(std::size_t parts, std::function<void(std::size_t)> part)
 {
     if (parts > 1 && !m_Tried && m_Wanted > 0) StartWorkers();
     {
-        std::unique_lock<std::mutex> hold(m_Mutex);
-        m_Idle.wait(hold, [this] { return m_Busy == 0; }); // at once after Wait
-        m_Part = std::move(part);
-        m_Parts = parts;
-        m_NextPart = 0;
+        std::lock_guard<std::mutex> hold(m_Mutex);
+        Job& job = m_Jobs.emplace_back();
+        job.part = std::move(part);
+        job.parts = parts;
     }
-    if (parts > 1) m_Job.notify_all();
+    if (parts > 1) m_Work.notify_all();
 }
 
-// With m_Mutex held: takes parts until none is left. A thread is busy only while it runs a part
-// it took, so a worker that wakes after the last part was taken never holds the next job up.
-void WorkerPool::RunParts(std::unique_lock<std::mutex>& hold)
+WorkerPool::Job* WorkerPool::JobWithParts()
 {
-    while (m_NextPart < m_Parts) {
-        const std::size_t i = m_NextPart++;
-        ++m_Busy;
-        hold.unlock();
-        m_Part(i);
-        hold.lock();
-        if (--m_Busy == 0) m_Idle.notify_all();
-    }
+    for (Job& job : m_Jobs)
+        if (job.next < job.parts) return &job;
+    return nullptr;
+}
+
+void WorkerPool::RunPart(Job& job, std::unique_lock<std::mutex>& hold)
+{
+    const std::size_t i = job.next++;
+    hold.unlock();
+    job.part(i);
+    hold.lock();
+    if (++job.done == job.parts) m_Done.notify_all();
 }
 
 void WorkerPool::Work()
 {
     std::unique_lock<std::mutex> hold(m_Mutex);
     for (;;) {
-        m_Job.wait(hold, [this] { return m_Stop || m_NextPart < m_Parts; });
+        Job* job = nullptr;
+        m_Work.wait(hold, [&] { return m_Stop || (job = JobWithParts()) != nullptr; });
         if (m_Stop) return;
-        RunParts(hold);
+        RunPart(*job, hold);
     }
 }
 
 void WorkerPool::Wait()
 {
     std::unique_lock<std::mutex> hold(m_Mutex);
-    RunParts(hold);
-    m_Idle.wait(hold, [this] { return m_Busy == 0; });
+    if (m_Jobs.empty()) return;
+    Job& job = m_Jobs.front();
+    while (job.next < job.parts) RunPart(job, hold);
+    m_Done.wait(hold, [&] { return job.done == job.parts; });
+    m_Jobs.pop_front();
 }
 
 } // namespace HVX::Logging::LogFiles

@@ -2,13 +2,15 @@
 
 // Threads kept for jobs cut into numbered parts. The workers and the thread that waits take the
 // parts one at a time, so a job may have more parts than there are threads and an uneven part
-// holds nobody up. The workers are started on the first job of more than one part; a thread
-// that cannot be had is done without (the waiting thread then takes what is left).
-// One job at a time; Start and Wait are for one thread (the owner), the parts run anywhere.
+// holds nobody up. Several jobs may be under way: the workers take the parts of the oldest
+// first, so that one that is nearly done leaves nobody idle while the next is waiting. The
+// workers are started on the first job of more than one part; a thread that cannot be had is
+// done without (the waiting thread then takes what is left).
+// Start and Wait are for one thread (the owner); the parts run anywhere.
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,15 +23,18 @@ public:
     // threads: the threads that take parts, the waiting one included, at most (0: as many as
     // the cores this process may run on; 1: no workers).
     explicit WorkerPool(unsigned threads = 0);
-    ~WorkerPool(); // waits for the job under way, then ends the workers
+    ~WorkerPool(); // waits for the jobs under way, then ends the workers
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs part(i) for every i below parts; returns at once (a job of one part waits for Wait).
-    // part must not throw. The previous job must have been waited for.
+    // Queues a job that runs part(i) for every i below parts, and returns at once. part must not
+    // throw, and what it uses must stay until the job is waited for.
     void Start(std::size_t parts, std::function<void(std::size_t)> part);
-    // Takes parts itself until none is left, then waits for those under way elsewhere.
+    // Waits for the oldest job not yet waited for (none: returns at once), taking its parts
+    // itself until none is left.
     void Wait();
+    // Jobs started and not yet waited for.
+    std::size_t Pending() const { return m_Jobs.size(); }
 
     // The threads meant to take parts, the waiting one included (fewer may run).
     unsigned Threads() const { return m_Wanted + 1; }
@@ -37,18 +42,24 @@ public:
     static unsigned UsableCores();
 
 private:
+    struct Job {
+        std::function<void(std::size_t)> part;
+        std::size_t parts = 0;
+        std::size_t next = 0; // the next part to take
+        std::size_t done = 0;
+    };
     void StartWorkers();
     void Work();
-    void RunParts(std::unique_lock<std::mutex>& hold);
+    // With m_Mutex held: the oldest job with a part left to take, or null.
+    Job* JobWithParts();
+    // With m_Mutex held: takes and runs one part of job.
+    void RunPart(Job& job, std::unique_lock<std::mutex>& hold);
 
     unsigned m_Wanted;
     std::mutex m_Mutex;
-    std::condition_variable m_Job;  // a job was started, or the workers are to end
-    std::condition_variable m_Idle; // a worker left its parts
-    std::function<void(std::size_t)> m_Part;
-    std::size_t m_Parts = 0;
-    std::size_t m_NextPart = 0; // under m_Mutex: parts are coarse, a lock per part costs nothing
-    unsigned m_Busy = 0;        // threads running a part
+    std::condition_variable m_Work; // a job was started, or the workers are to end
+    std::condition_variable m_Done; // a job's last part is done
+    std::deque<Job> m_Jobs;         // its elements stay in place while others come and go at the ends
     bool m_Stop = false;
     bool m_Tried = false; // the workers were started (or could not be)
     std::vector<std::thread> m_Threads;

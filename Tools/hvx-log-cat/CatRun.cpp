@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,7 +32,7 @@ using namespace HVX::Logging::LogFiles;
 
 constexpr std::size_t kNotLogMessages = 10;
 // Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
-constexpr std::size_t kUnitPiece = std::size_t{8} << 20;
+constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 struct Input {
     std::string label;  // for messages: the path, or path:member
@@ -170,20 +171,19 @@ void Runner::PassThrough(Input& input)
 }
 
 // A unit file printed whole and as it stands: its lines are the good units' texts one after the
-// other, so the units go to the decoder a piece at a time, bypassing entries; while one piece is
-// deciphered the last one is written and the next is read. Reads, messages and statuses are
-// those of the entry by entry reading (StreamedEntries).
+// other, so the units go to the decoder a piece at a time, bypassing entries. Two pieces are
+// deciphered while the next is read and framed and the one before is written. Reads, messages
+// and statuses are those of the entry by entry reading (StreamedEntries).
 void Runner::PassUnitsThrough(Input& input)
 {
     InputBytes& file = input.file;
     ReadReport report;
     std::string readError;
     std::unique_ptr<UnitDecoder> decoder;
-    bool deciphering = false; // a piece is with the decoder
-    bool last = false;        // nothing after it is to be read
-    std::uint64_t base = 0;   // its input offset
+    std::deque<std::uint64_t> bases; // input offsets of the pieces with the decoder
+    bool last = false;               // nothing after them is to be read
     for (;;) {
-        // The next piece's whole units framed, while the decoder works on the one before.
+        // The next piece's whole units framed, while the decoder works on the ones before.
         std::size_t whole = 0;
         bool next = false;
         if (!last && !(file.AtEnd() && file.Size() == 0)) {
@@ -203,25 +203,27 @@ void Runner::PassUnitsThrough(Input& input)
                 if (!file.Fill(file.Size() + kUnitReadStep, readError, true)) break;
             }
         }
+        // The oldest piece is written once two are with the decoder, or when no other comes.
         const DecodedUnits* done = nullptr;
-        const std::uint64_t doneBase = base;
-        if (deciphering) {
+        std::uint64_t doneBase = 0;
+        if (!bases.empty() && (bases.size() == 2 || !next)) {
             done = &decoder->Wait();
-            deciphering = false;
+            doneBase = bases.front();
+            bases.pop_front();
         }
         if (next) {
-            base = file.Consumed();
+            const std::uint64_t base = file.Consumed();
             last = decoder->FramingLost(); // where the next unit starts is unknown
             std::span<const unsigned char> piece;
-            if (file.TakeFront(whole, piece, readError)) {
+            if (file.TakeFront(whole, piece, readError)) { // the piece two before is done with
                 decoder->Start(piece);
-                deciphering = true;
+                bases.push_back(base);
             }
         }
         if (done != nullptr) {
             if (!done->failure.empty()) {
                 readError = done->failure;
-                break; // the piece under way is waited for with the decoder
+                break; // the pieces under way are waited for with the decoder
             }
             for (const std::string_view lines : done->lines) m_Out.PutStable(lines);
             m_Out.Flush(); // before the decoder reuses the buffers
@@ -229,7 +231,7 @@ void Runner::PassUnitsThrough(Input& input)
             if (m_Out.Failed()) return; // the reading stops with the output
             AddReport(report, done->report, doneBase);
         }
-        if (!deciphering) break;
+        if (bases.empty()) break;
         if (!readError.empty()) last = true;
     }
     if (!readError.empty()) {

@@ -102,22 +102,26 @@ bool InputBytes::TakeFront(std::size_t n, std::span<const unsigned char>& taken,
 {
     n = std::min(n, m_Size);
     const std::size_t rest = m_Size - n;
-    if (m_TakenCapacity < rest) {
-        auto* grown = static_cast<unsigned char*>(std::realloc(m_Taken.get(), rest));
+    // The earlier of the two pieces out is done with: it becomes the buffer held.
+    auto& spare = m_Taken[m_Older];
+    std::size_t& spareCapacity = m_TakenCapacity[m_Older];
+    if (spareCapacity < rest) {
+        auto* grown = static_cast<unsigned char*>(std::realloc(spare.get(), rest));
         if (grown == nullptr) {
             error = "out of memory";
             return false;
         }
-        (void)m_Taken.release();
-        m_Taken.reset(grown);
-        m_TakenCapacity = rest;
+        (void)spare.release();
+        spare.reset(grown);
+        spareCapacity = rest;
     }
-    if (rest > 0) std::memcpy(m_Taken.get(), m_Data.get() + n, rest);
-    std::swap(m_Data, m_Taken);
-    std::swap(m_Capacity, m_TakenCapacity);
+    if (rest > 0) std::memcpy(spare.get(), m_Data.get() + n, rest);
+    std::swap(m_Data, spare);
+    std::swap(m_Capacity, spareCapacity);
+    m_Older ^= 1;
     m_Size = rest;
     m_Consumed += n;
-    taken = {m_Taken.get(), n};
+    taken = {spare.get(), n};
     return true;
 }
 

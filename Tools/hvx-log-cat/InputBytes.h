@@ -30,10 +30,10 @@ public:
     bool AtEnd() const { return m_AtEnd; }
     // Drops the first n bytes held; what follows moves to the front.
     void Consume(std::size_t n);
-    // Hands out the first n bytes held without moving them: they stay valid until the next
-    // TakeFront, while what follows them (copied, as a rule short) is held in a second buffer
-    // that further reads go to. So one piece can be worked on while the next is read. False
-    // (error set, nothing changed) when the second buffer cannot be had.
+    // Hands out the first n bytes held without moving them: they stay valid until the second
+    // TakeFront after this one, while what follows them (copied, as a rule short) is held in
+    // another buffer that further reads go to. So two pieces can be worked on while the next is
+    // read. False (error set, nothing changed) when that buffer cannot be had.
     bool TakeFront(std::size_t n, std::span<const unsigned char>& taken, std::string& error);
 
     // Open and FillAll.
@@ -52,8 +52,10 @@ private:
     std::unique_ptr<unsigned char, Free> m_Data;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
-    std::unique_ptr<unsigned char, Free> m_Taken; // the buffer TakeFront handed out last
-    std::size_t m_TakenCapacity = 0;
+    // The buffers TakeFront handed out last; m_Taken[m_Older] the earlier one.
+    std::unique_ptr<unsigned char, Free> m_Taken[2];
+    std::size_t m_TakenCapacity[2] = {0, 0};
+    unsigned m_Older = 0;
     std::uint64_t m_Consumed = 0;
     std::uint64_t m_Limit = DefaultLimit;
     int m_Fd = -1;

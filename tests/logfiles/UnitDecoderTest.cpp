@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "Logging/LogFiles/UnitDecoder.h"
 #include "LogFileBytes.h"
 
@@ -42,33 +44,35 @@ void Add(Decoded& d, const DecodedUnits& run, std::size_t base)
     d.report.entries += r.entries;
 }
 
-// bytes in two runs cut at about half; each run framed as its bytes arrive in steps of step,
-// the second while the first is being deciphered.
+// bytes in three runs cut at about a third and two thirds, each framed as its bytes arrive in steps of
+// step, the way hvx-log-cat goes: two runs being deciphered while the next is framed, the oldest
+// written out while the next two are deciphered.
 Decoded ByDecoder(const std::string& bytes, const KeyCandidate& key, unsigned threads, std::size_t step)
 {
     Decoded d;
     UnitDecoder decoder(key.cipher, threads);
     const auto all = Span(bytes);
-    const auto frame = [&](std::size_t from, std::size_t to) {
+    std::deque<std::size_t> bases; // of the runs under way
+    std::size_t from = 0;
+    bool lost = false;
+    for (int run = 0; run < 3 && !lost; ++run) {
+        const std::size_t to = run == 2 ? bytes.size() : bytes.size() * static_cast<std::size_t>(run + 1) / 3;
         std::size_t held = from, whole = 0;
         do {
             held = std::min(to, held + step);
             whole = decoder.Frame(all.subspan(from, held - from), held == bytes.size());
         } while (held < to && !decoder.FramingLost());
-        return whole;
-    };
-    const std::size_t first = frame(0, bytes.size() / 2);
-    decoder.Start(all.first(first));
-    const bool firstLost = decoder.FramingLost();
-    const std::size_t second = firstLost ? 0 : frame(first, bytes.size());
-    const DecodedUnits& a = decoder.Wait();
-    if (firstLost) {
-        Add(d, a, 0);
-        return d;
+        lost = decoder.FramingLost();
+        const DecodedUnits* done = decoder.Running() == 2 ? &decoder.Wait() : nullptr;
+        decoder.Start(all.subspan(from, whole));
+        if (done != nullptr) {
+            Add(d, *done, bases.front()); // still valid while the next runs are deciphered
+            bases.pop_front();
+        }
+        bases.push_back(from);
+        from += whole;
     }
-    decoder.Start(all.subspan(first, second));
-    Add(d, a, 0); // still valid while the second run is deciphered
-    Add(d, decoder.Wait(), first);
+    for (; !bases.empty(); bases.pop_front()) Add(d, decoder.Wait(), bases.front());
     return d;
 }
 
