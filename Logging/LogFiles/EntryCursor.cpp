@@ -1,12 +1,12 @@
 #include "Logging/LogFiles/EntryCursor.h"
 
-#include "Logging/LogFiles/UnitDecoder.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#include "Logging/LogFiles/UnitDecoder.h"
 
 namespace HVX::Logging::LogFiles {
 
