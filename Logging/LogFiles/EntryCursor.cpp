@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "Logging/LogFiles/UnitDecoder.h"
 
@@ -14,7 +12,7 @@ namespace {
 
 constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kBytesPerThread = std::size_t{64} << 10; // below this a thread does not pay
+constexpr std::size_t kBytesPerShare = std::size_t{64} << 10; // below this a thread does not pay
 
 std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, std::size_t& end)
 {
@@ -31,7 +29,7 @@ EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, st
     : m_Bytes(bytes), m_Kind(kind), m_Source(std::make_unique<std::string>(std::move(source)))
 {
     if (m_Kind == FileKind::Units) {
-        m_Threads = decipherThreads != 0 ? decipherThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        m_Pool = std::make_unique<WorkerPool>(decipherThreads);
         m_Ahead = std::make_unique<Ahead>();
         ChooseKey(keys);
     }
@@ -131,11 +129,6 @@ bool EntryCursor::CheckClearFields(std::size_t length, const unsigned char* clea
     return !text.empty() && text.back() == '\n' && ParseLineTime(text, head);
 }
 
-EntryCursor::Ahead::~Ahead()
-{
-    if (thread.joinable()) thread.join();
-}
-
 void EntryCursor::FrameBatch(UnitBatch& batch)
 {
     batch.units.clear();
@@ -151,71 +144,47 @@ void EntryCursor::FrameBatch(UnitBatch& batch)
     batch.clear.resize(bytes);
 }
 
-void EntryCursor::DecipherBatch(UnitBatch& batch, std::span<const unsigned char> input,
-                                const HVX::BlowFish::CBlowFish& cipher, unsigned threadCount)
+void EntryCursor::StartDecipher(UnitBatch& batch)
 {
-    const auto decipher = [&batch, input, &cipher](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
+    // Shares of about equal bytes, more than there are threads: a slow thread holds up little.
+    const std::size_t bytes = batch.clear.size();
+    const std::size_t shares = std::clamp<std::size_t>(bytes / kBytesPerShare, 1, batch.units.size() + 1);
+    batch.bounds.assign(1, 0);
+    for (std::size_t t = 1; t < shares; ++t) {
+        const std::size_t target = bytes * t / shares;
+        std::size_t i = batch.bounds.back();
+        while (i < batch.units.size() && batch.units[i].clearOffset < target) ++i;
+        batch.bounds.push_back(i);
+    }
+    batch.bounds.push_back(batch.units.size());
+    m_Pool->Start(shares, [&batch, input = m_Bytes, cipher = m_Cipher.get()](std::size_t share) {
+        for (std::size_t i = batch.bounds[share]; i < batch.bounds[share + 1]; ++i) {
             const BatchUnit& u = batch.units[i];
             if (u.length == 0 || u.length % 8 != 0) continue;
-            cipher.Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
-                           HVX::BlowFish::CBlowFish::ECB);
+            cipher->Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
+                            HVX::BlowFish::CBlowFish::ECB);
         }
-    };
-    const std::size_t bytes = batch.clear.size();
-    const std::size_t threads = std::min<std::size_t>(threadCount, std::max<std::size_t>(1, bytes / kBytesPerThread));
-    if (threads <= 1) {
-        decipher(0, batch.units.size());
-        return;
-    }
-    // Contiguous shares of about equal bytes; this thread takes the first.
-    std::vector<std::size_t> bounds{0};
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t target = bytes * t / threads;
-        std::size_t i = bounds.back();
-        while (i < batch.units.size() && batch.units[i].clearOffset < target) ++i;
-        bounds.push_back(i);
-    }
-    bounds.push_back(batch.units.size());
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decipher, bounds[t], bounds[t + 1]);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does the rest.
-        for (std::size_t t = helpers.size() + 1; t < threads; ++t) decipher(bounds[t], bounds[t + 1]);
-    }
-    decipher(bounds[0], bounds[1]);
-    for (auto& helper : helpers) helper.join();
+    });
 }
 
-// Makes the next batch current, and starts deciphering the one after it. False at the end.
+// Makes the next batch current, and hands the one after it to the workers. False at the end.
 bool EntryCursor::NextBatch()
 {
     Ahead& ahead = *m_Ahead;
-    if (ahead.running) {
-        ahead.thread.join();
-        ahead.running = false;
-    } else if (!ahead.ready) {
+    if (!ahead.running) {
         FrameBatch(ahead.batch);
-        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
+        StartDecipher(ahead.batch);
     }
-    ahead.ready = false;
+    m_Pool->Wait();
+    ahead.running = false;
     if (ahead.batch.units.empty()) return false;
     std::swap(m_Batch, ahead.batch);
     m_BatchNext = 0;
 
     FrameBatch(ahead.batch);
     if (ahead.batch.units.empty()) return true;
-    try {
-        ahead.thread = std::thread([&batch = ahead.batch, bytes = m_Bytes, cipher = m_Cipher.get(), threads = m_Threads] {
-            DecipherBatch(batch, bytes, *cipher, threads);
-        });
-        ahead.running = true;
-    } catch (const std::system_error&) {
-        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
-        ahead.ready = true;
-    }
+    StartDecipher(ahead.batch);
+    ahead.running = true;
     return true;
 }
 
