@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
+
+#include "Logging/LogFiles/UnitDecoder.h"
 
 namespace HVX::Logging::LogFiles {
 
 namespace {
 
 constexpr std::size_t kLengthBytes = 2;
-constexpr std::size_t kKeyTrialUnits = 16;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kBytesPerThread = std::size_t{64} << 10; // below this a thread does not pay
+constexpr std::size_t kBytesPerShare = std::size_t{64} << 10; // below this a thread does not pay
 
 std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, std::size_t& end)
 {
@@ -30,9 +29,8 @@ EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, st
     : m_Bytes(bytes), m_Kind(kind), m_Source(std::make_unique<std::string>(std::move(source)))
 {
     if (m_Kind == FileKind::Units) {
-        m_Threads = decipherThreads != 0 ? decipherThreads : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        m_Pool = std::make_unique<WorkerPool>(decipherThreads);
         m_Ahead = std::make_unique<Ahead>();
-        m_Clear.resize(65536 + 8);
         ChooseKey(keys);
     }
 }
@@ -105,34 +103,14 @@ bool EntryCursor::NextPlain(Entry& entry)
 
 long EntryCursor::FrameUnit(std::size_t pos, bool report)
 {
-    const std::size_t left = m_Bytes.size() - pos;
     std::string error;
-    std::uint16_t length = 0;
-    if (left < kLengthBytes) {
-        error = "truncated unit: 1 byte where a 2-byte length belongs";
-    } else {
-        std::memcpy(&length, m_Bytes.data() + pos, kLengthBytes);
-        if (left - kLengthBytes < std::size_t{length} + 1)
-            error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(left - kLengthBytes) +
-                    " bytes left";
-        else if (m_Bytes[pos + kLengthBytes + length] != '\n')
-            error = "no line feed after a unit of length " + std::to_string(length);
-    }
-    if (error.empty()) return length;
-    if (report) {
+    const long length = FrameUnitAt(m_Bytes, pos, report ? &error : nullptr);
+    if (length < 0 && report) {
         m_Report.framingLost = true;
         m_Report.framingOffset = pos;
         m_Report.framingError = std::move(error);
     }
-    return -1;
-}
-
-bool EntryCursor::Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t pos, std::size_t length, LineHead& head,
-                           std::string_view& text)
-{
-    if (length == 0 || length % 8 != 0) return false;
-    cipher.Decrypt(m_Bytes.data() + pos + kLengthBytes, m_Clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
-    return CheckClear(length, m_Clear.data(), head, text);
+    return length;
 }
 
 bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const
@@ -145,15 +123,10 @@ bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, Lin
 bool EntryCursor::CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head,
                                    std::string_view& text) const
 {
+    if (m_Fields == Fields::LinesOnly) return UnitLine(clear, length, text);
     const auto* chars = reinterpret_cast<const char*>(clear);
     text = std::string_view(chars, ::strnlen(chars, length));
-    if (text.empty() || text.back() != '\n') return false;
-    return m_Fields == Fields::TimeOnly ? ParseLineTime(text, head) : IsLineHead(text);
-}
-
-EntryCursor::Ahead::~Ahead()
-{
-    if (thread.joinable()) thread.join();
+    return !text.empty() && text.back() == '\n' && ParseLineTime(text, head);
 }
 
 void EntryCursor::FrameBatch(UnitBatch& batch)
@@ -171,95 +144,54 @@ void EntryCursor::FrameBatch(UnitBatch& batch)
     batch.clear.resize(bytes);
 }
 
-void EntryCursor::DecipherBatch(UnitBatch& batch, std::span<const unsigned char> input,
-                                const HVX::BlowFish::CBlowFish& cipher, unsigned threadCount)
+void EntryCursor::StartDecipher(UnitBatch& batch)
 {
-    const auto decipher = [&batch, input, &cipher](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
+    // Shares of about equal bytes, more than there are threads: a slow thread holds up little.
+    const std::size_t bytes = batch.clear.size();
+    const std::size_t shares = std::clamp<std::size_t>(bytes / kBytesPerShare, 1, batch.units.size() + 1);
+    batch.bounds.assign(1, 0);
+    for (std::size_t t = 1; t < shares; ++t) {
+        const std::size_t target = bytes * t / shares;
+        std::size_t i = batch.bounds.back();
+        while (i < batch.units.size() && batch.units[i].clearOffset < target) ++i;
+        batch.bounds.push_back(i);
+    }
+    batch.bounds.push_back(batch.units.size());
+    m_Pool->Start(shares, [&batch, input = m_Bytes, cipher = m_Cipher.get()](std::size_t share) {
+        for (std::size_t i = batch.bounds[share]; i < batch.bounds[share + 1]; ++i) {
             const BatchUnit& u = batch.units[i];
             if (u.length == 0 || u.length % 8 != 0) continue;
-            cipher.Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
-                           HVX::BlowFish::CBlowFish::ECB);
+            cipher->Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
+                            HVX::BlowFish::CBlowFish::ECB);
         }
-    };
-    const std::size_t bytes = batch.clear.size();
-    const std::size_t threads = std::min<std::size_t>(threadCount, std::max<std::size_t>(1, bytes / kBytesPerThread));
-    if (threads <= 1) {
-        decipher(0, batch.units.size());
-        return;
-    }
-    // Contiguous shares of about equal bytes; this thread takes the first.
-    std::vector<std::size_t> bounds{0};
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t target = bytes * t / threads;
-        std::size_t i = bounds.back();
-        while (i < batch.units.size() && batch.units[i].clearOffset < target) ++i;
-        bounds.push_back(i);
-    }
-    bounds.push_back(batch.units.size());
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    try {
-        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(decipher, bounds[t], bounds[t + 1]);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does the rest.
-        for (std::size_t t = helpers.size() + 1; t < threads; ++t) decipher(bounds[t], bounds[t + 1]);
-    }
-    decipher(bounds[0], bounds[1]);
-    for (auto& helper : helpers) helper.join();
+    });
 }
 
-// Makes the next batch current, and starts deciphering the one after it. False at the end.
+// Makes the next batch current, and hands the one after it to the workers. False at the end.
 bool EntryCursor::NextBatch()
 {
     Ahead& ahead = *m_Ahead;
-    if (ahead.running) {
-        ahead.thread.join();
-        ahead.running = false;
-    } else if (!ahead.ready) {
+    if (!ahead.running) {
         FrameBatch(ahead.batch);
-        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
+        StartDecipher(ahead.batch);
     }
-    ahead.ready = false;
+    m_Pool->Wait();
+    ahead.running = false;
     if (ahead.batch.units.empty()) return false;
     std::swap(m_Batch, ahead.batch);
     m_BatchNext = 0;
 
     FrameBatch(ahead.batch);
     if (ahead.batch.units.empty()) return true;
-    try {
-        ahead.thread = std::thread([&batch = ahead.batch, bytes = m_Bytes, cipher = m_Cipher.get(), threads = m_Threads] {
-            DecipherBatch(batch, bytes, *cipher, threads);
-        });
-        ahead.running = true;
-    } catch (const std::system_error&) {
-        DecipherBatch(ahead.batch, m_Bytes, *m_Cipher, m_Threads);
-        ahead.ready = true;
-    }
+    StartDecipher(ahead.batch);
+    ahead.running = true;
     return true;
 }
 
 void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
 {
     if (keys.empty()) return;
-    std::size_t best = 0, bestCount = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        std::size_t pos = 0, tried = 0, good = 0;
-        while (pos < m_Bytes.size() && tried < kKeyTrialUnits) {
-            const long length = FrameUnit(pos, false);
-            if (length < 0) break;
-            LineHead head;
-            std::string_view text;
-            if (Decipher(keys[k].cipher, pos, static_cast<std::size_t>(length), head, text)) ++good;
-            ++tried;
-            pos += kLengthBytes + static_cast<std::size_t>(length) + 1;
-        }
-        if (good > bestCount) {
-            best = k;
-            bestCount = good;
-        }
-        if (tried > 0 && good == tried) break; // cannot be beaten
-    }
+    const std::size_t best = ChooseUnitKey(m_Bytes, keys);
     m_Cipher = std::make_unique<HVX::BlowFish::CBlowFish>(keys[best].cipher);
     m_ChosenKey = best;
     m_Report.keyName = keys[best].name;

@@ -14,13 +14,13 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/LogEntry.h"
 #include "Logging/LogFiles/LogLine.h"
+#include "Logging/LogFiles/WorkerPool.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -55,8 +55,9 @@ public:
     // bytes must outlive the cursor. kind is Plain or Units (anything else reads nothing). For
     // units, each of keys is tried on the first units and the one that deciphers most of them is
     // kept (the first on a tie). source names the log in every entry.
-    // Units are deciphered ahead in batches, on up to decipherThreads threads (0: as many as
-    // the machine has, at most 8; 1: this thread only).
+    // Units are deciphered a batch ahead, on decipherThreads threads kept for the cursor's life
+    // (0: as many as the cores this process may run on, started once a batch is worth them;
+    // 1: this thread only, when the batch is needed).
     EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
                 const std::vector<KeyCandidate>& keys = {}, unsigned decipherThreads = 0);
 
@@ -84,8 +85,6 @@ private:
     bool NextUnit(Entry& entry);
     // Frames the unit at pos: its ciphertext length, or -1 (framing lost, reported).
     long FrameUnit(std::size_t pos, bool report);
-    bool Decipher(const HVX::BlowFish::CBlowFish& cipher, std::size_t pos, std::size_t length, LineHead& head,
-                  std::string_view& text);
     void ChooseKey(const std::vector<KeyCandidate>& keys);
     bool CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
     // The same, taking apart only the fields m_Fields asks for.
@@ -96,19 +95,17 @@ private:
     struct UnitBatch {
         std::vector<BatchUnit> units;
         std::vector<unsigned char> clear;
+        std::vector<std::size_t> bounds; // the shares: units [bounds[i], bounds[i + 1])
     };
-    // The batch after the current one, deciphered on a thread while the current one is served.
+    // The batch after the current one, deciphered by the workers while the current one is served.
     struct Ahead {
         UnitBatch batch;
-        std::thread thread;
-        bool running = false;
-        bool ready = false;
-        ~Ahead();
+        bool running = false; // with the workers
     };
     // Frames the next units from m_Pos into batch (up to a batch's bytes).
     void FrameBatch(UnitBatch& batch);
-    static void DecipherBatch(UnitBatch& batch, std::span<const unsigned char> bytes,
-                              const HVX::BlowFish::CBlowFish& cipher, unsigned threads);
+    // Hands batch to the workers in shares of its units.
+    void StartDecipher(UnitBatch& batch);
     bool NextBatch();
 
     std::span<const unsigned char> m_Bytes;
@@ -125,11 +122,11 @@ private:
     // units
     std::unique_ptr<HVX::BlowFish::CBlowFish> m_Cipher;
     std::size_t m_ChosenKey = 0;
-    std::vector<unsigned char> m_Clear;
-    unsigned m_Threads = 1;
     UnitBatch m_Batch;
     std::size_t m_BatchNext = 0;
-    std::unique_ptr<Ahead> m_Ahead; // on the heap: its thread keeps working while the cursor moves
+    std::unique_ptr<Ahead> m_Ahead; // on the heap: the workers keep at it while the cursor moves
+    // Last, so that it waits for the workers before the batch and the cipher go.
+    std::unique_ptr<WorkerPool> m_Pool;
 };
 
 // How much of bytes, from its start, holds only whole entries of kind (Plain or Units), so that

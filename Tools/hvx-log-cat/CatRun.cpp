@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/LogLine.h"
+#include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
@@ -29,6 +31,9 @@ namespace {
 using namespace HVX::Logging::LogFiles;
 
 constexpr std::size_t kNotLogMessages = 10;
+// Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
+constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
+constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
@@ -65,6 +70,7 @@ private:
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
+    void PassUnitsThrough(Input& input);
     void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
     void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
@@ -164,11 +170,86 @@ void Runner::PassThrough(Input& input)
     Report(input, report);
 }
 
+// A unit file printed whole and as it stands: its lines are the good units' texts one after the
+// other, so the units go to the decoder a piece at a time, bypassing entries. Two pieces are
+// deciphered while the next is read and framed and the one before is written. Reads, messages
+// and statuses are those of the entry by entry reading (StreamedEntries).
+void Runner::PassUnitsThrough(Input& input)
+{
+    InputBytes& file = input.file;
+    ReadReport report;
+    std::string readError;
+    std::unique_ptr<UnitDecoder> decoder;
+    std::deque<std::uint64_t> bases; // input offsets of the pieces with the decoder
+    bool last = false;               // nothing after them is to be read
+    for (;;) {
+        // The next piece's whole units framed, while the decoder works on the ones before.
+        std::size_t whole = 0;
+        bool next = false;
+        if (!last && !(file.AtEnd() && file.Size() == 0)) {
+            if (!decoder) {
+                const auto bytes = file.Bytes();
+                const std::size_t key = ChooseUnitKey(bytes.first(WholeEntriesPrefix(bytes, FileKind::Units, file.AtEnd())), m_Keys);
+                report.keyName = m_Keys[key].name;
+                decoder = std::make_unique<UnitDecoder>(m_Keys[key].cipher);
+            }
+            for (;;) {
+                whole = decoder->Frame(file.Bytes(), file.AtEnd());
+                if (whole >= kUnitPiece || file.AtEnd() || decoder->FramingLost()) {
+                    next = true;
+                    break;
+                }
+                // Read on in small steps, each framed while it is in the cache.
+                if (!file.Fill(file.Size() + kUnitReadStep, readError, true)) break;
+            }
+        }
+        // The oldest piece is written once two are with the decoder, or when no other comes.
+        const DecodedUnits* done = nullptr;
+        std::uint64_t doneBase = 0;
+        if (!bases.empty() && (bases.size() == 2 || !next)) {
+            done = &decoder->Wait();
+            doneBase = bases.front();
+            bases.pop_front();
+        }
+        if (next) {
+            const std::uint64_t base = file.Consumed();
+            last = decoder->FramingLost(); // where the next unit starts is unknown
+            std::span<const unsigned char> piece;
+            if (file.TakeFront(whole, piece, readError)) { // the piece two before is done with
+                decoder->Start(piece);
+                bases.push_back(base);
+            }
+        }
+        if (done != nullptr) {
+            if (!done->failure.empty()) {
+                readError = done->failure;
+                break; // the pieces under way are waited for with the decoder
+            }
+            for (const std::string_view lines : done->lines) m_Out.PutStable(lines);
+            m_Out.Flush(); // before the decoder reuses the buffers
+            CheckOutput();
+            if (m_Out.Failed()) return; // the reading stops with the output
+            AddReport(report, done->report, doneBase);
+        }
+        if (bases.empty()) break;
+        if (!readError.empty()) last = true;
+    }
+    if (!readError.empty()) {
+        Message(input.label, "cannot read: " + readError);
+        m_ReadError = true;
+    }
+    Report(input, report);
+}
+
 // Prints a file piece by piece, so that memory stays small whatever its size.
 void Runner::Stream(Input& input)
 {
     if (input.kind == FileKind::Plain && m_Printer.PassesBytesThrough()) {
         PassThrough(input);
+        return;
+    }
+    if (input.kind == FileKind::Units && m_Printer.PassesBytesThrough() && !m_Keys.empty()) {
+        PassUnitsThrough(input);
         return;
     }
     const auto fields = m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All;

@@ -59,7 +59,7 @@ bool InputBytes::Open(const std::string& path, std::string& error, std::uint64_t
     return true;
 }
 
-bool InputBytes::Fill(std::size_t want, std::string& error)
+bool InputBytes::Fill(std::size_t want, std::string& error, bool atMost)
 {
     while (!m_AtEnd && m_Size < want) {
         if (m_Size == m_Capacity) {
@@ -73,7 +73,8 @@ bool InputBytes::Fill(std::size_t want, std::string& error)
                 return false;
             }
         }
-        const ssize_t got = ::read(m_Fd, m_Data.get() + m_Size, m_Capacity - m_Size);
+        const std::size_t room = atMost ? std::min(m_Capacity, want) - m_Size : m_Capacity - m_Size;
+        const ssize_t got = ::read(m_Fd, m_Data.get() + m_Size, room);
         if (got < 0) {
             if (errno == EINTR) continue;
             error = std::strerror(errno);
@@ -95,6 +96,33 @@ void InputBytes::Consume(std::size_t n)
     if (n < m_Size) std::memmove(m_Data.get(), m_Data.get() + n, m_Size - n);
     m_Size -= n;
     m_Consumed += n;
+}
+
+bool InputBytes::TakeFront(std::size_t n, std::span<const unsigned char>& taken, std::string& error)
+{
+    n = std::min(n, m_Size);
+    const std::size_t rest = m_Size - n;
+    // The earlier of the two pieces out is done with: it becomes the buffer held.
+    auto& spare = m_Taken[m_Older];
+    std::size_t& spareCapacity = m_TakenCapacity[m_Older];
+    if (spareCapacity < rest) {
+        auto* grown = static_cast<unsigned char*>(std::realloc(spare.get(), rest));
+        if (grown == nullptr) {
+            error = "out of memory";
+            return false;
+        }
+        (void)spare.release();
+        spare.reset(grown);
+        spareCapacity = rest;
+    }
+    if (rest > 0) std::memcpy(spare.get(), m_Data.get() + n, rest);
+    std::swap(m_Data, spare);
+    std::swap(m_Capacity, spareCapacity);
+    m_Older ^= 1;
+    m_Size = rest;
+    m_Consumed += n;
+    taken = {spare.get(), n};
+    return true;
 }
 
 bool InputBytes::Load(const std::string& path, std::string& error, std::uint64_t limit)

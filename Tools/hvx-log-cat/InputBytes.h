@@ -22,13 +22,19 @@ public:
 
     // path "-" is standard input. False with error set (the reason, not the path).
     bool Open(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
-    // Reads until at least want bytes are held or the input ends.
-    bool Fill(std::size_t want, std::string& error);
+    // Reads until at least want bytes are held or the input ends; atMost: and no more than want
+    // (else as much as fits).
+    bool Fill(std::size_t want, std::string& error, bool atMost = false);
     // Reads to the end.
     bool FillAll(std::string& error) { return Fill(SIZE_MAX, error); }
     bool AtEnd() const { return m_AtEnd; }
     // Drops the first n bytes held; what follows moves to the front.
     void Consume(std::size_t n);
+    // Hands out the first n bytes held without moving them: they stay valid until the second
+    // TakeFront after this one, while what follows them (copied, as a rule short) is held in
+    // another buffer that further reads go to. So two pieces can be worked on while the next is
+    // read. False (error set, nothing changed) when that buffer cannot be had.
+    bool TakeFront(std::size_t n, std::span<const unsigned char>& taken, std::string& error);
 
     // Open and FillAll.
     bool Load(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
@@ -46,6 +52,10 @@ private:
     std::unique_ptr<unsigned char, Free> m_Data;
     std::size_t m_Size = 0;
     std::size_t m_Capacity = 0;
+    // The buffers TakeFront handed out last; m_Taken[m_Older] the earlier one.
+    std::unique_ptr<unsigned char, Free> m_Taken[2];
+    std::size_t m_TakenCapacity[2] = {0, 0};
+    unsigned m_Older = 0;
     std::uint64_t m_Consumed = 0;
     std::uint64_t m_Limit = DefaultLimit;
     int m_Fd = -1;

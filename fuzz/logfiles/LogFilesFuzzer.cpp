@@ -11,6 +11,7 @@
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/FileKind.h"
+#include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 
@@ -33,7 +34,7 @@ bool Inside(std::string_view part, std::span<const unsigned char> whole)
 }
 
 // Reads bytes as kind whole, checks every entry, and returns the lines.
-std::vector<std::string> ReadWhole(std::span<const unsigned char> bytes, FileKind kind)
+std::vector<std::string> ReadWhole(std::span<const unsigned char> bytes, FileKind kind, ReadReport* report = nullptr)
 {
     std::vector<std::string> lines;
     EntryCursor cursor(bytes, kind, "f", Keys(), 1);
@@ -48,6 +49,7 @@ std::vector<std::string> ReadWhole(std::span<const unsigned char> bytes, FileKin
     const ReadReport& r = cursor.Report();
     if (r.entries != lines.size()) std::abort();
     if (kind == FileKind::Units && r.entries + r.badUnits != r.units) std::abort();
+    if (report != nullptr) *report = r;
     return lines;
 }
 
@@ -86,7 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0 && kind != FileKind::Unknown) std::abort();
 
     for (FileKind k : {FileKind::Plain, FileKind::Units}) {
-        const auto whole = ReadWhole(bytes, k);
+        ReadReport report;
+        const auto whole = ReadWhole(bytes, k, &report);
+        if (k == FileKind::Units) {
+            // Deciphered many at a time: the same lines, counts and framing.
+            UnitDecoder decoder(Keys()[ChooseUnitKey(bytes, Keys())].cipher, 1);
+            const std::size_t framed = decoder.Frame(bytes, true);
+            if (framed > bytes.size()) std::abort();
+            decoder.Start(bytes.first(framed));
+            const DecodedUnits& decoded = decoder.Wait();
+            std::string lines, expected;
+            for (const auto part : decoded.lines) lines += part;
+            for (const auto& line : whole) expected += line;
+            const ReadReport& r = decoded.report;
+            if (lines != expected || r.units != report.units || r.badUnits != report.badUnits ||
+                r.firstBadOffset != report.firstBadOffset || r.framingLost != report.framingLost ||
+                r.framingOffset != report.framingOffset || r.framingError != report.framingError)
+                std::abort();
+        }
         const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 97;
         const auto pieces = ReadInPieces(bytes, k, piece);
         // Plain pieces always agree; units do when no unit's framing broke (pieces then empty).

@@ -383,3 +383,70 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
     EXPECT_EQ(merged.exitCode, 3);
     EXPECT_EQ(std::count(merged.out.begin(), merged.out.end(), '\n'), 2 * std::count(plain.begin(), plain.end(), '\n'));
 }
+
+TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
+{
+    // Printed as they stand, units are deciphered many at a time on threads; with a selection
+    // that keeps every entry they go one by one. Both must give the same bytes, messages and
+    // status, on good and damaged files, across the pieces a large file is read in.
+    const auto cipher = SourceCipher();
+    std::vector<std::string> units;
+    std::string lines;
+    for (int n = 0; n < 75000; ++n) { // about 8.8 MB: two pieces, many shares each
+        char time[32];
+        std::snprintf(time, sizeof time, "2026/12/20 10:%02d:%02d.%03d", n / 60000 % 60, n / 1000 % 60, n % 1000);
+        const std::string line = Line(time, static_cast<std::uint32_t>(n % 4), "entry " + std::to_string(n) + std::string(n % 90, '.'));
+        lines += line;
+        units.push_back(Unit(cipher, line));
+    }
+    const auto join = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; ++i) out += units[i];
+        return out;
+    };
+    const std::string whole = join(0, units.size());
+    const std::size_t late = units.size() - 1500; // in the second piece
+    std::string zeroLength(3, '\0');
+    zeroLength[2] = '\n';
+    std::string lying = units[late];
+    lying[0] = static_cast<char>(lying[0] + 8); // the line feed is then not where the length says
+    std::string damaged = units[late];
+    damaged[12] = static_cast<char>(damaged[12] ^ 0x55);
+    const std::string nulLine = Unit(cipher, std::string(1, '\0') + "hidden\n");
+
+    const struct {
+        const char* what;
+        std::string content;
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {"good", whole, {}, 0},
+        {"wrong key", join(0, 3000), {"--key-a", "Wrongkey", "--key-b", "Wrongkey"}, 3},
+        {"damaged unit late", join(0, late) + damaged + join(late + 1, units.size()), {}, 3},
+        {"zero length and no line", join(0, 1000) + zeroLength + join(1000, 2000) + nulLine + join(2000, 4000), {}, 3},
+        {"lying length late", join(0, late) + lying + join(late + 1, units.size()), {}, 3},
+        {"truncated at the end", join(0, 3000).substr(0, join(0, 3000).size() - 7), {}, 3},
+        {"stray data after", join(0, 2000) + "stray text\n", {}, 3},
+        {"one byte", "x", {"--format", "units"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(Work() / "units", c.content);
+        std::vector<std::string> asTheyStand = c.args, oneByOne = c.args;
+        asTheyStand.push_back("units");
+        oneByOne.insert(oneByOne.end(), {"--type", "0,1,2,3", "units"});
+        const ProcessResult fast = LogCat(asTheyStand);
+        const ProcessResult slow = LogCat(oneByOne);
+        EXPECT_EQ(fast.exitCode, c.status) << fast.err;
+        EXPECT_EQ(fast.exitCode, slow.exitCode);
+        EXPECT_EQ(fast.err, slow.err);
+        EXPECT_TRUE(fast.out == slow.out) << fast.out.size() << " bytes instead of " << slow.out.size();
+        if (c.status == 0) {
+            EXPECT_TRUE(fast.out == lines);
+        }
+    }
+    // From standard input, in the reads a pipe gives.
+    const ProcessResult piped = LogCat({"-", "--format", "units"}, whole);
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_TRUE(piped.out == lines) << piped.out.size() << " bytes instead of " << lines.size();
+}
