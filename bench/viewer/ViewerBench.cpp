@@ -2,7 +2,8 @@
 // the same log into a stream that only counts. Logs are full (every slot holds an entry) and
 // live in shared segments of this process's own, removed at exit.
 //
-// With --compare the program instead runs its comparisons in rounds, ours and the peer
+// With --compare [NAME] the program instead runs its comparisons (those whose block name
+// contains NAME: refresh, memory, follow, file, all, filter) in rounds, ours and the peer
 // alternated: the refresh against the read-out, the memory the rows hold (10- and
 // 200-character texts) and a file view holds, All against one log, and the filter.
 
@@ -266,9 +267,11 @@ int MakeLog(const char* name, const char* dumpPath)
     return 0;
 }
 
-int Compare()
+// With a filter, only the comparisons whose block name contains it run ("all", "file", ...).
+int Compare(const std::string& filter)
 {
-    {
+    const auto wanted = [&](const char* block) { return filter.empty() || std::string(block).find(filter) != std::string::npos; };
+    if (wanted("refresh")) {
         FullLog& log = LogOf(1000000);
         Comparison c;
         HVX::LogViewer::LoggingTableViewController controller(log);
@@ -279,6 +282,7 @@ int Compare()
         c.Print("viewer RefreshLogging 1000000 x 256 vs OutputLoggingToStream", "s", 1, 3);
     }
     for (const std::size_t length : {std::size_t{10}, std::size_t{200}}) {
+        if (!wanted("memory")) break;
         FullLog log(1000000, length);
         const double text = static_cast<double>(FormattedBytes(log));
         Comparison c;
@@ -293,7 +297,7 @@ int Compare()
                                  " characters vs their formatted text";
         c.Print(name.c_str(), "MB", 1e6, 1.0);
     }
-    {
+    if (wanted("follow")) {
         // Follow: how long one step holds the log's read lock for 1000 new entries (the
         // follower copies the new slots under the lock, and nothing else); against 1 ms.
         FullLog& log = LogOf(1000000);
@@ -310,7 +314,7 @@ int Compare()
         }
         c.Print("viewer follow step of 1000 new entries (it bounds the read lock's hold) vs 1 ms", "ms", 1e-3, 1.0);
     }
-    {
+    if (wanted("file")) {
         // A dump of the main log, as spoolex writes it, opened as a file view.
         FullLog& log = LogOf(1000000);
         const std::string path = "/tmp/viewer_bench_dump_" + std::to_string(::getpid()) + ".log";
@@ -333,7 +337,7 @@ int Compare()
         std::filesystem::remove(path);
         memory.Print("viewer own memory (peak) of a file view of a 1000000-entry dump vs the file's size", "MB", 1e6, 0.5);
     }
-    {
+    if (wanted("all") || wanted("filter")) {
         FullLog log(1000000, 0, true);
         using Choice = HVX::LogViewer::LoggingTableViewController::LogChoice;
         HVX::LogViewer::LoggingTableViewController one(log);
@@ -371,7 +375,7 @@ int Compare()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--compare") == 0) return Compare();
+        if (std::strcmp(argv[i], "--compare") == 0) return Compare(i + 1 < argc ? argv[i + 1] : "");
     if (argc == 4 && std::strcmp(argv[1], "--make-log") == 0) return MakeLog(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
