@@ -291,6 +291,7 @@ void LogRows::Clear()
     m_Recent = {};
     m_ExternalOwner.reset();
     m_External = {};
+    m_ExternalCipher = nullptr;
 }
 
 void LogRows::Shrink()
@@ -372,22 +373,47 @@ void LogRows::AppendEntry(const Head& head, std::string_view text)
 
 void LogRows::AppendLine(std::string_view line, std::int64_t time, bool continuation)
 {
-    PushLine(line, time, continuation, false, 0);
+    PushLine(line, time, continuation ? kContinuation : kBytes, false, 0);
 }
 
 void LogRows::UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes)
 {
     m_ExternalOwner = std::move(owner);
     m_External = bytes;
+    m_ExternalCipher = nullptr;
 }
 
 void LogRows::AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation)
 {
     if (offset > m_External.size() || length > m_External.size() - offset) return;
-    PushLine(m_External.substr(offset, length), time, continuation, true, offset);
+    PushLine(m_External.substr(offset, length), time, continuation ? kContinuation : kBytes, true, offset);
 }
 
-void LogRows::PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset)
+void LogRows::AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
+                                   const HVX::BlowFish::CBlowFish& cipher)
+{
+    if (offset >= m_External.size() || (m_ExternalCipher != nullptr && m_ExternalCipher != &cipher)) return;
+    m_ExternalCipher = &cipher;
+    PushLine(line, time, kEnciphered, true, offset);
+}
+
+std::string_view LogRows::DecipheredLine(std::uint64_t offset, std::size_t length) const
+{
+    thread_local std::vector<unsigned char> clear;
+    std::uint16_t cipherBytes = 0;
+    if (m_ExternalCipher == nullptr || offset > m_External.size() || m_External.size() - offset < kLengthBytes) return {};
+    std::memcpy(&cipherBytes, m_External.data() + offset, kLengthBytes);
+    if (cipherBytes == 0 || cipherBytes % kCipherBlock != 0 || cipherBytes > m_External.size() - offset - kLengthBytes)
+        return {};
+    clear.resize(cipherBytes);
+    m_ExternalCipher->Decrypt(reinterpret_cast<const unsigned char*>(m_External.data() + offset + kLengthBytes), clear.data(),
+                              cipherBytes, HVX::BlowFish::CBlowFish::ECB);
+    const auto* text = reinterpret_cast<const char*>(clear.data());
+    const std::string_view line(text, ::strnlen(text, cipherBytes));
+    return line.substr(0, std::min({line.find('\n'), line.size(), length}));
+}
+
+void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool external, std::uint64_t offset)
 {
     line = line.substr(0, std::min(line.find('\0'), line.size()));
     int type = 0;
@@ -401,7 +427,6 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, bool continuati
     } else {
         type = LineOfLogging::FromBytes(line).typeOfLogging();
     }
-    const Kind kind = continuation ? kContinuation : kBytes;
     if (!external) {
         Push(time, static_cast<std::uint32_t>(type), threadHint, messageHint, kind, line);
         return;
@@ -593,7 +618,8 @@ std::string_view LogRows::TextOf(const Row& row) const
     const std::uint64_t length = (row.packed >> kOffsetBits) & kMaxLength;
     if (length == 0) return {};
     const std::uint64_t offset = row.packed & ((std::uint64_t{1} << kOffsetBits) - 1);
-    if ((row.packed & kExternalBit) != 0) return m_External.substr(offset, length);
+    if ((row.packed & kExternalBit) != 0)
+        return (row.packed >> 62) == kEnciphered ? DecipheredLine(offset, length) : m_External.substr(offset, length);
     return m_Text->At(offset, length);
 }
 

@@ -11,6 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+namespace HVX::BlowFish {
+class CBlowFish;
+}
 namespace HVX::Logging {
 class MemoryLogger;
 }
@@ -63,6 +66,12 @@ public:
     void UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes);
     // One line of the external bytes, as AppendLine.
     void AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation);
+    // The first line of the enciphered output unit at offset of the external bytes (a 16-bit
+    // ciphertext length, then the ciphertext), kept as the unit and deciphered with cipher
+    // again whenever its text is needed; line is its text as deciphered now. cipher must
+    // outlive the rows; every such line of a fill uses the same one.
+    void AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
+                              const HVX::BlowFish::CBlowFish& cipher);
 
     // Reads every entry of a log, oldest first, after the rows already held (the rows of a
     // plain log; an enciphered log is deciphered with the default key). A detached logger
@@ -111,8 +120,9 @@ public:
     std::size_t BytesHeld() const;
 
 private:
-    // Bit 0: kept as bytes; bit 1: a further line of its entry.
-    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kContinuation = 3 };
+    // Bit 0: kept as bytes; bit 1: a further line of its entry. kEnciphered: kept as bytes
+    // that are the enciphered unit at the offset into the external bytes.
+    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kEnciphered = 2, kContinuation = 3 };
     struct Row {
         // Left unset, so that making room for rows that are then copied in costs nothing.
         Row() {}
@@ -147,10 +157,13 @@ private:
                           std::vector<Part>& parts);
     void AddRow(const Row& row);
     std::string_view TextOf(const Row& row) const;
+    // The first line of the unit at offset, deciphered into a buffer of this thread's (valid
+    // until its next call on this thread), at most length bytes; empty when it is not there.
+    std::string_view DecipheredLine(std::uint64_t offset, std::size_t length) const;
     Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
     void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
               std::string_view text);
-    void PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset);
+    void PushLine(std::string_view line, std::int64_t time, Kind kind, bool external, std::uint64_t offset);
     // A kBytes row whose line scanned as formatted: its message and thread id text.
     bool ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const;
     // The index of a thread id in the table; false when the table is full.
@@ -170,6 +183,7 @@ private:
     Sharing* m_Sharing = nullptr;
     std::shared_ptr<const void> m_ExternalOwner;
     std::string_view m_External;
+    const HVX::BlowFish::CBlowFish* m_ExternalCipher = nullptr;
 };
 
 } // namespace HVX::LogViewer
