@@ -156,6 +156,9 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
             continue;
         }
         if (data->empty()) continue;
+        // Reading grows the buffer in steps past the member's size; the view keeps only the
+        // member.
+        data->shrink_to_fit();
         const std::span<const unsigned char> memberBytes(data->data(), data->size());
         QString memberError;
         if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))
