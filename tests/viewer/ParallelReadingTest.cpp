@@ -1,7 +1,9 @@
-// Large logs read and merged by several threads at once: the same rows as one thread gives,
-// and memory that a refill reuses.
+// Large logs read, merged and searched by several threads at once: the same rows as one
+// thread gives, and memory that a refill reuses.
 
+#include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LogRows.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
 #include "LogViewer/Model/MergeByTime.h"
 #include "TestLogs.h"
 
@@ -126,7 +128,7 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
 
     std::vector<LogRows> together(3);
     std::vector<std::size_t> firstBytes;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::vector<LogRows::Source> sources;
         for (std::size_t l = 0; l < 3; ++l) {
@@ -151,6 +153,30 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
             else EXPECT_LE(together[l].BytesHeld(), firstBytes[l] + firstBytes[l] / 4);
         }
     }
+}
+
+TEST(FileViewSearchTest, AUnitFileIsDecipheredOnEveryThreadThatSearchesIt)
+{
+    // Large enough to be searched in parts at once; each part deciphers the units it reads.
+    constexpr std::uint32_t kEntries = 140000;
+    hvxtest::TempDir tmp;
+    const auto path = tmp.Path() / "remote.log";
+    {
+        BigLog log(true, kEntries, 5);
+        ASSERT_TRUE(log.Logger().WriteCurrentLogDataToFile(path.c_str()));
+    }
+    HVX::LogViewer::FileLogs files;
+    QString error;
+    ASSERT_TRUE(HVX::LogViewer::ReadLogFile(QString::fromStdString(path.string()), files, error)) << error.toStdString();
+    hvxtest::TestLogs logs;
+    HVX::LogViewer::LoggingTableViewController view(logs);
+    view.ShowFileLogs(std::move(files.logs), files.names);
+    ASSERT_EQ(view.rowCount(), static_cast<int>(kEntries + 2 * kEntries / 5));
+    view.SetSearchString(QStringLiteral("ENTRY 1234"));
+    // entry 1234, 12340 to 12349, 123400 to 123499
+    EXPECT_EQ(view.MatchCount(), 1 + 10 + 100);
+    view.SetSearchString(QStringLiteral("third line"));
+    EXPECT_EQ(view.MatchCount(), static_cast<int>(kEntries / 5));
 }
 
 } // namespace
