@@ -187,19 +187,37 @@ struct LogRows::Sharing {
     std::vector<TextStore::Cursor>* open = nullptr;
     TextStore::Cursor cursor;
     std::unordered_map<std::uint64_t, std::uint16_t> threads;
+    // The part in hand, whose counts are kept here (not in the parts' list, which the other
+    // threads write too) until it is done.
     Part* part = nullptr;
     Row* slot = nullptr;
+    std::size_t room = 0;
+    std::size_t written = 0;
+    std::vector<Row> spill;
 
-    void AddRow(const Row& row)
+    // The fields come in registers and go straight to the row: a row built on the stack and
+    // copied would wait for the stores before it, which miss the cache.
+    void AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, std::uint64_t packed)
     {
-        if (part->written < part->to - part->from) slot[part->written++] = row;
-        else part->spill.push_back(row);
+        if (written >= room) {
+            spill.emplace_back(time, type, thread, indent, packed);
+            return;
+        }
+        Row& row = slot[written++];
+        row.time = time;
+        row.type = type;
+        row.thread = thread;
+        row.indent = indent;
+        row.packed = packed;
     }
 
     void BeginPart(Part& begun)
     {
         part = &begun;
         slot = target->m_Rows.data() + begun.slot;
+        room = begun.to - begun.from;
+        written = 0;
+        spill.clear();
         const std::lock_guard lock(*mutex);
         cursor = TextStore::Cursor();
         if (open->empty()) return;
@@ -209,6 +227,9 @@ struct LogRows::Sharing {
 
     void EndPart()
     {
+        part->written = written;
+        part->spill = std::move(spill);
+        spill = {};
         part = nullptr;
         if (cursor.block == nullptr || cursor.used == kBlockSize) return;
         const std::lock_guard lock(*mutex);
@@ -318,14 +339,15 @@ void LogRows::Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, 
         if (!m_Text->HasRoom()) return; // 256 GiB of text: nothing more is kept
         if (!text.empty()) offset = m_Text->Store(text);
     }
-    AddRow(Row{time, type, thread, indent,
-               offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits) | (static_cast<std::uint64_t>(kind) << 62)});
+    AddRow(time, type, thread, indent,
+           offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits) | (static_cast<std::uint64_t>(kind) << 62));
 }
 
-void LogRows::AddRow(const Row& row)
+void LogRows::AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent,
+                     std::uint64_t packed)
 {
-    if (m_Sharing != nullptr) m_Sharing->AddRow(row);
-    else m_Rows.push_back(row);
+    if (m_Sharing != nullptr) m_Sharing->AddRow(time, type, thread, indent, packed);
+    else m_Rows.emplace_back(time, type, thread, indent, packed);
 }
 
 bool LogRows::ThreadIndex(std::uint64_t threadId, std::uint16_t& index)
@@ -432,8 +454,8 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool
         return;
     }
     const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
-    AddRow(Row{time, static_cast<std::uint32_t>(type), threadHint, messageHint,
-                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62)});
+    AddRow(time, static_cast<std::uint32_t>(type), threadHint, messageHint,
+                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));
 }
 
 bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const

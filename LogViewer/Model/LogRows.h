@@ -155,7 +155,7 @@ private:
     // The rows of parts read by FillAll into their logs' rows, in order.
     static void JoinParts(std::span<const Source> sources, const std::vector<std::size_t>& firstRows,
                           std::vector<Part>& parts);
-    void AddRow(const Row& row);
+    void AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, std::uint64_t packed);
     std::string_view TextOf(const Row& row) const;
     // The first line of the unit at offset, deciphered into a buffer of this thread's (valid
     // until its next call on this thread), at most length bytes; empty when it is not there.
