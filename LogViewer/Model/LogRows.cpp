@@ -427,11 +427,14 @@ std::string_view LogRows::DecipheredLine(std::uint64_t offset, std::size_t lengt
     std::memcpy(&cipherBytes, m_External.data() + offset, kLengthBytes);
     if (cipherBytes == 0 || cipherBytes % kCipherBlock != 0 || cipherBytes > m_External.size() - offset - kLengthBytes)
         return {};
-    clear.resize(cipherBytes);
+    // Each cipher block stands alone: only those that hold the line.
+    const std::size_t blocks = std::min<std::size_t>(cipherBytes, (length + kCipherBlock - 1) / kCipherBlock * kCipherBlock);
+    if (blocks == 0) return {};
+    clear.resize(blocks);
     m_ExternalCipher->Decrypt(reinterpret_cast<const unsigned char*>(m_External.data() + offset + kLengthBytes), clear.data(),
-                              cipherBytes, HVX::BlowFish::CBlowFish::ECB);
+                              blocks, HVX::BlowFish::CBlowFish::ECB);
     const auto* text = reinterpret_cast<const char*>(clear.data());
-    const std::string_view line(text, ::strnlen(text, cipherBytes));
+    const std::string_view line(text, ::strnlen(text, blocks));
     return line.substr(0, std::min({line.find('\n'), line.size(), length}));
 }
 
@@ -534,17 +537,17 @@ void LogRows::FillAll(std::span<const Source> sources)
             sharing[s].spare = &spare;
             sharing[s].open = &open[s];
         }
-        LogRows reader;
+        // A reader for each log: what one knows of its log's thread table is no use for another.
+        std::vector<LogRows> readers(sources.size());
+        for (std::size_t s = 0; s < sources.size(); ++s) readers[s].m_Sharing = &sharing[s];
         for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
             Part& part = parts[p];
             const Source& source = sources[part.source];
-            Sharing& shared = sharing[part.source];
-            reader.m_Sharing = &shared;
-            shared.BeginPart(part);
-            reader.FillRange(*source.logger, source.enciphered, part.from, part.to);
-            shared.EndPart();
+            sharing[part.source].BeginPart(part);
+            readers[part.source].FillRange(*source.logger, source.enciphered, part.from, part.to);
+            sharing[part.source].EndPart();
         }
-        reader.m_Sharing = nullptr;
+        for (LogRows& reader : readers) reader.m_Sharing = nullptr;
     });
     spare.clear();
     for (std::size_t s = 0; s < sources.size(); ++s) sources[s].rows->m_Text->EndAdding();
