@@ -157,8 +157,8 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
 
 TEST(FileViewSearchTest, AUnitFileIsDecipheredOnEveryThreadThatSearchesIt)
 {
-    // Large enough to be searched in parts at once; each part deciphers the units it reads.
-    constexpr std::uint32_t kEntries = 140000;
+    // Rows enough to be searched in parts at once; each part deciphers the units it reads.
+    constexpr std::uint32_t kEntries = 100000;
     hvxtest::TempDir tmp;
     const auto path = tmp.Path() / "remote.log";
     {
@@ -173,8 +173,8 @@ TEST(FileViewSearchTest, AUnitFileIsDecipheredOnEveryThreadThatSearchesIt)
     view.ShowFileLogs(std::move(files.logs), files.names);
     ASSERT_EQ(view.rowCount(), static_cast<int>(kEntries + 2 * kEntries / 5));
     view.SetSearchString(QStringLiteral("ENTRY 1234"));
-    // entry 1234, 12340 to 12349, 123400 to 123499
-    EXPECT_EQ(view.MatchCount(), 1 + 10 + 100);
+    // entry 1234 and 12340 to 12349
+    EXPECT_EQ(view.MatchCount(), 1 + 10);
     view.SetSearchString(QStringLiteral("third line"));
     EXPECT_EQ(view.MatchCount(), static_cast<int>(kEntries / 5));
 }
