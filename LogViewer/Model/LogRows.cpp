@@ -36,7 +36,7 @@ constexpr std::size_t kLongText = kBlockSize / 4; // longer texts get a block of
 // the threads finish together, large enough that taking a part costs nothing.
 constexpr std::uint32_t kPartEntries = 1u << 14;
 // Fewer entries than this in all are read on the calling thread alone.
-constexpr std::uint32_t kThreadedEntries = 1u << 17;
+constexpr std::uint32_t kThreadedEntries = 1u << 15;
 
 using Block = std::unique_ptr<char[]>;
 
@@ -477,7 +477,7 @@ void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered
     FillAll({&source, 1});
 }
 
-void LogRows::FillAll(std::span<const Source> sources)
+void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
 {
     std::vector<std::uint32_t> counts(sources.size(), 0);
     std::uint64_t total = 0;
@@ -485,7 +485,7 @@ void LogRows::FillAll(std::span<const Source> sources)
         if (sources[s].logger->IsAttached()) counts[s] = sources[s].logger->GetRecordCount();
         total += counts[s];
     }
-    const unsigned cores = CoreCount();
+    const unsigned cores = threads > 0 ? threads : CoreCount();
     if (total < kThreadedEntries || cores < 2) {
         for (std::size_t s = 0; s < sources.size(); ++s) {
             if (counts[s] == 0) continue;

@@ -87,8 +87,8 @@ public:
     // FillFrom for each source (each with rows of its own), all of them on one set of threads
     // sized to the machine: the logs are cut into parts that the threads take in turn, the
     // enciphered ones (deciphering is the costly part) first. Rows that are empty give their
-    // text blocks to the readers.
-    static void FillAll(std::span<const Source> sources);
+    // text blocks to the readers. threads: at most that many (0: one for each core).
+    static void FillAll(std::span<const Source> sources, unsigned threads = 0);
 
     std::size_t Size() const { return m_Rows.size(); }
     bool Empty() const { return m_Rows.empty(); }

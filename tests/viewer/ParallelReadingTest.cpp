@@ -77,13 +77,14 @@ TEST(MergeByTimeTest, GivesWhatTheMergeOneEntryAtATimeGives)
     }
 }
 
-// A full log of its own (plain or enciphered) of entries slots; every lineEvery-th entry has
-// three lines, every 1009th bytes that are not ASCII; the slots from blankFrom to blankTo are
-// left without a stamp, as by writers that died before they stamped them.
+// A full log of its own (plain or enciphered) of entries slots, written by five threads in
+// turn from the threadShift-th on; every lineEvery-th entry has three lines, every 1009th
+// bytes that are not ASCII; the slots from blankFrom to blankTo are left without a stamp, as
+// by writers that died before they stamped them.
 class BigLog {
 public:
-    BigLog(bool enciphered, std::uint32_t entries, std::uint32_t lineEvery, std::uint32_t blankFrom = 0,
-           std::uint32_t blankTo = 0)
+    BigLog(bool enciphered, std::uint32_t entries, std::uint32_t lineEvery, std::uint32_t threadShift = 0,
+           std::uint32_t blankFrom = 0, std::uint32_t blankTo = 0)
         : m_Name(hvxtest::UniqueLogName("viewer_parallel")), m_Enciphered(enciphered)
     {
         m_Remover.AddLog(m_Name);
@@ -97,7 +98,7 @@ public:
             std::string text = "entry " + std::to_string(i);
             if (i % lineEvery == 0) text += "\nsecond line\nthird line";
             if (i % 1009 == 0) text += " caf\xc3\xa9";
-            Logger().LogStr(now, i % 3, 0x7000 + i % 5, static_cast<std::uint16_t>(i % 2), text.c_str());
+            Logger().LogStr(now, i % 3, 0x7000 + (i + threadShift) % 5, static_cast<std::uint16_t>(i % 2), text.c_str());
         }
         for (std::uint32_t i = blankFrom; i < blankTo; ++i)
             Logger().GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(i))->timeStamp = 0;
@@ -121,8 +122,9 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
     // Together large enough for several threads, each alone read by one. The plain log has a
     // few further lines, the first enciphered one further lines for half the entries, the
     // other slots without entries: the parts' rows move back, forth and into new room when
-    // joined.
-    BigLog logs[] = {{false, 100000, 97}, {true, 20000, 2}, {true, 30000, 1000, 5000, 15000}};
+    // joined. The logs see their threads first in different orders, and in the second round
+    // two threads read all the parts, each going from log to log.
+    BigLog logs[] = {{false, 30000, 97}, {true, 20000, 2, 1}, {true, 30000, 1000, 2, 5000, 15000}};
     std::vector<LogRows> alone(3);
     for (std::size_t l = 0; l < 3; ++l) alone[l].FillFrom(logs[l].Logger(), logs[l].Enciphered());
 
@@ -135,7 +137,7 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
             together[l].Clear();
             sources.push_back({&together[l], &logs[l].Logger(), logs[l].Enciphered()});
         }
-        LogRows::FillAll(sources);
+        LogRows::FillAll(sources, round == 0 ? 0 : 2);
         for (std::size_t l = 0; l < 3; ++l) {
             together[l].Shrink();
             SCOPED_TRACE(l);
