@@ -127,25 +127,28 @@ bool Expect(std::string_view s, std::size_t& i, char c)
 
 } // namespace
 
-// Eight bytes at a time: the rare word that may hold a terminator is looked at byte by byte.
+// Eight bytes at a time and without a branch in the loop: any bit 7 set, and any byte above
+// 0x09 and below 0x0E (exact for bytes without bit 7, which is all that matters then).
 bool IsPlainAsciiWithoutTerminators(std::string_view text)
 {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    const auto plain = [](unsigned char c) { return c < 0x80 && (c < 0x0A || c > 0x0D); };
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    constexpr std::uint64_t kLow = kOnes * 0x7F;
+    std::uint64_t high = 0;
+    std::uint64_t terminators = 0;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, text.data() + i, 8);
-        if ((w & kHigh) != 0) return false;
-        // A zero byte here marks a byte of 0x08 to 0x0F, which holds the terminators.
-        const std::uint64_t v = (w ^ (kOnes * 0x08)) & (kOnes * 0xF8);
-        if (((v - kOnes) & ~v & kHigh) != 0)
-            for (std::size_t k = i; k < i + 8; ++k)
-                if (!plain(static_cast<unsigned char>(text[k]))) return false;
+        high |= w;
+        const std::uint64_t low = w & kLow;
+        terminators |= (kOnes * (127 + 0x0E) - low) & ~w & (low + kOnes * (127 - 0x09));
     }
-    for (; i < text.size(); ++i)
-        if (!plain(static_cast<unsigned char>(text[i]))) return false;
+    if (((high | terminators) & kHigh) != 0) return false;
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (c >= 0x0A && c <= 0x0D)) return false;
+    }
     return true;
 }
 

@@ -68,11 +68,22 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
             });
         }
     } else if (kind == FileKind::Units) {
-        report = ForEachEntry(bytes, kind, name.toStdString(), Keys(), [&](const Entry& entry) {
+        // The first line of each entry stays enciphered in the file's bytes and is deciphered
+        // again when shown or searched, so the view holds little more than the rows; the
+        // further lines of an entry are kept deciphered.
+        rows.UseExternalBytes(std::move(owner), text);
+        EntryCursor cursor(bytes, kind, name.toStdString(), Keys());
+        const HVX::BlowFish::CBlowFish* cipher =
+            cursor.ChosenKey() < Keys().size() ? &Keys()[cursor.ChosenKey()].cipher : nullptr;
+        for (Entry entry; cursor.Next(entry);) {
             ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
-                rows.AppendLine(entry.lines.substr(offset, length), entry.timeStamp, !firstLine);
+                if (firstLine && cipher != nullptr)
+                    rows.AppendEncipheredLine(entry.offset, entry.lines.substr(offset, length), entry.timeStamp, *cipher);
+                else
+                    rows.AppendLine(entry.lines.substr(offset, length), entry.timeStamp, !firstLine);
             });
-        });
+        }
+        report = cursor.Report();
         if (report.ProbablyWrongKey()) {
             error = errorName + QStringLiteral(": no known key deciphers its entries");
             return false;
@@ -145,6 +156,9 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
             continue;
         }
         if (data->empty()) continue;
+        // Reading grows the buffer in steps past the member's size; the view keeps only the
+        // member.
+        data->shrink_to_fit();
         const std::span<const unsigned char> memberBytes(data->data(), data->size());
         QString memberError;
         if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))

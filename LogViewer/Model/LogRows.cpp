@@ -1,5 +1,7 @@
 #include "LogViewer/Model/LogRows.h"
 
+#include "LogViewer/Model/RunOnThreads.h"
+
 #include "BlowFish/BlowFish.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -9,8 +11,10 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace HVX::LogViewer {
@@ -21,9 +25,20 @@ constexpr unsigned kLengthBits = 23;
 constexpr std::uint64_t kExternalBit = std::uint64_t{1} << 61;
 constexpr std::uint16_t kNoFields = 0xFFFF;
 constexpr std::uint64_t kMaxLength = (std::uint64_t{1} << kLengthBits) - 1;
-constexpr unsigned kBlockBits = 22;
+// 256 KiB blocks: each thread that reads parts of a log at once may leave a block of it
+// partly used.
+constexpr unsigned kBlockBits = 18;
 constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 constexpr std::size_t kMaxBlocks = std::size_t{1} << (kOffsetBits - kBlockBits);
+constexpr std::size_t kLongText = kBlockSize / 4; // longer texts get a block of their own
+
+// The entries of one part of a large log, read by one thread at a time; small enough that
+// the threads finish together, large enough that taking a part costs nothing.
+constexpr std::uint32_t kPartEntries = 1u << 14;
+// Fewer entries than this in all are read on the calling thread alone.
+constexpr std::uint32_t kThreadedEntries = 1u << 15;
+
+using Block = std::unique_ptr<char[]>;
 
 // Time stamps whose formatted date is plain digits (year 1 to 9999 in any time zone); others
 // are kept as their formatted line.
@@ -35,14 +50,22 @@ constexpr std::uint32_t kCipherBlock = 8;
 
 } // namespace
 
-// The text of all rows in blocks of 4 MiB; a text never spans two blocks, so an offset is
+// The text of all rows in blocks of 256 KiB; a text never spans two blocks, so an offset is
 // the block's number and the position in it. Blocks stay from one fill to the next.
 class LogRows::TextStore {
 public:
+    // Where one of several threads filling the store at once puts its texts: a block of the
+    // store's that only this thread writes.
+    struct Cursor {
+        char* block = nullptr;
+        std::uint64_t base = 0; // the block's offset
+        std::size_t used = kBlockSize;
+    };
+
     // The offset of a copy of bytes; bytes is at most kMaxLength long.
     std::uint64_t Store(std::string_view bytes)
     {
-        if (bytes.size() > kBlockSize / 4) {
+        if (bytes.size() > kLongText) {
             // A long text gets a block of its own, sized to fit, at the end.
             m_Blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes.size()));
             m_Sizes.push_back(bytes.size());
@@ -70,18 +93,28 @@ public:
 
     bool HasRoom() const { return m_Blocks.size() + 1 < kMaxBlocks; }
 
-    std::size_t BlockCount() const { return m_Blocks.size(); }
-
-    // Takes over other's blocks after this store's own; the next text starts a fresh block.
-    void Adopt(TextStore&& other)
+    // Adds a block, standard or sized to a long text; the caller writes into it. The offset
+    // of its start.
+    std::uint64_t AddBlock(Block block, std::size_t size)
     {
-        for (std::size_t i = 0; i < other.m_Blocks.size(); ++i) {
-            m_Blocks.push_back(std::move(other.m_Blocks[i]));
-            m_Sizes.push_back(other.m_Sizes[i]);
-        }
-        other.m_Blocks.clear();
-        other.m_Sizes.clear();
-        other.m_Current = other.m_Used = 0;
+        m_Blocks.push_back(std::move(block));
+        m_Sizes.push_back(size);
+        return static_cast<std::uint64_t>(m_Blocks.size() - 1) << kBlockBits;
+    }
+
+    // Moves every standard block into spare; the store must hold no text.
+    void GiveBlocks(std::vector<Block>& spare)
+    {
+        for (std::size_t i = 0; i < m_Blocks.size(); ++i)
+            if (m_Sizes[i] == kBlockSize) spare.push_back(std::move(m_Blocks[i]));
+        m_Blocks.clear();
+        m_Sizes.clear();
+        m_Current = m_Used = 0;
+    }
+
+    // After blocks were added: the next text starts a fresh block.
+    void EndAdding()
+    {
         m_Current = m_Blocks.size();
         m_Used = 0;
     }
@@ -130,6 +163,141 @@ private:
     std::size_t m_Used = 0;
 };
 
+// One part of a log: its entries from to to (indexes from the oldest). Its rows go straight
+// into the log's rows, at the place of its entries (slot); the rows beyond one for each entry
+// (the further lines of entries) wait in spill until the parts are joined.
+struct LogRows::Part {
+    std::size_t source = 0;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    std::size_t slot = 0; // the index of its first row in the log's rows
+    std::size_t written = 0;
+    std::vector<Row> spill;
+};
+
+// What the parts of one log read by one thread share with the log itself: its text store and
+// thread table (guarded by a mutex common to all the logs read at once, which also guards the
+// spare blocks and the open blocks), the block of that store the part in hand writes, and
+// what this thread already knows of the thread table.
+struct LogRows::Sharing {
+    LogRows* target = nullptr;
+    std::mutex* mutex = nullptr;
+    std::vector<Block>* spare = nullptr;
+    // Blocks of the target's with room left, from parts done: the next part goes on in one.
+    std::vector<TextStore::Cursor>* open = nullptr;
+    TextStore::Cursor cursor;
+    std::unordered_map<std::uint64_t, std::uint16_t> threads;
+    // The part in hand, whose counts are kept here (not in the parts' list, which the other
+    // threads write too) until it is done.
+    Part* part = nullptr;
+    Row* slot = nullptr;
+    std::size_t room = 0;
+    std::size_t written = 0;
+    std::vector<Row> spill;
+
+    // The fields come in registers and go straight to the row: a row built on the stack and
+    // copied would wait for the stores before it, which miss the cache.
+    void AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, std::uint64_t packed)
+    {
+        if (written >= room) {
+            spill.emplace_back(time, type, thread, indent, packed);
+            return;
+        }
+        Row& row = slot[written++];
+        row.time = time;
+        row.type = type;
+        row.thread = thread;
+        row.indent = indent;
+        row.packed = packed;
+    }
+
+    void BeginPart(Part& begun)
+    {
+        part = &begun;
+        slot = target->m_Rows.data() + begun.slot;
+        room = begun.to - begun.from;
+        written = 0;
+        spill.clear();
+        const std::lock_guard lock(*mutex);
+        cursor = TextStore::Cursor();
+        if (open->empty()) return;
+        cursor = open->back();
+        open->pop_back();
+    }
+
+    void EndPart()
+    {
+        part->written = written;
+        part->spill = std::move(spill);
+        spill = {};
+        part = nullptr;
+        if (cursor.block == nullptr || cursor.used == kBlockSize) return;
+        const std::lock_guard lock(*mutex);
+        open->push_back(cursor);
+    }
+
+    // As TextStore::Store, into the target's store; false when it is full.
+    bool Store(std::string_view bytes, std::uint64_t& offset)
+    {
+        if (bytes.size() > kLongText) {
+            auto block = std::make_unique_for_overwrite<char[]>(bytes.size());
+            std::memcpy(block.get(), bytes.data(), bytes.size());
+            const std::lock_guard lock(*mutex);
+            if (!target->m_Text->HasRoom()) return false;
+            offset = target->m_Text->AddBlock(std::move(block), bytes.size());
+            return true;
+        }
+        if (cursor.used + bytes.size() > kBlockSize) {
+            const std::lock_guard lock(*mutex);
+            if (!target->m_Text->HasRoom()) return false;
+            Block block;
+            if (spare->empty()) {
+                block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+            } else {
+                block = std::move(spare->back());
+                spare->pop_back();
+            }
+            cursor.block = block.get();
+            cursor.base = target->m_Text->AddBlock(std::move(block), kBlockSize);
+            cursor.used = 0;
+        }
+        std::memcpy(cursor.block + cursor.used, bytes.data(), bytes.size());
+        offset = cursor.base | cursor.used;
+        cursor.used += bytes.size();
+        return true;
+    }
+
+    // As LogRows::ThreadIndex, in the target's thread table.
+    bool ThreadIndex(std::uint64_t threadId, std::uint16_t& index)
+    {
+        if (const auto found = threads.find(threadId); found != threads.end()) {
+            index = found->second;
+            return true;
+        }
+        {
+            const std::lock_guard lock(*mutex);
+            if (!target->ThreadIndex(threadId, index)) return false;
+        }
+        threads.emplace(threadId, index);
+        return true;
+    }
+};
+
+bool LogRows::RecentThreads::Find(std::uint64_t id, std::uint16_t& index) const
+{
+    const std::size_t slot = static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 60);
+    if (indexes[slot] == 0 || ids[slot] != id) return false;
+    index = static_cast<std::uint16_t>(indexes[slot] - 1);
+    return true;
+}
+
+void LogRows::RecentThreads::Note(std::uint64_t id, std::uint16_t index)
+{
+    const std::size_t slot = static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 60);
+    ids[slot] = id;
+    indexes[slot] = std::uint32_t{index} + 1;
+}
+
 LogRows::LogRows() : m_Text(std::make_unique<TextStore>()) {}
 LogRows::~LogRows() = default;
 LogRows::LogRows(LogRows&&) noexcept = default;
@@ -141,9 +309,10 @@ void LogRows::Clear()
     m_Text->Reset();
     m_Threads.clear();
     m_ThreadIndex.clear();
-    m_LastThread = 0;
+    m_Recent = {};
     m_ExternalOwner.reset();
     m_External = {};
+    m_ExternalCipher = nullptr;
 }
 
 void LogRows::Shrink()
@@ -162,30 +331,39 @@ std::size_t LogRows::BytesHeld() const
 void LogRows::Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
                    std::string_view text)
 {
-    if (!m_Text->HasRoom()) return; // 256 GiB of text: nothing more is kept
     text = text.substr(0, std::min<std::size_t>(text.size(), kMaxLength));
-    const std::uint64_t offset = text.empty() ? 0 : m_Text->Store(text);
-    m_Rows.push_back(Row{time, type, thread, indent,
-                         offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits) |
-                             (static_cast<std::uint64_t>(kind) << 62)});
+    std::uint64_t offset = 0;
+    if (m_Sharing != nullptr) {
+        if (!text.empty() && !m_Sharing->Store(text, offset)) return;
+    } else {
+        if (!m_Text->HasRoom()) return; // 256 GiB of text: nothing more is kept
+        if (!text.empty()) offset = m_Text->Store(text);
+    }
+    AddRow(time, type, thread, indent,
+           offset | (static_cast<std::uint64_t>(text.size()) << kOffsetBits) | (static_cast<std::uint64_t>(kind) << 62));
+}
+
+void LogRows::AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent,
+                     std::uint64_t packed)
+{
+    if (m_Sharing != nullptr) m_Sharing->AddRow(time, type, thread, indent, packed);
+    else m_Rows.emplace_back(time, type, thread, indent, packed);
 }
 
 bool LogRows::ThreadIndex(std::uint64_t threadId, std::uint16_t& index)
 {
-    // Most logs have a handful of threads, and the last one seen is the likeliest.
-    if (!m_Threads.empty() && m_Threads[m_LastThread] == threadId) {
-        index = m_LastThread;
-        return true;
+    if (m_Recent.Find(threadId, index)) return true;
+    if (m_Sharing != nullptr) {
+        if (!m_Sharing->ThreadIndex(threadId, index)) return false;
+    } else if (const auto found = m_ThreadIndex.find(threadId); found != m_ThreadIndex.end()) {
+        index = found->second;
+    } else {
+        if (m_Threads.size() > std::numeric_limits<std::uint16_t>::max()) return false;
+        index = static_cast<std::uint16_t>(m_Threads.size());
+        m_Threads.push_back(threadId);
+        m_ThreadIndex.emplace(threadId, index);
     }
-    const auto found = m_ThreadIndex.find(threadId);
-    if (found != m_ThreadIndex.end()) {
-        index = m_LastThread = found->second;
-        return true;
-    }
-    if (m_Threads.size() > std::numeric_limits<std::uint16_t>::max()) return false;
-    index = m_LastThread = static_cast<std::uint16_t>(m_Threads.size());
-    m_Threads.push_back(threadId);
-    m_ThreadIndex.emplace(threadId, index);
+    m_Recent.Note(threadId, index);
     return true;
 }
 
@@ -217,22 +395,50 @@ void LogRows::AppendEntry(const Head& head, std::string_view text)
 
 void LogRows::AppendLine(std::string_view line, std::int64_t time, bool continuation)
 {
-    PushLine(line, time, continuation, false, 0);
+    PushLine(line, time, continuation ? kContinuation : kBytes, false, 0);
 }
 
 void LogRows::UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes)
 {
     m_ExternalOwner = std::move(owner);
     m_External = bytes;
+    m_ExternalCipher = nullptr;
 }
 
 void LogRows::AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation)
 {
     if (offset > m_External.size() || length > m_External.size() - offset) return;
-    PushLine(m_External.substr(offset, length), time, continuation, true, offset);
+    PushLine(m_External.substr(offset, length), time, continuation ? kContinuation : kBytes, true, offset);
 }
 
-void LogRows::PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset)
+void LogRows::AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
+                                   const HVX::BlowFish::CBlowFish& cipher)
+{
+    if (offset >= m_External.size() || (m_ExternalCipher != nullptr && m_ExternalCipher != &cipher)) return;
+    m_ExternalCipher = &cipher;
+    PushLine(line, time, kEnciphered, true, offset);
+}
+
+std::string_view LogRows::DecipheredLine(std::uint64_t offset, std::size_t length) const
+{
+    thread_local std::vector<unsigned char> clear;
+    std::uint16_t cipherBytes = 0;
+    if (m_ExternalCipher == nullptr || offset > m_External.size() || m_External.size() - offset < kLengthBytes) return {};
+    std::memcpy(&cipherBytes, m_External.data() + offset, kLengthBytes);
+    if (cipherBytes == 0 || cipherBytes % kCipherBlock != 0 || cipherBytes > m_External.size() - offset - kLengthBytes)
+        return {};
+    // Each cipher block stands alone: only those that hold the line.
+    const std::size_t blocks = std::min<std::size_t>(cipherBytes, (length + kCipherBlock - 1) / kCipherBlock * kCipherBlock);
+    if (blocks == 0) return {};
+    clear.resize(blocks);
+    m_ExternalCipher->Decrypt(reinterpret_cast<const unsigned char*>(m_External.data() + offset + kLengthBytes), clear.data(),
+                              blocks, HVX::BlowFish::CBlowFish::ECB);
+    const auto* text = reinterpret_cast<const char*>(clear.data());
+    const std::string_view line(text, ::strnlen(text, blocks));
+    return line.substr(0, std::min({line.find('\n'), line.size(), length}));
+}
+
+void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool external, std::uint64_t offset)
 {
     line = line.substr(0, std::min(line.find('\0'), line.size()));
     int type = 0;
@@ -246,14 +452,13 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, bool continuati
     } else {
         type = LineOfLogging::FromBytes(line).typeOfLogging();
     }
-    const Kind kind = continuation ? kContinuation : kBytes;
     if (!external) {
         Push(time, static_cast<std::uint32_t>(type), threadHint, messageHint, kind, line);
         return;
     }
     const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
-    m_Rows.push_back(Row{time, static_cast<std::uint32_t>(type), threadHint, messageHint,
-                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62)});
+    AddRow(time, static_cast<std::uint32_t>(type), threadHint, messageHint,
+                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));
 }
 
 bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const
@@ -266,54 +471,134 @@ bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::strin
     return true;
 }
 
-void LogRows::Append(LogRows&& other)
-{
-    const std::uint64_t blockShift = static_cast<std::uint64_t>(m_Text->BlockCount()) << kBlockBits;
-    if (m_Text->BlockCount() + other.m_Text->BlockCount() + 1 >= kMaxBlocks) return;
-    std::vector<std::uint16_t> threads(other.m_Threads.size(), 0);
-    bool threadsFit = true;
-    for (std::size_t t = 0; t < other.m_Threads.size(); ++t) threadsFit = ThreadIndex(other.m_Threads[t], threads[t]) && threadsFit;
-    m_Text->Adopt(std::move(*other.m_Text));
-    m_Rows.reserve(m_Rows.size() + other.m_Rows.size());
-    for (Row row : other.m_Rows) {
-        if ((row.packed & kExternalBit) == 0 && ((row.packed >> kOffsetBits) & kMaxLength) != 0) row.packed += blockShift;
-        if (KindOf(row) == kHead) {
-            if (!threadsFit) continue; // more than 65536 threads: beyond what a row can name
-            row.thread = threads[row.thread];
-        }
-        m_Rows.push_back(row);
-    }
-    other.Clear();
-}
-
 void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered)
 {
-    if (!logger.IsAttached()) return;
-    const std::uint32_t count = logger.GetRecordCount();
-    constexpr std::uint32_t kPartEntries = 1u << 16;
-    const unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
-    if (count < 2 * kPartEntries || threads < 2) {
-        Reserve(Size() + count);
-        FillRange(logger, enciphered, 0, count);
+    const Source source{this, &logger, enciphered};
+    FillAll({&source, 1});
+}
+
+void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
+{
+    std::vector<std::uint32_t> counts(sources.size(), 0);
+    std::uint64_t total = 0;
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        if (sources[s].logger->IsAttached()) counts[s] = sources[s].logger->GetRecordCount();
+        total += counts[s];
+    }
+    const unsigned cores = threads > 0 ? threads : CoreCount();
+    if (total < kThreadedEntries || cores < 2) {
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            if (counts[s] == 0) continue;
+            sources[s].rows->Reserve(sources[s].rows->Size() + counts[s]);
+            sources[s].rows->FillRange(*sources[s].logger, sources[s].enciphered, 0, counts[s]);
+        }
         return;
     }
-    // Parts read at once, then joined in order.
-    std::vector<LogRows> parts(threads);
-    std::vector<std::thread> readers;
-    const std::uint32_t step = (count + threads - 1) / threads;
-    for (unsigned t = 0; t < threads; ++t) {
-        const auto from = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{t} * step, count));
-        const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{from} + step, count));
-        readers.emplace_back([&, t, from, to] {
-            parts[t].Reserve(to - from);
-            parts[t].FillRange(logger, enciphered, from, to);
-        });
+
+    // The parts, the enciphered logs' first: they cost the most, and the cheaper parts of the
+    // plain log then fill the gaps at the end. Each log's rows get room for one row an entry.
+    std::vector<Part> parts;
+    std::vector<std::size_t> firstRows(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        std::vector<Row>& rows = sources[s].rows->m_Rows;
+        firstRows[s] = rows.size();
+        rows.reserve(rows.size() + counts[s] + counts[s] / 8); // some further lines join without moving
+        rows.resize(rows.size() + counts[s]);
     }
-    for (std::thread& reader : readers) reader.join();
-    std::size_t total = Size();
-    for (const LogRows& part : parts) total += part.Size();
-    Reserve(total);
-    for (LogRows& part : parts) Append(std::move(part));
+    for (const bool enciphered : {true, false}) {
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            if (sources[s].enciphered != enciphered) continue;
+            for (std::uint32_t from = 0; from < counts[s]; from += std::min(kPartEntries, counts[s] - from)) {
+                Part& part = parts.emplace_back();
+                part.source = s;
+                part.from = from;
+                part.to = from + std::min(kPartEntries, counts[s] - from);
+                part.slot = firstRows[s] + from;
+            }
+        }
+    }
+    // Rows that hold nothing give their blocks to all the readers, so that a refill mostly
+    // writes into memory it already has.
+    std::mutex mutex;
+    std::vector<Block> spare;
+    std::vector<std::vector<TextStore::Cursor>> open(sources.size());
+    for (std::size_t s = 0; s < sources.size(); ++s)
+        if (firstRows[s] == 0) {
+            sources[s].rows->m_Text->Reset();
+            sources[s].rows->m_Text->GiveBlocks(spare);
+        }
+
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(cores, parts.size())), [&] {
+        std::vector<Sharing> sharing(sources.size());
+        for (std::size_t s = 0; s < sources.size(); ++s) {
+            sharing[s].target = sources[s].rows;
+            sharing[s].mutex = &mutex;
+            sharing[s].spare = &spare;
+            sharing[s].open = &open[s];
+        }
+        // A reader for each log: what one knows of its log's thread table is no use for another.
+        std::vector<LogRows> readers(sources.size());
+        for (std::size_t s = 0; s < sources.size(); ++s) readers[s].m_Sharing = &sharing[s];
+        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts.size();) {
+            Part& part = parts[p];
+            const Source& source = sources[part.source];
+            sharing[part.source].BeginPart(part);
+            readers[part.source].FillRange(*source.logger, source.enciphered, part.from, part.to);
+            sharing[part.source].EndPart();
+        }
+        for (LogRows& reader : readers) reader.m_Sharing = nullptr;
+    });
+    spare.clear();
+    for (std::size_t s = 0; s < sources.size(); ++s) sources[s].rows->m_Text->EndAdding();
+    JoinParts(sources, firstRows, parts);
+}
+
+void LogRows::JoinParts(std::span<const Source> sources, const std::vector<std::size_t>& firstRows, std::vector<Part>& parts)
+{
+    // Where each part's rows end up: after the rows of the parts before it.
+    std::vector<std::vector<Part*>> ofSource(sources.size());
+    for (Part& part : parts) ofSource[part.source].push_back(&part);
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        std::vector<Row>& rows = sources[s].rows->m_Rows;
+        std::vector<std::size_t> finals;
+        std::size_t end = firstRows[s];
+        for (const Part* part : ofSource[s]) {
+            finals.push_back(end);
+            end += part->written + part->spill.size();
+        }
+        const auto move = [&](std::size_t i) {
+            const Part& part = *ofSource[s][i];
+            if (finals[i] != part.slot && part.written > 0)
+                std::memmove(rows.data() + finals[i], rows.data() + part.slot, part.written * sizeof(Row));
+        };
+        if (end > rows.capacity()) {
+            // Too many further lines for the room: gathered into new rows.
+            std::vector<Row> joined;
+            joined.reserve(end);
+            joined.insert(joined.end(), rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(firstRows[s]));
+            for (const Part* part : ofSource[s]) {
+                const auto slot = rows.begin() + static_cast<std::ptrdiff_t>(part->slot);
+                joined.insert(joined.end(), slot, slot + static_cast<std::ptrdiff_t>(part->written));
+                joined.insert(joined.end(), part->spill.begin(), part->spill.end());
+            }
+            rows = std::move(joined);
+            continue;
+        }
+        if (end > rows.size()) rows.resize(end);
+        // Parts that move towards the front go first, in order, then those that move towards
+        // the back, last first, so that no part is overwritten before it moved; the further
+        // lines follow once every part is in place.
+        for (std::size_t i = 0; i < finals.size(); ++i)
+            if (finals[i] <= ofSource[s][i]->slot) move(i);
+        for (std::size_t i = finals.size(); i-- > 0;)
+            if (finals[i] > ofSource[s][i]->slot) move(i);
+        for (std::size_t i = 0; i < finals.size(); ++i) {
+            const Part& part = *ofSource[s][i];
+            std::copy(part.spill.begin(), part.spill.end(), rows.begin() + static_cast<std::ptrdiff_t>(finals[i] + part.written));
+        }
+        rows.resize(end);
+    }
 }
 
 void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to)
@@ -358,7 +643,8 @@ std::string_view LogRows::TextOf(const Row& row) const
     const std::uint64_t length = (row.packed >> kOffsetBits) & kMaxLength;
     if (length == 0) return {};
     const std::uint64_t offset = row.packed & ((std::uint64_t{1} << kOffsetBits) - 1);
-    if ((row.packed & kExternalBit) != 0) return m_External.substr(offset, length);
+    if ((row.packed & kExternalBit) != 0)
+        return (row.packed >> 62) == kEnciphered ? DecipheredLine(offset, length) : m_External.substr(offset, length);
     return m_Text->At(offset, length);
 }
 
@@ -394,8 +680,6 @@ int LogRows::TypeOfLogging(std::size_t row) const
     if (KindOf(r) == kBytes) return static_cast<int>(r.type);
     return static_cast<int>(std::min<std::uint32_t>(r.type, std::numeric_limits<int>::max()));
 }
-
-bool LogRows::StartsEntry(std::size_t row) const { return (m_Rows[row].packed >> 62) != kContinuation; }
 
 LineOfLogging LogRows::Line(std::size_t row) const
 {

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+namespace HVX::BlowFish {
+class CBlowFish;
+}
 namespace HVX::Logging {
 class MemoryLogger;
 }
@@ -62,13 +66,29 @@ public:
     void UseExternalBytes(std::shared_ptr<const void> owner, std::string_view bytes);
     // One line of the external bytes, as AppendLine.
     void AppendExternalLine(std::size_t offset, std::size_t length, std::int64_t time, bool continuation);
+    // The first line of the enciphered output unit at offset of the external bytes (a 16-bit
+    // ciphertext length, then the ciphertext), kept as the unit and deciphered with cipher
+    // again whenever its text is needed; line is its text as deciphered now. cipher must
+    // outlive the rows; every such line of a fill uses the same one.
+    void AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
+                              const HVX::BlowFish::CBlowFish& cipher);
 
-    // Reads every entry of a log, oldest first (the rows of a plain log; an enciphered log is
-    // deciphered with the default key). A detached logger gives no rows. A large log is read
-    // in parts by several threads at once.
+    // Reads every entry of a log, oldest first, after the rows already held (the rows of a
+    // plain log; an enciphered log is deciphered with the default key). A detached logger
+    // gives no rows. A large log is read in parts by several threads at once.
     void FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered);
-    // Appends the rows of other (its text blocks move over); other is left empty.
-    void Append(LogRows&& other);
+
+    // One log for FillAll.
+    struct Source {
+        LogRows* rows;
+        const HVX::Logging::MemoryLogger* logger;
+        bool enciphered;
+    };
+    // FillFrom for each source (each with rows of its own), all of them on one set of threads
+    // sized to the machine: the logs are cut into parts that the threads take in turn, the
+    // enciphered ones (deciphering is the costly part) first. Rows that are empty give their
+    // text blocks to the readers. threads: at most that many (0: one for each core).
+    static void FillAll(std::span<const Source> sources, unsigned threads = 0);
 
     std::size_t Size() const { return m_Rows.size(); }
     bool Empty() const { return m_Rows.empty(); }
@@ -87,7 +107,7 @@ public:
     QString TimeText(std::size_t row) const;
     // True when the row is the first line of an entry; the further lines of an entry follow
     // it directly.
-    bool StartsEntry(std::size_t row) const;
+    bool StartsEntry(std::size_t row) const { return (m_Rows[row].packed >> 62) != kContinuation; }
 
     // Substring tests of the message and the thread id (as LineOfLogging's, with a choice of
     // case), without building the texts where the row keeps the fields.
@@ -100,9 +120,16 @@ public:
     std::size_t BytesHeld() const;
 
 private:
-    // Bit 0: kept as bytes; bit 1: a further line of its entry.
-    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kContinuation = 3 };
+    // Bit 0: kept as bytes; bit 1: a further line of its entry. kEnciphered: kept as bytes
+    // that are the enciphered unit at the offset into the external bytes.
+    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kEnciphered = 2, kContinuation = 3 };
     struct Row {
+        // Left unset, so that making room for rows that are then copied in costs nothing.
+        Row() {}
+        Row(std::int64_t time_, std::uint32_t type_, std::uint16_t thread_, std::uint16_t indent_, std::uint64_t packed_)
+            : time(time_), type(type_), thread(thread_), indent(indent_), packed(packed_)
+        {
+        }
         std::int64_t time;
         std::uint32_t type;   // kBytes: the line's typeOfLogging as int
         std::uint16_t thread; // index into m_Threads; kBytes: where the thread id begins
@@ -112,13 +139,31 @@ private:
     static_assert(sizeof(Row) == 24);
 
     class TextStore;
+    struct Sharing;
+    struct Part;
+    // The thread ids seen last, each at a place given by its low bits: most logs have a
+    // handful of threads, which then never reach the hash table.
+    struct RecentThreads {
+        static constexpr std::size_t kSlots = 16;
+        std::uint64_t ids[kSlots] = {};
+        std::uint32_t indexes[kSlots] = {}; // index + 1; 0 for an empty slot
+        bool Find(std::uint64_t id, std::uint16_t& index) const;
+        void Note(std::uint64_t id, std::uint16_t index);
+    };
 
     void FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to);
+    // The rows of parts read by FillAll into their logs' rows, in order.
+    static void JoinParts(std::span<const Source> sources, const std::vector<std::size_t>& firstRows,
+                          std::vector<Part>& parts);
+    void AddRow(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, std::uint64_t packed);
     std::string_view TextOf(const Row& row) const;
+    // The first line of the unit at offset, deciphered into a buffer of this thread's (valid
+    // until its next call on this thread), at most length bytes; empty when it is not there.
+    std::string_view DecipheredLine(std::uint64_t offset, std::size_t length) const;
     Kind KindOf(const Row& row) const { return (row.packed >> 62) == kHead ? kHead : kBytes; }
     void Push(std::int64_t time, std::uint32_t type, std::uint16_t thread, std::uint16_t indent, Kind kind,
               std::string_view text);
-    void PushLine(std::string_view line, std::int64_t time, bool continuation, bool external, std::uint64_t offset);
+    void PushLine(std::string_view line, std::int64_t time, Kind kind, bool external, std::uint64_t offset);
     // A kBytes row whose line scanned as formatted: its message and thread id text.
     bool ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const;
     // The index of a thread id in the table; false when the table is full.
@@ -132,9 +177,13 @@ private:
     std::unique_ptr<TextStore> m_Text;
     std::vector<std::uint64_t> m_Threads;
     std::unordered_map<std::uint64_t, std::uint16_t> m_ThreadIndex;
-    std::uint16_t m_LastThread = 0;
+    RecentThreads m_Recent;
+    // Set while this reads a part of another LogRows's log: the rows, texts and thread ids go
+    // into that one's.
+    Sharing* m_Sharing = nullptr;
     std::shared_ptr<const void> m_ExternalOwner;
     std::string_view m_External;
+    const HVX::BlowFish::CBlowFish* m_ExternalCipher = nullptr;
 };
 
 } // namespace HVX::LogViewer

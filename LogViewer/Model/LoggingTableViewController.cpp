@@ -2,12 +2,14 @@
 
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
+#include "LogViewer/Model/MergeByTime.h"
+#include "LogViewer/Model/RunOnThreads.h"
 #include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 namespace HVX::LogViewer {
 namespace {
@@ -121,12 +123,10 @@ void LoggingTableViewController::ReadLiveLogs()
     if (m_Choice == LogChoice::Remote || all) m_Sources.OpenRemote(remote);
     if (m_Choice == LogChoice::Utility || all) m_Sources.OpenUtility(utility);
     if (all) {
-        // Three logs, three threads: the enciphered ones cost the most, deciphering.
-        std::thread remoteReader([&] { m_Logs[1].FillFrom(remote.m_Logger, true); });
-        std::thread utilityReader([&] { m_Logs[2].FillFrom(utility.m_Logger, true); });
-        m_Logs[0].FillFrom(main.m_Logger, false);
-        remoteReader.join();
-        utilityReader.join();
+        const LogRows::Source sources[] = {{&m_Logs[0], &main.m_Logger, false},
+                                           {&m_Logs[1], &remote.m_Logger, true},
+                                           {&m_Logs[2], &utility.m_Logger, true}};
+        LogRows::FillAll(sources);
     } else if (m_Choice == LogChoice::Main) {
         m_Logs[0].FillFrom(main.m_Logger, false);
     } else {
@@ -140,33 +140,15 @@ void LoggingTableViewController::ReadLiveLogs()
 // on equal stamps the main log comes first, then remote, then utility.
 void LoggingTableViewController::Merge()
 {
-    m_Merged.clear();
     m_BaseCount = LogCount() == 1 ? LogAt(0).Size() : 0;
     if (LogCount() < 2) {
+        m_Merged.clear();
         m_Merged.shrink_to_fit();
         return;
     }
-    std::size_t total = 0;
-    for (int l = 0; l < LogCount(); ++l) total += std::min<std::size_t>(LogAt(l).Size(), kRowMask);
-    m_Merged.reserve(total);
-    std::vector<std::size_t> next(static_cast<std::size_t>(LogCount()), 0);
-    for (;;) {
-        int best = -1;
-        for (int l = 0; l < LogCount(); ++l) {
-            const LogRows& rows = LogAt(l);
-            const std::size_t n = next[static_cast<std::size_t>(l)];
-            if (n >= std::min<std::size_t>(rows.Size(), kRowMask)) continue;
-            if (best < 0 || rows.Time(n) < LogAt(best).Time(next[static_cast<std::size_t>(best)])) best = l;
-        }
-        if (best < 0) break;
-        const LogRows& rows = LogAt(best);
-        std::size_t& n = next[static_cast<std::size_t>(best)];
-        const std::size_t end = std::min<std::size_t>(rows.Size(), kRowMask);
-        do {
-            m_Merged.push_back((static_cast<std::uint32_t>(best) << kLogBits) | static_cast<std::uint32_t>(n));
-            ++n;
-        } while (n < end && !rows.StartsEntry(n));
-    }
+    std::vector<const LogRows*> logs;
+    for (int l = 0; l < LogCount(); ++l) logs.push_back(&LogAt(l));
+    MergeByTime(logs, kRowMask, kLogBits, m_Merged);
     m_BaseCount = m_Merged.size();
 }
 
@@ -214,16 +196,17 @@ template <typename Part>
 void LoggingTableViewController::InParts(std::size_t count, Part part) const
 {
     constexpr std::size_t kPartRows = std::size_t{1} << 16;
-    const unsigned threads = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 8);
+    const unsigned threads = CoreCount();
     if (count < 2 * kPartRows || threads < 2) {
         part(0, 0, count);
         return;
     }
-    std::vector<std::thread> workers;
     const std::size_t step = (count + threads - 1) / threads;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&part, t, step, count] { part(t, std::min(t * step, count), std::min((t + 1) * step, count)); });
-    for (std::thread& w : workers) w.join();
+    std::atomic<unsigned> next{0};
+    RunOnThreads(threads, [&] {
+        for (unsigned t; (t = next.fetch_add(1, std::memory_order_relaxed)) < threads;)
+            part(t, std::min(t * step, count), std::min((t + 1) * step, count));
+    });
 }
 
 void LoggingTableViewController::RebuildShown()
@@ -231,7 +214,7 @@ void LoggingTableViewController::RebuildShown()
     // Large logs are filtered in parts at once; each part starts with the verdict on the
     // entry its first row belongs to.
     const std::size_t count = BaseCount();
-    std::vector<std::vector<std::uint32_t>> parts(8);
+    std::vector<std::vector<std::uint32_t>> parts(CoreCount());
     InParts(count, [&](unsigned t, std::size_t from, std::size_t to) {
         std::size_t head = from;
         while (head > 0 && !BaseRef(head).rows->StartsEntry(BaseRef(head).row)) --head;
@@ -572,7 +555,7 @@ const std::vector<int>& LoggingTableViewController::MatchRows()
 {
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
-    std::vector<std::vector<int>> parts(8);
+    std::vector<std::vector<int>> parts(CoreCount());
     InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
         QString buffer;
         for (std::size_t row = from; row < to; ++row)

@@ -178,7 +178,7 @@ private:
     void RebuildShown();
     bool EntryPasses(const Ref& ref) const;
     void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
-    // Runs part(index, from, to) over [0, count) in parts on up to 8 threads at once.
+    // Runs part(index, from, to) over [0, count) in parts, one for each core, at once.
     template <typename Part>
     void InParts(std::size_t count, Part part) const;
     void ReadLiveLogs();

@@ -2,11 +2,15 @@
 // the same log into a stream that only counts. Logs are full (every slot holds an entry) and
 // live in shared segments of this process's own, removed at exit.
 //
-// With --compare the program instead runs its comparisons in rounds, ours and the peer
+// With --compare [NAME] the program instead runs its comparisons (those whose block name
+// contains NAME: refresh, memory, follow, file, all, filter) in rounds, ours and the peer
 // alternated: the refresh against the read-out, the memory the rows hold (10- and
-// 200-character texts) and a file view holds, All against one log, and the filter.
+// 200-character texts), the memory a file view holds (a dump, enciphered units, an archive)
+// against the file, All against one log, and the filter.
 
+#include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
+#include "Logging/LogFiles/ZipMembers.h"
 #include "LogViewer/Model/LogSources.h"
 #include "Logging/RingFollower/RingFollower.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
@@ -24,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -266,9 +271,11 @@ int MakeLog(const char* name, const char* dumpPath)
     return 0;
 }
 
-int Compare()
+// With a filter, only the comparisons whose block name contains it run ("all", "file", ...).
+int Compare(const std::string& filter)
 {
-    {
+    const auto wanted = [&](const char* block) { return filter.empty() || std::string(block).find(filter) != std::string::npos; };
+    if (wanted("refresh")) {
         FullLog& log = LogOf(1000000);
         Comparison c;
         HVX::LogViewer::LoggingTableViewController controller(log);
@@ -279,6 +286,7 @@ int Compare()
         c.Print("viewer RefreshLogging 1000000 x 256 vs OutputLoggingToStream", "s", 1, 3);
     }
     for (const std::size_t length : {std::size_t{10}, std::size_t{200}}) {
+        if (!wanted("memory")) break;
         FullLog log(1000000, length);
         const double text = static_cast<double>(FormattedBytes(log));
         Comparison c;
@@ -293,7 +301,7 @@ int Compare()
                                  " characters vs their formatted text";
         c.Print(name.c_str(), "MB", 1e6, 1.0);
     }
-    {
+    if (wanted("follow")) {
         // Follow: how long one step holds the log's read lock for 1000 new entries (the
         // follower copies the new slots under the lock, and nothing else); against 1 ms.
         FullLog& log = LogOf(1000000);
@@ -310,7 +318,7 @@ int Compare()
         }
         c.Print("viewer follow step of 1000 new entries (it bounds the read lock's hold) vs 1 ms", "ms", 1e-3, 1.0);
     }
-    {
+    if (wanted("file")) {
         // A dump of the main log, as spoolex writes it, opened as a file view.
         FullLog& log = LogOf(1000000);
         const std::string path = "/tmp/viewer_bench_dump_" + std::to_string(::getpid()) + ".log";
@@ -333,7 +341,60 @@ int Compare()
         std::filesystem::remove(path);
         memory.Print("viewer own memory (peak) of a file view of a 1000000-entry dump vs the file's size", "MB", 1e6, 0.5);
     }
-    {
+    if (wanted("file")) {
+        // The remote log's enciphered units as spoolex -D writes them, opened as a file view; and
+        // the viewer's own export of the main log, whose member is read into memory.
+        const std::string units = "/tmp/viewer_bench_units_" + std::to_string(::getpid()) + ".log";
+        const std::string archive = "/tmp/viewer_bench_archive_" + std::to_string(::getpid()) + ".zip";
+        {
+            FullLog log(1000000, 0, true);
+            EncryptedLogger remote;
+            log.OpenRemote(remote);
+            remote.m_Logger.WriteCurrentLogDataToFile(units.c_str());
+        }
+        HVX::LogViewer::LogArchiveExport exporter(LogOf(1000000));
+        if (!exporter.Save(QString::fromStdString(archive))) {
+            std::fprintf(stderr, "cannot export %s: %s\n", archive.c_str(), exporter.LastError().toStdString().c_str());
+            return 1;
+        }
+        // The member's size: what the archive holds of the main log, decompressed.
+        double memberSize = 0;
+        {
+            std::ifstream in(archive, std::ios::binary);
+            const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const HVX::Logging::LogFiles::ZipMembers zip(bytes);
+            for (std::uint64_t i = 0; i < zip.Count(); ++i)
+                if (!HVX::Logging::LogFiles::ZipMembers::IsMarkerOrDirectory(zip.Stat(i)))
+                    memberSize += static_cast<double>(zip.Stat(i).declaredSize);
+        }
+        const struct {
+            const std::string& path;
+            double size;
+            const char* name;
+        } views[] = {
+            {units, static_cast<double>(std::filesystem::file_size(units)),
+             "viewer own memory (peak) of a file view of a 1000000-entry enciphered unit file vs the file's size"},
+            {archive, memberSize,
+             "viewer own memory (peak) of a file view of an archive of a 1000000-entry log vs its member's size"},
+        };
+        for (const auto& view : views) {
+            Comparison memory;
+            for (int r = 0; r < kRounds; ++r) {
+                memory.ours.push_back(PeakAnonGrowthInChild([&] {
+                    HVX::LogViewer::FileLogs files;
+                    QString error;
+                    if (!HVX::LogViewer::ReadLogFile(QString::fromStdString(view.path), files, error))
+                        std::fprintf(stderr, "%s\n", error.toStdString().c_str());
+                    benchmark::DoNotOptimize(files.logs.size());
+                }));
+                memory.peer.push_back(view.size);
+            }
+            memory.Print(view.name, "MB", 1e6, 0.5);
+        }
+        std::filesystem::remove(units);
+        std::filesystem::remove(archive);
+    }
+    if (wanted("all") || wanted("filter")) {
         FullLog log(1000000, 0, true);
         using Choice = HVX::LogViewer::LoggingTableViewController::LogChoice;
         HVX::LogViewer::LoggingTableViewController one(log);
@@ -371,7 +432,7 @@ int Compare()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--compare") == 0) return Compare();
+        if (std::strcmp(argv[i], "--compare") == 0) return Compare(i + 1 < argc ? argv[i + 1] : "");
     if (argc == 4 && std::strcmp(argv[1], "--make-log") == 0) return MakeLog(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

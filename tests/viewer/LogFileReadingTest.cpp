@@ -41,6 +41,7 @@ TEST_F(FileReadingTest, PlainDumpUnitFileAndArchive)
 {
     const auto plain = tmp.Path() / "main.log";
     const auto units = tmp.Path() / "remote.log";
+    logs.WriteRemote("remote two, a NEEDLE\nits second line");
     {
         HVX::LogViewer::MainLogger main;
         logs.OpenMain(main);
@@ -52,25 +53,32 @@ TEST_F(FileReadingTest, PlainDumpUnitFileAndArchive)
     const auto archive = tmp.Path() / "all.zip";
     ASSERT_TRUE(HVX::LogViewer::LogArchiveExport(logs).Save(Path(archive)));
 
-    // The file's rows read as the live log's: the same text, the same fields.
+    // The file's rows read as the live log's: the same text, the same fields; a unit file's
+    // too, whose entries are deciphered from the file again whenever they are read.
     HVX::LogViewer::LoggingTableViewController live(logs);
     FileLogs files;
     QString error;
     ASSERT_TRUE(ReadLogFile(Path(plain), files, error)) << error.toStdString();
-    ASSERT_EQ(files.logs.size(), 1u);
-    EXPECT_EQ(files.names, QStringList{"main.log"});
-    ASSERT_EQ(files.logs[0].Size(), 3u);
-    for (std::size_t r = 0; r < 3; ++r) {
-        EXPECT_EQ(files.logs[0].FormattedLine(r), live.Line(static_cast<int>(r)).Raw());
-        EXPECT_EQ(files.logs[0].TypeOfLogging(r), live.Line(static_cast<int>(r)).typeOfLogging());
-        EXPECT_EQ(files.logs[0].ThreadIdText(r), live.Line(static_cast<int>(r)).threadId());
+    ASSERT_TRUE(ReadLogFile(Path(units), files, error)) << error.toStdString();
+    ASSERT_EQ(files.logs.size(), 2u);
+    EXPECT_EQ(files.names, (QStringList{"main.log", "remote.log"}));
+    for (const auto choice : {HVX::LogViewer::LoggingTableViewController::LogChoice::Main,
+                              HVX::LogViewer::LoggingTableViewController::LogChoice::Remote}) {
+        live.SetLogChoice(choice);
+        const LogRows& rows = files.logs[choice == HVX::LogViewer::LoggingTableViewController::LogChoice::Main ? 0 : 1];
+        ASSERT_EQ(rows.Size(), 3u);
+        for (std::size_t r = 0; r < 3; ++r) {
+            EXPECT_EQ(rows.FormattedLine(r), live.Line(static_cast<int>(r)).Raw());
+            EXPECT_EQ(rows.TypeOfLogging(r), live.Line(static_cast<int>(r)).typeOfLogging());
+            EXPECT_EQ(rows.ThreadIdText(r), live.Line(static_cast<int>(r)).threadId());
+            EXPECT_EQ(rows.Message(r), live.Line(static_cast<int>(r)).logging());
+        }
+        EXPECT_FALSE(rows.StartsEntry(2));
+        EXPECT_TRUE(rows.MessageContains(2, "SECOND"));
     }
     EXPECT_EQ(files.logs[0].Time(1), 1700000000001000);
-    EXPECT_FALSE(files.logs[0].StartsEntry(2));
-    EXPECT_TRUE(files.logs[0].MessageContains(2, "SECOND"));
-
-    ASSERT_TRUE(ReadLogFile(Path(units), files, error)) << error.toStdString();
-    EXPECT_EQ(Messages(files.logs[1]), QStringList{"remote entry"});
+    EXPECT_TRUE(files.logs[1].MessageContains(1, "needle"));
+    EXPECT_FALSE(files.logs[1].MessageContains(0, "needle"));
 
     ASSERT_TRUE(ReadLogFile(Path(archive), files, error)) << error.toStdString();
     ASSERT_EQ(files.logs.size(), 5u);
