@@ -608,7 +608,36 @@ void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphere
     const std::uint32_t count = std::min(to, logger.GetRecordCount());
     const std::uint32_t length = logger.GetRecordLength();
     const HVX::BlowFish::CBlowFish& cipher = HVX::Logging::EncryptedMemoryLogger::DefaultEncrypter();
-    std::vector<unsigned char> clear(enciphered ? length : 0);
+
+    // Enciphered entries are taken a batch at a time: their ciphertexts side by side and
+    // deciphered in one call, so that the cipher works on long runs of blocks (ECB blocks are
+    // independent) instead of a short tail per entry.
+    constexpr std::size_t kBatchEntries = 64;
+    struct Pending {
+        Head head;
+        std::size_t at = 0;       // where its ciphertext starts in the batch
+        std::uint32_t stored = 0; // 0: not deciphered, shown as the encryption error
+    };
+    std::vector<Pending> pending;
+    std::vector<unsigned char> batch;
+    if (enciphered) {
+        pending.reserve(kBatchEntries);
+        batch.reserve(kBatchEntries * length);
+    }
+    const auto flush = [&] {
+        if (!batch.empty()) cipher.Decrypt(batch.data(), batch.size(), HVX::BlowFish::CBlowFish::ECB);
+        for (const Pending& e : pending) {
+            if (e.stored == 0) {
+                const std::string_view error(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);
+                AppendEntry(e.head, error.substr(0, std::min<std::size_t>(error.size(), length > 0 ? length - 1 : 0)));
+                continue;
+            }
+            const char* text = reinterpret_cast<const char*>(batch.data() + e.at);
+            AppendEntry(e.head, std::string_view(text, std::min<std::size_t>(::strnlen(text, e.stored), length - 1)));
+        }
+        pending.clear();
+        batch.clear();
+    };
     for (std::uint32_t p = from; p < count; ++p) {
         const Record* record = logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p));
         if (record == nullptr) break;
@@ -624,18 +653,14 @@ void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphere
         // The stored form: a 16-bit ciphertext length, then whole cipher blocks.
         std::uint16_t cipherBytes = 0;
         if (length >= kLengthBytes + kCipherBlock) std::memcpy(&cipherBytes, area, kLengthBytes);
-        const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length >= kLengthBytes ? length - kLengthBytes : 0);
-        if (stored == 0 || stored % kCipherBlock != 0) {
-            const std::string_view error(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);
-            AppendEntry(head, error.substr(0, std::min<std::size_t>(error.size(), length > 0 ? length - 1 : 0)));
-            continue;
-        }
-        cipher.Decrypt(reinterpret_cast<const unsigned char*>(area) + kLengthBytes, clear.data(), stored,
-                       HVX::BlowFish::CBlowFish::ECB);
-        const std::size_t textLength =
-            std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(clear.data()), stored), length - 1);
-        AppendEntry(head, std::string_view(reinterpret_cast<const char*>(clear.data()), textLength));
+        std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length >= kLengthBytes ? length - kLengthBytes : 0);
+        if (stored % kCipherBlock != 0) stored = 0;
+        pending.push_back({head, batch.size(), stored});
+        const auto* cipherText = reinterpret_cast<const unsigned char*>(area) + kLengthBytes;
+        batch.insert(batch.end(), cipherText, cipherText + stored);
+        if (pending.size() == kBatchEntries) flush();
     }
+    flush();
 }
 
 std::string_view LogRows::TextOf(const Row& row) const

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -97,6 +98,36 @@ TEST(LogRowsTest, EncipheredLogReadsDeciphered)
         EXPECT_TRUE(rows.Message(0) == "remote needle" || rows.Message(0) == "utility entry");
         EXPECT_EQ(rows.TypeOfLogging(0), 2);
     }
+}
+
+// Enciphered entries are deciphered in batches: entries of every length, across batch ends, and
+// slots whose stored length does not fit read as the read-out shows them.
+TEST(LogRowsTest, EncipheredEntriesReadAsTheReadOutAcrossBatchesAndDamage)
+{
+    hvxtest::TestLogs logs;
+    HVX::LogViewer::EncryptedLogger logger;
+    logs.OpenRemote(logger);
+    const auto now = hvxtest::TestLogs::Now();
+    for (int i = 0; i < 300; ++i)
+        logger.m_Logger.LogStr(now, 2, 0x1f, 0, std::string(static_cast<std::size_t>(1 + i % 70), static_cast<char>('a' + i % 26)).c_str());
+    // Positions from the oldest slot: the ring's unwritten slots come first.
+    const auto first = static_cast<std::int32_t>(logger.m_Logger.GetRecordCount()) - 300;
+    ASSERT_GE(first, 0);
+    const std::uint16_t damaged[][2] = {{3, 5}, {64, 0}, {65, 0xFFFF}, {200, 12}};
+    for (const auto& d : damaged) {
+        auto* record = logger.m_Logger.GetEntryPtrByIndexFromOldest(first + d[0]);
+        ASSERT_NE(record, nullptr);
+        std::memcpy(reinterpret_cast<unsigned char*>(record) + sizeof *record, &d[1], sizeof d[1]);
+    }
+    LogRows rows;
+    rows.FillFrom(logger.m_Logger, true);
+    ASSERT_EQ(rows.Size(), 300u);
+    for (std::uint32_t r = 0; r < 300; ++r) {
+        SCOPED_TRACE(r);
+        const auto* record = logger.m_Logger.GetEntryPtrByIndexFromOldest(first + static_cast<std::int32_t>(r));
+        EXPECT_EQ(rows.Message(r).toStdString(), logger.m_Logger.DecipherText(record)); // as the logger reads its own
+    }
+    EXPECT_EQ(rows.Message(64).toStdString(), HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);
 }
 
 TEST(LogRowsTest, LongTextsAndManyRowsKeepTheirBytes)
