@@ -1,10 +1,13 @@
 #include "LogViewer/Model/LogFileReading.h"
 
+#include "LogViewer/Model/SpooledBytes.h"
+
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/ZipMembers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,17 +152,18 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
         const ZipMembers::Member member = zip.Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         const QString memberName = name + QStringLiteral(": ") + QString::fromStdString(member.name);
-        auto data = std::make_shared<std::vector<unsigned char>>();
+        // Decompressed into a temporary file and mapped, so that the view holds the member as
+        // it holds a file opened from disk.
+        auto data = std::make_shared<SpooledBytes>(QDir::tempPath().toStdString());
         std::string readError;
-        if (!zip.Read(i, *data, readError)) {
+        const bool read = zip.ReadInPieces(
+            i, [&data](std::span<const unsigned char> piece, std::string& e) { return data->Append(piece, e); }, readError);
+        if (!read || !data->Finish(readError)) {
             out.problems << memberName + QStringLiteral(": ") + QString::fromStdString(readError);
             continue;
         }
-        if (data->empty()) continue;
-        // Reading grows the buffer in steps past the member's size; the view keeps only the
-        // member.
-        data->shrink_to_fit();
-        const std::span<const unsigned char> memberBytes(data->data(), data->size());
+        const std::span<const unsigned char> memberBytes = data->Bytes();
+        if (memberBytes.empty()) continue;
         QString memberError;
         if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))
             out.problems << memberError;

@@ -70,6 +70,23 @@ bool ZipMembers::IsMarkerOrDirectory(const Member& member)
 bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const
 {
     out.clear();
+    // Room for what the header claims (up to 64 MiB); beyond that the vector grows with what
+    // really comes out, never with what is claimed.
+    if (m_Archive && index < m_Count)
+        out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>({Stat(index).declaredSize, m_Limit, 64u << 20})));
+    const bool ok = ReadInPieces(
+        index,
+        [&out](std::span<const unsigned char> piece, std::string&) {
+            out.insert(out.end(), piece.begin(), piece.end());
+            return true;
+        },
+        error);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool ZipMembers::ReadInPieces(std::uint64_t index, const PieceTaker& take, std::string& error) const
+{
     if (!m_Archive || index >= m_Count) {
         error = "no such member";
         return false;
@@ -85,34 +102,30 @@ bool ZipMembers::Read(std::uint64_t index, std::vector<unsigned char>& out, std:
         error = zip_strerror(m_Archive->zip);
         return false;
     }
-    // Room for what the header claims (up to 64 MiB) and one byte to see the end; beyond that
-    // grow with what really comes out, never with what is claimed.
-    std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(member.declaredSize, 64u << 20)) + 1;
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<unsigned char> piece(kPiece);
+    std::uint64_t total = 0;
     bool ok = true;
     for (;;) {
-        const std::size_t used = out.size();
-        if (used > m_Limit) {
+        const zip_int64_t got = zip_fread(file, piece.data(), piece.size());
+        if (got < 0) {
+            error = zip_file_strerror(file);
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        total += static_cast<std::uint64_t>(got);
+        if (total > m_Limit) {
             error = "member holds more than " + std::to_string(m_Limit) + " bytes uncompressed";
             ok = false;
             break;
         }
-        // Never more than one byte past the limit, whatever the member really holds.
-        const std::uint64_t room = m_Limit - used;
-        const std::size_t want = room < chunk ? static_cast<std::size_t>(room) + 1 : chunk;
-        out.resize(used + want);
-        const zip_int64_t got = zip_fread(file, out.data() + used, want);
-        chunk = std::min<std::size_t>(std::max<std::size_t>(chunk, used) * 2, std::size_t{256} << 20);
-        if (got < 0) {
-            error = zip_file_strerror(file);
+        if (!take(std::span<const unsigned char>(piece.data(), static_cast<std::size_t>(got)), error)) {
             ok = false;
-            out.resize(used);
             break;
         }
-        out.resize(used + static_cast<std::size_t>(got));
-        if (got == 0) break;
     }
     zip_fclose(file);
-    if (!ok) out.clear();
     return ok;
 }
 

@@ -5,6 +5,7 @@
 // refused, and reading a member never allocates more than it has really decompressed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,11 @@ public:
     // Decompresses member index whole into out. False, with error set, when it is over the limit,
     // damaged or cannot be read.
     bool Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const;
+    // The same, handing the decompressed bytes to take a piece at a time (at most 1 MiB each), so
+    // that they need not all be in memory at once. take returns false, with error set, to stop;
+    // Read then returns false too. The limit holds for the pieces together.
+    using PieceTaker = std::function<bool(std::span<const unsigned char> piece, std::string& error)>;
+    bool ReadInPieces(std::uint64_t index, const PieceTaker& take, std::string& error) const;
 
     // Members whose last path component is ".Mac" (the archive's marker) or that are directories.
     static bool IsMarkerOrDirectory(const Member& member);

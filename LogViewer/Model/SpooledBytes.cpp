@@ -1,0 +1,93 @@
+#include "LogViewer/Model/SpooledBytes.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace HVX::LogViewer {
+
+SpooledBytes::SpooledBytes(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    m_Fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+#endif
+}
+
+SpooledBytes::~SpooledBytes()
+{
+    if (m_Mapped != nullptr) ::munmap(m_Mapped, m_Size);
+    if (m_Fd >= 0) ::close(m_Fd);
+}
+
+bool SpooledBytes::Append(std::span<const unsigned char> piece, std::string& error)
+{
+    if (m_Fd >= 0) {
+        std::size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::pwrite(m_Fd, piece.data() + done, piece.size() - done, static_cast<off_t>(m_Size + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == piece.size()) {
+            m_Size += done;
+            return true;
+        }
+        // The folder filled up (or failed): the rest goes to memory, with what is written so far.
+        if (!MoveToMemory(error)) return false;
+    }
+    try {
+        m_Memory.insert(m_Memory.end(), piece.begin(), piece.end());
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    m_Size += piece.size();
+    return true;
+}
+
+bool SpooledBytes::MoveToMemory(std::string& error)
+{
+    try {
+        m_Memory.resize(m_Size);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < m_Size) {
+        const ssize_t n = ::pread(m_Fd, m_Memory.data() + done, m_Size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::string("cannot read back its temporary copy: ") + (n < 0 ? std::strerror(errno) : "cut short");
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(m_Fd);
+    m_Fd = -1;
+    return true;
+}
+
+bool SpooledBytes::Finish(std::string& error)
+{
+    if (m_Fd < 0 || m_Size == 0) return true;
+    void* mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, m_Fd, 0);
+    if (mapped == MAP_FAILED) return MoveToMemory(error);
+    m_Mapped = mapped;
+    return true;
+}
+
+std::span<const unsigned char> SpooledBytes::Bytes() const
+{
+    if (m_Mapped != nullptr) return {static_cast<const unsigned char*>(m_Mapped), m_Size};
+    return {m_Memory.data(), m_Memory.size()};
+}
+
+} // namespace HVX::LogViewer
