@@ -240,16 +240,12 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
 {
     if (atEnd) return bytes.size();
     if (kind == FileKind::Units) {
-        std::size_t pos = 0;
-        while (bytes.size() - pos >= kLengthBytes) {
-            std::uint16_t length = 0;
-            std::memcpy(&length, bytes.data() + pos, kLengthBytes);
-            const std::size_t end = pos + kLengthBytes + length + 1;
-            if (end > bytes.size()) break;
-            pos = end;
-            if (bytes[end - 1] != '\n') break; // framing lost: the reader reports it
+        for (std::size_t pos = 0;;) {
+            const long framed = FrameUnitAt(bytes, pos, nullptr);
+            if (framed == kUnitCutOff) return pos;
+            if (framed < 0) return bytes.size(); // the reader reports the lost framing, and reads no further
+            pos += kLengthBytes + static_cast<std::size_t>(framed) + 1;
         }
-        return pos;
     }
     const auto* base = reinterpret_cast<const char*>(bytes.data());
     LineHead head;

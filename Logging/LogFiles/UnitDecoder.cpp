@@ -37,18 +37,18 @@ long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::str
     const std::size_t left = bytes.size() - pos;
     if (left < kLengthBytes) {
         if (error != nullptr) *error = "truncated unit: 1 byte where a 2-byte length belongs";
-        return -1;
+        return kUnitCutOff;
     }
     const std::uint16_t length = LengthAt(bytes.data() + pos);
     if (left - kLengthBytes < std::size_t{length} + 1) {
         if (error != nullptr)
             *error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(left - kLengthBytes) +
                      " bytes left";
-        return -1;
+        return kUnitCutOff;
     }
     if (bytes[pos + kLengthBytes + length] != '\n') {
         if (error != nullptr) *error = "no line feed after a unit of length " + std::to_string(length);
-        return -1;
+        return kUnitUnframed;
     }
     return length;
 }

@@ -20,8 +20,11 @@
 
 namespace HVX::Logging::LogFiles {
 
-// The ciphertext length of the unit framed at pos of bytes, or -1 when its framing is lost (cut
-// off by the end of bytes, or no line feed after it); error, when given, then says how.
+// The ciphertext length of the unit framed at pos of bytes, or below 0 when its framing is lost:
+// kUnitCutOff when the end of bytes comes first (more may follow), kUnitUnframed when no line
+// feed follows it. error, when given, then says how.
+constexpr long kUnitCutOff = -2;
+constexpr long kUnitUnframed = -1;
 long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error);
 
 // Whether the deciphered unit clear (length bytes) gives a formatted line: its text up to the
