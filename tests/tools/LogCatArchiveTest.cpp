@@ -14,16 +14,7 @@ using namespace hvxtest;
 
 namespace {
 
-class LogCatArchiveTest : public LogCatWorld {
-protected:
-    void SetUp() override
-    {
-        LogCatWorld::SetUp();
-        WriteMainIni();
-        WriteRemoteIni();
-        WriteUtilityIni();
-    }
-};
+using LogCatArchiveTest = LogCatWorld;
 
 } // namespace
 

@@ -38,9 +38,6 @@ protected:
     void SetUp() override
     {
         LogCatWorld::SetUp();
-        WriteMainIni();
-        WriteRemoteIni();
-        WriteUtilityIni();
         std::filesystem::create_directories(Work() / "dump");
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// ToolWorld with hvx-log-cat: runs it, and builds log files of the test's own (with the
-// reader's Line and Unit).
+// ToolWorld with hvx-log-cat: the three logs' settings written, runs it, and builds log files of
+// the test's own (with the reader's Line and Unit).
 
 #include <string>
 #include <vector>
@@ -14,6 +14,14 @@ namespace hvxtest {
 
 class LogCatWorld : public ToolWorld {
 protected:
+    void SetUp() override
+    {
+        ToolWorld::SetUp();
+        WriteMainIni();
+        WriteRemoteIni();
+        WriteUtilityIni();
+    }
+
     ProcessResult LogCat(const std::vector<std::string>& args, const std::string& input = "") const
     {
         return RunProcess({LOGCAT_BINARY, args, Environment(), input, Work().string()});
