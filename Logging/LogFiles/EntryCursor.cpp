@@ -115,18 +115,16 @@ long EntryCursor::FrameUnit(std::size_t pos, bool report)
 
 bool EntryCursor::CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const
 {
-    const auto* chars = reinterpret_cast<const char*>(clear);
-    text = std::string_view(chars, ::strnlen(chars, length));
-    return !text.empty() && text.back() == '\n' && ParseLineHead(text, head);
+    text = UnitText(clear, length);
+    return !text.empty() && ParseLineHead(text, head);
 }
 
 bool EntryCursor::CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head,
                                    std::string_view& text) const
 {
     if (m_Fields == Fields::LinesOnly) return UnitLine(clear, length, text);
-    const auto* chars = reinterpret_cast<const char*>(clear);
-    text = std::string_view(chars, ::strnlen(chars, length));
-    return !text.empty() && text.back() == '\n' && ParseLineTime(text, head);
+    text = UnitText(clear, length);
+    return !text.empty() && ParseLineTime(text, head);
 }
 
 void EntryCursor::FrameBatch(UnitBatch& batch)

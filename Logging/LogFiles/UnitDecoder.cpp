@@ -55,9 +55,8 @@ long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::str
 
 bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line)
 {
-    const auto* chars = reinterpret_cast<const char*>(clear);
-    line = std::string_view(chars, ::strnlen(chars, length));
-    return !line.empty() && line.back() == '\n' && IsLineHead(line);
+    line = UnitText(clear, length);
+    return !line.empty() && IsLineHead(line);
 }
 
 std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vector<KeyCandidate>& keys)

@@ -7,6 +7,7 @@
 // counted bad. The checks themselves are here too, for both.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,8 +28,17 @@ constexpr long kUnitCutOff = -2;
 constexpr long kUnitUnframed = -1;
 long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error);
 
-// Whether the deciphered unit clear (length bytes) gives a formatted line: its text up to the
-// first NUL, ending in a line feed, with a well-formed head. line is set to that text.
+// The text of the deciphered unit clear (length bytes): up to its first NUL, and empty unless it
+// ends in a line feed.
+inline std::string_view UnitText(const unsigned char* clear, std::size_t length)
+{
+    const auto* chars = reinterpret_cast<const char*>(clear);
+    const std::string_view text(chars, ::strnlen(chars, length));
+    return !text.empty() && text.back() == '\n' ? text : std::string_view();
+}
+
+// Whether the deciphered unit clear (length bytes) gives a formatted line: its text (UnitText)
+// with a well-formed head. line is set to that text.
 bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line);
 
 // Of keys (not empty), the index of the one that deciphers most of the first units of bytes
