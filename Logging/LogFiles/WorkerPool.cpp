@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace HVX::Logging::LogFiles {
@@ -34,11 +35,13 @@ WorkerPool::~WorkerPool()
 void WorkerPool::StartWorkers()
 {
     m_Tried = true;
-    m_Threads.reserve(m_Wanted);
     try {
+        m_Threads.reserve(m_Wanted);
         while (m_Threads.size() < m_Wanted) m_Threads.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
         // Fewer workers, or none: the waiting thread does the rest.
+    } catch (const std::bad_alloc&) {
+        // No room to keep them: the same.
     }
 }
 
