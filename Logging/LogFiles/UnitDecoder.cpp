@@ -174,10 +174,10 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
         try {
             share.buffer = std::make_unique_for_overwrite<unsigned char[]>(share.cipherBytes);
             share.capacity = share.cipherBytes;
-        } catch (const std::bad_alloc& error) {
+        } catch (const std::bad_alloc&) {
             share.buffer.reset();
             share.capacity = 0;
-            share.failure = error.what();
+            share.failure = "out of memory";
             return;
         }
     }
