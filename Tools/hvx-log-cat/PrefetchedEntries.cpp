@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 namespace HVX::LogCat {
 
@@ -13,8 +14,13 @@ constexpr std::size_t kQueued = 3;
 } // namespace
 
 PrefetchedEntries::PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source)
-    : m_Inner(std::move(inner)), m_Source(std::move(source)), m_Thread([this] { Produce(); })
+    : m_Inner(std::move(inner)), m_Source(std::move(source))
 {
+    try {
+        m_Thread = std::thread([this] { Produce(); }); // once everything it uses is in place
+    } catch (const std::system_error&) {
+        m_Direct = true;
+    }
 }
 
 PrefetchedEntries::~PrefetchedEntries()
@@ -24,7 +30,7 @@ PrefetchedEntries::~PrefetchedEntries()
         m_Stop = true;
     }
     m_Changed.notify_all();
-    m_Thread.join();
+    if (m_Thread.joinable()) m_Thread.join();
 }
 
 bool PrefetchedEntries::Push(std::unique_ptr<Batch> batch)
@@ -75,6 +81,11 @@ void PrefetchedEntries::Produce()
 
 bool PrefetchedEntries::Next(Entry& entry)
 {
+    if (m_Direct) {
+        if (!m_Inner->Next(entry)) return false;
+        entry.source = m_Source;
+        return true;
+    }
     for (;;) {
         if (m_Current && m_Next < m_Current->entries.size()) {
             entry = m_Current->entries[m_Next++];

@@ -18,7 +18,8 @@ namespace HVX::LogCat {
 
 class PrefetchedEntries : public HVX::Logging::LogFiles::EntrySource {
 public:
-    // Starts reading inner at once; every entry's source becomes source.
+    // Starts reading inner at once; every entry's source becomes source. Where no thread can be
+    // had, Next reads inner itself.
     PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source);
     ~PrefetchedEntries() override; // stops the reading and waits for it
     PrefetchedEntries(const PrefetchedEntries&) = delete;
@@ -50,7 +51,8 @@ private:
     std::size_t m_Next = 0;
     bool m_Done = false;
     std::string m_Failure;
-    std::thread m_Thread; // last: started when everything else is in place
+    bool m_Direct = false; // no thread: inner is read by Next
+    std::thread m_Thread;
 };
 
 } // namespace HVX::LogCat
