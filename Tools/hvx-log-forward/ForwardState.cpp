@@ -94,6 +94,11 @@ StateRead ForwardState::Read() const
         p.m_Known = true;
         result.positions[source] = kept;
     }
+    // A read that failed part way is not the end of the file: the logs after it would start over.
+    if (in.bad()) {
+        result.error = "cannot read \"" + FilePath() + "\": " + Reason();
+        result.positions.clear();
+    }
     return result;
 }
 
