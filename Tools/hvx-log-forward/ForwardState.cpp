@@ -64,6 +64,13 @@ bool ForwardState::Prepare(std::string& error)
 StateRead ForwardState::Read() const
 {
     StateRead result;
+    // Looked at before it is opened: opening a FIFO would wait for a writer, and the forwarder
+    // would never start.
+    struct stat st {};
+    if (::stat(FilePath().c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        result.error = Quoted(FilePath()) + " is not a position file of this program (not a regular file)";
+        return result;
+    }
     std::ifstream in(FilePath());
     if (!in) {
         if (errno != ENOENT) result.error = "cannot read \"" + FilePath() + "\": " + Reason();
@@ -93,6 +100,11 @@ StateRead ForwardState::Read() const
         }
         p.m_Known = true;
         result.positions[source] = kept;
+    }
+    // A read that failed part way is not the end of the file: the logs after it would start over.
+    if (in.bad()) {
+        result.error = "cannot read \"" + FilePath() + "\": " + Reason();
+        result.positions.clear();
     }
     return result;
 }

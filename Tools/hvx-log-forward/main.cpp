@@ -1,11 +1,26 @@
+#include <cstring>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Tools/hvx-log-forward/ForwardRun.h"
+#include "Util/AtomicFileWriter.h"
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    return HVX::Forward::Run(args, std::cout, std::cerr);
+    // Only the help and the version go to standard output; one that does not arrive there
+    // fails the run, as in the other tools.
+    std::ostringstream out;
+    const int status = HVX::Forward::Run(args, out, std::cerr);
+    const std::string text = out.str();
+    if (const int error = HVX::Util::WriteAllToFd(STDOUT_FILENO, text.data(), text.size()); error != 0) {
+        std::cerr << "hvx-log-forward: cannot write to standard output: " << std::strerror(error) << '\n';
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }

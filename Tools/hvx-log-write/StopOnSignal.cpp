@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -50,8 +51,13 @@ void StopOnSignal::TakeSignals()
 {
     for (;;) {
         pollfd fds[2] = {{m_SignalFd, POLLIN, 0}, {m_WakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) continue; // EINTR
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return; // the signals then wait, blocked, for the run's end: still never inside an entry
+        }
         if ((fds[1].revents & POLLIN) != 0) return;
+        // A descriptor that can no longer be polled would wake this loop forever.
+        if (((fds[0].revents | fds[1].revents) & (POLLERR | POLLNVAL)) != 0) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
         signalfd_siginfo info{};
         if (::read(m_SignalFd, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;

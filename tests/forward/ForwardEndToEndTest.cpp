@@ -414,6 +414,12 @@ TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
     const auto help = hvxtest::RunProcess({FORWARD_BINARY, {"--help"}, Environment(), "", ""});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--target"), std::string::npos);
+    // A help that cannot reach standard output is a failed run.
+    const std::string full = std::string("exec '") + FORWARD_BINARY + "' --help >/dev/full";
+    const auto lost = hvxtest::RunProcess({"/bin/sh", {"-c", full}, Environment(), "", ""});
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_TRUE(lost.err.ends_with("hvx-log-forward: cannot write to standard output: No space left on device\n"))
+        << lost.err;
 
     WriteLogSettings(1000, 1000);
     StartCollector();

@@ -116,6 +116,10 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
     std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
+    // A FIFO in its place is refused at once, not waited on.
+    std::filesystem::remove(state.FilePath());
+    ASSERT_EQ(::mkfifo(state.FilePath().c_str(), 0600), 0);
+    EXPECT_NE(state.Read().error.find("not a regular file"), std::string::npos);
 }
 
 TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
