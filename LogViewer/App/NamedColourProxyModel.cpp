@@ -44,15 +44,34 @@ double NamedColourProxyModel::Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QVariant NamedColourProxyModel::data(const QModelIndex& index, int role) const
+namespace {
+
+QVariant Painted(const QVariant& value, int role)
 {
-    const QVariant value = QIdentityProxyModel::data(index, role);
     if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) &&
         value.canConvert<LoggingTableViewController::NamedColour>() && value.isValid()) {
         const auto colour = value.value<LoggingTableViewController::NamedColour>();
-        return QBrush(role == Qt::BackgroundRole ? BackgroundColourOf(colour) : ColourOf(colour));
+        return QBrush(role == Qt::BackgroundRole ? NamedColourProxyModel::BackgroundColourOf(colour)
+                                                 : NamedColourProxyModel::ColourOf(colour));
     }
     return value;
+}
+
+} // namespace
+
+QVariant NamedColourProxyModel::data(const QModelIndex& index, int role) const
+{
+    return Painted(QIdentityProxyModel::data(index, role), role);
+}
+
+void NamedColourProxyModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    if (sourceModel() == nullptr || !index.isValid()) {
+        for (QModelRoleData& roleData : roleDataSpan) roleData.clearData();
+        return;
+    }
+    sourceModel()->multiData(mapToSource(index), roleDataSpan);
+    for (QModelRoleData& roleData : roleDataSpan) roleData.setData(Painted(roleData.data(), roleData.role()));
 }
 
 } // namespace HVX::LogViewer

@@ -29,6 +29,8 @@ public:
     static double Contrast(const QColor& a, const QColor& b);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Passes the whole request on, so that the controller answers a cell's roles in one go.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 };
 
 } // namespace HVX::LogViewer

@@ -456,6 +456,7 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool
         Push(time, static_cast<std::uint32_t>(type), threadHint, messageHint, kind, line);
         return;
     }
+    if (offset >> kOffsetBits != 0) return; // past 256 GiB of a file: the offset has no room in the row
     const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
     AddRow(time, static_cast<std::uint32_t>(type), threadHint, messageHint,
                          offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));

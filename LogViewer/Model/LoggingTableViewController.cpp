@@ -740,6 +740,16 @@ std::vector<LoggingTableViewController::RowColours> LoggingTableViewController::
     return all;
 }
 
+namespace {
+
+QVariant ColourData(const LoggingTableViewController::RowColours& colours, int role)
+{
+    if (role == Qt::ForegroundRole) return QVariant::fromValue(colours.text);
+    return colours.background ? QVariant::fromValue(*colours.background) : QVariant();
+}
+
+} // namespace
+
 int LoggingTableViewController::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid()) return 0;
@@ -762,14 +772,26 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
         if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
         return ref.rows->Value(ref.row, column);
     }
-    case Qt::BackgroundRole: {
-        const auto background = ColoursOfRow(index.row()).background;
-        return background ? QVariant::fromValue(*background) : QVariant();
-    }
-    case Qt::ForegroundRole:
-        return QVariant::fromValue(ColoursOfRow(index.row()).text);
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole: return ColourData(ColoursOfRow(index.row()), role);
     default:
         return {};
+    }
+}
+
+void LoggingTableViewController::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    std::optional<RowColours> colours;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        const int role = roleData.role();
+        if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) {
+            roleData.setData(data(index, role));
+        } else if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+            roleData.clearData();
+        } else {
+            if (!colours) colours = ColoursOfRow(index.row());
+            roleData.setData(ColourData(*colours, role));
+        }
     }
 }
 

@@ -148,6 +148,9 @@ public:
     // DisplayRole: the column's property; BackgroundRole and ForegroundRole: a NamedColour
     // (no background value where none is drawn).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // As data, role by role; a painted cell asks for both colour roles at once, and the row's
+    // colours (a search over its text) are worked out once for the two.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 signals:

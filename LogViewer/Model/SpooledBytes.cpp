@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace HVX::LogViewer {
 
@@ -77,10 +78,22 @@ bool SpooledBytes::MoveToMemory(std::string& error)
 
 bool SpooledBytes::Finish(std::string& error)
 {
-    if (m_Fd < 0 || m_Size == 0) return true;
-    void* mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, m_Fd, 0);
-    if (mapped == MAP_FAILED) return MoveToMemory(error);
-    m_Mapped = mapped;
+    if (m_Fd < 0) return true;
+    if (m_Size > 0) {
+        void* mapped = ::mmap(nullptr, m_Size, PROT_READ, MAP_PRIVATE, m_Fd, 0);
+        if (mapped == MAP_FAILED) return MoveToMemory(error);
+        m_Mapped = mapped;
+    }
+    // The mapping keeps the file; its descriptor is not held for as long as the bytes are
+    // shown (an archive of many members would use up the process's descriptors).
+    const int fd = std::exchange(m_Fd, -1);
+    if (::close(fd) != 0) {
+        error = std::string("cannot keep its temporary copy: ") + std::strerror(errno);
+        if (m_Mapped != nullptr) ::munmap(m_Mapped, m_Size);
+        m_Mapped = nullptr;
+        m_Size = 0;
+        return false;
+    }
     return true;
 }
 

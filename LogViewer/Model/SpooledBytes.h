@@ -25,7 +25,7 @@ public:
     // Ends the writing; the bytes are then Bytes() until this object goes.
     bool Finish(std::string& error);
     std::span<const unsigned char> Bytes() const;
-    bool InMemory() const { return m_Fd < 0; }
+    bool InMemory() const { return m_Fd < 0 && m_Mapped == nullptr; }
 
 private:
     bool MoveToMemory(std::string& error); // after a failed write: what was written is read back

@@ -26,7 +26,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -197,12 +196,7 @@ def remove_segments(*parts):
 
 
 def main():
-    build = sys.argv[1]
-    bench = os.path.join(build, "bench/viewer/bench_viewer")
-    viewer = os.path.join(build, "LogViewer/App/HVX-Log-Viewer-test")
-    work = tempfile.mkdtemp(prefix="viewer-filter-")
-    name = f"viewer_fl_{os.getpid()}"
-    dump = os.path.join(work, "dump.log")
+    bench, viewer, work, name, dump = first_paint.setting_up("viewer-filter-", "fl")
     shots = os.environ.get("HVX_BENCH_SHOTS")
     # Ours on the file keeps a small live main log of its own beside it; ours on the live log
     # shows the log the dump was made from.

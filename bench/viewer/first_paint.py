@@ -144,13 +144,17 @@ def make_log(bench, name, dump):
     return subprocess.Popen([bench, "--make-log", name, dump], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
 
-def main():
+def setting_up(prefix, tag):
+    """From the build folder (the first argument): the benchmark's log maker, the viewer, a
+    fresh work folder named by prefix, a log name unique to this run, and its dump's path."""
     build = sys.argv[1]
-    bench = os.path.join(build, "bench/viewer/bench_viewer")
-    viewer = os.path.join(build, "LogViewer/App/HVX-Log-Viewer-test")
-    work = tempfile.mkdtemp(prefix="viewer-first-paint-")
-    name = f"viewer_fp_{os.getpid()}"
-    dump = os.path.join(work, "dump.log")
+    work = tempfile.mkdtemp(prefix=prefix)
+    return (os.path.join(build, "bench/viewer/bench_viewer"), os.path.join(build, "LogViewer/App/HVX-Log-Viewer-test"),
+            work, f"viewer_{tag}_{os.getpid()}", os.path.join(work, "dump.log"))
+
+
+def main():
+    bench, viewer, work, name, dump = setting_up("viewer-first-paint-", "fp")
     env = viewer_environment(work, name, 1000000)
     maker = make_log(bench, name, dump)
     try:

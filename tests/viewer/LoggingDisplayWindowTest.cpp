@@ -84,6 +84,14 @@ TEST_F(WindowTest, TableShowsTheLayoutsColumnsWithColouredRows)
     EXPECT_EQ(shown->data(shown->index(0, 3), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 0));
     EXPECT_EQ(shown->data(shown->index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 0));
     EXPECT_FALSE(shown->data(shown->index(1, 0), Qt::BackgroundRole).isValid());
+    // The painter asks for a cell's roles in one go; the answers are those of data().
+    for (const int row : {0, 1}) {
+        QModelRoleData roles[] = {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::BackgroundRole),
+                                  QModelRoleData(Qt::ForegroundRole)};
+        shown->multiData(shown->index(row, 3), roles);
+        for (const QModelRoleData& role : roles)
+            EXPECT_EQ(role.data(), shown->data(shown->index(row, 3), role.role())) << row << " " << role.role();
+    }
     EXPECT_EQ(w->RowCountText(), "10 rows");
     EXPECT_EQ(w->TableView()->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 }

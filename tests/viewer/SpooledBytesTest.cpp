@@ -41,10 +41,15 @@ TEST(SpooledBytes, KeepsItsBytesInATemporaryFileOrElseInMemory)
     const auto bytes = Pattern(3 * 1024 * 1024 + 17);
     hvxtest::TempDir tmp;
     {
+        const auto descriptors = [] {
+            return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+        };
+        const auto before = descriptors();
         SpooledBytes spool(tmp.Str());
         SpoolAndCompare(spool, bytes);
         EXPECT_FALSE(spool.InMemory());
         EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())); // the file has no name
+        EXPECT_EQ(descriptors(), before); // the mapping holds the file, no descriptor
     }
     {
         SpooledBytes spool((tmp.Path() / "missing").string());
