@@ -8,16 +8,18 @@
 namespace HVX::Util {
 namespace {
 
+// Never destroyed: detached snapshot threads may still report while the process ends, after
+// function-local statics are gone.
 std::mutex& SinkMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 SystemLogSink& Sink()
 {
-    static SystemLogSink sink;
-    return sink;
+    static auto* sink = new SystemLogSink;
+    return *sink;
 }
 
 } // namespace

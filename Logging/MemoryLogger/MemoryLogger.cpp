@@ -218,7 +218,7 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
             entry = heapEntry.get();
         }
         std::memcpy(entry, &head, RecordHeaderSize);
-        std::memcpy(entry + RecordHeaderSize, text, textLength);
+        if (textLength != 0) std::memcpy(entry + RecordHeaderSize, text, textLength); // text may be null
         std::memset(entry + RecordHeaderSize + textLength, 0, m_RecordLength - textLength);
         PrepareEntryForSubmittal(reinterpret_cast<recordHeader*>(entry));
         std::memcpy(slot, entry, WrittenHeadSize);

@@ -88,8 +88,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
             if (!counted) {
                 // Written by something that keeps no count: the indices tell at most one lap.
                 batch.m_Exact = false;
-                const MemoryLogger::recordHeader* at = m_Logger.GetSlotByIndex(slot);
-                const bool overwritten = !Holds(at, m_Position) && ReadHead(at).timeStamp != 0;
+                const bool overwritten = Replaced(m_Logger.GetSlotByIndex(slot), m_Position);
                 since = byIndex + (overwritten ? std::uint64_t{count} : 0);
             } else if (byCount > writes - 1u || (byCount < count && Replaced(m_Logger.GetSlotByIndex(slot), m_Position))) {
                 // The log was made anew after the position was taken (it has fewer writes than
@@ -105,8 +104,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
                 // The count moved other than by writes (a whole block imported over this one):
                 // the position's entry tells whether the ring went past it.
                 batch.m_Exact = false;
-                const MemoryLogger::recordHeader* at = m_Logger.GetSlotByIndex(slot);
-                const bool overwritten = !Holds(at, m_Position) && ReadHead(at).timeStamp != 0;
+                const bool overwritten = Replaced(m_Logger.GetSlotByIndex(slot), m_Position);
                 since = byIndex + (overwritten ? std::uint64_t{count} : 0);
             }
         }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 
 namespace HVX::SharedMemory {
 namespace {
@@ -121,7 +122,7 @@ SharedMemory::Impl::Impl(const char* name, unsigned long dataSize) : m_Name(name
 void SharedMemory::Impl::Fail(const char* operation, int error, bool existing)
 {
     m_FailedOperation = operation;
-    m_FailureReason = std::strerror(error);
+    m_FailureReason = std::generic_category().message(error); // std::strerror is not thread-safe
     m_ExistsButCannotBeOpened = existing;
 }
 

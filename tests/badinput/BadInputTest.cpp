@@ -52,7 +52,6 @@ protected:
         WriteRemoteIni();
     }
 
-    std::string GlobalMain() const { return "Global\\" + MainName(); }
     std::string Wrote(const std::string& name, const char* geometry) const
     {
         return "hvx-log-write: wrote 1 entry to the main log \"" + name + "\" (" + geometry + ")\n";

@@ -65,6 +65,8 @@ protected:
 
     std::filesystem::path TempRoot() const { return Work().parent_path(); }
     std::string Suffix() const { return RemoteName().substr(std::string("TRMemVw").size()); }
+    // The segment a process-wide opening of the main log uses.
+    std::string GlobalMain() const { return "Global\\" + MainName(); }
 
     Outcome Run(const RunSetup& how) const
     {

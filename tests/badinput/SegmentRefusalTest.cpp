@@ -32,8 +32,6 @@ protected:
         WriteRemoteIni();
     }
 
-    std::string GlobalMain() const { return "Global\\" + MainName(); }
-
     // Root opens every segment whatever its mode, so a refused opening needs another user:
     // there the programs run as nobody (65534), which must be able to read the test's folders.
     static bool AsRoot() { return ::geteuid() == 0; }

@@ -88,6 +88,15 @@ TEST(EncryptedMemoryLogger, StoresLengthAndCiphertextAndNoClearText)
     }
 }
 
+// A null text is stored as an empty one (and is never handed to a copy).
+TEST(EncryptedMemoryLogger, NullTextIsStoredAsAnEmptyOne)
+{
+    EncryptedLog empty(1000, 256), null(1000, 256);
+    ASSERT_TRUE(empty.m_Logger.LogStr(SampleTime(), 1, 2, 0, ""));
+    ASSERT_TRUE(null.m_Logger.LogStr(SampleTime(), 1, 2, 0, nullptr));
+    EXPECT_EQ(Bytes(null.TextArea(0), null.TextArea(0) + 256), Bytes(empty.TextArea(0), empty.TextArea(0) + 256));
+}
+
 TEST(EncryptedMemoryLogger, OutputUnitDeciphersToThePlainLineWithNulAndPadding)
 {
     for (const auto* text : {"", "a 64-character text to show what one ordinary log entry takes..", "x"}) {
