@@ -472,17 +472,20 @@ bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::strin
     return true;
 }
 
-void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered)
+void LogRows::FillFrom(const HVX::Logging::MemoryLogger& logger)
 {
-    const Source source{this, &logger, enciphered};
+    const Source source{this, &logger};
     FillAll({&source, 1});
 }
 
 void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
 {
     std::vector<std::uint32_t> counts(sources.size(), 0);
+    std::vector<const HVX::BlowFish::CBlowFish*> ciphers(sources.size(), nullptr);
     std::uint64_t total = 0;
     for (std::size_t s = 0; s < sources.size(); ++s) {
+        if (const auto* encrypted = dynamic_cast<const HVX::Logging::EncryptedMemoryLogger*>(sources[s].logger))
+            ciphers[s] = &encrypted->Encrypter();
         if (sources[s].logger->IsAttached()) counts[s] = sources[s].logger->GetRecordCount();
         total += counts[s];
     }
@@ -491,7 +494,7 @@ void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
         for (std::size_t s = 0; s < sources.size(); ++s) {
             if (counts[s] == 0) continue;
             sources[s].rows->Reserve(sources[s].rows->Size() + counts[s]);
-            sources[s].rows->FillRange(*sources[s].logger, sources[s].enciphered, 0, counts[s]);
+            sources[s].rows->FillRange(*sources[s].logger, ciphers[s], 0, counts[s]);
         }
         return;
     }
@@ -508,7 +511,7 @@ void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
     }
     for (const bool enciphered : {true, false}) {
         for (std::size_t s = 0; s < sources.size(); ++s) {
-            if (sources[s].enciphered != enciphered) continue;
+            if ((ciphers[s] != nullptr) != enciphered) continue;
             for (std::uint32_t from = 0; from < counts[s]; from += std::min(kPartEntries, counts[s] - from)) {
                 Part& part = parts.emplace_back();
                 part.source = s;
@@ -545,7 +548,7 @@ void LogRows::FillAll(std::span<const Source> sources, unsigned threads)
             Part& part = parts[p];
             const Source& source = sources[part.source];
             sharing[part.source].BeginPart(part);
-            readers[part.source].FillRange(*source.logger, source.enciphered, part.from, part.to);
+            readers[part.source].FillRange(*source.logger, ciphers[part.source], part.from, part.to);
             sharing[part.source].EndPart();
         }
         for (LogRows& reader : readers) reader.m_Sharing = nullptr;
@@ -602,13 +605,14 @@ void LogRows::JoinParts(std::span<const Source> sources, const std::vector<std::
     }
 }
 
-void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to)
+void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, const HVX::BlowFish::CBlowFish* cipher,
+                        std::uint32_t from, std::uint32_t to)
 {
     using Record = HVX::Logging::MemoryLogger::recordHeader;
     if (!logger.IsAttached()) return;
     const std::uint32_t count = std::min(to, logger.GetRecordCount());
     const std::uint32_t length = logger.GetRecordLength();
-    const HVX::BlowFish::CBlowFish& cipher = HVX::Logging::EncryptedMemoryLogger::DefaultEncrypter();
+    const bool enciphered = cipher != nullptr;
 
     // Enciphered entries are taken a batch at a time: their ciphertexts side by side and
     // deciphered in one call, so that the cipher works on long runs of blocks (ECB blocks are
@@ -626,7 +630,7 @@ void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphere
         batch.reserve(kBatchEntries * length);
     }
     const auto flush = [&] {
-        if (!batch.empty()) cipher.Decrypt(batch.data(), batch.size(), HVX::BlowFish::CBlowFish::ECB);
+        if (!batch.empty()) cipher->Decrypt(batch.data(), batch.size(), HVX::BlowFish::CBlowFish::ECB);
         for (const Pending& e : pending) {
             if (e.stored == 0) {
                 const std::string_view error(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);

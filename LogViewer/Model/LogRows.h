@@ -73,16 +73,15 @@ public:
     void AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
                               const HVX::BlowFish::CBlowFish& cipher);
 
-    // Reads every entry of a log, oldest first, after the rows already held (the rows of a
-    // plain log; an enciphered log is deciphered with the default key). A detached logger
-    // gives no rows. A large log is read in parts by several threads at once.
-    void FillFrom(const HVX::Logging::MemoryLogger& logger, bool enciphered);
+    // Reads every entry of a log, oldest first, after the rows already held. An
+    // EncryptedMemoryLogger's texts are deciphered with its own cipher (each source has its
+    // key). A detached logger gives no rows. A large log is read in parts by several threads.
+    void FillFrom(const HVX::Logging::MemoryLogger& logger);
 
     // One log for FillAll.
     struct Source {
         LogRows* rows;
         const HVX::Logging::MemoryLogger* logger;
-        bool enciphered;
     };
     // FillFrom for each source (each with rows of its own), all of them on one set of threads
     // sized to the machine: the logs are cut into parts that the threads take in turn, the
@@ -151,7 +150,9 @@ private:
         void Note(std::uint64_t id, std::uint16_t index);
     };
 
-    void FillRange(const HVX::Logging::MemoryLogger& logger, bool enciphered, std::uint32_t from, std::uint32_t to);
+    // cipher: the log's, or null for a plain log.
+    void FillRange(const HVX::Logging::MemoryLogger& logger, const HVX::BlowFish::CBlowFish* cipher, std::uint32_t from,
+                   std::uint32_t to);
     // The rows of parts read by FillAll into their logs' rows, in order.
     static void JoinParts(std::span<const Source> sources, const std::vector<std::size_t>& firstRows,
                           std::vector<Part>& parts);

@@ -105,7 +105,7 @@ LineOfLogging LoggingTableViewController::Line(int row) const
 void LoggingTableViewController::FillFrom(MainLogger& logger)
 {
     m_Logs.resize(1);
-    m_Logs[0].FillFrom(logger.m_Logger, false);
+    m_Logs[0].FillFrom(logger.m_Logger);
     Merge();
 }
 
@@ -123,14 +123,13 @@ void LoggingTableViewController::ReadLiveLogs()
     if (m_Choice == LogChoice::Remote || all) m_Sources.OpenRemote(remote);
     if (m_Choice == LogChoice::Utility || all) m_Sources.OpenUtility(utility);
     if (all) {
-        const LogRows::Source sources[] = {{&m_Logs[0], &main.m_Logger, false},
-                                           {&m_Logs[1], &remote.m_Logger, true},
-                                           {&m_Logs[2], &utility.m_Logger, true}};
+        const LogRows::Source sources[] = {
+            {&m_Logs[0], &main.m_Logger}, {&m_Logs[1], &remote.m_Logger}, {&m_Logs[2], &utility.m_Logger}};
         LogRows::FillAll(sources);
     } else if (m_Choice == LogChoice::Main) {
-        m_Logs[0].FillFrom(main.m_Logger, false);
+        m_Logs[0].FillFrom(main.m_Logger);
     } else {
-        m_Logs[0].FillFrom((m_Choice == LogChoice::Remote ? remote : utility).m_Logger, true);
+        m_Logs[0].FillFrom((m_Choice == LogChoice::Remote ? remote : utility).m_Logger);
     }
     for (LogRows& log : m_Logs) log.Shrink();
     Merge();

@@ -41,6 +41,9 @@ public:
     // The cipher every encrypted log starts with: key built from EncryptionKeyA and
     // EncryptionKeyB, chaining block EncryptionChainBlock. The key schedule runs once per process.
     static const HVX::BlowFish::CBlowFish& DefaultEncrypter();
+    // The cipher this log's texts are enciphered and deciphered with (the default one unless
+    // setEncrypter installed another, as the remote and utility sources do).
+    const HVX::BlowFish::CBlowFish& Encrypter() const { return m_Encrypter; }
 
     // Enciphers the entry's text area in place into the stored form.
     void PrepareEntryForSubmittal(recordHeader* entry) override;

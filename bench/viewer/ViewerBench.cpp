@@ -13,6 +13,7 @@
 #include "Logging/LogFiles/ZipMembers.h"
 #include "LogViewer/Model/LogSources.h"
 #include "Logging/RingFollower/RingFollower.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestSegments.h"
 
@@ -84,13 +85,18 @@ public:
         Fill(utility.m_Logger, textLength, 2);
     }
     void OpenMain(MainLogger& logger) override { logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global); }
+    // The enciphered logs with the cipher of the product's sources, as their writers install it.
     void OpenRemote(EncryptedLogger& logger) override
     {
-        if (m_Enciphered) logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!m_Enciphered) return;
+        logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global);
+        logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     void OpenUtility(EncryptedLogger& logger) override
     {
-        if (m_Enciphered) logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!m_Enciphered) return;
+        logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global);
+        logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     std::shared_ptr<void> HoldForClearing() override { return nullptr; }
 
@@ -107,6 +113,8 @@ private:
         }
     }
 
+    HVX::BlowFish::CBlowFish m_SourceCipher =
+        HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
     std::string m_Name;
     std::string m_Remote;
     std::string m_Utility;

@@ -72,14 +72,14 @@ TEST(LogRowsTest, RowsReadAsTheSplitFormattedLines)
     for (const auto& e : entries) logger.m_Logger.LogStr(now, e.type, 0x1f, e.indent, e.text);
 
     LogRows rows;
-    rows.FillFrom(logger.m_Logger, false);
+    rows.FillFrom(logger.m_Logger);
     ExpectSameRows(rows, ReferenceLines(logger.m_Logger));
     EXPECT_TRUE(rows.StartsEntry(0));
     EXPECT_FALSE(rows.StartsEntry(6)); // "continued needle"
 
     // A second fill replaces the rows.
     rows.Clear();
-    rows.FillFrom(logger.m_Logger, false);
+    rows.FillFrom(logger.m_Logger);
     rows.Shrink();
     ExpectSameRows(rows, ReferenceLines(logger.m_Logger));
 }
@@ -93,7 +93,7 @@ TEST(LogRowsTest, EncipheredLogReadsDeciphered)
         HVX::LogViewer::EncryptedLogger logger;
         (logs.*open)(logger);
         LogRows rows;
-        rows.FillFrom(logger.m_Logger, true);
+        rows.FillFrom(logger.m_Logger);
         ASSERT_GE(rows.Size(), 1u);
         EXPECT_TRUE(rows.Message(0) == "remote needle" || rows.Message(0) == "utility entry");
         EXPECT_EQ(rows.TypeOfLogging(0), 2);
@@ -120,7 +120,7 @@ TEST(LogRowsTest, EncipheredEntriesReadAsTheReadOutAcrossBatchesAndDamage)
         std::memcpy(reinterpret_cast<unsigned char*>(record) + sizeof *record, &d[1], sizeof d[1]);
     }
     LogRows rows;
-    rows.FillFrom(logger.m_Logger, true);
+    rows.FillFrom(logger.m_Logger);
     ASSERT_EQ(rows.Size(), 300u);
     for (std::uint32_t r = 0; r < 300; ++r) {
         SCOPED_TRACE(r);
@@ -163,7 +163,7 @@ TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
         logger.m_Logger.LogStr(now, 2, 0x100 + i % 5, 0, text.c_str());
     }
     LogRows rows;
-    rows.FillFrom(logger.m_Logger, false);
+    rows.FillFrom(logger.m_Logger);
     ASSERT_EQ(rows.Size(), kEntries + kEntries / 1000);
     std::size_t row = 0;
     for (std::uint32_t i = 0; i < kEntries; ++i, ++row) {

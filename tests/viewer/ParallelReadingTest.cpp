@@ -90,6 +90,7 @@ public:
         m_Remover.AddLog(m_Name);
         if (enciphered) {
             m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global);
+            hvxtest::TestLogs::UseSourceCipher(m_Encrypted.m_Logger);
         } else {
             m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global);
         }
@@ -107,7 +108,6 @@ public:
     {
         return m_Enciphered ? static_cast<HVX::Logging::MemoryLogger&>(m_Encrypted.m_Logger) : m_Main.m_Logger;
     }
-    bool Enciphered() const { return m_Enciphered; }
 
 private:
     std::string m_Name;
@@ -126,7 +126,12 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
     // two threads read all the parts, each going from log to log.
     BigLog logs[] = {{false, 30000, 97}, {true, 20000, 2, 1}, {true, 30000, 1000, 2, 5000, 15000}};
     std::vector<LogRows> alone(3);
-    for (std::size_t l = 0; l < 3; ++l) alone[l].FillFrom(logs[l].Logger(), logs[l].Enciphered());
+    for (std::size_t l = 0; l < 3; ++l) {
+        alone[l].FillFrom(logs[l].Logger());
+        // Deciphered with the log's own cipher.
+        ASSERT_GT(alone[l].Size(), 0u);
+        EXPECT_EQ(alone[l].Message(0).toStdString(), "entry 0") << l;
+    }
 
     std::vector<LogRows> together(3);
     std::vector<std::size_t> firstBytes;
@@ -135,7 +140,7 @@ TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
         std::vector<LogRows::Source> sources;
         for (std::size_t l = 0; l < 3; ++l) {
             together[l].Clear();
-            sources.push_back({&together[l], &logs[l].Logger(), logs[l].Enciphered()});
+            sources.push_back({&together[l], &logs[l].Logger()});
         }
         LogRows::FillAll(sources, round == 0 ? 0 : 2);
         for (std::size_t l = 0; l < 3; ++l) {

@@ -4,6 +4,7 @@
 // fixture ends, offered to the viewer as its log sources.
 
 #include "LogViewer/Model/LogSources.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "TestSegments.h"
 
 #include <chrono>
@@ -26,13 +27,24 @@ public:
     {
         if (m_MainOpenable) logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global);
     }
+    // The enciphered logs get the cipher the product's sources install, not the logger's
+    // default, as the programs that write them do.
     void OpenRemote(HVX::LogViewer::EncryptedLogger& logger) override
     {
         logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global);
+        UseSourceCipher(logger.m_Logger);
     }
     void OpenUtility(HVX::LogViewer::EncryptedLogger& logger) override
     {
         logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global);
+        UseSourceCipher(logger.m_Logger);
+    }
+    // The built-in cipher of the remote and utility sources (no settings file).
+    static void UseSourceCipher(HVX::Logging::EncryptedMemoryLogger& logger)
+    {
+        HVX::BlowFish::CBlowFish cipher =
+            HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
+        logger.setEncrypter(cipher);
     }
     std::shared_ptr<void> HoldForClearing() override { return nullptr; }
 
