@@ -408,19 +408,26 @@ int Compare(const std::string& filter)
         HVX::LogViewer::LoggingTableViewController one(log);
         HVX::LogViewer::LoggingTableViewController remote(log);
         remote.SetLogChoice(Choice::Remote);
+        HVX::LogViewer::LoggingTableViewController utility(log);
+        utility.SetLogChoice(Choice::Utility);
         HVX::LogViewer::LoggingTableViewController all(log);
         all.SetLogChoice(Choice::All);
         Comparison c;
         Comparison cr;
+        Comparison sum;
         for (int r = 0; r < kRounds; ++r) {
             const double merged = Seconds([&] { all.RefreshLogging(); });
             c.ours.push_back(merged);
             cr.ours.push_back(merged);
+            sum.ours.push_back(merged);
             c.peer.push_back(Seconds([&] { one.RefreshLogging(); }));
             cr.peer.push_back(Seconds([&] { remote.RefreshLogging(); }));
+            sum.peer.push_back(c.peer.back() + cr.peer.back() + Seconds([&] { utility.RefreshLogging(); }));
         }
         c.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the main log", "s", 1, 2);
         cr.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the remote log", "s", 1, 2);
+        // What All must at least do: read each of the three logs as its own view does.
+        sum.Print("viewer All (three 1000000-entry logs merged) vs the three logs refreshed one after another", "s", 1, 1.2);
 
         // The filter over one log's 1000000 rows, against the refresh that reads them.
         Comparison f;
