@@ -63,7 +63,9 @@ void TimelineStrip::Recount()
         return;
     }
     m_Start = low;
-    m_Span = std::max<std::int64_t>(high - low + 1, 1);
+    // The newest entry falls past the end and is clamped into the last bucket; a span one
+    // longer would leave it short of the end by a share that grows as the entries close up.
+    m_Span = std::max<std::int64_t>(high - low, 1);
     for (int r = 0; r < rows; ++r) {
         const std::int64_t t = m_Controller.TimeOfRow(r);
         if (t <= 0) continue;

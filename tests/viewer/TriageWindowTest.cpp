@@ -391,6 +391,20 @@ TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
     EXPECT_EQ(SelectedRows(*w), std::vector<int>{0});
 }
 
+TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
+{
+    // Stamps are microseconds: entries written in one burst are only a few apart.
+    ASSERT_TRUE(controller.ClearLogging());
+    logs.WriteMainAt(kT0, 2, "first");
+    logs.WriteMainAt(kT0 + 2, 2, "two microseconds later");
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    strip->Recount();
+    ASSERT_GT(strip->BucketCount(), 10);
+    EXPECT_EQ(strip->FirstRowOfBucket(0), 0);
+    EXPECT_EQ(strip->FirstRowOfBucket(strip->BucketCount() - 1), 1);
+}
+
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
 {
     const struct {
