@@ -1,5 +1,6 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 
+#include "LogViewer/App/CutTextToolTip.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -88,6 +89,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     table->setPalette(palette);
 
+    new CutTextToolTip(*table); // owned by the table
     m_TableAdapter = std::make_unique<QtLoggingTableView>(*table, *this);
     m_Controller.SetTableView(m_TableAdapter.get());
 

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,29 @@ TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
     ASSERT_GT(strip->BucketCount(), 10);
     EXPECT_EQ(strip->FirstRowOfBucket(0), 0);
     EXPECT_EQ(strip->FirstRowOfBucket(strip->BucketCount() - 1), 1);
+}
+
+TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
+{
+    const std::string tail = " and the end of a long entry";
+    logs.WriteMainAt(kT0 + 20000000, 2, (std::string(200, 'x') + tail).c_str());
+    auto w = MakeWindow();
+    QTableView* table = w->TableView();
+    const int message = 3;
+    ASSERT_EQ(table->model()->headerData(message, Qt::Horizontal).toString(), "Message");
+    const auto hover = [&](int row) {
+        table->scrollTo(table->model()->index(row, message));
+        const QRect cell = table->visualRect(table->model()->index(row, message));
+        QHelpEvent event(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+    };
+    hover(2);
+    EXPECT_FALSE(QToolTip::isVisible()) << "a text that fits needs no tip";
+    hover(10);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(tail))) << QToolTip::text().toStdString();
+    hover(2);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
