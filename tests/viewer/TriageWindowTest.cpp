@@ -4,6 +4,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "TestLogs.h"
 
@@ -427,6 +428,21 @@ TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
     EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(tail))) << QToolTip::text().toStdString();
     hover(2);
     QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
+{
+    // All ten rows are shown, so the outline spans the strip: its border must not hide the
+    // oldest entry (type 1, drawn yellow) at the very edge.
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    strip->Recount();
+    strip->SetVisibleRows(0, 9);
+    const QImage image = strip->grab().toImage();
+    const QColor yellow =
+        HVX::LogViewer::NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Yellow).darker(110);
+    EXPECT_EQ(image.pixel(0, strip->height() / 2), yellow.rgb());
+    EXPECT_EQ(image.pixel(1, strip->height() / 2), yellow.rgb());
 }
 
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
