@@ -435,9 +435,10 @@ void LoggingDisplayWindowController::ChooseLog(int index)
         m_Controller.SetColumnIdentifiers(columns);
         RestoreHeaderState();
     }
-    if (index < kLiveChoices)
+    if (index < kLiveChoices) {
         m_Controller.SetLogChoice(static_cast<Controller::LogChoice>(index));
-    else
+        ShowFileMessage(QString()); // about files opened, not the live logs
+    } else
         m_Controller.SetFileLog(index - kLiveChoices);
     UpdateTitle();
     UpdateMatchCount();

@@ -243,10 +243,15 @@ TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
     QApplication::sendEvent(w.get(), &drop);
     EXPECT_TRUE(w->windowTitle().contains("dump.log"));
 
-    // Back to the live main log from the selector.
+    // Opened with a damaged one, the good file shows under the message about the other.
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(noise.string()), QString::fromStdString(dump.string())}));
+    EXPECT_TRUE(w->FileMessage().contains("noise.bin")) << w->FileMessage().toStdString();
+
+    // Back to the live main log from the selector: the files' message is not about it.
     w->LogSelector()->setCurrentIndex(0);
     emit w->LogSelector()->activated(0);
     EXPECT_EQ(w->windowTitle(), "HVX Log Viewer");
+    EXPECT_EQ(w->FileMessage(), "");
     EXPECT_TRUE(w->findChild<QPushButton*>("clearButton")->isEnabled());
 }
 
