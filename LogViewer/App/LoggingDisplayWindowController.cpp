@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <chrono>
@@ -222,6 +223,12 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_JumpField->hide();
     commands->addWidget(m_JumpField);
     connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
+    // Only a jump that succeeds closes the field; Escape gives up on it.
+    auto* giveUp = new QShortcut(QKeySequence(Qt::Key_Escape), m_JumpField, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(giveUp, &QShortcut::activated, this, [this] {
+        m_JumpField->hide();
+        m_Ui->tableView->setFocus();
+    });
 
     // Above the table: a message about the file shown, then the timeline.
     m_FileMessage = new QLabel(this);

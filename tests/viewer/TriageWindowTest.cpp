@@ -329,6 +329,15 @@ TEST_F(TriageWindowTest, JumpToTime)
             EXPECT_TRUE(w->JumpField()->styleSheet().contains("background"));
         }
     }
+
+    // A time that is not one leaves the field open; Escape puts it away.
+    QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+    w->JumpField()->setText("half past four");
+    QTest::keyClick(w->JumpField(), Qt::Key_Return);
+    ASSERT_TRUE(w->JumpField()->isVisible());
+    QTest::keyClick(w->JumpField(), Qt::Key_Escape);
+    EXPECT_FALSE(w->JumpField()->isVisible());
+    EXPECT_TRUE(w->TableView()->hasFocus());
 }
 
 TEST_F(TriageWindowTest, HiddenAndMovedColumnsAreRemembered)
