@@ -36,7 +36,9 @@ CutTextToolTip::CutTextToolTip(QAbstractItemView& view) : QObject(&view), m_View
 
 bool CutTextToolTip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_View.viewport() || event->type() != QEvent::ToolTip) return false;
+    // The type first: while the view is being destroyed its viewport still sends events here,
+    // and the view must not be asked anything then.
+    if (event->type() != QEvent::ToolTip || watched != m_View.viewport()) return false;
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = m_View.indexAt(help->pos());
     const QString text = index.isValid() ? index.data(Qt::DisplayRole).toString() : QString();
