@@ -1,5 +1,6 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 
+#include "LogViewer/App/CutTextToolTip.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -24,6 +25,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSettings>
+#include <QShortcut>
 #include <QToolButton>
 
 #include <chrono>
@@ -88,6 +90,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     table->setPalette(palette);
 
+    new CutTextToolTip(*table); // owned by the table
     m_TableAdapter = std::make_unique<QtLoggingTableView>(*table, *this);
     m_Controller.SetTableView(m_TableAdapter.get());
 
@@ -220,6 +223,12 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_JumpField->hide();
     commands->addWidget(m_JumpField);
     connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
+    // Only a jump that succeeds closes the field; Escape gives up on it.
+    auto* giveUp = new QShortcut(QKeySequence(Qt::Key_Escape), m_JumpField, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(giveUp, &QShortcut::activated, this, [this] {
+        m_JumpField->hide();
+        m_Ui->tableView->setFocus();
+    });
 
     // Above the table: a message about the file shown, then the timeline.
     m_FileMessage = new QLabel(this);
@@ -433,9 +442,10 @@ void LoggingDisplayWindowController::ChooseLog(int index)
         m_Controller.SetColumnIdentifiers(columns);
         RestoreHeaderState();
     }
-    if (index < kLiveChoices)
+    if (index < kLiveChoices) {
         m_Controller.SetLogChoice(static_cast<Controller::LogChoice>(index));
-    else
+        ShowFileMessage(QString()); // about files opened, not the live logs
+    } else
         m_Controller.SetFileLog(index - kLiveChoices);
     UpdateTitle();
     UpdateMatchCount();

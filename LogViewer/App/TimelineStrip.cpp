@@ -63,7 +63,9 @@ void TimelineStrip::Recount()
         return;
     }
     m_Start = low;
-    m_Span = std::max<std::int64_t>(high - low + 1, 1);
+    // The newest entry falls past the end and is clamped into the last bucket; a span one
+    // longer would leave it short of the end by a share that grows as the entries close up.
+    m_Span = std::max<std::int64_t>(high - low, 1);
     for (int r = 0; r < rows; ++r) {
         const std::int64_t t = m_Controller.TimeOfRow(r);
         if (t <= 0) continue;
@@ -111,18 +113,11 @@ void TimelineStrip::paintEvent(QPaintEvent*)
     const QColor colours[3] = {NamedColourProxyModel::ColourOf(C::Yellow).darker(110),
                                NamedColourProxyModel::ColourOf(C::Black),
                                NamedColourProxyModel::ColourOf(C::Gray)};
-    const int h = height() - 2;
+    // The outline of what the table shows goes underneath, so that it neither hides nor tints
+    // the entries in its first and last buckets.
     int firstVisibleBucket = -1;
     int lastVisibleBucket = -1;
     for (int b = 0; b < BucketCount(); ++b) {
-        int y = height() - 1;
-        for (int cls = 2; cls >= 0; --cls) {
-            const std::uint32_t n = m_Counts[cls][static_cast<std::size_t>(b)];
-            if (n == 0) continue;
-            const int bar = std::max(1, static_cast<int>(static_cast<double>(n) / m_Highest * h));
-            painter.fillRect(b * kBucketWidth, y - bar, kBucketWidth, bar, colours[cls]);
-            y -= bar;
-        }
         const int first = m_FirstRow[static_cast<std::size_t>(b)];
         if (first >= 0 && m_VisibleFirst >= 0 && first <= m_VisibleLast) {
             if (firstVisibleBucket < 0 || first <= m_VisibleFirst) firstVisibleBucket = b;
@@ -135,6 +130,17 @@ void TimelineStrip::paintEvent(QPaintEvent*)
         painter.fillRect(shown, QColor(0x1a, 0x5f, 0xb4, 40));
         painter.setPen(QPen(QColor(0x1a, 0x5f, 0xb4), 1));
         painter.drawRect(shown);
+    }
+    const int h = height() - 2;
+    for (int b = 0; b < BucketCount(); ++b) {
+        int y = height() - 1;
+        for (int cls = 2; cls >= 0; --cls) {
+            const std::uint32_t n = m_Counts[cls][static_cast<std::size_t>(b)];
+            if (n == 0) continue;
+            const int bar = std::max(1, static_cast<int>(static_cast<double>(n) / m_Highest * h));
+            painter.fillRect(b * kBucketWidth, y - bar, kBucketWidth, bar, colours[cls]);
+            y -= bar;
+        }
     }
 }
 

@@ -11,8 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace HVX::LogViewer {
 namespace {
@@ -148,9 +152,19 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
         return false;
     }
     const std::size_t before = out.logs.size();
+    // The main log first, then the remote and the utility log, whatever order zip found them
+    // in; any other member after them, in the archive's order.
+    std::vector<std::pair<int, std::uint64_t>> order;
     for (std::uint64_t i = 0; i < zip.Count(); ++i) {
         const ZipMembers::Member member = zip.Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
+        const std::string_view base = std::string_view(member.name).substr(member.name.rfind('/') + 1);
+        const int rank = base == "Tavrin.log" ? 0 : base == "TavrinRemote.log" ? 1 : base == "Utility.log" ? 2 : 3;
+        order.emplace_back(rank, i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, i] : order) {
+        const ZipMembers::Member member = zip.Stat(i);
         const QString memberName = name + QStringLiteral(": ") + QString::fromStdString(member.name);
         // Decompressed into a temporary file and mapped, so that the view holds the member as
         // it holds a file opened from disk.

@@ -668,10 +668,15 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // Merged lines keep the name of their log in front, aligned, or a report could not tell
+    // them apart.
+    const bool named = !messageOnly && m_Choice == LogChoice::All;
+    constexpr qsizetype kNameWidth = 7; // "Utility", the longest
     QString text;
     for (int row : rows) {
         if (row < 0 || row >= rowCount()) continue;
         const Ref ref = RefOf(row);
+        if (named) text += SourceName(ref.log).leftJustified(kNameWidth) + u' ';
         text += messageOnly ? ref.rows->Message(ref.row) : ref.rows->FormattedLine(ref.row);
         text += u'\n';
     }

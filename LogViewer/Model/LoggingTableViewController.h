@@ -123,7 +123,8 @@ public:
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
     int TypeOfRow(int row) const;
-    // The rows as text, in row order, one line each: whole formatted lines, or the messages.
+    // The rows as text, in row order, one line each: whole formatted lines (in All led by the
+    // name of their log), or the messages.
     QString CopyText(std::vector<int> rows, bool messageOnly) const;
 
     // Follow: the live logs shown stay open and each FollowStep reads only the entries written

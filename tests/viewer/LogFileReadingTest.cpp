@@ -4,6 +4,8 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestLogs.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,41 @@ TEST_F(FileReadingTest, PlainDumpUnitFileAndArchive)
         EXPECT_TRUE(first == "main one" || first == "remote entry" || first == "utility entry") << first.toStdString();
     }
     EXPECT_TRUE(files.problems.isEmpty()) << files.problems.join("; ").toStdString();
+}
+
+TEST_F(FileReadingTest, AnArchiveShowsTheMainLogFirstWhateverOrderItsMembersAreIn)
+{
+    // zip stores the members in the order it finds them in the folder.
+    const auto folder = tmp.Path() / "site";
+    std::filesystem::create_directory(folder);
+    {
+        HVX::LogViewer::MainLogger main;
+        logs.OpenMain(main);
+        ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile((folder / "Tavrin.log").c_str()));
+        HVX::LogViewer::EncryptedLogger remote;
+        logs.OpenRemote(remote);
+        ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile((folder / "TavrinRemote.log").c_str()));
+        HVX::LogViewer::EncryptedLogger utility;
+        logs.OpenUtility(utility);
+        ASSERT_TRUE(utility.m_Logger.WriteCurrentLogDataToFile((folder / "Utility.log").c_str()));
+    }
+    std::ofstream(folder / "notes.log") << "2023/11/14 22:13:20.000 0000000000 0x00000000000000aa site notes\n";
+    QProcess zip;
+    zip.setWorkingDirectory(Path(folder));
+    zip.start("/usr/bin/zip", {"-q", "site.zip", "notes.log", "Utility.log", "TavrinRemote.log", "Tavrin.log"});
+    ASSERT_TRUE(zip.waitForFinished(20000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+
+    FileLogs files;
+    QString error;
+    ASSERT_TRUE(ReadLogFile(Path(folder / "site.zip"), files, error)) << error.toStdString();
+    EXPECT_EQ(files.names, (QStringList{"site.zip: Tavrin.log", "site.zip: TavrinRemote.log", "site.zip: Utility.log",
+                                        "site.zip: notes.log"}));
+    ASSERT_EQ(files.logs.size(), 4u);
+    EXPECT_EQ(files.logs[0].Message(0), "main one");
+    EXPECT_EQ(files.logs[1].Message(0), "remote entry");
+    EXPECT_EQ(files.logs[2].Message(0), "utility entry");
+    EXPECT_EQ(files.logs[3].Message(0), "site notes");
 }
 
 TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)

@@ -271,6 +271,23 @@ TEST_F(TriageTest, CopyGivesWholeFormattedLinesInRowOrder)
     EXPECT_EQ(c->CopyText({}, false), "");
 }
 
+TEST_F(TriageTest, CopyFromAllNamesTheLogOfEachLine)
+{
+    // Pasted into a report, merged lines must still say which log each came from.
+    logs.WriteMainAt(kT0 + 10, 2, "main\nits line");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 20, 1, "remote");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 5, 0, "utility");
+    auto c = MakeController();
+    c->SetLogChoice(Choice::All);
+    ASSERT_EQ(c->rowCount(), 4);
+    const QString main = c->Line(1).Raw();
+    const QString remote = c->Line(3).Raw();
+    const QString utility = c->Line(0).Raw();
+    EXPECT_EQ(c->CopyText({0, 1, 2, 3}, false).toStdString(),
+              ("Utility " + utility + "\nMain    " + main + "\nMain    its line\nRemote  " + remote + "\n").toStdString());
+    EXPECT_EQ(c->CopyText({1, 3}, true), "main\nremote\n");
+}
+
 TEST_F(TriageTest, FirstRowAtOrAfterATime)
 {
     logs.WriteMainAt(kT0 + 100, 2, "a");

@@ -4,6 +4,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "TestLogs.h"
 
@@ -27,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -241,10 +243,15 @@ TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
     QApplication::sendEvent(w.get(), &drop);
     EXPECT_TRUE(w->windowTitle().contains("dump.log"));
 
-    // Back to the live main log from the selector.
+    // Opened with a damaged one, the good file shows under the message about the other.
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(noise.string()), QString::fromStdString(dump.string())}));
+    EXPECT_TRUE(w->FileMessage().contains("noise.bin")) << w->FileMessage().toStdString();
+
+    // Back to the live main log from the selector: the files' message is not about it.
     w->LogSelector()->setCurrentIndex(0);
     emit w->LogSelector()->activated(0);
     EXPECT_EQ(w->windowTitle(), "HVX Log Viewer");
+    EXPECT_EQ(w->FileMessage(), "");
     EXPECT_TRUE(w->findChild<QPushButton*>("clearButton")->isEnabled());
 }
 
@@ -322,6 +329,15 @@ TEST_F(TriageWindowTest, JumpToTime)
             EXPECT_TRUE(w->JumpField()->styleSheet().contains("background"));
         }
     }
+
+    // A time that is not one leaves the field open; Escape puts it away.
+    QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+    w->JumpField()->setText("half past four");
+    QTest::keyClick(w->JumpField(), Qt::Key_Return);
+    ASSERT_TRUE(w->JumpField()->isVisible());
+    QTest::keyClick(w->JumpField(), Qt::Key_Escape);
+    EXPECT_FALSE(w->JumpField()->isVisible());
+    EXPECT_TRUE(w->TableView()->hasFocus());
 }
 
 TEST_F(TriageWindowTest, HiddenAndMovedColumnsAreRemembered)
@@ -389,6 +405,58 @@ TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
     EXPECT_EQ(SelectedRows(*w), std::vector<int>{9});
     QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(0, strip->height() / 2));
     EXPECT_EQ(SelectedRows(*w), std::vector<int>{0});
+}
+
+TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
+{
+    // Stamps are microseconds: entries written in one burst are only a few apart.
+    ASSERT_TRUE(controller.ClearLogging());
+    logs.WriteMainAt(kT0, 2, "first");
+    logs.WriteMainAt(kT0 + 2, 2, "two microseconds later");
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    strip->Recount();
+    ASSERT_GT(strip->BucketCount(), 10);
+    EXPECT_EQ(strip->FirstRowOfBucket(0), 0);
+    EXPECT_EQ(strip->FirstRowOfBucket(strip->BucketCount() - 1), 1);
+}
+
+TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
+{
+    const std::string tail = " and the end of a long entry";
+    logs.WriteMainAt(kT0 + 20000000, 2, (std::string(200, 'x') + tail).c_str());
+    auto w = MakeWindow();
+    QTableView* table = w->TableView();
+    const int message = 3;
+    ASSERT_EQ(table->model()->headerData(message, Qt::Horizontal).toString(), "Message");
+    const auto hover = [&](int row) {
+        table->scrollTo(table->model()->index(row, message));
+        const QRect cell = table->visualRect(table->model()->index(row, message));
+        QHelpEvent event(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &event);
+    };
+    hover(2);
+    EXPECT_FALSE(QToolTip::isVisible()) << "a text that fits needs no tip";
+    hover(10);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(tail))) << QToolTip::text().toStdString();
+    hover(2);
+    QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
+{
+    // All ten rows are shown, so the outline spans the strip: its border must not hide the
+    // oldest entry (type 1, drawn yellow) at the very edge.
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    strip->Recount();
+    strip->SetVisibleRows(0, 9);
+    const QImage image = strip->grab().toImage();
+    const QColor yellow =
+        HVX::LogViewer::NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Yellow).darker(110);
+    EXPECT_EQ(image.pixel(0, strip->height() / 2), yellow.rgb());
+    EXPECT_EQ(image.pixel(1, strip->height() / 2), yellow.rgb());
 }
 
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
