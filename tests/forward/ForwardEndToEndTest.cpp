@@ -313,6 +313,21 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
 }
 
+TEST_F(ForwardTest, APositionPastTheFileSizeLimitIsReportedNotDiedOf)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"one"}).exitCode, 0);
+    // As from a shell under ulimit -f 0: the entry is sent, its position cannot be kept.
+    std::vector<std::string> args{"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", FORWARD_BINARY};
+    for (auto& a : ForwarderArgs({"--logs", "main", "--once"})) args.push_back(a);
+    const auto r = hvxtest::RunProcess({"/bin/sh", args, Environment(), "", Work().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write \"" + (StateDir() / "position").string() + "\": File too large"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(StateDir() / "position"));
+}
+
 TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
 {
     struct Case {
