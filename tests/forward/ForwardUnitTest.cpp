@@ -85,6 +85,35 @@ TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDef
     EXPECT_EQ(defaults.logs.size(), 3u);
 }
 
+TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)
+{
+    hvxtest::TempDir dir;
+    const auto locked = dir.Path() / "locked.ini";
+    std::ofstream(locked) << "[Forward]\nTarget=h:1\n";
+    ::chmod(locked.c_str(), 0);
+    const struct {
+        std::string file;
+        bool given;
+        std::string cause;
+    } cases[] = {
+        {(dir.Path() / "missing.ini").string(), true, "No such file or directory"},
+        {dir.Path().string(), true, "Is a directory"},
+        // Not named on the command line, but there: its settings are meant, not the defaults.
+        {dir.Path().string(), false, "Is a directory"},
+        {locked.string(), false, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.cause == "Permission denied" && ::geteuid() == 0) continue; // root reads any file
+        SCOPED_TRACE(c.file);
+        CommandLine line;
+        line.configFile = c.file;
+        line.configGiven = c.given;
+        const Loaded loaded = LoadSettings(line, nullptr);
+        EXPECT_FALSE(loaded.settings);
+        EXPECT_EQ(loaded.error, "cannot read the configuration file \"" + c.file + "\": " + c.cause);
+    }
+}
+
 TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
 {
     hvxtest::TempDir dir;
