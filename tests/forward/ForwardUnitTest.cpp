@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +12,7 @@
 #include "TestSegments.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
+#include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
 namespace {
@@ -112,6 +117,38 @@ TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)
         EXPECT_FALSE(loaded.settings);
         EXPECT_EQ(loaded.error, "cannot read the configuration file \"" + c.file + "\": " + c.cause);
     }
+}
+
+TEST(RelpSender, AFailedConnectionSaysWhetherTheNameOrThePeerFailed)
+{
+    // A port held by a socket that does not listen: connections to it are refused.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string closedPort = std::to_string(ntohs(address.sin_port));
+
+    const struct {
+        std::string host;
+        std::string cause;
+    } cases[] = {
+        {"collector.invalid", "cannot connect to collector.invalid:" + closedPort + ": the name does not resolve"},
+        {"127.0.0.1", "cannot connect to 127.0.0.1:" + closedPort + ": nothing listening there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        RelpTarget target;
+        target.host = c.host;
+        target.port = closedPort;
+        RelpSender sender(target);
+        EXPECT_FALSE(sender.Connect());
+        EXPECT_EQ(sender.LastError().rfind(c.cause, 0), 0u) << sender.LastError();
+    }
+    ::close(held);
 }
 
 TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
