@@ -339,7 +339,8 @@ private:
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             const auto headOf = batch.Head(i);
             const std::string text = HVX::Logging::RecordText(logger, batch.Record(i));
-            const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text};
+            const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
+                                    batch.m_SlotIndex[i]};
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
                 Broken(f);
                 return false;

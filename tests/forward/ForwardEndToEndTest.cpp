@@ -136,6 +136,16 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
     ASSERT_EQ(ForwardOnce().exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(CollectedCount(), 3u);
+
+    // Entries alike in all but their place in the ring (one thread, one text, often one
+    // microsecond) are told apart by their ids, so a collector dropping repeats keeps them all.
+    ASSERT_EQ(LogWrite(std::vector<std::string>(200, "twin")).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 203; }));
+    std::set<std::string> ids;
+    for (const auto& c : CollectedLines())
+        if (c.text == "twin") ids.insert(c.id);
+    EXPECT_EQ(ids.size(), 200u);
 }
 
 // 100000 entries from 4 writer processes of 2 threads each, across the three logs.

@@ -22,7 +22,7 @@ using namespace HVX::Forward;
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
     const MessageHead head{16, "station-7", "Tavrin", "main"};
-    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\"};
+    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\", 17};
     const std::string id = EntryId("station-7", "Tavrin", entry);
     EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
               "<131>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
@@ -48,14 +48,16 @@ TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
 
 TEST(SyslogMessage, TheEntryIdIsStableAndTellsEntriesApart)
 {
-    const EntryFields entry{1000, 0, 7, 0, "same"};
+    const EntryFields entry{1000, 0, 7, 0, "same", 3};
     const std::string id = EntryId("h", "log", entry);
     EXPECT_EQ(id, EntryId("h", "log", entry));
-    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same"})); // type and indent are not identity
+    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same", 3})); // type and indent are not identity
+    // The slot tells apart entries one thread wrote with the same text within one microsecond.
     for (const auto& other : {EntryId("h2", "log", entry), EntryId("h", "log2", entry),
-                              EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same"}),
-                              EntryId("h", "log", EntryFields{1000, 0, 8, 0, "same"}),
-                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same!"})})
+                              EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 8, 0, "same", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same!", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same", 4})})
         EXPECT_NE(id, other);
 }
 
