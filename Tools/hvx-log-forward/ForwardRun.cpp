@@ -72,12 +72,14 @@ class OpenLog {
 public:
     virtual ~OpenLog() = default;
     virtual const MemoryLogger& Logger() const = 0;
+    virtual bool IsStillUnderItsName() const = 0;
 };
 
 template <class T>
 class OpenLogOf : public OpenLog {
 public:
     const MemoryLogger& Logger() const override { return m_Log.m_Logger; }
+    bool IsStillUnderItsName() const override { return m_Log.DataSegment().IsStillUnderItsName(); }
     SharedMemoryLogger<T> m_Log;
 };
 
@@ -145,6 +147,7 @@ struct Follow {
     Clock::duration backoff = FirstBackoff;
     Clock::time_point nextConnect{};
     Clock::time_point nextOpen{};
+    Clock::time_point nextNameCheck{};
     Clock::time_point lastActivity = Clock::now();
     bool reportedUnreadable = false;
     bool reportedBusy = false;
@@ -245,6 +248,25 @@ private:
         return true;
     }
 
+    // Once the old log is read to its end: when its name now leads elsewhere (the log was
+    // removed, and the next writer makes it anew), the old one is let go, so that the one
+    // writers now use is opened and followed from its start. Looked at every ReopenInterval.
+    bool MadeAnew(Follow& f)
+    {
+        const auto now = Clock::now();
+        if (now < f.nextNameCheck) return false;
+        f.nextNameCheck = now + ReopenInterval;
+        if (f.opened.log->IsStillUnderItsName()) return false;
+        CloseSession(f);
+        m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.logName +
+                                        "\" was removed and made anew, or is being; following the new one");
+        f.follower.reset(); // it reads the old log
+        f.opened = {};
+        m_Kept.erase(f.sourceName); // the kept position was taken in the old log
+        f.nextOpen = {};
+        return true;
+    }
+
     // Sent messages that were not acknowledged are sent again from the committed position.
     void Rewind(Follow& f)
     {
@@ -309,6 +331,7 @@ private:
         }
         f.reportedBusy = false;
         if (batch.Size() == 0 && batch.m_Lost == 0) {
+            if (MadeAnew(f)) return false;
             // Nothing new: an idle session is closed, which makes everything sent on it safe.
             if (f.sender->IsConnected() && Clock::now() - f.lastActivity > IdleClose) CloseSession(f);
             // Slots found empty (a clear) still move the position.

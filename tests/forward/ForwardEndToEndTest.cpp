@@ -232,6 +232,27 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
     }
 }
 
+// A log removed and made anew under its name (logind removes a user's segments at logout;
+// the user's next program makes the log again) is followed in its new form, not the old one
+// the forwarder still has mapped and that nobody writes any more.
+TEST_F(ForwardTest, ALogMadeAnewUnderItsNameIsFollowed)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"before"}).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ::shm_unlink(name.c_str());
+    ASSERT_EQ(LogWrite({"after"}).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return CollectedCount() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(StopForwarder(), 0);
+    const auto lines = CollectedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, "after");
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_NE(said.find("the main log \"" + MainName() + "\" was removed and made anew"), std::string::npos) << said;
+}
+
 TEST_F(ForwardTest, ALapIsCountedExactlyAndWhatIsLeftArrives)
 {
     constexpr int N = 1000;
