@@ -1,10 +1,13 @@
 #include "Tools/hvx-log-forward/ForwardRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -86,30 +89,49 @@ public:
 struct Opened {
     std::unique_ptr<OpenLog> log;
     std::string name;
+    std::string why; // when log is null: why it is not followed, if more is known than "missing"
 };
+
+// True when a segment of that name is there, whether or not it is ours to open.
+bool SegmentExists(const std::string& name)
+{
+    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return errno != ENOENT;
+    ::close(fd);
+    return true;
+}
+
+// The log of a source, once its writers have made it. A reader that made it would own it (the
+// forwarder runs as root from boot), and the product's writers, who could not open it, would
+// write into private logs that nobody reads; so a missing log is waited for, and a private
+// one (the shared one could not be opened) is not followed either.
+template <class T, class OpenFunction>
+Opened OpenMadeLog(const std::string& name, OpenFunction open)
+{
+    const std::string data = "Global\\" + name;
+    if (!SegmentExists(data) || !SegmentExists(data + "Lk")) return {nullptr, name, ""};
+    auto log = std::make_unique<OpenLogOf<T>>();
+    open(log->m_Log);
+    if (!log->m_Log.FallbackNotice().empty()) return {nullptr, name, log->m_Log.FallbackNotice()};
+    return {std::move(log), name, ""};
+}
 
 Opened OpenSource(Source source)
 {
     std::string name;
     std::uint32_t count = 0, length = 0;
     switch (source) {
-    case Source::Main: {
-        auto log = std::make_unique<OpenLogOf<MemoryLogger>>();
-        OpenSharedMemLoggingForTavrin(log->m_Log);
-        return {std::move(log), HVX::Logging::Sources::ReadMainSourceSettings().name};
-    }
-    case Source::Remote: {
-        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log->m_Log);
+    case Source::Main:
+        return OpenMadeLog<MemoryLogger>(HVX::Logging::Sources::ReadMainSourceSettings().name,
+                                         [](auto& log) { OpenSharedMemLoggingForTavrin(log); });
+    case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
-        return {std::move(log), name};
-    }
-    case Source::Utility: {
-        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log->m_Log);
+        return OpenMadeLog<EncryptedMemoryLogger>(
+            name, [](auto& log) { HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log); });
+    case Source::Utility:
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
-        return {std::move(log), name};
-    }
+        return OpenMadeLog<EncryptedMemoryLogger>(
+            name, [](auto& log) { HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log); });
     }
     return {};
 }
@@ -206,8 +228,9 @@ private:
         f.opened = OpenSource(f.source);
         if (!f.opened.log || !f.opened.log->Logger().IsAttached()) {
             if (!f.reportedUnreadable)
-                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.opened.name +
-                                                "\" cannot be read (missing, foreign or broken segment); waiting for it");
+                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.opened.name + "\" cannot be read (" +
+                                                (f.opened.why.empty() ? "missing, foreign or broken segment" : f.opened.why) +
+                                                "); waiting for it");
             f.reportedUnreadable = true;
             return false;
         }

@@ -232,6 +232,25 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
     }
 }
 
+// Started at boot as root, before the product's user ran anything, a forwarder that made the
+// logs would own them: the user's writers could not open them and would write into private
+// logs nobody reads. It waits for the writers to make them.
+TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    const auto none = ForwardOnce();
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_NE(none.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << none.err;
+    for (const auto& name : {MainName(), MainName() + "Lk", RemoteName(), UtilityName()})
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\" + name)) << name;
+
+    ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines().at(0).text, "made by the writer");
+}
+
 // A log removed and made anew under its name (logind removes a user's segments at logout;
 // the user's next program makes the log again) is followed in its new form, not the old one
 // the forwarder still has mapped and that nobody writes any more.
