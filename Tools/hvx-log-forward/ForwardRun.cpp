@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -92,27 +93,33 @@ struct Opened {
     std::string why; // when log is null: why it is not followed, if more is known than "missing"
 };
 
-// True when a segment of that name is there, whether or not it is ours to open.
-bool SegmentExists(const std::string& name)
+// 0 when the segment of that name can be opened for reading and writing, as a log is, else why
+// not (ENOENT: it is not there).
+int SegmentOpenError(const std::string& name)
 {
-    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) return errno != ENOENT;
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
 // The log of a source, once its writers have made it. A reader that made it would own it (the
 // forwarder runs as root from boot), and the product's writers, who could not open it, would
-// write into private logs that nobody reads; so a missing log is waited for, and a private
-// one (the shared one could not be opened) is not followed either.
+// write into private logs that nobody reads; so a missing log is waited for. Nor is a private
+// log followed: one the shared log cannot be opened for is not even made.
 template <class T, class OpenFunction>
 Opened OpenMadeLog(const std::string& name, OpenFunction open)
 {
     const std::string data = "Global\\" + name;
-    if (!SegmentExists(data) || !SegmentExists(data + "Lk")) return {nullptr, name, ""};
+    for (const std::string& segment : {data, data + "Lk"}) {
+        const int error = SegmentOpenError(segment);
+        if (error == ENOENT) return {nullptr, name, ""};
+        if (error != 0)
+            return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
+    }
     auto log = std::make_unique<OpenLogOf<T>>();
     open(log->m_Log);
-    if (!log->m_Log.FallbackNotice().empty()) return {nullptr, name, log->m_Log.FallbackNotice()};
+    if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
 }
 
@@ -215,6 +222,12 @@ public:
     bool AnyUnreachable() const
     {
         return std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return f->failedOnce; });
+    }
+    // A log that is there but could not be opened (not one that is not made yet).
+    bool AnyRefused() const
+    {
+        return std::any_of(m_Follows.begin(), m_Follows.end(),
+                           [](const auto& f) { return !f->opened.log && !f->opened.why.empty(); });
     }
     bool StateFailed() const { return m_StateFailed; }
 
@@ -494,7 +507,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
                                       " could not be reached; the position stays where it was");
             return 1;
         }
-        return saved ? 0 : 1;
+        return saved && !forwarder.AnyRefused() ? 0 : 1;
     }
 
     reporter.Say(LOG_INFO, "forwarding to " + settings.host + ":" + settings.port + (settings.tls ? " (TLS)" : ""));

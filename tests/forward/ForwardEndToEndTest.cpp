@@ -240,15 +240,36 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
     WriteLogSettings(1000, 1000);
     StartCollector();
     const auto none = ForwardOnce();
-    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_EQ(none.exitCode, 0) << none.err; // not made yet: nothing to forward
     EXPECT_NE(none.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << none.err;
     for (const auto& name : {MainName(), MainName() + "Lk", RemoteName(), UtilityName()})
         EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\" + name)) << name;
+
+    // Nor does it follow a private log in place of a shared one it cannot use.
+    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), std::string(300000, 'Q'));
+    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
+    const auto foreign = ForwardOnce({"--logs", "main"});
+    EXPECT_NE(foreign.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << foreign.err;
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
 
     ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
     EXPECT_EQ(CollectedLines().at(0).text, "made by the writer");
+}
+
+// A log that is there but cannot be opened is a failure of --once (a cron job's exit status is
+// all its user sees), and it is named with the reason.
+TEST_F(ForwardTest, OnceFailsForALogThatIsThereButCannotBeOpened)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root opens any segment";
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"one"}).exitCode, 0);
+    ASSERT_EQ(::chmod(("/dev/shm/Global\\" + MainName()).c_str(), 0444), 0);
+    const auto r = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("exists but cannot be opened (Permission denied)"), std::string::npos) << r.err;
 }
 
 // A log removed and made anew under its name (logind removes a user's segments at logout;
