@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "IniFile/IniFile.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
@@ -33,14 +34,15 @@ void AddUnique(std::vector<KeyCandidate>& keys, KeyCandidate key)
     keys.push_back(std::move(key));
 }
 
-// Empty when path is a regular file that can be opened for reading, else why not.
+// Empty when path is a regular file that can be opened for reading, else why not. (The viewer
+// may come here on a reading thread: std::strerror is not safe on several threads at once.)
 std::string WhyUnreadable(const std::string& path)
 {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (::stat(path.c_str(), &st) != 0) return std::generic_category().message(errno);
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return std::generic_category().message(errno);
     ::close(fd);
     return {};
 }
