@@ -1,8 +1,12 @@
 #include "Logging/LogFiles/KeyCandidates.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "IniFile/IniFile.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
@@ -30,12 +34,22 @@ void AddUnique(std::vector<KeyCandidate>& keys, KeyCandidate key)
     keys.push_back(std::move(key));
 }
 
+// Empty when path is a regular file that can be opened for reading, else why not. (The viewer
+// may come here on a reading thread: std::strerror is not safe on several threads at once.)
+std::string WhyUnreadable(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::generic_category().message(errno);
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::generic_category().message(errno);
+    ::close(fd);
+    return {};
+}
+
 bool Readable(const std::string& path)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream probe(path);
-    return probe.good();
+    return WhyUnreadable(path).empty();
 }
 
 } // namespace
@@ -65,22 +79,20 @@ KeyCandidate MakeKeyCandidate(std::string name, const std::string& keyA, const s
 
 std::vector<KeyCandidate> KeyFromIniFile(const std::string& iniPath, std::string& error)
 {
-    if (!Readable(iniPath)) {
-        error = "cannot read " + iniPath;
+    if (const std::string why = WhyUnreadable(iniPath); !why.empty()) {
+        error = "cannot read " + iniPath + ": " + why;
         return {};
     }
     const HVX::IniFile::IniFile ini(iniPath);
     const std::string a = ini.GetString("Logging", "EncryptionKeyA", "");
     const std::string b = ini.GetString("Logging", "EncryptionKeyB", "");
     const std::string chain = ini.GetString("Logging", "EncryptionChainBlock", "");
-    if (!IsValidKeyText(a) || !IsValidKeyText(b)) {
-        error = iniPath + ": section [Logging] needs EncryptionKeyA and EncryptionKeyB of 8 printable ASCII characters each";
+    if (a.empty() && b.empty() && chain.empty()) {
+        error = iniPath + ": section [Logging] sets none of EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock";
         return {};
     }
-    if (!chain.empty() && !IsValidChainText(chain)) {
-        error = iniPath + ": EncryptionChainBlock must be 16 hexadecimal digits";
-        return {};
-    }
+    // As the writers do: a setting missing or malformed leaves the built-in value in its place,
+    // so the file deciphers whatever a writer enciphered with it.
     std::vector<KeyCandidate> keys;
     keys.push_back(MakeKeyCandidate("the key of " + iniPath, a, b, chain));
     return keys;

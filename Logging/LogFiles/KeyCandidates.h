@@ -22,13 +22,15 @@ struct KeyCandidate {
 bool IsValidKeyText(std::string_view key);
 bool IsValidChainText(std::string_view chain);
 
-// A key from its three settings; they must be valid (see above).
+// A key from its three settings, as the writers make it: one that is not in the settings'
+// own form gives the built-in value in its place.
 KeyCandidate MakeKeyCandidate(std::string name, const std::string& keyA, const std::string& keyB,
                               const std::string& chain);
 
 // The key of section [Logging] ("EncryptionKeyA", "EncryptionKeyB", "EncryptionChainBlock") of
-// iniPath. Empty with error set when the file cannot be read or the keys are missing or
-// malformed. The file is only read, never created.
+// iniPath, made as the writers make it (a setting missing or malformed gives the built-in
+// value). Empty with error set when the file cannot be read or sets none of the three. The
+// file is only read, never created.
 std::vector<KeyCandidate> KeyFromIniFile(const std::string& iniPath, std::string& error);
 
 // In this order, without repeats: the keys set in this machine's remote and utility INI files

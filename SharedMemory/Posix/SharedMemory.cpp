@@ -294,6 +294,19 @@ bool SharedMemory::SegmentCreatedByThisObject() const
     return m_Impl->m_Created;
 }
 
+bool SharedMemory::IsStillUnderItsName() const
+{
+    if (m_Impl->m_Base == nullptr || m_Impl->m_Descriptor < 0) return false;
+    struct stat mapped {};
+    if (::fstat(m_Impl->m_Descriptor, &mapped) != 0) return true;
+    const int named = ::shm_open(m_Impl->m_Name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (named < 0) return errno != ENOENT;
+    struct stat now {};
+    const bool same = ::fstat(named, &now) != 0 || (now.st_dev == mapped.st_dev && now.st_ino == mapped.st_ino);
+    ::close(named);
+    return same;
+}
+
 std::string SharedMemory::GetFailure() const
 {
     return m_Impl->Failure();

@@ -75,6 +75,10 @@ public:
     // the creator grace before this object attached, so a creator may still be writing into
     // it. False for a segment this object created.
     bool CreatorMayBeAtWork() const;
+    // While attached: false when the name no longer leads to this segment (it was removed, and
+    // maybe made anew), so a long-lived reader knows to open the name again. True when that
+    // cannot be told (the name is there but not ours to open); false while unattached.
+    bool IsStillUnderItsName() const;
 
 private:
     struct Impl;

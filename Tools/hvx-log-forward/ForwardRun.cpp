@@ -1,12 +1,16 @@
 #include "Tools/hvx-log-forward/ForwardRun.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
@@ -72,42 +76,69 @@ class OpenLog {
 public:
     virtual ~OpenLog() = default;
     virtual const MemoryLogger& Logger() const = 0;
+    virtual bool IsStillUnderItsName() const = 0;
 };
 
 template <class T>
 class OpenLogOf : public OpenLog {
 public:
     const MemoryLogger& Logger() const override { return m_Log.m_Logger; }
+    bool IsStillUnderItsName() const override { return m_Log.DataSegment().IsStillUnderItsName(); }
     SharedMemoryLogger<T> m_Log;
 };
 
 struct Opened {
     std::unique_ptr<OpenLog> log;
     std::string name;
+    std::string why; // when log is null: why it is not followed, if more is known than "missing"
 };
+
+// 0 when the segment of that name can be opened for reading and writing, as a log is, else why
+// not (ENOENT: it is not there).
+int SegmentOpenError(const std::string& name)
+{
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+// The log of a source, once its writers have made it. A reader that made it would own it (the
+// forwarder runs as root from boot), and the product's writers, who could not open it, would
+// write into private logs that nobody reads; so a missing log is waited for. Nor is a private
+// log followed: one the shared log cannot be opened for is not even made.
+template <class T, class OpenFunction>
+Opened OpenMadeLog(const std::string& name, OpenFunction open)
+{
+    const std::string data = "Global\\" + name;
+    for (const std::string& segment : {data, data + "Lk"}) {
+        const int error = SegmentOpenError(segment);
+        if (error == ENOENT) return {nullptr, name, ""};
+        if (error != 0)
+            return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
+    }
+    auto log = std::make_unique<OpenLogOf<T>>();
+    open(log->m_Log);
+    if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
+    return {std::move(log), name, ""};
+}
 
 Opened OpenSource(Source source)
 {
     std::string name;
     std::uint32_t count = 0, length = 0;
     switch (source) {
-    case Source::Main: {
-        auto log = std::make_unique<OpenLogOf<MemoryLogger>>();
-        OpenSharedMemLoggingForTavrin(log->m_Log);
-        return {std::move(log), HVX::Logging::Sources::ReadMainSourceSettings().name};
-    }
-    case Source::Remote: {
-        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log->m_Log);
+    case Source::Main:
+        return OpenMadeLog<MemoryLogger>(HVX::Logging::Sources::ReadMainSourceSettings().name,
+                                         [](auto& log) { OpenSharedMemLoggingForTavrin(log); });
+    case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
-        return {std::move(log), name};
-    }
-    case Source::Utility: {
-        auto log = std::make_unique<OpenLogOf<EncryptedMemoryLogger>>();
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log->m_Log);
+        return OpenMadeLog<EncryptedMemoryLogger>(
+            name, [](auto& log) { HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log); });
+    case Source::Utility:
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
-        return {std::move(log), name};
-    }
+        return OpenMadeLog<EncryptedMemoryLogger>(
+            name, [](auto& log) { HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log); });
     }
     return {};
 }
@@ -145,6 +176,7 @@ struct Follow {
     Clock::duration backoff = FirstBackoff;
     Clock::time_point nextConnect{};
     Clock::time_point nextOpen{};
+    Clock::time_point nextNameCheck{};
     Clock::time_point lastActivity = Clock::now();
     bool reportedUnreadable = false;
     bool reportedBusy = false;
@@ -191,6 +223,12 @@ public:
     {
         return std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return f->failedOnce; });
     }
+    // A log that is there but could not be opened (not one that is not made yet).
+    bool AnyRefused() const
+    {
+        return std::any_of(m_Follows.begin(), m_Follows.end(),
+                           [](const auto& f) { return !f->opened.log && !f->opened.why.empty(); });
+    }
     bool StateFailed() const { return m_StateFailed; }
 
 private:
@@ -203,8 +241,9 @@ private:
         f.opened = OpenSource(f.source);
         if (!f.opened.log || !f.opened.log->Logger().IsAttached()) {
             if (!f.reportedUnreadable)
-                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.opened.name +
-                                                "\" cannot be read (missing, foreign or broken segment); waiting for it");
+                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.opened.name + "\" cannot be read (" +
+                                                (f.opened.why.empty() ? "missing, foreign or broken segment" : f.opened.why) +
+                                                "); waiting for it");
             f.reportedUnreadable = true;
             return false;
         }
@@ -242,6 +281,25 @@ private:
                                            " is reachable again; the " + f.sourceName + " log goes on");
         f.unreachable = false;
         f.backoff = FirstBackoff;
+        return true;
+    }
+
+    // Once the old log is read to its end: when its name now leads elsewhere (the log was
+    // removed, and the next writer makes it anew), the old one is let go, so that the one
+    // writers now use is opened and followed from its start. Looked at every ReopenInterval.
+    bool MadeAnew(Follow& f)
+    {
+        const auto now = Clock::now();
+        if (now < f.nextNameCheck) return false;
+        f.nextNameCheck = now + ReopenInterval;
+        if (f.opened.log->IsStillUnderItsName()) return false;
+        CloseSession(f);
+        m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log \"" + f.logName +
+                                        "\" was removed and made anew, or is being; following the new one");
+        f.follower.reset(); // it reads the old log
+        f.opened = {};
+        m_Kept.erase(f.sourceName); // the kept position was taken in the old log
+        f.nextOpen = {};
         return true;
     }
 
@@ -309,6 +367,7 @@ private:
         }
         f.reportedBusy = false;
         if (batch.Size() == 0 && batch.m_Lost == 0) {
+            if (MadeAnew(f)) return false;
             // Nothing new: an idle session is closed, which makes everything sent on it safe.
             if (f.sender->IsConnected() && Clock::now() - f.lastActivity > IdleClose) CloseSession(f);
             // Slots found empty (a clear) still move the position.
@@ -339,7 +398,8 @@ private:
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             const auto headOf = batch.Head(i);
             const std::string text = HVX::Logging::RecordText(logger, batch.Record(i));
-            const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text};
+            const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
+                                    batch.m_SlotIndex[i]};
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
                 Broken(f);
                 return false;
@@ -447,7 +507,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
                                       " could not be reached; the position stays where it was");
             return 1;
         }
-        return saved ? 0 : 1;
+        return saved && !forwarder.AnyRefused() ? 0 : 1;
     }
 
     reporter.Say(LOG_INFO, "forwarding to " + settings.host + ":" + settings.port + (settings.tls ? " (TLS)" : ""));

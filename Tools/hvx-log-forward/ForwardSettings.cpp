@@ -1,10 +1,14 @@
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "IniFile/IniFile.h"
 #include "Util/StdString.h"
@@ -144,10 +148,18 @@ bool ParseTarget(std::string_view text, std::string& host, std::string& port)
 
 namespace {
 
-bool FileExists(const std::string& path)
+// 0 when path is a regular file that opens for reading, else why not (EISDIR for a folder,
+// EINVAL for anything else that is not a regular file).
+int ReadError(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
 }
 
 Loaded Fail(std::string error)
@@ -163,7 +175,8 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
     settings.once = line.once;
     std::string target, logs, facility, poll, tls;
     const std::string where = line.configFile;
-    if (FileExists(line.configFile)) {
+    const int readError = ReadError(line.configFile);
+    if (readError == 0) {
         // The reader creates a missing file; it is only constructed on one that exists.
         const HVX::IniFile::IniFile ini(line.configFile);
         const std::string section = "Forward";
@@ -176,8 +189,10 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         settings.certFile = ini.GetString(section, "CertFile", "");
         settings.keyFile = ini.GetString(section, "KeyFile", "");
         settings.peerName = ini.GetString(section, "PeerName", "");
-    } else if (line.configGiven) {
-        return Fail("cannot read the configuration file \"" + line.configFile + "\"");
+    } else if (line.configGiven || readError != ENOENT) {
+        // Only the default file may be missing; one that is there but unreadable holds
+        // settings that are meant, so running on the defaults instead would mislead.
+        return Fail("cannot read the configuration file \"" + line.configFile + "\": " + std::strerror(readError));
     }
 
     const auto setting = [&](const char* key) { return std::string(key) + " in [Forward] of " + where; };
@@ -223,7 +238,8 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         if (settings.caFile.empty()) return Fail(setting("CAFile") + ": TLS needs the collector's CA certificate");
         for (const auto& [key, file] : {std::pair{"CAFile", &settings.caFile}, std::pair{"CertFile", &settings.certFile},
                                        std::pair{"KeyFile", &settings.keyFile}})
-            if (!file->empty() && !FileExists(*file)) return Fail(setting(key) + ": cannot read \"" + *file + "\"");
+            if (const int cause = file->empty() ? 0 : ReadError(*file); cause != 0)
+                return Fail(setting(key) + ": cannot read \"" + *file + "\": " + std::strerror(cause));
         if (settings.certFile.empty() != settings.keyFile.empty())
             return Fail(setting(settings.certFile.empty() ? "CertFile" : "KeyFile") + ": CertFile and KeyFile go together");
     }

@@ -6,6 +6,7 @@ extern "C" {
 #include <librelp.h>
 }
 
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <cstdarg>
@@ -59,6 +60,23 @@ std::string Meaning(relpRetVal code, bool tls)
                    : "nothing listening there, or the collector refused the session";
     if (code == RELP_RET_TIMED_OUT) return "no answer in time";
     return "RELP error " + std::to_string(code);
+}
+
+// Empty when host resolves for port, else the resolver's reason. The library reports a name
+// that does not resolve like a peer that refuses, which would send the operator to the wrong
+// machine.
+std::string ResolutionFailure(const std::string& host, const std::string& port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    if (error == 0) {
+        ::freeaddrinfo(found);
+        return {};
+    }
+    return ::gai_strerror(error);
 }
 
 std::vector<char> Writable(const std::string& text)
@@ -134,7 +152,9 @@ bool RelpSender::Connect()
                            reinterpret_cast<unsigned char*>(host.data()));
         if (r != RELP_RET_OK) {
             const std::string detail = m_LastError;
-            m_LastError = "cannot connect to " + m_Target.host + ":" + m_Target.port + ": " + Meaning(r, m_Target.tls);
+            const std::string unresolved = ResolutionFailure(m_Target.host, m_Target.port);
+            m_LastError = "cannot connect to " + m_Target.host + ":" + m_Target.port + ": " +
+                          (unresolved.empty() ? Meaning(r, m_Target.tls) : "the name does not resolve: " + unresolved);
             if (!detail.empty()) m_LastError += " (" + detail + ")";
         }
     }

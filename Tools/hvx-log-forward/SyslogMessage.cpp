@@ -99,6 +99,7 @@ std::string EntryId(std::string_view host, std::string_view logName, const Entry
     fnv.Add(static_cast<std::uint64_t>(entry.timeStamp));
     fnv.Add(entry.threadId);
     fnv.Add(entry.text);
+    fnv.Add(static_cast<std::uint64_t>(entry.slot));
     return fnv.Hex();
 }
 

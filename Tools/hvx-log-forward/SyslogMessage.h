@@ -20,6 +20,7 @@ struct EntryFields {
     std::uint64_t threadId = 0;
     std::uint16_t indentLevel = 0;
     std::string_view text;
+    std::uint32_t slot = 0; // its place in the ring, which it keeps until overwritten
 };
 
 // The severity of an entry type: 2 err (3), 1 warning (4), everything else info (6).
@@ -34,8 +35,9 @@ std::string HeaderField(std::string_view text, std::size_t maxLength);
 // An SD-PARAM value with '"', '\' and ']' escaped.
 std::string EscapeParamValue(std::string_view value);
 
-// The same entry always gets the same id (host, log, stamp, thread and text), so a collector
-// can drop an entry sent twice: 16 lowercase hexadecimal digits.
+// The same entry always gets the same id (host, log, stamp, thread, text and slot), so a
+// collector can drop an entry sent twice: 16 lowercase hexadecimal digits. The slot keeps
+// apart entries one thread writes with the same text within one microsecond.
 std::string EntryId(std::string_view host, std::string_view logName, const EntryFields& entry);
 
 struct MessageHead {

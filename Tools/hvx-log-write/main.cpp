@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -39,6 +40,10 @@ private:
 
 int main(int argc, char** argv)
 {
+    // Past a file size limit (ulimit -f) a write then fails with EFBIG and is reported like a
+    // full disk, naming the file; the signal's default would end the run without a word and
+    // leave a partial file behind.
+    ::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     StandardOutput output;

@@ -136,6 +136,16 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
     ASSERT_EQ(ForwardOnce().exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(CollectedCount(), 3u);
+
+    // Entries alike in all but their place in the ring (one thread, one text, often one
+    // microsecond) are told apart by their ids, so a collector dropping repeats keeps them all.
+    ASSERT_EQ(LogWrite(std::vector<std::string>(200, "twin")).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 203; }));
+    std::set<std::string> ids;
+    for (const auto& c : CollectedLines())
+        if (c.text == "twin") ids.insert(c.id);
+    EXPECT_EQ(ids.size(), 200u);
 }
 
 // 100000 entries from 4 writer processes of 2 threads each, across the three logs.
@@ -220,6 +230,67 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
         // The next round uses logs of its own.
         for (const auto& name : {"Global\\" + MainName(), "Global\\" + RemoteName()}) ::shm_unlink(name.c_str());
     }
+}
+
+// Started at boot as root, before the product's user ran anything, a forwarder that made the
+// logs would own them: the user's writers could not open them and would write into private
+// logs nobody reads. It waits for the writers to make them.
+TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    const auto none = ForwardOnce();
+    EXPECT_EQ(none.exitCode, 0) << none.err; // not made yet: nothing to forward
+    EXPECT_NE(none.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << none.err;
+    for (const auto& name : {MainName(), MainName() + "Lk", RemoteName(), UtilityName()})
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\" + name)) << name;
+
+    // Nor does it follow a private log in place of a shared one it cannot use.
+    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), std::string(300000, 'Q'));
+    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
+    const auto foreign = ForwardOnce({"--logs", "main"});
+    EXPECT_NE(foreign.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << foreign.err;
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+
+    ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
+    ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines().at(0).text, "made by the writer");
+}
+
+// A log that is there but cannot be opened is a failure of --once (a cron job's exit status is
+// all its user sees), and it is named with the reason.
+TEST_F(ForwardTest, OnceFailsForALogThatIsThereButCannotBeOpened)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root opens any segment";
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"one"}).exitCode, 0);
+    ASSERT_EQ(::chmod(("/dev/shm/Global\\" + MainName()).c_str(), 0444), 0);
+    const auto r = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("exists but cannot be opened (Permission denied)"), std::string::npos) << r.err;
+}
+
+// A log removed and made anew under its name (logind removes a user's segments at logout;
+// the user's next program makes the log again) is followed in its new form, not the old one
+// the forwarder still has mapped and that nobody writes any more.
+TEST_F(ForwardTest, ALogMadeAnewUnderItsNameIsFollowed)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"before"}).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ::shm_unlink(name.c_str());
+    ASSERT_EQ(LogWrite({"after"}).exitCode, 0);
+    EXPECT_TRUE(WaitFor([&] { return CollectedCount() == 2; }, std::chrono::seconds(20)));
+    EXPECT_EQ(StopForwarder(), 0);
+    const auto lines = CollectedLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, "after");
+    const std::string said = ReadFile(ForwarderOutput());
+    EXPECT_NE(said.find("the main log \"" + MainName() + "\" was removed and made anew"), std::string::npos) << said;
 }
 
 TEST_F(ForwardTest, ALapIsCountedExactlyAndWhatIsLeftArrives)
@@ -311,6 +382,21 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     StartCollector();
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
+}
+
+TEST_F(ForwardTest, APositionPastTheFileSizeLimitIsReportedNotDiedOf)
+{
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"one"}).exitCode, 0);
+    // As from a shell under ulimit -f 0: the entry is sent, its position cannot be kept.
+    std::vector<std::string> args{"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", FORWARD_BINARY};
+    for (auto& a : ForwarderArgs({"--logs", "main", "--once"})) args.push_back(a);
+    const auto r = hvxtest::RunProcess({"/bin/sh", args, Environment(), "", Work().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot write \"" + (StateDir() / "position").string() + "\": File too large"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(StateDir() / "position"));
 }
 
 TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)

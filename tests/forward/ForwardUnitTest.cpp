@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +12,7 @@
 #include "TestSegments.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
+#include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
 namespace {
@@ -17,7 +22,7 @@ using namespace HVX::Forward;
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
     const MessageHead head{16, "station-7", "Tavrin", "main"};
-    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\"};
+    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\", 17};
     const std::string id = EntryId("station-7", "Tavrin", entry);
     EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
               "<131>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
@@ -43,14 +48,16 @@ TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
 
 TEST(SyslogMessage, TheEntryIdIsStableAndTellsEntriesApart)
 {
-    const EntryFields entry{1000, 0, 7, 0, "same"};
+    const EntryFields entry{1000, 0, 7, 0, "same", 3};
     const std::string id = EntryId("h", "log", entry);
     EXPECT_EQ(id, EntryId("h", "log", entry));
-    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same"})); // type and indent are not identity
+    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same", 3})); // type and indent are not identity
+    // The slot tells apart entries one thread wrote with the same text within one microsecond.
     for (const auto& other : {EntryId("h2", "log", entry), EntryId("h", "log2", entry),
-                              EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same"}),
-                              EntryId("h", "log", EntryFields{1000, 0, 8, 0, "same"}),
-                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same!"})})
+                              EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 8, 0, "same", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same!", 3}),
+                              EntryId("h", "log", EntryFields{1000, 0, 7, 0, "same", 4})})
         EXPECT_NE(id, other);
 }
 
@@ -83,6 +90,67 @@ TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDef
     EXPECT_EQ(defaults.facility, 16);
     EXPECT_EQ(defaults.poll.count(), 100);
     EXPECT_EQ(defaults.logs.size(), 3u);
+}
+
+TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)
+{
+    hvxtest::TempDir dir;
+    const auto locked = dir.Path() / "locked.ini";
+    std::ofstream(locked) << "[Forward]\nTarget=h:1\n";
+    ::chmod(locked.c_str(), 0);
+    const struct {
+        std::string file;
+        bool given;
+        std::string cause;
+    } cases[] = {
+        {(dir.Path() / "missing.ini").string(), true, "No such file or directory"},
+        {dir.Path().string(), true, "Is a directory"},
+        // Not named on the command line, but there: its settings are meant, not the defaults.
+        {dir.Path().string(), false, "Is a directory"},
+        {locked.string(), false, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        if (c.cause == "Permission denied" && ::geteuid() == 0) continue; // root reads any file
+        SCOPED_TRACE(c.file);
+        CommandLine line;
+        line.configFile = c.file;
+        line.configGiven = c.given;
+        const Loaded loaded = LoadSettings(line, nullptr);
+        EXPECT_FALSE(loaded.settings);
+        EXPECT_EQ(loaded.error, "cannot read the configuration file \"" + c.file + "\": " + c.cause);
+    }
+}
+
+TEST(RelpSender, AFailedConnectionSaysWhetherTheNameOrThePeerFailed)
+{
+    // A port held by a socket that does not listen: connections to it are refused.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string closedPort = std::to_string(ntohs(address.sin_port));
+
+    const struct {
+        std::string host;
+        std::string cause;
+    } cases[] = {
+        {"collector.invalid", "cannot connect to collector.invalid:" + closedPort + ": the name does not resolve"},
+        {"127.0.0.1", "cannot connect to 127.0.0.1:" + closedPort + ": nothing listening there"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        RelpTarget target;
+        target.host = c.host;
+        target.port = closedPort;
+        RelpSender sender(target);
+        EXPECT_FALSE(sender.Connect());
+        EXPECT_EQ(sender.LastError().rfind(c.cause, 0), 0u) << sender.LastError();
+    }
+    ::close(held);
 }
 
 TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)

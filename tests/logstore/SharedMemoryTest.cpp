@@ -82,6 +82,24 @@ TEST(SharedMemory, ReopenReleasesTheFirstSegmentButLeavesIt)
     EXPECT_FALSE(other.SegmentCreatedByThisObject());
 }
 
+TEST(SharedMemory, TellsWhenItsNameNoLongerLeadsToIt)
+{
+    const std::string name = hvxtest::UniqueLogName("shm");
+    hvxtest::SegmentRemover remover({name});
+    SharedMemory m;
+    EXPECT_FALSE(m.IsStillUnderItsName()); // unattached
+    m.Open(name.c_str(), 16);
+    ASSERT_NE(m.GetAddress(), nullptr);
+    EXPECT_TRUE(m.IsStillUnderItsName());
+    ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    EXPECT_FALSE(m.IsStillUnderItsName()); // removed
+    SharedMemory anew;
+    anew.Open(name.c_str(), 16);
+    ASSERT_TRUE(anew.SegmentCreatedByThisObject());
+    EXPECT_FALSE(m.IsStillUnderItsName()); // made anew: another segment under the name
+    EXPECT_TRUE(anew.IsStillUnderItsName());
+}
+
 TEST(SharedMemory, UnsoundEnvelopesAreNotAttached)
 {
     struct Case {

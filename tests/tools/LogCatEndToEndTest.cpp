@@ -140,7 +140,39 @@ TEST_F(LogCatTest, KeysComeFromThisMachinesSettingsOrTheCommandLine)
     EXPECT_NE(r.err.find("probably wrong"), std::string::npos);
     r = LogCat({"--keys", (Work() / "missing.ini").string(), "dump/TavrinRemote.log"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("missing.ini"), std::string::npos);
+    EXPECT_NE(r.err.find("missing.ini: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST_F(LogCatTest, AKeysFileGivesTheKeyTheWritersTookFromIt)
+{
+    // A writer keeps the built-in value in place of a setting that is missing or malformed;
+    // the site's file given with --keys must decipher what that writer wrote.
+    const struct {
+        const char* settings;
+        const char* text;
+    } cases[] = {
+        {"EncryptionKeyA=Site4key\n", "only key A set"},
+        {"EncryptionKeyA=Site4key\nEncryptionKeyB=short\n", "key B too short"},
+        {"EncryptionKeyA=Site4key\nEncryptionKeyB=Site4kez\nEncryptionChainBlock=0123\n", "chain too short"},
+    };
+    const auto keys = Work() / "site.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteRemoteIni(c.settings);
+        ASSERT_EQ(LogWrite({"--source", "remote", c.text}).exitCode, 0);
+        ASSERT_EQ(Spoolex({"-D=dump/"}).exitCode, 0);
+        std::filesystem::copy_file(RemoteIni(), keys, std::filesystem::copy_options::overwrite_existing);
+        WriteRemoteIni();
+        const ProcessResult r = LogCat({"--keys", keys.string(), "dump/TavrinRemote.log"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string(" ") + c.text + "\n"), std::string::npos) << r.out;
+        ASSERT_EQ(Spoolex({"-Clear"}).exitCode, 0);
+    }
+    // A file that sets no key at all is not the one meant.
+    WriteFile(keys, "[Logging]\nNumberOfRecords=1000\n");
+    const ProcessResult r = LogCat({"--keys", keys.string(), "dump/TavrinRemote.log"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("site.ini: section [Logging] sets none of EncryptionKeyA, EncryptionKeyB"), std::string::npos) << r.err;
 }
 
 TEST_F(LogCatTest, MergeInterleavesByTimeWithTheSourceInFront)
