@@ -253,8 +253,11 @@ void LoggingDisplayWindowController::BuildTriageControls()
         const int last = t->rowAt(t->viewport()->height() - 1);
         m_Timeline->SetVisibleRows(t->rowAt(0), last < 0 ? m_Controller.rowCount() - 1 : last);
     };
+    // After the table took in new rows (it hears of them after this does) and whenever what fits
+    // in it changes: a scroll, a new height, a first layout with every row in view.
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, this, visible);
-    connect(&m_Controller, &Controller::rowsChanged, this, visible);
+    connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, this, visible);
+    connect(&m_Controller, &Controller::rowsChanged, this, visible, Qt::QueuedConnection);
 
     table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table, &QWidget::customContextMenuRequested, this, &LoggingDisplayWindowController::ShowRowMenu);

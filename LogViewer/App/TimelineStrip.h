@@ -26,6 +26,8 @@ public:
     void ScheduleRecount();
     // The rows the table shows, for the outline.
     void SetVisibleRows(int first, int last);
+    int VisibleFirst() const { return m_VisibleFirst; }
+    int VisibleLast() const { return m_VisibleLast; }
     // The buckets: first row of each (-1 when empty), and the counts by type class
     // (type 1, type 2, others).
     int BucketCount() const { return static_cast<int>(m_FirstRow.size()); }

@@ -40,6 +40,14 @@ using HVX::LogViewer::LoggingTableViewController;
 
 namespace {
 
+// Handles events until done holds, for at most five seconds (a bound that only catches what
+// never comes). Qt's own waiting checks report to a Qt test run, not to this one.
+template <class Done>
+bool Eventually(Done done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
+
 constexpr std::int64_t kT0 = 1700000000000000;
 
 class TriageWindowTest : public ::testing::Test {
@@ -264,7 +272,7 @@ TEST_F(TriageWindowTest, FollowShowsNewEntriesAndStaysAtTheBottom)
     const int before = w->TableView()->model()->rowCount();
     logs.WriteMain(2, "arrived while following");
     // The follow interval is a quarter second; the bound only catches a follow that never comes.
-    QTRY_COMPARE_WITH_TIMEOUT(w->TableView()->model()->rowCount(), before + 1, 5000);
+    EXPECT_TRUE(Eventually([&] { return w->TableView()->model()->rowCount() == before + 1; }));
     QScrollBar* bar = w->TableView()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
@@ -290,7 +298,7 @@ TEST_F(TriageWindowTest, RegexModeFilterAndMatchCount)
 
     w->SearchTextField()->setText("ne+dle h");
     EXPECT_EQ(w->SearchTextField()->styleSheet(), "");
-    QTRY_COMPARE(w->MatchCountText(), QString("2 matches"));
+    EXPECT_TRUE(Eventually([&] { return w->MatchCountText() == "2 matches"; })) << w->MatchCountText().toStdString();
     QTest::keyClick(w.get(), Qt::Key_F3);
     EXPECT_EQ(w->MatchCountText(), "match 1 of 2");
     QTest::keyClick(w.get(), Qt::Key_F3, Qt::ShiftModifier);
@@ -407,6 +415,21 @@ TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
     EXPECT_EQ(SelectedRows(*w), std::vector<int>{0});
 }
 
+TEST_F(TriageWindowTest, TimelineOutlinesWhatTheTableShowsFromTheStartAndAsItsHeightChanges)
+{
+    // Ten rows fit: no scroll bar moves, yet the outline must be there from the first paint.
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    QTableView* table = w->TableView();
+    EXPECT_TRUE(Eventually([&] { return strip->VisibleFirst() == 0; })) << strip->VisibleFirst();
+    EXPECT_EQ(strip->VisibleLast(), 9);
+    // Made too low for them, the table shows fewer rows and the outline follows.
+    w->resize(1100, 200);
+    EXPECT_TRUE(Eventually([&] { return strip->VisibleLast() < 9; })) << strip->VisibleLast();
+    EXPECT_EQ(strip->VisibleFirst(), table->rowAt(0));
+    EXPECT_EQ(strip->VisibleLast(), table->rowAt(table->viewport()->height() - 1));
+}
+
 TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
 {
     // Stamps are microseconds: entries written in one burst are only a few apart.
@@ -441,7 +464,7 @@ TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(tail))) << QToolTip::text().toStdString();
     hover(2);
-    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_TRUE(Eventually([] { return !QToolTip::isVisible(); }));
 }
 
 TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
