@@ -269,7 +269,7 @@ private:
         if (!f.sender->Connect()) {
             if (!f.unreachable)
                 m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() +
-                                                "; retrying (every " + std::to_string(MaxBackoff.count()) + " s at most)");
+                                                RetryNote(" (every " + std::to_string(MaxBackoff.count()) + " s at most)"));
             f.unreachable = true;
             f.failedOnce = true;
             f.nextConnect = now + f.backoff;
@@ -327,12 +327,15 @@ private:
     void Broken(Follow& f)
     {
         if (!f.unreachable)
-            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + "; retrying");
+            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + RetryNote(""));
         f.unreachable = true;
         f.failedOnce = true;
         f.nextConnect = Clock::now() + f.backoff;
         f.rewind = true;
     }
+
+    // A --once run ends instead of trying again, so it promises no retry.
+    std::string RetryNote(const std::string& how) const { return m_Settings.once ? "" : "; retrying" + how; }
 
     void CloseSession(Follow& f)
     {

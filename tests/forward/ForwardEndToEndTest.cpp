@@ -378,6 +378,7 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     const auto failed = ForwardOnce({"--logs", "main"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("could not be reached; the position stays where it was"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("retrying"), std::string::npos) << "a run that ends promises no retry:\n" << failed.err;
     EXPECT_EQ(ReadFile(StateDir() / "position"), kept);
     StartCollector();
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
