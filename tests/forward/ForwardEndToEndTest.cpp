@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ForwardWorld.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 
 namespace {
 
@@ -383,6 +384,27 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     StartCollector();
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
+}
+
+// The product's writer took its snapshot settings from its own home; the forwarder, a reader
+// whose home (root's, under systemd) has none, must not switch its snapshots off.
+TEST_F(ForwardTest, FollowingTheMainLogLeavesTheWritersSnapshotsAlone)
+{
+    WriteLogSettings(1000, 1000);
+    const auto snapshots = Work() / "snapshots";
+    std::filesystem::create_directories(snapshots);
+    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>;
+    Logger product;
+    ASSERT_TRUE(product.Open(MainName().c_str(), 1000, 256, Logger::Global));
+    product.m_Logger.SetLoggingToDisk(snapshots.c_str(), MainName().c_str());
+
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(product.m_Logger.LogStr(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), 0, HVX::Logging::CurrentThreadId(), 0,
+                                            ("entry " + std::to_string(i)).c_str()));
+    product.m_Logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_FALSE(std::filesystem::is_empty(snapshots)) << "no snapshot after 1000 entries";
 }
 
 TEST_F(ForwardTest, APositionPastTheFileSizeLimitIsReportedNotDiedOf)
