@@ -125,7 +125,7 @@ TEST_F(LogCatTest, KeysComeFromThisMachinesSettingsOrTheCommandLine)
     r = LogCat({"dump/TavrinRemote.log"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("dump/TavrinRemote.log: none of the 1 output units deciphered"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dump/TavrinRemote.log: its one output unit did not decipher to a log line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("the key is probably wrong"), std::string::npos) << r.err;
     for (const auto& args : {std::vector<std::string>{"--keys", keys.string()},
                              std::vector<std::string>{"--key-a", "Site4key", "--key-b=Site4kez", "--chain", "0123456789abcdef"}}) {
