@@ -452,7 +452,8 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
 }
 
 // RELP over TLS: a collector whose certificate the forwarder's CA did not sign is refused with
-// a message that says so, and tried again; with the right CA everything arrives.
+// a message that says so, and tried again; a station without a certificate of its own is
+// refused by the collector; with the right CA and certificate everything arrives.
 TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
 {
     const auto dir = Work() / "tls";
@@ -485,6 +486,13 @@ TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
     const std::string said = ReadFile(ForwarderOutput());
     EXPECT_EQ(said.find("TLS handshake failed"), said.rfind("TLS handshake failed")) << said;
     EXPECT_NE(said.find("CAFile"), std::string::npos) << said;
+    EXPECT_EQ(CollectedCount(), 0u);
+
+    // The right authority, but no certificate of the station's own: the collector refuses it.
+    WriteConfig("PeerName=localhost\nTLS=true\nCAFile=" + (dir / "ca.pem").string() + "\n");
+    const auto anonymous = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(anonymous.exitCode, 1) << anonymous.err;
+    EXPECT_NE(anonymous.err.find("TLS handshake failed"), std::string::npos) << anonymous.err;
     EXPECT_EQ(CollectedCount(), 0u);
 
     WriteConfig(station + "CAFile=" + (dir / "ca.pem").string() + "\n");
