@@ -71,7 +71,8 @@ void AutoFeed::Step()
         if (m_Controller.IsButtonEnabled(StateButton::StartUp)) {
             m_Phase = Phase::Close;
             m_Idle.stop();
-            std::cout << "Auto-feed: " << m_ItemsHandled << " items handled" << std::endl;
+            std::cout << "Auto-feed: " << m_ItemsHandled << (m_ItemsHandled == 1 ? " item" : " items") << " handled"
+                      << std::endl;
             Finish(0);
         }
         break;

@@ -41,9 +41,10 @@ long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::str
     }
     const std::uint16_t length = LengthAt(bytes.data() + pos);
     if (left - kLengthBytes < std::size_t{length} + 1) {
+        const std::size_t rest = left - kLengthBytes;
         if (error != nullptr)
-            *error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(left - kLengthBytes) +
-                     " bytes left";
+            *error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(rest) +
+                     (rest == 1 ? " byte left" : " bytes left");
         return kUnitCutOff;
     }
     if (bytes[pos + kLengthBytes + length] != '\n') {

@@ -338,8 +338,9 @@ void Runner::Print(Input& input)
 void Runner::Report(const Input& input, const ReadReport& report)
 {
     if (report.ProbablyWrongKey()) {
-        Message(input.label, "none of the " + std::to_string(report.units) + " output units deciphered to a log line with " +
-                                 report.keyName +
+        const std::string units = report.units == 1 ? "its one output unit did not decipher"
+                                                    : "none of the " + std::to_string(report.units) + " output units deciphered";
+        Message(input.label, units + " to a log line with " + report.keyName +
                                  ": the key is probably wrong (give the log's key with --keys FILE.ini or --key-a and --key-b)");
         m_Damaged = true;
     } else if (report.badUnits > 0) {

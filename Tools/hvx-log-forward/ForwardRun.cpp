@@ -128,9 +128,14 @@ Opened OpenSource(Source source)
     std::string name;
     std::uint32_t count = 0, length = 0;
     switch (source) {
-    case Source::Main:
-        return OpenMadeLog<MemoryLogger>(HVX::Logging::Sources::ReadMainSourceSettings().name,
-                                         [](auto& log) { OpenSharedMemLoggingForTavrin(log); });
+    case Source::Main: {
+        // Opened without its disk settings: the snapshot schedule lives in the log's header,
+        // and the forwarder's home (root's, under systemd) would switch off the writers' one.
+        const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+        return OpenMadeLog<MemoryLogger>(settings.name, [&settings](auto& log) {
+            log.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
+        });
+    }
     case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
         return OpenMadeLog<EncryptedMemoryLogger>(
@@ -269,7 +274,7 @@ private:
         if (!f.sender->Connect()) {
             if (!f.unreachable)
                 m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() +
-                                                "; retrying (every " + std::to_string(MaxBackoff.count()) + " s at most)");
+                                                RetryNote(" (every " + std::to_string(MaxBackoff.count()) + " s at most)"));
             f.unreachable = true;
             f.failedOnce = true;
             f.nextConnect = now + f.backoff;
@@ -327,12 +332,15 @@ private:
     void Broken(Follow& f)
     {
         if (!f.unreachable)
-            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + "; retrying");
+            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + RetryNote(""));
         f.unreachable = true;
         f.failedOnce = true;
         f.nextConnect = Clock::now() + f.backoff;
         f.rewind = true;
     }
+
+    // A --once run ends instead of trying again, so it promises no retry.
+    std::string RetryNote(const std::string& how) const { return m_Settings.once ? "" : "; retrying" + how; }
 
     void CloseSession(Follow& f)
     {

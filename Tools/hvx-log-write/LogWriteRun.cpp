@@ -166,7 +166,8 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
     if (tally.stored != tally.wanted) out << " of " << tally.wanted;
     out << (tally.wanted == 1 ? " entry" : " entries") << " to " << what << " ("
         << log.m_Logger.GetRecordCount() << " x " << log.m_Logger.GetRecordLength();
-    if (options.count > 0) out << ", " << options.threads << " threads x " << options.count;
+    if (options.count > 0)
+        out << ", " << options.threads << (options.threads == 1 ? " thread x " : " threads x ") << options.count;
     out << ")\n";
     if (!tally.failure.empty()) err << "hvx-log-write: writing stopped: " << tally.failure << '\n';
     if (tally.stored != tally.wanted || !tally.failure.empty()) return 1;

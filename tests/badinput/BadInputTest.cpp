@@ -272,7 +272,7 @@ TEST_F(BadInputTest, FoldersThatCannotBeWrittenGetNoFiles)
     RemoveLogs();
     WriteMainIni("AutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + readOnly.string() + "\n");
     const std::string wrote =
-        "hvx-log-write: wrote 900 entries to the main log \"" + MainName() + "\" (1000 x 256, 1 threads x 900)\n";
+        "hvx-log-write: wrote 900 entries to the main log \"" + MainName() + "\" (1000 x 256, 1 thread x 900)\n";
     Expect({LOGWRITE_BINARY, {"--count", "900"}, Home::Temporary, false, {readOnly}}, 0, wrote);
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     SharedMemoryLogger<MemoryLogger> log;

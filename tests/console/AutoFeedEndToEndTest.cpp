@@ -31,11 +31,16 @@ std::string ExtensionByContent(const fs::path& file)
     return ".tif";
 }
 
-} // namespace
+struct FeedRun {
+    bool ended = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    std::string out, err;
+};
 
-TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntriesInTheMainLog)
+// The console with the simulator, --auto-feed items, in home.
+FeedRun AutoFeed(const simulatortest::SimulatorTestHome& home, int items)
 {
-    simulatortest::SimulatorTestHome home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.Home()));
     env.insert("HVX_TEST_ROOT", QString::fromStdString(home.Root()));
@@ -49,14 +54,32 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntries
     QProcess console;
     console.setProcessEnvironment(env);
     console.setProgram(CONSOLE_EXECUTABLE);
-    console.setArguments({"--auto-feed", "5"});
+    console.setArguments({"--auto-feed", QString::number(items)});
     console.start();
-    ASSERT_TRUE(console.waitForFinished(60000)) << "hung";
-    const std::string out = console.readAllStandardOutput().toStdString();
-    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(console.exitCode(), 0) << console.readAllStandardError().toStdString();
-    EXPECT_NE(out.find("Auto-feed: 5 items handled"), std::string::npos);
-    EXPECT_NE(out.find("<-~TavrinDllClass returned"), std::string::npos) << "the library was unloaded";
+    FeedRun run;
+    run.ended = console.waitForFinished(60000);
+    if (!run.ended) {
+        console.kill();
+        console.waitForFinished();
+    }
+    run.status = console.exitStatus();
+    run.exitCode = console.exitCode();
+    run.out = console.readAllStandardOutput().toStdString();
+    run.err = console.readAllStandardError().toStdString();
+    return run;
+}
+
+} // namespace
+
+TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntriesInTheMainLog)
+{
+    simulatortest::SimulatorTestHome home;
+    const FeedRun run = AutoFeed(home, 5);
+    ASSERT_TRUE(run.ended) << "hung";
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Auto-feed: 5 items handled"), std::string::npos);
+    EXPECT_NE(run.out.find("<-~TavrinDllClass returned"), std::string::npos) << "the library was unloaded";
 
     std::set<std::string> stems;
     for (const auto& entry : fs::directory_iterator(fs::path(home.Home()) / "ZeraImages")) {
@@ -76,6 +99,15 @@ TEST(AutoFeedEndToEndTest, FiveItemsLeaveThirtyFiveImagesAndTheSimulatorsEntries
     EXPECT_TRUE(simulatortest::AnyContains(texts, "state 0 ShutDown"));
     EXPECT_TRUE(simulatortest::AnyContains(texts, " defect present.")) << "the console's findings (items 3 and 5)";
     EXPECT_GT(home.RemoteEntryCount(), 10u);
+}
+
+TEST(AutoFeedEndToEndTest, OneItemIsSummedUpInTheSingular)
+{
+    simulatortest::SimulatorTestHome home;
+    const FeedRun run = AutoFeed(home, 1);
+    ASSERT_TRUE(run.ended) << "hung";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Auto-feed: 1 item handled\n"), std::string::npos) << run.out;
 }
 
 // A copy of the console in a folder of its own finds no scanner library beside it: the run

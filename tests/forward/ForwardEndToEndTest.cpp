@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ForwardWorld.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 
 namespace {
 
@@ -378,10 +379,32 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     const auto failed = ForwardOnce({"--logs", "main"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("could not be reached; the position stays where it was"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("retrying"), std::string::npos) << "a run that ends promises no retry:\n" << failed.err;
     EXPECT_EQ(ReadFile(StateDir() / "position"), kept);
     StartCollector();
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
+}
+
+// The product's writer took its snapshot settings from its own home; the forwarder, a reader
+// whose home (root's, under systemd) has none, must not switch its snapshots off.
+TEST_F(ForwardTest, FollowingTheMainLogLeavesTheWritersSnapshotsAlone)
+{
+    WriteLogSettings(1000, 1000);
+    const auto snapshots = Work() / "snapshots";
+    std::filesystem::create_directories(snapshots);
+    using Logger = HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>;
+    Logger product;
+    ASSERT_TRUE(product.Open(MainName().c_str(), 1000, 256, Logger::Global));
+    product.m_Logger.SetLoggingToDisk(snapshots.c_str(), MainName().c_str());
+
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(product.m_Logger.LogStr(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()), 0, HVX::Logging::CurrentThreadId(), 0,
+                                            ("entry " + std::to_string(i)).c_str()));
+    product.m_Logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+    EXPECT_FALSE(std::filesystem::is_empty(snapshots)) << "no snapshot after 1000 entries";
 }
 
 TEST_F(ForwardTest, APositionPastTheFileSizeLimitIsReportedNotDiedOf)
@@ -429,7 +452,8 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
 }
 
 // RELP over TLS: a collector whose certificate the forwarder's CA did not sign is refused with
-// a message that says so, and tried again; with the right CA everything arrives.
+// a message that says so, and tried again; a station without a certificate of its own is
+// refused by the collector; with the right CA and certificate everything arrives.
 TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
 {
     const auto dir = Work() / "tls";
@@ -462,6 +486,13 @@ TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
     const std::string said = ReadFile(ForwarderOutput());
     EXPECT_EQ(said.find("TLS handshake failed"), said.rfind("TLS handshake failed")) << said;
     EXPECT_NE(said.find("CAFile"), std::string::npos) << said;
+    EXPECT_EQ(CollectedCount(), 0u);
+
+    // The right authority, but no certificate of the station's own: the collector refuses it.
+    WriteConfig("PeerName=localhost\nTLS=true\nCAFile=" + (dir / "ca.pem").string() + "\n");
+    const auto anonymous = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(anonymous.exitCode, 1) << anonymous.err;
+    EXPECT_NE(anonymous.err.find("TLS handshake failed"), std::string::npos) << anonymous.err;
     EXPECT_EQ(CollectedCount(), 0u);
 
     WriteConfig(station + "CAFile=" + (dir / "ca.pem").string() + "\n");

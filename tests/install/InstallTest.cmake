@@ -1,16 +1,42 @@
-# Run by the install test: cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECTED=a;b -DCONSOLE=bin/X -P this.
+# Run by the install test: cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECTED=a;b -DCONSOLE=bin/X
+# [-DSYSTEMD_ANALYZE=path] -P this.
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
 
+# install_into(COMPONENT [DESTDIR]): an empty COMPONENT installs the default one.
 function(install_into component)
   set(args --install ${BUILD_DIR} --prefix ${PREFIX})
   if(component)
     list(APPEND args --component ${component})
   endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(env "")
+  if(ARGV1)
+    set(env ${CMAKE_COMMAND} -E env DESTDIR=${ARGV1})
+  endif()
+  execute_process(COMMAND ${env} ${CMAKE_COMMAND} ${args} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(NOT status EQUAL 0)
     fail("cmake ${args} failed (${status}):\n${out}")
+  endif()
+endfunction()
+
+# The forwarder's unit under ROOT must start the program where this install put it: PREFIX,
+# never a DESTDIR staging folder nor the prefix the build was configured with.
+function(check_forward_unit root)
+  set(unit ${root}${PREFIX}/lib/systemd/system/hvx-log-forward.service)
+  file(STRINGS ${unit} exec REGEX "^ExecStart=")
+  if(NOT exec STREQUAL "ExecStart=${PREFIX}/bin/hvx-log-forward")
+    fail("${unit} has \"${exec}\", not ExecStart=${PREFIX}/bin/hvx-log-forward")
+  endif()
+  if(NOT EXISTS ${root}${PREFIX}/bin/hvx-log-forward)
+    fail("${root}${PREFIX}/bin/hvx-log-forward, which the unit starts, was not installed")
+  endif()
+  if(SYSTEMD_ANALYZE AND NOT root)
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} verify --man=no ${unit}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0)
+      fail("systemd-analyze verify ${unit} failed (${status}):\n${out}")
+    endif()
   endif()
 endfunction()
 
@@ -26,6 +52,7 @@ file(GLOB_RECURSE test_variants ${PREFIX}/*-test)
 if(simulators OR test_variants)
   fail("a plain install holds ${simulators} ${test_variants}")
 endif()
+check_forward_unit("")
 
 # The installed console finds no scanner library and says so. It may wait for a window event
 # after saying it, so it is stopped after a bound; the message is what counts.
@@ -44,3 +71,13 @@ if(NOT EXISTS ${PREFIX}/lib/libTavrin.so)
   fail("the simulator component did not install lib/libTavrin.so")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
+
+# A package build stages the files under DESTDIR; they still name PREFIX.
+set(staging ${PREFIX}-staging)
+file(REMOVE_RECURSE ${staging})
+install_into("" ${staging})
+check_forward_unit(${staging})
+if(EXISTS ${PREFIX})
+  fail("an install with DESTDIR wrote into ${PREFIX} itself")
+endif()
+file(REMOVE_RECURSE ${staging})

@@ -125,7 +125,7 @@ TEST_F(LogCatTest, KeysComeFromThisMachinesSettingsOrTheCommandLine)
     r = LogCat({"dump/TavrinRemote.log"});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("dump/TavrinRemote.log: none of the 1 output units deciphered"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("dump/TavrinRemote.log: its one output unit did not decipher to a log line"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("the key is probably wrong"), std::string::npos) << r.err;
     for (const auto& args : {std::vector<std::string>{"--keys", keys.string()},
                              std::vector<std::string>{"--key-a", "Site4key", "--key-b=Site4kez", "--chain", "0123456789abcdef"}}) {
@@ -289,6 +289,7 @@ TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
     } cases[] = {
         {"truncated unit", good + next.substr(0, 9), {"input"}, 3, "input: reading stopped at byte offset " + std::to_string(good.size()) + ": truncated unit", "2026/12/20 10:00:00.000 0000000001 0x000000000000001f good\n"},
         {"length past the end", good + length + "abc\n", {"input"}, 3, "truncated unit: length 4096 with 4 bytes left", "2026/12/20 10:00:00.000 0000000001 0x000000000000001f good\n"},
+        {"one byte after the length", good + length + "\n", {"input"}, 3, "truncated unit: length 4096 with 1 byte left", "2026/12/20 10:00:00.000 0000000001 0x000000000000001f good\n"},
         {"damaged unit in the middle", good + next.substr(0, 10) + "XXXXXXXX" + next.substr(18) + good, {"input"}, 3, "input: 1 of 3 output units could not be deciphered, the first at byte offset " + std::to_string(good.size()), "2026/12/20 10:00:00.000 0000000001 0x000000000000001f good\n2026/12/20 10:00:00.000 0000000001 0x000000000000001f good\n"},
         {"not a log", "hello\nworld\n", {"input"}, 1, "input: not a log file", ""},
         {"plain read as units", "", {"--format", "units", "plain.log"}, 3, "plain.log: reading stopped at byte offset 0", ""},

@@ -55,3 +55,22 @@ TEST_F(LogWriteTest, LoadModeWritesEveryNumberedEntryOnceFromEachThread)
     EXPECT_EQ(pids.size(), 1u);
 }
 
+
+TEST_F(LogWriteTest, LoadSummaryCountsThreadsAndEntriesInTheRightNumber)
+{
+    struct Case {
+        const char* threads;
+        const char* count;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"1", "1", "wrote 1 entry to the main log \"" + MainName() + "\" (1000 x 256, 1 thread x 1)"},
+        {"1", "3", "wrote 3 entries to the main log \"" + MainName() + "\" (1000 x 256, 1 thread x 3)"},
+        {"2", "1", "wrote 2 entries to the main log \"" + MainName() + "\" (1000 x 256, 2 threads x 1)"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = LogWrite({"--count", c.count, "--threads", c.threads});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "hvx-log-write: " + c.said + "\n");
+    }
+}
