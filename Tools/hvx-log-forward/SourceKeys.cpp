@@ -72,19 +72,33 @@ SourceKeys::Outcome SourceKeys::Decipher(std::uint32_t recordLength,
     case Deciphered::Broken: return Outcome::Broken; // whatever the key
     case Deciphered::OtherKey: break;
     }
-    // Perhaps the key was changed in the file: a look at it is cheap, and it is read again
-    // when it changed, else at most once per RereadInterval.
-    if (!(Look() == m_LastLook) || now - m_LastRead >= RereadInterval) Reread(now);
-    if (m_Unconfirmed && fits(*m_Unconfirmed) == Deciphered::Clean) {
+    // A key the file set when last read, that no entry had fitted yet.
+    const auto tryUnconfirmed = [&] {
+        if (!m_Unconfirmed || fits(*m_Unconfirmed) != Deciphered::Clean) return false;
         Promote(std::move(*m_Unconfirmed));
         m_Unconfirmed.reset();
-        return Outcome::Deciphered;
-    }
+        return true;
+    };
+    if (tryUnconfirmed()) return Outcome::Deciphered;
+    // An earlier key, for entries written before a change; the file may set that key again, so
+    // it is read again now and then (which keeps this path cheap: two keys and a clock).
+    const auto fitsKnown = [&](const Key& key) {
+        if (fits(key) != Deciphered::Clean) return false;
+        if (now - m_LastRead >= RereadInterval) {
+            Reread(now);
+            if (m_Unconfirmed && Same(m_Unconfirmed->settings, key.settings)) (void)tryUnconfirmed();
+        }
+        return true;
+    };
     for (std::size_t i = 1; i < m_Keys.size(); ++i)
-        if (fits(m_Keys[i]) == Deciphered::Clean) return Outcome::Deciphered;
+        if (fitsKnown(m_Keys[i])) return Outcome::Deciphered;
     const bool builtInKnown = std::any_of(m_Keys.begin(), m_Keys.end(),
                                           [&](const Key& k) { return Same(k.settings, m_BuiltIn.settings); });
-    if (!builtInKnown && fits(m_BuiltIn) == Deciphered::Clean) return Outcome::Deciphered;
+    if (!builtInKnown && fitsKnown(m_BuiltIn)) return Outcome::Deciphered;
+    // No known key: perhaps the file was changed. A look at it is cheap, and it is read again
+    // when it changed, else at most once per RereadInterval.
+    if (!(Look() == m_LastLook) || now - m_LastRead >= RereadInterval) Reread(now);
+    if (tryUnconfirmed()) return Outcome::Deciphered;
     text = UnknownKeyText();
     return Outcome::Unknown;
 }

@@ -3,10 +3,10 @@
 // The keys the entries of an enciphered log (remote, utility) may carry. A writer takes the key
 // from the source's settings file when it opens the log, so once a site changed the key there,
 // writers started since use the new one, while older entries, and writers still running, carry
-// the earlier one. An entry is tried with the key in use; only when that fails is the settings
-// file looked at, and read again when it changed (else at most once a second), and the entry
-// tried with the key found there (which, once it fits, is the key in use), then with the earlier
-// keys, newest first, then with the built-in key.
+// the earlier one. An entry is tried with the key in use; only when that fails, with the key
+// the file set when last read (which, once it fits, is the key in use), the earlier keys,
+// newest first, and the built-in key. The file is read again only on such a failure: at once
+// when no known key fits and the file changed, else at most once a second.
 
 #include <chrono>
 #include <cstdint>

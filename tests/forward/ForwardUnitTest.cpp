@@ -339,10 +339,17 @@ TEST_F(SourceKeysTest, OnlyTheNewestEarlierKeysAreKept)
     now += SourceKeys::RereadInterval;
     EXPECT_EQ(Decipher(keys, Entry(a[0], a[0], "dropped"), now), Outcome::Unknown);
     EXPECT_FALSE(keys.TakeKeyChange());
-    // Set again in the file, an earlier key is the one in use once more.
+    // Set again in the file, an earlier key is the one in use once more: its entries fit
+    // anyway, so the file is read for them only once a second.
     SetKey(a[2], a[2]);
     EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again"), now), Outcome::Deciphered);
+    EXPECT_FALSE(keys.TakeKeyChange());
+    EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again, a second later"), now + SourceKeys::RereadInterval),
+              Outcome::Deciphered);
     EXPECT_TRUE(keys.TakeKeyChange());
+    EXPECT_EQ(Decipher(keys, Entry(a[4], a[4], "the one in use before"), now + SourceKeys::RereadInterval),
+              Outcome::Deciphered);
+    EXPECT_FALSE(keys.TakeKeyChange());
 }
 
 } // namespace
