@@ -368,8 +368,8 @@ private:
         const std::uint64_t n = f.unknownUnsaid;
         m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log: " + std::to_string(n) + (f.unknownSaid ? " more" : "") +
                                         (n == 1 ? " entry" : " entries") +
-                                        " could not be deciphered with any known key (neither the one \"" +
-                                        f.keys->IniPath() + "\" sets nor an earlier one); sent with a marker in place of " +
+                                        " could not be deciphered with any known key (neither the one \"" + f.keys->IniPath() +
+                                        "\" sets, nor an earlier one, nor the built-in one); sent with a marker in place of " +
                                         (n == 1 ? "its text" : "their texts"));
         f.unknownSaid = true;
         f.unknownUnsaid = 0;
