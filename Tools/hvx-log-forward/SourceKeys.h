@@ -7,6 +7,8 @@
 // the file set when last read (which, once it fits, is the key in use), the earlier keys,
 // newest first, and the built-in key. The file is read again only on such a failure: at once
 // when no known key fits and the file changed, else at most once a second.
+//
+// No lock: one object per followed log, used on the forwarder's one thread.
 
 #include <chrono>
 #include <cstdint>
