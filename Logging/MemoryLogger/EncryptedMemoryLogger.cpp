@@ -118,20 +118,34 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
 
 std::string EncryptedMemoryLogger::DecipherText(const recordHeader* record) const
 {
-    const std::uint32_t length = GetRecordLength();
-    if (record == nullptr || length == 0) return {};
+    std::string text;
+    if (record != nullptr && GetRecordLength() != 0) (void)DecipherTextWith(m_Encrypter, GetRecordLength(), record, text);
+    return text;
+}
+
+EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const CBlowFish& cipher,
+                                                                          std::uint32_t length,
+                                                                          const recordHeader* record, std::string& text)
+{
+    text.clear();
+    if (record == nullptr || length == 0) return Deciphered::Broken;
     std::uint16_t cipherBytes = 0;
     if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
     const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
     if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
         // Foreign or damaged slots (also an empty ciphertext) read as the error text.
-        return std::string(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
+        text.assign(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
+        return Deciphered::Broken;
     }
     std::vector<unsigned char> deciphered(stored);
-    m_Encrypter.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
-    const std::size_t textLength =
-        std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored), length - 1);
-    return std::string(reinterpret_cast<const char*>(deciphered.data()), textLength);
+    cipher.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
+    const std::size_t nul = ::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored);
+    text.assign(reinterpret_cast<const char*>(deciphered.data()), std::min<std::size_t>(nul, length - 1));
+    // As PrepareEntryForSubmittal leaves it: the NUL in the last block, only zeros after it.
+    const bool clean = nul < stored && nul + kBlockBytes >= stored &&
+                       std::all_of(deciphered.begin() + static_cast<std::ptrdiff_t>(nul), deciphered.end(),
+                                   [](unsigned char c) { return c == 0; });
+    return clean ? Deciphered::Clean : Deciphered::OtherKey;
 }
 
 std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const

@@ -52,6 +52,19 @@ public:
     // The clear text of a slot of this log (or a copy of one), cut to L - 1 characters;
     // EncryptionErrorText when it cannot be deciphered.
     std::string DecipherText(const recordHeader* record) const;
+
+    // How a slot's ciphertext came out.
+    enum class Deciphered {
+        Clean,    // in the stored form: the text, its NUL and zeros to the end of its last block
+        OtherKey, // whole ciphertext, but not in the stored form: enciphered with another key
+                  // (or damaged). A wrong key still gives the stored form by chance, about once
+                  // in 260 entries: only the last block's padding tells.
+        Broken,   // no whole ciphertext (length 0 or no multiple of 8): EncryptionErrorText
+    };
+    // DecipherText with any cipher, for a log of record length recordLength, saying whether
+    // the text came out clean; text is set in every case (the deciphered bytes for OtherKey).
+    static Deciphered DecipherTextWith(const HVX::BlowFish::CBlowFish& cipher, std::uint32_t recordLength,
+                                       const recordHeader* record, std::string& text);
     // A detached EncryptedMemoryLogger with the default key (a cipher set with setEncrypter is
     // not carried over).
     std::unique_ptr<MemoryLogger> GetBlankInstance() const override;

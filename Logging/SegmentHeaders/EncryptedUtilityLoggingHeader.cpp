@@ -1,14 +1,17 @@
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
 
 namespace HVX::Logging::Utility {
 
 namespace {
 
+constexpr const char* SettingsFile = "/Halvex/Logging/Default.ini";
+
 Sources::EncryptedSourceSettings ReadSettings()
 {
-    return Sources::ReadEncryptedSourceSettings("/Halvex/Logging/Default.ini", "UMemVw", 1024);
+    return Sources::ReadEncryptedSourceSettings(SettingsFile, "UMemVw", 1024);
 }
 
 } // namespace
@@ -24,5 +27,9 @@ bool OpenSharedMemLoggingForUtility(
     Sources::OpenEncryptedSource(logger, ReadSettings());
     return true;
 }
+
+std::string SettingsFilePath() { return Sources::FixedPath(SettingsFile); }
+
+Sources::CipherSettings ReadCipherSettings() { return ReadSettings().cipher; }
 
 } // namespace HVX::Logging::Utility

@@ -1,14 +1,17 @@
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
 
 namespace HVX::Logging::TavrinRemote {
 
 namespace {
 
+constexpr const char* SettingsFile = "/Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini";
+
 Sources::EncryptedSourceSettings ReadSettings()
 {
-    return Sources::ReadEncryptedSourceSettings("/Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini", "TRMemVw", 256);
+    return Sources::ReadEncryptedSourceSettings(SettingsFile, "TRMemVw", 256);
 }
 
 } // namespace
@@ -24,5 +27,9 @@ bool OpenSharedMemLoggingForTavrinRemote(
     Sources::OpenEncryptedSource(logger, ReadSettings());
     return true;
 }
+
+std::string SettingsFilePath() { return Sources::FixedPath(SettingsFile); }
+
+Sources::CipherSettings ReadCipherSettings() { return ReadSettings().cipher; }
 
 } // namespace HVX::Logging::TavrinRemote

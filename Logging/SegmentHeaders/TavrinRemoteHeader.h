@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/SegmentHeaders/SourceCipherSettings.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 
 namespace HVX::Logging::TavrinRemote {
@@ -20,5 +21,12 @@ void GetMemoryConstants(std::string& name, std::uint32_t& numberOfRecords, std::
 // segment was attached shows in logger.m_Logger.IsAttached().
 bool OpenSharedMemLoggingForTavrinRemote(
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger);
+
+// The settings file, rooted as the tools root it.
+std::string SettingsFilePath();
+
+// The cipher settings the file holds now: what a writer opening the log now enciphers with.
+// Reading creates a missing file, as the opening does.
+Sources::CipherSettings ReadCipherSettings();
 
 } // namespace HVX::Logging::TavrinRemote

@@ -25,6 +25,7 @@
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
+#include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
 #ifndef HVX_VERSION
@@ -48,6 +49,7 @@ constexpr auto SaveInterval = std::chrono::milliseconds(200);
 constexpr auto ReopenInterval = std::chrono::seconds(2);
 constexpr auto FirstBackoff = std::chrono::milliseconds(500);
 constexpr auto MaxBackoff = std::chrono::seconds(30);
+constexpr auto UnknownKeyReportInterval = std::chrono::seconds(10);
 
 // Where messages for people go: standard error, and the system log while following.
 class Reporter {
@@ -148,6 +150,21 @@ Opened OpenSource(Source source)
     return {};
 }
 
+// The keys of an enciphered source, as its settings file sets them now; none for the main log.
+std::unique_ptr<SourceKeys> KeysOf(Source source)
+{
+    switch (source) {
+    case Source::Main: break;
+    case Source::Remote:
+        return std::make_unique<SourceKeys>(HVX::Logging::TavrinRemote::SettingsFilePath(),
+                                            &HVX::Logging::TavrinRemote::ReadCipherSettings);
+    case Source::Utility:
+        return std::make_unique<SourceKeys>(HVX::Logging::Utility::SettingsFilePath(),
+                                            &HVX::Logging::Utility::ReadCipherSettings);
+    }
+    return nullptr;
+}
+
 std::int64_t NowMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -186,6 +203,11 @@ struct Follow {
     bool reportedUnreadable = false;
     bool reportedBusy = false;
     bool failedOnce = false;            // --once: the collector could not be reached
+
+    std::unique_ptr<SourceKeys> keys;   // enciphered logs: from the first opening on
+    std::uint64_t unknownUnsaid = 0;    // entries of no known key not yet reported
+    bool unknownSaid = false;
+    Clock::time_point nextUnknownReport{};
 };
 
 class Forwarder {
@@ -220,7 +242,10 @@ public:
     // Closes every session cleanly (everything sent is then acknowledged) and keeps the state.
     bool Finish()
     {
-        for (auto& f : m_Follows) CloseSession(*f);
+        for (auto& f : m_Follows) {
+            CloseSession(*f);
+            SayUnknownKeys(*f, true);
+        }
         return SaveIfDue(true);
     }
 
@@ -255,6 +280,8 @@ private:
         if (f.reportedUnreadable) m_Reporter.Say(LOG_NOTICE, "the " + f.sourceName + " log \"" + f.opened.name + "\" can be read again");
         f.reportedUnreadable = false;
         f.logName = f.opened.name;
+        // Kept when the log is opened anew: its new entries may still carry an earlier key.
+        if (!f.keys) f.keys = KeysOf(f.source);
         f.head.appName = HeaderField(f.logName, 48);
         // A kept position counts only for the log it was taken in.
         const auto kept = m_Kept.find(f.sourceName);
@@ -273,8 +300,7 @@ private:
         if (now < f.nextConnect) return false;
         if (!f.sender->Connect()) {
             if (!f.unreachable)
-                m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() +
-                                                RetryNote(" (every " + std::to_string(MaxBackoff.count()) + " s at most)"));
+                m_Reporter.Say(LOG_WARNING, Waits(f, "; retrying (every " + std::to_string(MaxBackoff.count()) + " s at most)"));
             f.unreachable = true;
             f.failedOnce = true;
             f.nextConnect = now + f.backoff;
@@ -329,10 +355,51 @@ private:
         }
     }
 
+    // Why a log's entries wait, and what comes next: --once does not retry, its run ends.
+    std::string Waits(const Follow& f, const std::string& retrying) const
+    {
+        return "the " + f.sourceName + " log waits: " + f.sender->LastError() +
+               (m_Settings.once ? "; --once does not retry: the run ends, the entries stay in the log for the next run"
+                                : retrying);
+    }
+
+    // Entries of no known key: the first at once, then how many more, at most every
+    // UnknownKeyReportInterval (and at the end).
+    void SayUnknownKeys(Follow& f, bool now)
+    {
+        if (f.unknownUnsaid == 0) return;
+        const auto t = Clock::now();
+        if (!now && t < f.nextUnknownReport) return;
+        const std::uint64_t n = f.unknownUnsaid;
+        m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log: " + std::to_string(n) + (f.unknownSaid ? " more" : "") +
+                                        (n == 1 ? " entry" : " entries") +
+                                        " could not be deciphered with any known key (neither the one \"" + f.keys->IniPath() +
+                                        "\" sets, nor an earlier one, nor the built-in one); sent with a marker in place of " +
+                                        (n == 1 ? "its text" : "their texts"));
+        f.unknownSaid = true;
+        f.unknownUnsaid = 0;
+        f.nextUnknownReport = t + UnknownKeyReportInterval;
+    }
+
+    // The text to send for an entry of the log: deciphered with whichever known key fits.
+    std::string EntryText(Follow& f, const MemoryLogger& logger, const MemoryLogger::recordHeader* record,
+                          Clock::time_point now)
+    {
+        if (!f.keys) return HVX::Logging::RecordText(logger, record);
+        std::string text;
+        if (f.keys->Decipher(logger.GetRecordLength(), record, now, text) == SourceKeys::Outcome::Unknown)
+            ++f.unknownUnsaid;
+        if (f.keys->TakeKeyChange())
+            m_Reporter.Say(LOG_NOTICE, "the key of the " + f.sourceName + " log changed in \"" + f.keys->IniPath() +
+                                           "\"; its entries are deciphered with the new key, and with the earlier ones "
+                                           "where those fit");
+        return text;
+    }
+
     void Broken(Follow& f)
     {
         if (!f.unreachable)
-            m_Reporter.Say(LOG_WARNING, "the " + f.sourceName + " log waits: " + f.sender->LastError() + RetryNote(""));
+            m_Reporter.Say(LOG_WARNING, Waits(f, "; retrying"));
         f.unreachable = true;
         f.failedOnce = true;
         f.nextConnect = Clock::now() + f.backoff;
@@ -340,8 +407,6 @@ private:
     }
 
     // A --once run ends instead of trying again, so it promises no retry.
-    std::string RetryNote(const std::string& how) const { return m_Settings.once ? "" : "; retrying" + how; }
-
     void CloseSession(Follow& f)
     {
         if (!f.sender->IsConnected()) return;
@@ -403,9 +468,10 @@ private:
             Sent(f, before);
         }
         const MemoryLogger& logger = f.opened.log->Logger();
+        const auto now = Clock::now();
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             const auto headOf = batch.Head(i);
-            const std::string text = HVX::Logging::RecordText(logger, batch.Record(i));
+            const std::string text = EntryText(f, logger, batch.Record(i), now);
             const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
                                     batch.m_SlotIndex[i]};
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
@@ -414,6 +480,7 @@ private:
             }
             Sent(f, RingFollower::PositionAfter(batch, i));
         }
+        SayUnknownKeys(f, false);
         if (!batch.m_More && batch.Size() == 0) f.lastSent = f.follower->Position();
         return batch.m_More;
     }

@@ -135,6 +135,41 @@ TEST(EncryptedMemoryLogger, DamagedSlotsReadAsTheErrorTextWithTheirOtherFields)
     }
 }
 
+// Whether a slot was enciphered with a given key: the writer's key gives the stored form at
+// every length (empty, a block filled, cut to the area); another key gives it only by chance,
+// as only the padding of the last block tells; a broken length is broken whatever the key.
+TEST(EncryptedMemoryLogger, DecipheringWithAKeyTellsWhetherItIsTheWritersKey)
+{
+    using Deciphered = EncryptedMemoryLogger::Deciphered;
+    const CBlowFish other(reinterpret_cast<const unsigned char*>("otherkey"), 8, SBlock(1, 2));
+    std::string text;
+    for (const std::string& written : {std::string(), std::string(7, 'a'), std::string(8, 'b'), std::string(300, 'q')}) {
+        EncryptedLog log(1000, 256);
+        ASSERT_TRUE(log.m_Logger.LogStr(SampleTime(), 1, 2, 0, written.c_str()));
+        const auto* record = reinterpret_cast<const MemoryLogger::recordHeader*>(log.Slot(0));
+        EXPECT_EQ(EncryptedMemoryLogger::DecipherTextWith(DefaultKey(), 256, record, text), Deciphered::Clean) << written;
+        EXPECT_EQ(text, written.substr(0, 247));
+        EXPECT_EQ(EncryptedMemoryLogger::DecipherTextWith(other, 256, record, text), Deciphered::OtherKey) << written;
+        const std::uint16_t thirteen = 13;
+        std::memcpy(log.TextArea(0), &thirteen, 2);
+        for (const CBlowFish* key : {&DefaultKey(), &other}) {
+            EXPECT_EQ(EncryptedMemoryLogger::DecipherTextWith(*key, 256, record, text), Deciphered::Broken);
+            EXPECT_EQ(text, EncryptedMemoryLogger::EncryptionErrorText);
+        }
+    }
+    // By chance, about 1 in 260 entries of another key.
+    constexpr std::uint32_t N = 4000;
+    EncryptedLog log(N, 64);
+    for (std::uint32_t i = 0; i < N; ++i) log.m_Logger.LogStr(SampleTime(i), 1, 2, 0, ("entry " + std::to_string(i)).c_str());
+    std::uint32_t chance = 0;
+    for (std::uint32_t i = 0; i < N; ++i) {
+        const auto* record = reinterpret_cast<const MemoryLogger::recordHeader*>(log.Slot(i));
+        ASSERT_EQ(EncryptedMemoryLogger::DecipherTextWith(DefaultKey(), 64, record, text), Deciphered::Clean);
+        if (EncryptedMemoryLogger::DecipherTextWith(other, 64, record, text) == Deciphered::Clean) ++chance;
+    }
+    EXPECT_LT(chance, N / 100);
+}
+
 TEST(EncryptedMemoryLogger, RecordsTooShortForOneBlockKeepNoClearText)
 {
     EncryptedLog log(1000, 9);

@@ -367,6 +367,68 @@ TEST_F(ForwardTest, ACollectorThatRefusesForTenSecondsGetsEverythingAfterwards)
     EXPECT_EQ(Count(CollectedLines()).seen.size(), 500u);
 }
 
+// The remote log's key changed in its settings while the forwarder runs: writers started since
+// encipher with the new key, and a writer still on the old one goes on; every entry arrives in
+// clear. An entry of a key known nowhere arrives as a marker with its own fields, and is said.
+TEST_F(ForwardTest, AKeyChangedWhileForwardingIsFollowed)
+{
+    const auto remoteIni = [](const std::string& a, const std::string& b) {
+        return "[Logging]\nNumberOfRecords=1000\nEncryptionKeyA=" + a + "\nEncryptionKeyB=" + b + "\n";
+    };
+    WriteLogSettings(1000, 1000);
+    WriteFile(RemoteIni(), remoteIni("first-A1", "first-B1"));
+    // Writers whose settings are elsewhere (another root), into the same log.
+    const auto writeWithSettings = [&](const std::string& name, const std::string& ini, std::vector<std::string> texts) {
+        const auto root = Work() / name;
+        WriteFile(root / "Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini", ini);
+        auto env = Environment();
+        env["HVX_TEST_ROOT"] = root.string();
+        texts.insert(texts.begin(), {"--source", "remote", "--type", "1"});
+        return hvxtest::RunProcess({LOGWRITE_BINARY, texts, env, "", Work().string()}).exitCode;
+    };
+    const auto write = [&](std::vector<std::string> texts) {
+        texts.insert(texts.begin(), {"--source", "remote"});
+        return LogWrite(texts).exitCode;
+    };
+    StartCollector();
+    StartForwarder({"--logs", "remote"});
+    ASSERT_EQ(write({"old key one", "old key two"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2; }));
+
+    WriteFile(RemoteIni(), remoteIni("second-A", "second-B"));
+    ASSERT_EQ(write({"new key one", "new key two"}), 0);
+    ASSERT_EQ(writeWithSettings("old", remoteIni("first-A1", "first-B1"), {"old key three"}), 0);
+    ASSERT_EQ(write({"new key three"}), 0);
+    ASSERT_EQ(writeWithSettings("nowhere", remoteIni("nowhere1", "nowhere2"), {"secret of a key known nowhere"}), 0);
+    ASSERT_EQ(write({"new key four"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 8; }));
+    EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
+
+    const auto lines = CollectedLines();
+    ASSERT_EQ(lines.size(), 8u);
+    std::vector<std::string> texts;
+    for (const auto& c : lines) texts.push_back(c.text);
+    const std::string marker = "Error: encrypting string. The entry could not be deciphered with any known key.";
+    EXPECT_EQ(texts, (std::vector<std::string>{"old key one", "old key two", "new key one", "new key two", "old key three",
+                                               "new key three", marker, "new key four"}));
+    // The marker keeps the entry's own fields and an id of its own.
+    const Collected& unknown = lines[6];
+    EXPECT_EQ(unknown.msgId, "remote");
+    EXPECT_EQ(unknown.type, "1");
+    EXPECT_EQ(unknown.pri, 132);
+    EXPECT_EQ(unknown.id.size(), 16u);
+
+    const std::string said = ReadFile(ForwarderOutput());
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = said.find(what); at != std::string::npos; at = said.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("the key of the remote log changed in \"" + RemoteIni().string() + "\""), 1u) << said;
+    EXPECT_EQ(count("could not be deciphered with any known key"), 1u) << said;
+    EXPECT_NE(said.find("the remote log: 1 entry could not be deciphered with any known key"), std::string::npos) << said;
+}
+
 TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
 {
     WriteLogSettings(1000, 1000);
@@ -379,7 +441,11 @@ TEST_F(ForwardTest, OnceWithoutACollectorFailsAndKeepsThePosition)
     const auto failed = ForwardOnce({"--logs", "main"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.err.find("could not be reached; the position stays where it was"), std::string::npos) << failed.err;
-    EXPECT_EQ(failed.err.find("retrying"), std::string::npos) << "a run that ends promises no retry:\n" << failed.err;
+    // Nor does it promise to retry: --once ends.
+    EXPECT_EQ(failed.err.find("retrying"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("--once does not retry: the run ends, the entries stay in the log for the next run"),
+              std::string::npos)
+        << failed.err;
     EXPECT_EQ(ReadFile(StateDir() / "position"), kept);
     StartCollector();
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);

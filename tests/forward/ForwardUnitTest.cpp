@@ -6,13 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
+#include "EncryptedLogFixture.h"
+#include "IniFile/IniFile.h"
+#include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "TestSegments.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
+#include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
 namespace {
@@ -202,6 +210,146 @@ TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
     EXPECT_FALSE(state.Write({{"main", {"Tavrin", {true, 1, 2, 3, 4}}}}, error));
     EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
     ::chmod(folder.c_str(), 0700);
+}
+
+// An encrypted source's settings file and entries enciphered as writers with a given key
+// settings would encipher them.
+class SourceKeysTest : public ::testing::Test {
+protected:
+    using Clock = SourceKeys::Clock;
+    using Outcome = SourceKeys::Outcome;
+
+    std::string Ini() const { return (m_Dir.Path() / "source.ini").string(); }
+    // Each version of the file is of another size: edits within one tick of the file system's
+    // clock are told apart too.
+    void SetKey(const std::string& a, const std::string& b)
+    {
+        std::ofstream(Ini()) << "[Logging]\nEncryptionKeyA=" << a << "\nEncryptionKeyB=" << b << "\n"
+                             << std::string(++m_Versions, ';') << "\n";
+    }
+    SourceKeys Keys()
+    {
+        return SourceKeys(Ini(), [this] {
+            ++m_Reads;
+            const HVX::IniFile::IniFile ini(Ini());
+            return HVX::Logging::Sources::MakeCipherSettings(ini.GetString("Logging", "EncryptionKeyA", ""),
+                                                             ini.GetString("Logging", "EncryptionKeyB", ""), "");
+        });
+    }
+    // Slot 0 of a fresh log: text enciphered with the key of a and b (empty: the built-in one).
+    const HVX::Logging::MemoryLogger::recordHeader* Entry(const std::string& a, const std::string& b, const char* text)
+    {
+        auto& log = m_Logs.emplace_back(std::make_unique<hvxtest::LogInMemory<HVX::Logging::EncryptedMemoryLogger>>(4, Length));
+        HVX::BlowFish::CBlowFish cipher =
+            HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings(a, b, ""));
+        log->m_Logger.setEncrypter(cipher);
+        EXPECT_TRUE(log->m_Logger.LogStr(hvxtest::SampleTime(), 1, 2, 0, text));
+        return log->m_Logger.GetSlotByIndex(0);
+    }
+    Outcome Decipher(SourceKeys& keys, const HVX::Logging::MemoryLogger::recordHeader* entry, Clock::time_point now)
+    {
+        return keys.Decipher(Length, entry, now, m_Text);
+    }
+
+    static constexpr std::uint32_t Length = 64;
+    hvxtest::TempDir m_Dir;
+    int m_Reads = 0;
+    std::size_t m_Versions = 0;
+    std::string m_Text;
+    std::vector<std::unique_ptr<hvxtest::LogInMemory<HVX::Logging::EncryptedMemoryLogger>>> m_Logs;
+};
+
+// The key changed in the file: entries of the new key are read with it (said once), those of
+// the old one and of the built-in key still are, and one of a key known nowhere is sent as the
+// marker. The file is read again only on a failure: at once when it changed, else once a second.
+TEST_F(SourceKeysTest, AKeyChangedInTheFileIsTakenUpAndTheEarlierOneKept)
+{
+    SetKey("first-A1", "first-B1");
+    SourceKeys keys = Keys();
+    const Clock::time_point t0 = Clock::now();
+    struct Step {
+        const char* a;
+        const char* b;
+        const char* text;
+        Outcome outcome;
+        bool changed;
+        int reads; // so far, the one at the start included
+    };
+    const auto run = [&](const Step& s, Clock::time_point now) {
+        SCOPED_TRACE(s.text);
+        EXPECT_EQ(Decipher(keys, Entry(s.a, s.b, s.text), now), s.outcome);
+        EXPECT_EQ(m_Text, s.outcome == Outcome::Unknown ? SourceKeys::UnknownKeyText() : s.text);
+        EXPECT_EQ(keys.TakeKeyChange(), s.changed);
+        EXPECT_FALSE(keys.TakeKeyChange());
+        EXPECT_EQ(m_Reads, s.reads);
+    };
+    run({"first-A1", "first-B1", "first key", Outcome::Deciphered, false, 1}, t0);
+    SetKey("second-A", "second-B");
+    for (const Step& s : {Step{"second-A", "second-B", "second key", Outcome::Deciphered, true, 2},
+                          Step{"first-A1", "first-B1", "first key, later", Outcome::Deciphered, false, 2},
+                          Step{"", "", "built-in key", Outcome::Deciphered, false, 2},
+                          Step{"nowhere1", "nowhere2", "unknown key", Outcome::Unknown, false, 2},
+                          Step{"second-A", "second-B", "second key, later", Outcome::Deciphered, false, 2}})
+        run(s, t0);
+    run({"nowhere1", "nowhere2", "unknown key a second later", Outcome::Unknown, false, 3}, t0 + SourceKeys::RereadInterval);
+    EXPECT_TRUE(SourceKeys::UnknownKeyText().starts_with(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText));
+
+    // A slot without a whole ciphertext is broken whatever the key: no reading for it.
+    const auto* broken = Entry("second-A", "second-B", "damaged");
+    const std::uint16_t thirteen = 13;
+    std::memcpy(m_Logs.back()->TextArea(0), &thirteen, 2);
+    EXPECT_EQ(Decipher(keys, broken, t0 + 5 * SourceKeys::RereadInterval), Outcome::Broken);
+    EXPECT_EQ(m_Text, HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);
+    EXPECT_EQ(m_Reads, 3);
+}
+
+// A key read from the file before any entry carries it (read for an entry of another key) is
+// still known when its entries come, without another read.
+TEST_F(SourceKeysTest, AKeyReadBeforeItsFirstEntryIsKnownWhenItComes)
+{
+    SetKey("first-A1", "first-B1");
+    SourceKeys keys = Keys();
+    const Clock::time_point t0 = Clock::now();
+    SetKey("second-A", "second-B");
+    EXPECT_EQ(Decipher(keys, Entry("nowhere1", "nowhere2", "unknown"), t0), Outcome::Unknown);
+    EXPECT_EQ(m_Reads, 2);
+    EXPECT_FALSE(keys.TakeKeyChange());
+    EXPECT_EQ(Decipher(keys, Entry("second-A", "second-B", "second key"), t0), Outcome::Deciphered);
+    EXPECT_EQ(m_Text, "second key");
+    EXPECT_TRUE(keys.TakeKeyChange());
+    EXPECT_EQ(m_Reads, 2);
+}
+
+// Of the earlier keys only the newest few are kept; a key the file sets again is the one in use.
+TEST_F(SourceKeysTest, OnlyTheNewestEarlierKeysAreKept)
+{
+    // Both halves alike: the key is made of the bits they share.
+    const std::vector<std::string> a{"key0-AAA", "key1-AAA", "key2-AAA", "key3-AAA", "key4-AAA"};
+    SetKey(a[0], a[0]);
+    SourceKeys keys = Keys();
+    auto now = Clock::now();
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        SetKey(a[i], a[i]);
+        EXPECT_EQ(Decipher(keys, Entry(a[i], a[i], "new"), now), Outcome::Deciphered) << a[i];
+        EXPECT_TRUE(keys.TakeKeyChange());
+    }
+    static_assert(SourceKeys::EarlierKeys == 3);
+    for (std::size_t i = 1; i < a.size(); ++i)
+        EXPECT_EQ(Decipher(keys, Entry(a[i], a[i], "kept"), now), Outcome::Deciphered) << a[i];
+    now += SourceKeys::RereadInterval;
+    EXPECT_EQ(Decipher(keys, Entry(a[0], a[0], "dropped"), now), Outcome::Unknown);
+    EXPECT_FALSE(keys.TakeKeyChange());
+    // Set again in the file, an earlier key is the one in use once more: its entries fit
+    // anyway, so the file is read for them only once a second.
+    SetKey(a[2], a[2]);
+    EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again"), now), Outcome::Deciphered);
+    EXPECT_FALSE(keys.TakeKeyChange());
+    EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again, a second later"), now + SourceKeys::RereadInterval),
+              Outcome::Deciphered);
+    EXPECT_TRUE(keys.TakeKeyChange());
+    EXPECT_EQ(Decipher(keys, Entry(a[4], a[4], "the one in use before"), now + SourceKeys::RereadInterval),
+              Outcome::Deciphered);
+    EXPECT_FALSE(keys.TakeKeyChange());
 }
 
 } // namespace
