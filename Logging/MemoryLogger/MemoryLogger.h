@@ -295,6 +295,9 @@ public:
     void CleanUpSavingLogToDiskThreadQueue();
     // Blocks until every snapshot thread of this object has finished.
     void WaitForAllSavingToDiskThreadsToFinishWriting();
+    // Blocks until every snapshot thread of this process, of any logger, has finished: for a
+    // process about to end by a signal, which runs no logger's destructor.
+    static void WaitForSnapshotsOfThisProcess();
 
     // Writes positions first..end-1 that hold entries to path; true when there was nothing to
     // write or the file was written whole. The file is made beside path under a temporary

@@ -1,5 +1,6 @@
 // Log files on request and automatic snapshots written by detached threads.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,10 @@
 
 namespace HVX::Logging {
 namespace {
+
+// Snapshot threads started and not yet finished, in every logger of the process (never
+// destroyed, as detached threads count down while the process ends).
+std::atomic<int> g_SnapshotsInFlight{0};
 
 struct SnapshotJob {
     std::unique_ptr<MemoryLogger> blank;
@@ -141,6 +146,7 @@ void SnapshotThreadBody(SnapshotJob job)
     job.blank.reset();
     job.copy.reset();
     finished->store(true);
+    g_SnapshotsInFlight.fetch_sub(1);
 }
 
 } // namespace
@@ -224,9 +230,11 @@ bool MemoryLogger::StartThreadForWritingLoggingSnapShotToDisk(std::unique_ptr<Me
     m_Threads.push_back(std::make_unique<LoggingToDiskThreadData>());
     SnapshotJob job{std::move(blank), std::move(copy), &m_Threads.back()->m_Finished, m_DiskFilePrefix,
                     GetSanitizedPath(), time, typeNumber, triggerIndex};
+    g_SnapshotsInFlight.fetch_add(1);
     try {
         std::thread(SnapshotThreadBody, std::move(job)).detach();
     } catch (...) {
+        g_SnapshotsInFlight.fetch_sub(1);
         m_Threads.pop_back();
         throw;
     }
@@ -251,6 +259,11 @@ void MemoryLogger::WaitForAllSavingToDiskThreadsToFinishWriting()
         }
         m_Threads.erase(m_Threads.begin());
     }
+}
+
+void MemoryLogger::WaitForSnapshotsOfThisProcess()
+{
+    while (g_SnapshotsInFlight.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 } // namespace HVX::Logging

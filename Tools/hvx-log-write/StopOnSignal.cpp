@@ -1,5 +1,6 @@
 #include "Tools/hvx-log-write/StopOnSignal.h"
 
+#include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Util/SignalDeferral.h"
 
 #include <poll.h>
@@ -70,6 +71,9 @@ void StopOnSignal::EndAsAsked(int signal)
     m_Stopping.store(true);
     // Writers finish the entry they are in (each is bounded by the lock-wait bound).
     while (m_Inside.load() != 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // No entry can start a snapshot now; those under way hold entries that no later snapshot
+    // takes (the schedule has moved past them), so they are finished before the end.
+    HVX::Logging::MemoryLogger::WaitForSnapshotsOfThisProcess();
     // Every other thread blocks it: raised here, it ends the process as the sender meant.
     HVX::Util::SignalDeferral::RaiseWithDefaultAction(signal);
     std::_Exit(128 + signal); // a default action that does not end the process (none of ours)

@@ -225,4 +225,28 @@ TEST_F(LockRepairTest, InterruptedClearNeverLeavesItsShare)
     }
 }
 
+// A writer ended by a stop signal while its snapshots are being written finishes them first:
+// ending with one half-written would lose those entries from disk (the schedule has moved
+// on) and leave its temporary file behind.
+TEST_F(LockRepairTest, AWriterStoppedBySignalFinishesItsSnapshots)
+{
+    const std::filesystem::path snapshots = Work() / "snapshots";
+    std::filesystem::create_directories(snapshots);
+    WriteMainSettings("AutoLogToDiskEnabled=TRUE\nAutoLogToDiskPath=" + snapshots.string() + "\n");
+    for (int run = 0; run < 8; ++run) {
+        SCOPED_TRACE(run);
+        auto writer = BusyWriter();
+        // Its first snapshot is under way once the file or its temporary is there.
+        ASSERT_TRUE(Within(10s, [&] { return !std::filesystem::is_empty(snapshots); }));
+        writer->Signal(SIGTERM);
+        const ProcessResult w = writer->Wait();
+        EXPECT_EQ(w.exitCode, 128 + SIGTERM) << w.err;
+        for (const auto& entry : std::filesystem::directory_iterator(snapshots))
+            EXPECT_TRUE(entry.path().filename().string().ends_with(".log")) << entry.path();
+        std::filesystem::remove_all(snapshots);
+        std::filesystem::create_directories(snapshots);
+    }
+    EXPECT_EQ(Word(), 0u);
+}
+
 } // namespace
