@@ -26,7 +26,7 @@ void ProductLogSources::TellFallBack(const Logger& logger)
 
 void ProductLogSources::OpenMain(MainLogger& logger)
 {
-    OpenSharedMemLoggingForTavrin(logger);
+    OpenSharedMemLoggingForTavrinReader(logger);
     TellFallBack(logger);
 }
 

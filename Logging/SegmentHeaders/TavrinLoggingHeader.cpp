@@ -32,3 +32,9 @@ void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging
     else
         logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
 }
+
+void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
+{
+    const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
+}

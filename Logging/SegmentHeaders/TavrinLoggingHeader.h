@@ -34,3 +34,9 @@ MainSourceSettings ReadMainSourceSettings();
 // only the failures of the system go to stderr (SharedMemoryLogger::OpenGlobalElseLocal).
 // The logger keeps no reference to anything of this call.
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);
+
+// As OpenSharedMemLoggingForTavrin, but leaves the automatic snapshots as the log's writers set
+// them: for programs that only read or clear the log. The schedule lives in the log's shared
+// header, and a reader's own disk settings (another user's home, root's) would switch off or
+// move the writers' one.
+void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);

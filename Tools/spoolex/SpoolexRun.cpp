@@ -106,7 +106,7 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
-    OpenSharedMemLoggingForTavrin(main);
+    OpenSharedMemLoggingForTavrinReader(main);
     const bool remoteShared = IsTheSharedLog(remote, err);
     const bool mainShared = IsTheSharedLog(main, err);
     std::string remoteName;

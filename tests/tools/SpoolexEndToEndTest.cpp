@@ -120,6 +120,27 @@ TEST_F(SpoolexTest, ArgumentsDecidePrintDumpAndClear)
     }
 }
 
+// The snapshot schedule lives in the log's header: spoolex run from a home whose Tavrin.ini
+// has no disk settings (root's, say) must not switch off the product writer's snapshots.
+TEST_F(SpoolexTest, PrintDumpAndClearLeaveTheWritersSnapshotsAlone)
+{
+    const auto snapshots = Work() / "snapshots";
+    std::filesystem::create_directories(snapshots);
+    OpenMain();
+    m_Main.m_Logger.SetLoggingToDisk(snapshots.c_str(), MainName().c_str());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-D=" + Work().string() + "/"}, {"-Clear"}}) {
+        SCOPED_TRACE(args.empty() ? "print" : args[0]);
+        std::filesystem::remove_all(snapshots);
+        std::filesystem::create_directories(snapshots);
+        ASSERT_EQ(Spoolex(args).exitCode, 0);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_TRUE(m_Main.m_Logger.LogStr(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()),
+                                               0, 7, 0, ("entry " + std::to_string(i)).c_str()));
+        m_Main.m_Logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+        EXPECT_FALSE(std::filesystem::is_empty(snapshots)) << "no snapshot after 1000 entries";
+    }
+}
+
 TEST_F(SpoolexTest, EmptyLogsPrintNothingAndDumpNoFiles)
 {
     OpenMain();
