@@ -104,18 +104,55 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size)
     return error == 0 || Fail(error);
 }
 
-bool AtomicFileWriter::Commit(bool sync)
+bool AtomicFileWriter::Close(bool sync)
 {
     if (m_Fd < 0) return Fail(m_Error != 0 ? m_Error : EBADF);
     if (sync && ::fdatasync(m_Fd) != 0) return Fail(errno);
     const int fd = m_Fd;
     m_Fd = -1;
     // Delayed write errors (NFS, quotas) show only here; the descriptor is gone either way.
-    if (::close(fd) != 0) return Fail(errno);
+    return ::close(fd) == 0 || Fail(errno);
+}
+
+bool AtomicFileWriter::Commit(bool sync)
+{
+    if (!Close(sync)) return false;
     if (::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) return Fail(errno);
     m_Temporary.clear();
     // The new name lasts a crash only once the folder that holds it is on the device too.
     return !sync || SyncFolderOf(m_Path) || Fail(errno);
+}
+
+int AtomicFileWriter::MoveToFreeName(const std::string& name)
+{
+    if (::renameat2(AT_FDCWD, m_Temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+    // A file system without the no-replace rename: a second link never replaces either.
+    if (::link(m_Temporary.c_str(), name.c_str()) == 0) {
+        ::unlink(m_Temporary.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return errno;
+    return ::rename(m_Temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+bool AtomicFileWriter::CommitAsNew(bool sync)
+{
+    if (!Close(sync)) return false;
+    const std::size_t slash = m_Path.rfind('/');
+    const std::size_t dot = m_Path.rfind('.');
+    const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? m_Path.size() : dot;
+    constexpr int kMostTries = 1000;
+    for (int n = 1; n <= kMostTries; ++n) {
+        const std::string name = n == 1 ? m_Path : m_Path.substr(0, cut) + "-" + std::to_string(n) + m_Path.substr(cut);
+        const int error = MoveToFreeName(name);
+        if (error == EEXIST) continue;
+        if (error != 0) return Fail(error);
+        m_Path = name;
+        m_Temporary.clear();
+        return !sync || SyncFolderOf(m_Path) || Fail(errno);
+    }
+    return Fail(EEXIST);
 }
 
 void AtomicFileWriter::Discard()

@@ -44,6 +44,12 @@ public:
     // Closes and renames. With sync set (logs do without) the file is flushed to the device
     // first and the folder after the rename, so the replacement survives a crash.
     bool Commit(bool sync = false);
+    // As Commit, but never replaces anything: when path is taken (by a file, a link, anything),
+    // the file gets the first free name of path with "-2", "-3", ... before its extension, and
+    // Path() names it afterwards. For files that are each kept, such as snapshots whose names
+    // can repeat. Where the file system can neither rename nor link without replacing, it
+    // replaces as Commit does.
+    bool CommitAsNew(bool sync = false);
     // Removes the temporary; the final path is left as it was.
     void Discard();
 
@@ -61,6 +67,10 @@ public:
 
 private:
     bool Fail(int error);
+    // Closes (and syncs) the temporary: the first half of a commit.
+    bool Close(bool sync);
+    // Moves the temporary to name unless name is taken: 0, or the errno (EEXIST when taken).
+    int MoveToFreeName(const std::string& name);
 
     std::string m_Path;
     std::string m_Temporary;

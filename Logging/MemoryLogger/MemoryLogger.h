@@ -305,6 +305,11 @@ public:
     // the close succeeded (Util/AtomicFileWriter.h). On false, path is left as it was and
     // errno tells why (no space, I/O error, missing or read-only folder...); read it at once.
     virtual bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
+    // As WriteCurrentLogDataToFileWithRange, but a file already at path stays: the new one then
+    // takes the first free name with "-2", "-3", ... before its extension (made names it). For
+    // snapshots, whose names repeat within a second and must not replace each other.
+    bool WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end,
+                                               std::string& made);
     // Waits for this object's snapshot threads; the block is left untouched.
     virtual ~MemoryLogger();
     // Called by LogStr on the finished entry (L + 24 bytes) before it is copied into its slot.
@@ -350,6 +355,8 @@ protected:
     std::vector<std::unique_ptr<LoggingToDiskThreadData>> m_Threads;
 
 private:
+    // Both of the above: replace says which.
+    bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace, std::string* made);
     void Attach(unsigned char* address, std::uint64_t size, std::uint32_t recordCount, std::uint32_t recordLength);
     void CopySettingsFrom(const MemoryLogger& other);
     void TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber);

@@ -124,12 +124,13 @@ void WriteSnapshot(SnapshotJob& job)
     // where starting past the ring would have put none of these on disk.
     const std::uint32_t behind = current >= trigger ? current - trigger : current + count - trigger;
     const std::uint32_t first = behind > 100u ? 0u : 100u - behind;
-    // The file is made under a temporary name of its own and moved over its name when whole
-    // (the ranged write does that), so two snapshots sharing a second and type never write
-    // into one file: the later replaces the earlier.
+    // The file is made under a temporary name of its own and moved to its name when whole, so
+    // two snapshots sharing a second and type never write into one file; nor does the later
+    // replace the earlier (its entries would be on disk nowhere): it takes the next free name.
     const std::string name = SnapshotFileName(job);
     RemoveDeadWritersTemporaries(job);
-    if (blank.WriteCurrentLogDataToFileWithRange(name.c_str(), first, count))
+    std::string made;
+    if (blank.WriteCurrentLogDataToNewFileWithRange(name.c_str(), first, count, made))
         ForgetFailures(job.directory);
     else
         ReportFailure(job.directory, errno, name);
@@ -159,6 +160,18 @@ bool MemoryLogger::WriteCurrentLogDataToFile(const char* path)
 
 bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
+    return WriteRangeToFile(path, first, end, true, nullptr);
+}
+
+bool MemoryLogger::WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end,
+                                                         std::string& made)
+{
+    return WriteRangeToFile(path, first, end, false, &made);
+}
+
+bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace,
+                                    std::string* made)
+{
     if (end > m_RecordCount) end = m_RecordCount;
     // No file is made when there is nothing to write.
     first = FirstPositionWithData(first, end);
@@ -176,7 +189,9 @@ bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uin
         errno = error;
         return false;
     }
-    return file.Commit();
+    if (!(replace ? file.Commit() : file.CommitAsNew())) return false;
+    if (made != nullptr) *made = file.Path();
+    return true;
 }
 
 void MemoryLogger::SetLoggingToDisk(const char* directory, const char* prefix)

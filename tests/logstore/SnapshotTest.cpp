@@ -303,10 +303,29 @@ TEST(Snapshots, AFullDiskLeavesNoFileAndTheNextSnapshotTriesAgain)
                            SnapshotName("p", May2020 + 1799 * 1000000LL));
 }
 
-// A link planted under a snapshot's name is replaced, its target left untouched. Temporaries
+// Snapshots that share a second and a type each keep their file: the later one is numbered
+// instead of replacing the earlier, whose entries would then be on disk nowhere.
+TEST(Snapshots, SnapshotsOfOneSecondKeepEveryEntry)
+{
+    ZoneScope zone("UTC");
+    hvxtest::TempDir dir;
+    LocalLog log(1000, 32);
+    log.logger.SetLoggingToDisk(dir.Str().c_str(), "p");
+    for (int i = 0; i < 2 * 900; ++i)
+        ASSERT_TRUE(log.logger.LogStr(At(May2020), 5, 1, 0, std::to_string(i).c_str()));
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+
+    const std::string name = SnapshotName("p", May2020);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{name.substr(0, name.size() - 4) + "-2.log", name}));
+    const auto seen = EntriesOnDisk(dir.Path());
+    for (int i = 0; i < 1800; ++i) EXPECT_EQ(seen.count(std::to_string(i)) ? seen.at(std::to_string(i)) : 0, 1) << i;
+}
+
+// A link planted under a snapshot's name is left as it is, its target untouched: the snapshot
+// takes the next free name. Temporaries
 // of writers that died over a minute ago are cleared away; those of a live writer, young
 // ones and other logs' are kept.
-TEST(Snapshots, PlantedLinksAreReplacedAndDeadWritersTemporariesRemoved)
+TEST(Snapshots, PlantedLinksAreLeftAloneAndDeadWritersTemporariesRemoved)
 {
     ZoneScope zone("UTC");
     hvxtest::TempDir dir;
@@ -338,10 +357,12 @@ TEST(Snapshots, PlantedLinksAreReplacedAndDeadWritersTemporariesRemoved)
     log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
 
     EXPECT_EQ(ReadAll(victim), "untouched\n");
-    EXPECT_FALSE(fs::is_symlink(folder / name));
-    EXPECT_EQ(EntriesOnDisk(folder).count("899"), 1u);
+    EXPECT_TRUE(fs::is_symlink(folder / name));
+    const std::string numbered = name.substr(0, name.size() - 4) + "-2.log";
+    EXPECT_NE(ReadAll(folder / numbered).find(" 899"), std::string::npos);
     std::vector<std::string> expected = kept;
     expected.push_back(name);
+    expected.push_back(numbered);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(folder), expected);
 }

@@ -110,6 +110,41 @@ TEST(AtomicFileWriter, OnlyFilesAndLinksAreReplaced)
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
 }
 
+// A new file never replaces what is there, a planted link included: it takes the next free
+// name, numbered before the extension, and Path() says which.
+TEST(AtomicFileWriter, ANewFileTakesTheNextFreeName)
+{
+    hvxtest::TempDir dir;
+    fs::create_directories(dir.Path() / "a.folder");
+    std::ofstream(dir.Path() / "victim") << "untouched";
+    const struct {
+        const char* path;
+        std::vector<const char*> taken;
+        const char* made;
+    } cases[] = {
+        {"free.log", {}, "free.log"},
+        {"one.log", {"one.log"}, "one-2.log"},
+        {"two.log", {"two.log", "two-2.log"}, "two-3.log"},
+        {"a.folder/plain", {"a.folder/plain"}, "a.folder/plain-2"},
+        {"link.log", {}, "link-2.log"},
+    };
+    fs::create_symlink(dir.Path() / "victim", dir.Path() / "link.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const char* t : c.taken) std::ofstream(dir.Path() / t) << "kept";
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open((dir.Path() / c.path).string()));
+        ASSERT_TRUE(writer.Write("new", 3));
+        ASSERT_TRUE(writer.CommitAsNew()) << writer.ErrorText();
+        EXPECT_EQ(writer.Path(), (dir.Path() / c.made).string());
+        EXPECT_EQ(ReadAll(dir.Path() / c.made), "new");
+        for (const char* t : c.taken) EXPECT_EQ(ReadAll(dir.Path() / t), "kept") << t;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.log"));
+    EXPECT_EQ(ReadAll(dir.Path() / "victim"), "untouched");
+    for (const auto& name : Names(dir.Path())) EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
+}
+
 TEST(AtomicFileWriter, TemporaryNamesAreRecognisedStrictly)
 {
     const struct {
