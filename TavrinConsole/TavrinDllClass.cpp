@@ -70,6 +70,11 @@ TavrinDllClass::~TavrinDllClass()
     m_Functions.fill(nullptr);
 }
 
+const char* TavrinDllClass::EntryPointName(EntryPoint entryPoint)
+{
+    return entryPoint < kEntryPointCount ? kEntryPointNames[entryPoint] : "";
+}
+
 std::string TavrinDllClass::LibraryPath(const char* libraryDirectory)
 {
     std::string path = libraryDirectory != nullptr ? libraryDirectory : "";

@@ -74,6 +74,9 @@ public:
     bool GetFunctionAddress(void** slot, const char* name);
     bool HasFunctionPtr(void* address, const char* name);
     bool ApiLoaded() const { return m_Library != nullptr; }
+    bool HasEntryPoint(EntryPoint entryPoint) const { return m_Library != nullptr && m_Functions[entryPoint] != nullptr; }
+    // The exported name, "Tavrin_" and the entry point's own name.
+    static const char* EntryPointName(EntryPoint entryPoint);
     void LogLine(const char* text);
     void LogMethodError(const char* name, const char* reason);
 
