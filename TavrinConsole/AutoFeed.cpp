@@ -47,7 +47,9 @@ AutoFeed::AutoFeed(ZeraWindowController& controller, ConsoleView& view, int item
 void AutoFeed::Start()
 {
     if (m_Controller.Tavrin() == nullptr || !m_Controller.Tavrin()->ApiLoaded()) {
-        std::cerr << "TavrinConsole: the scanner library could not be loaded; auto-feed cannot run" << std::endl;
+        const std::string reason = m_Controller.Tavrin() != nullptr ? m_Controller.Tavrin()->LoadError() : std::string();
+        std::cerr << "TavrinConsole: the scanner library could not be loaded" << (reason.empty() ? "" : " (" + reason + ")")
+                  << "; auto-feed cannot run" << std::endl;
         // Start may run before the event loop, where an exit asked for now would be lost.
         QTimer::singleShot(0, this, [this] { Finish(1); });
         return;

@@ -120,8 +120,9 @@ TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWh
         Beside beside;
         const char* message;
     } cases[] = {
-        {Beside::Nothing, "the scanner library could not be loaded"},
-        {Beside::NotALibrary, "the scanner library could not be loaded"},
+        // The loader's reason, naming the file.
+        {Beside::Nothing, "the scanner library could not be loaded (libTavrin.so: cannot open shared object file"},
+        {Beside::NotALibrary, "the scanner library could not be loaded (" /* the path */},
         {Beside::NoEntryPoints, "the scanner library lacks Tavrin_SetMsgHandler, Tavrin_GetState, Tavrin_StartUp"},
     };
     for (const auto& c : cases) {
@@ -155,5 +156,8 @@ TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWh
         EXPECT_EQ(console.exitCode(), 1);
         const std::string err = console.readAllStandardError().toStdString();
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (c.beside == Beside::NotALibrary) {
+            EXPECT_NE(err.find((alone / "libTavrin.so").string() + ": "), std::string::npos) << err;
+        }
     }
 }
