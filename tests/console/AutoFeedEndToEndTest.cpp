@@ -135,7 +135,9 @@ TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWh
         if (c.beside == Beside::NoEntryPoints) fs::copy_file(EMPTY_LIBRARY, alone / "libTavrin.so");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", QString::fromStdString(home.Home()));
-        env.remove("LD_LIBRARY_PATH");
+        // Named on the search path as well as found through the run-time path: under ASan the
+        // loader is called from the sanitizer's runtime, whose own run-time path is searched.
+        env.insert("LD_LIBRARY_PATH", QString::fromStdString(alone.string()));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
         // that now and then crashes itself on this one, whose threads come from a library it has
