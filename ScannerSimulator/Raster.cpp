@@ -57,9 +57,18 @@ void Raster::Line(int x0, int y0, int x1, int y1, int thickness, Rgb colour)
     }
 }
 
+namespace {
+
+// Texts come as UTF-8: only a character's first byte takes a place, so that a character outside
+// the font prints as one "?".
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+} // namespace
+
 int Raster::Text(int x, int y, std::string_view text, int scale, Rgb colour)
 {
     for (char c : text) {
+        if (IsContinuationByte(c)) continue;
         const auto columns = GlyphColumns(c);
         for (int col = 0; col < kGlyphWidth; ++col)
             for (int row = 0; row < kGlyphHeight; ++row)
@@ -70,7 +79,11 @@ int Raster::Text(int x, int y, std::string_view text, int scale, Rgb colour)
     return x;
 }
 
-int Raster::TextWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * kGlyphAdvance * scale; }
+int Raster::TextWidth(std::string_view text, int scale)
+{
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); })) *
+           kGlyphAdvance * scale;
+}
 
 Raster Raster::ToGray() const
 {

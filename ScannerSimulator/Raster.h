@@ -29,7 +29,8 @@ public:
     void FillRect(int x, int y, int w, int h, Rgb colour);
     void FrameRect(int x, int y, int w, int h, int thickness, Rgb colour);
     void Line(int x0, int y0, int x1, int y1, int thickness, Rgb colour);
-    // Text in the built-in 5x7 font, each dot scale x scale pixels; lower case prints as upper.
+    // UTF-8 text in the built-in 5x7 font, each dot scale x scale pixels; lower case prints as
+    // upper, any character outside the font as one "?".
     // Returns the x just past the text.
     int Text(int x, int y, std::string_view text, int scale, Rgb colour);
     static int TextWidth(std::string_view text, int scale);

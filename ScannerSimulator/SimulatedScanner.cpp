@@ -3,7 +3,9 @@
 #include "ScannerSimulator/SimulatorDiagnostics.h"
 #include "ScannerSimulator/StatusCodes.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace ScannerSimulator {
 namespace {
@@ -292,14 +294,21 @@ long SimulatedScanner::SaveImageToFile(long side, long colour, const char* path)
     const Bytes* bytes = item->Image(side, colour);
     if (bytes == nullptr) return kBadArgument;
     if (bytes->empty()) return kNoImage;
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) {
-        Diagnostics().WriteError(std::string("SaveImageToFile: cannot write ") + path);
+    const auto fail = [path] {
+        const std::string reason = std::strerror(errno);
+        Diagnostics().WriteError(std::string("SaveImageToFile: cannot write ") + path + ": " + reason);
         return kFileError;
-    }
+    };
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) return fail();
     const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    // The close may be where buffered data first fails to land; either failure's errno is kept.
+    int error = written ? 0 : errno;
     const bool closed = std::fclose(file) == 0;
-    return written && closed ? kSuccess : kFileError;
+    if (written && !closed) error = errno;
+    if (written && closed) return kSuccess;
+    errno = error;
+    return fail();
 }
 
 long SimulatedScanner::GetMicrText(std::string* text) const

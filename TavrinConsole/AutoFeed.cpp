@@ -1,8 +1,27 @@
 #include "TavrinConsole/AutoFeed.h"
 
 #include <iostream>
+#include <string>
 
 namespace TavrinConsole {
+namespace {
+
+// Without these the run could only wait for events that never come.
+constexpr TavrinDllClass::EntryPoint kNeededEntryPoints[] = {
+    TavrinDllClass::kSetMsgHandler, TavrinDllClass::kGetState,      TavrinDllClass::kStartUp,
+    TavrinDllClass::kEnableOptions, TavrinDllClass::kStartFeeding, TavrinDllClass::kShutDown,
+};
+
+std::string MissingEntryPoints(const TavrinDllClass& tavrin)
+{
+    std::string missing;
+    for (const auto entryPoint : kNeededEntryPoints)
+        if (!tavrin.HasEntryPoint(entryPoint))
+            missing += (missing.empty() ? "" : ", ") + std::string(TavrinDllClass::EntryPointName(entryPoint));
+    return missing;
+}
+
+} // namespace
 
 AutoFeed::AutoFeed(ZeraWindowController& controller, ConsoleView& view, int items, std::function<void()> closeWindow,
                    QObject* parent)
@@ -28,8 +47,15 @@ AutoFeed::AutoFeed(ZeraWindowController& controller, ConsoleView& view, int item
 void AutoFeed::Start()
 {
     if (m_Controller.Tavrin() == nullptr || !m_Controller.Tavrin()->ApiLoaded()) {
-        std::cerr << "TavrinConsole: the scanner library could not be loaded; auto-feed cannot run" << std::endl;
+        const std::string reason = m_Controller.Tavrin() != nullptr ? m_Controller.Tavrin()->LoadError() : std::string();
+        std::cerr << "TavrinConsole: the scanner library could not be loaded" << (reason.empty() ? "" : " (" + reason + ")")
+                  << "; auto-feed cannot run" << std::endl;
         // Start may run before the event loop, where an exit asked for now would be lost.
+        QTimer::singleShot(0, this, [this] { Finish(1); });
+        return;
+    }
+    if (const std::string missing = MissingEntryPoints(*m_Controller.Tavrin()); !missing.empty()) {
+        std::cerr << "TavrinConsole: the scanner library lacks " << missing << "; auto-feed cannot run" << std::endl;
         QTimer::singleShot(0, this, [this] { Finish(1); });
         return;
     }

@@ -7,7 +7,8 @@
 // Every step runs from the event loop after the event that made it possible has been handled,
 // so the library's thread is never waiting while a step calls into the library.
 // A run that sees no event for kIdleTimeout ms ends with a message and exit code 2; a console
-// without a library ends at once with exit code 1.
+// without a library, or with one that lacks an entry point the run needs, ends at once with
+// exit code 1.
 
 #include "TavrinConsole/ZeraWindowController.h"
 

@@ -10,4 +10,10 @@ void* FindSymbol(void* library, const char* name) { return ::dlsym(library, name
 
 void CloseLibrary(void* library) { ::dlclose(library); }
 
+std::string LastLoaderError()
+{
+    const char* error = ::dlerror();
+    return error != nullptr ? error : "";
+}
+
 } // namespace TavrinConsole

@@ -70,6 +70,11 @@ TavrinDllClass::~TavrinDllClass()
     m_Functions.fill(nullptr);
 }
 
+const char* TavrinDllClass::EntryPointName(EntryPoint entryPoint)
+{
+    return entryPoint < kEntryPointCount ? kEntryPointNames[entryPoint] : "";
+}
+
 std::string TavrinDllClass::LibraryPath(const char* libraryDirectory)
 {
     std::string path = libraryDirectory != nullptr ? libraryDirectory : "";
@@ -85,6 +90,7 @@ void TavrinDllClass::Initialize(const char* libraryDirectory)
     const std::string path = LibraryPath(libraryDirectory);
     m_Functions.fill(nullptr);
     m_Library = TavrinConsole::OpenLibrary(path.c_str());
+    m_LoadError = m_Library == nullptr ? TavrinConsole::LastLoaderError() : std::string();
     if (m_Library == nullptr) {
         LogLine("Error loading Tavrin Library");
         return;

@@ -74,6 +74,11 @@ public:
     bool GetFunctionAddress(void** slot, const char* name);
     bool HasFunctionPtr(void* address, const char* name);
     bool ApiLoaded() const { return m_Library != nullptr; }
+    // Why the last load failed, in the loader's words (naming the file); empty after a load.
+    const std::string& LoadError() const { return m_LoadError; }
+    bool HasEntryPoint(EntryPoint entryPoint) const { return m_Library != nullptr && m_Functions[entryPoint] != nullptr; }
+    // The exported name, "Tavrin_" and the entry point's own name.
+    static const char* EntryPointName(EntryPoint entryPoint);
     void LogLine(const char* text);
     void LogMethodError(const char* name, const char* reason);
 
@@ -192,5 +197,6 @@ private:
 
     std::array<void*, kEntryPointCount> m_Functions{};
     void* m_Library = nullptr;
+    std::string m_LoadError;
     std::ostream m_Log;
 };

@@ -110,35 +110,56 @@ TEST(AutoFeedEndToEndTest, OneItemIsSummedUpInTheSingular)
     EXPECT_NE(run.out.find("Auto-feed: 1 item handled\n"), std::string::npos) << run.out;
 }
 
-// A copy of the console in a folder of its own finds no scanner library beside it: the run
-// says so and ends with status 1 at once, instead of staying in its event loop.
-TEST(AutoFeedEndToEndTest, WithoutALibraryTheRunEndsWithStatusOne)
+// A copy of the console in a folder of its own, beside no library, a file that is not a library
+// or a library without the scanner's entry points: the run says why and ends with status 1 at
+// once, instead of staying in its event loop or waiting for events that cannot come.
+TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWhy)
 {
-    simulatortest::SimulatorTestHome home;
-    const fs::path alone = fs::path(home.Root()) / "console-alone";
-    fs::create_directories(alone);
-    fs::copy_file(CONSOLE_EXECUTABLE, alone / "TavrinConsole");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(home.Home()));
-    env.remove("LD_LIBRARY_PATH");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
-    // that now and then crashes itself on this one, whose threads come from a library it has
-    // just unloaded; the console's code is leak-checked in-process by console_tests.
-    if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-    QProcess console;
-    console.setProcessEnvironment(env);
-    console.setProgram(QString::fromStdString((alone / "TavrinConsole").string()));
-    console.setArguments({"--auto-feed", "2"});
-    console.start();
-    const bool ended = console.waitForFinished(5000);
-    if (!ended) {
-        console.kill();
-        console.waitForFinished();
+    enum class Beside { Nothing, NotALibrary, NoEntryPoints };
+    const struct {
+        Beside beside;
+        const char* message;
+    } cases[] = {
+        // The loader's reason, naming the file.
+        {Beside::Nothing, "the scanner library could not be loaded (libTavrin.so: cannot open shared object file"},
+        {Beside::NotALibrary, "the scanner library could not be loaded (" /* the path */},
+        {Beside::NoEntryPoints, "the scanner library lacks Tavrin_SetMsgHandler, Tavrin_GetState, Tavrin_StartUp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.beside));
+        simulatortest::SimulatorTestHome home;
+        const fs::path alone = fs::path(home.Root()) / "console-alone";
+        fs::create_directories(alone);
+        fs::copy_file(CONSOLE_EXECUTABLE, alone / "TavrinConsole");
+        if (c.beside == Beside::NotALibrary) std::ofstream(alone / "libTavrin.so") << "not a shared library\n";
+        if (c.beside == Beside::NoEntryPoints) fs::copy_file(EMPTY_LIBRARY, alone / "libTavrin.so");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home.Home()));
+        // Named on the search path as well as found through the run-time path: under ASan the
+        // loader is called from the sanitizer's runtime, whose own run-time path is searched.
+        env.insert("LD_LIBRARY_PATH", QString::fromStdString(alone.string()));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
+        // that now and then crashes itself on this one, whose threads come from a library it has
+        // just unloaded; the console's code is leak-checked in-process by console_tests.
+        if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        QProcess console;
+        console.setProcessEnvironment(env);
+        console.setProgram(QString::fromStdString((alone / "TavrinConsole").string()));
+        console.setArguments({"--auto-feed", "2"});
+        console.start();
+        const bool ended = console.waitForFinished(5000);
+        if (!ended) {
+            console.kill();
+            console.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the run did not end after its message";
+        EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(console.exitCode(), 1);
+        const std::string err = console.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (c.beside == Beside::NotALibrary) {
+            EXPECT_NE(err.find((alone / "libTavrin.so").string() + ": "), std::string::npos) << err;
+        }
     }
-    ASSERT_TRUE(ended) << "the run did not end after its message";
-    EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(console.exitCode(), 1);
-    EXPECT_NE(console.readAllStandardError().toStdString().find("the scanner library could not be loaded"),
-              std::string::npos);
 }

@@ -320,3 +320,30 @@ TEST_F(SimulatorTest, WritesItsDiagnosticsIntoTheMainAndRemoteLogs)
     EXPECT_TRUE(simulatortest::AnyContains(texts, "Front Streaks defect present."));
     EXPECT_GT(TestHome().RemoteEntryCount(), 5u);
 }
+
+// A save that cannot open, write or close its file says so in the main log, naming the file and
+// the reason, besides failing.
+TEST_F(SimulatorTest, AFailedImageSaveIsLoggedWithTheFileAndTheReason)
+{
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/folder/x.tif", "No such file or directory"}, // cannot open
+        {"/dev/full", "No space left on device"},                   // opens; the data never lands
+    };
+    std::vector<bool> saved;
+    m_Recorder.onEvent = [&](const Event& e) {
+        if (e.code != 14 || e.data != 1) return;
+        for (const auto& c : cases) saved.push_back(m_Tavrin->SaveImageToFile(0, 0, c.path));
+    };
+    WalkTo4();
+    ASSERT_TRUE(m_Tavrin->StartFeeding(0, 1));
+    ASSERT_TRUE(m_Recorder.WaitFor([](auto& e) { return StateReached(e, 4, 2); }));
+
+    EXPECT_EQ(saved, std::vector<bool>(std::size(cases), false));
+    const auto texts = TestHome().MainLogTexts();
+    for (const auto& c : cases)
+        EXPECT_TRUE(simulatortest::AnyContains(texts, std::string("SaveImageToFile: cannot write ") + c.path + ": " + c.reason))
+            << c.path;
+}
