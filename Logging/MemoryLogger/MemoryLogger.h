@@ -306,10 +306,9 @@ public:
     // errno tells why (no space, I/O error, missing or read-only folder...); read it at once.
     virtual bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
     // As WriteCurrentLogDataToFileWithRange, but a file already at path stays: the new one then
-    // takes the first free name with "-2", "-3", ... before its extension (made names it). For
-    // snapshots, whose names repeat within a second and must not replace each other.
-    bool WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end,
-                                               std::string& made);
+    // takes the first free name with "-2", "-3", ... before its extension. For snapshots, whose
+    // names repeat within a second and must not replace each other.
+    bool WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
     // Waits for this object's snapshot threads; the block is left untouched.
     virtual ~MemoryLogger();
     // Called by LogStr on the finished entry (L + 24 bytes) before it is copied into its slot.
@@ -356,7 +355,7 @@ protected:
 
 private:
     // Both of the above: replace says which.
-    bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace, std::string* made);
+    bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace);
     void Attach(unsigned char* address, std::uint64_t size, std::uint32_t recordCount, std::uint32_t recordLength);
     void CopySettingsFrom(const MemoryLogger& other);
     void TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber);

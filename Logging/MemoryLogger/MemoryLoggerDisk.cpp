@@ -129,8 +129,7 @@ void WriteSnapshot(SnapshotJob& job)
     // replace the earlier (its entries would be on disk nowhere): it takes the next free name.
     const std::string name = SnapshotFileName(job);
     RemoveDeadWritersTemporaries(job);
-    std::string made;
-    if (blank.WriteCurrentLogDataToNewFileWithRange(name.c_str(), first, count, made))
+    if (blank.WriteCurrentLogDataToNewFileWithRange(name.c_str(), first, count))
         ForgetFailures(job.directory);
     else
         ReportFailure(job.directory, errno, name);
@@ -160,17 +159,15 @@ bool MemoryLogger::WriteCurrentLogDataToFile(const char* path)
 
 bool MemoryLogger::WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
-    return WriteRangeToFile(path, first, end, true, nullptr);
+    return WriteRangeToFile(path, first, end, true);
 }
 
-bool MemoryLogger::WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end,
-                                                         std::string& made)
+bool MemoryLogger::WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end)
 {
-    return WriteRangeToFile(path, first, end, false, &made);
+    return WriteRangeToFile(path, first, end, false);
 }
 
-bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace,
-                                    std::string* made)
+bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace)
 {
     if (end > m_RecordCount) end = m_RecordCount;
     // No file is made when there is nothing to write.
@@ -189,9 +186,7 @@ bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::
         errno = error;
         return false;
     }
-    if (!(replace ? file.Commit() : file.CommitAsNew())) return false;
-    if (made != nullptr) *made = file.Path();
-    return true;
+    return replace ? file.Commit() : file.CommitAsNew();
 }
 
 void MemoryLogger::SetLoggingToDisk(const char* directory, const char* prefix)
