@@ -84,12 +84,15 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
             const std::uint32_t slot = m_Position.m_Slot < count ? m_Position.m_Slot : 0;
             const std::uint32_t byIndex = (current + count - slot) % count;
             const std::uint32_t byCount = writes - m_Position.m_Sequence; // wraps like the count
-            const bool counted = m_Logger.KeepsLapCount();
-            if (!counted) {
-                // Written by something that keeps no count: the indices tell at most one lap.
+            // Without a count to go by, the indices tell at most one lap, and the position's entry
+            // whether the ring went past it.
+            const auto byIndexAlone = [&] {
                 batch.m_Exact = false;
-                const bool overwritten = Replaced(m_Logger.GetSlotByIndex(slot), m_Position);
-                since = byIndex + (overwritten ? std::uint64_t{count} : 0);
+                return byIndex + (Replaced(m_Logger.GetSlotByIndex(slot), m_Position) ? std::uint64_t{count} : 0);
+            };
+            if (!m_Logger.KeepsLapCount()) {
+                // Written by something that keeps no count.
+                since = byIndexAlone();
             } else if (byCount > writes - 1u || (byCount < count && Replaced(m_Logger.GetSlotByIndex(slot), m_Position))) {
                 // The log was made anew after the position was taken (it has fewer writes than
                 // the position, or the position's slot holds another entry although the ring
@@ -101,11 +104,8 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
             } else if (byCount % count == byIndex) {
                 since = byCount;
             } else {
-                // The count moved other than by writes (a whole block imported over this one):
-                // the position's entry tells whether the ring went past it.
-                batch.m_Exact = false;
-                const bool overwritten = Replaced(m_Logger.GetSlotByIndex(slot), m_Position);
-                since = byIndex + (overwritten ? std::uint64_t{count} : 0);
+                // The count moved other than by writes (a whole block imported over this one).
+                since = byIndexAlone();
             }
         }
         const std::uint64_t window = std::min<std::uint64_t>(since, count);
