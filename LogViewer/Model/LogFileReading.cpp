@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -154,21 +155,27 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
     const std::size_t before = out.logs.size();
     // The main log first, then the remote and the utility log, whatever order zip found them
     // in; any other member after them, in the archive's order.
-    std::vector<std::pair<int, std::uint64_t>> order;
+    struct Listed {
+        int rank;
+        std::uint64_t index;
+        std::string name;
+    };
+    std::vector<Listed> order;
     for (std::uint64_t i = 0; i < zip.Count(); ++i) {
-        const ZipMembers::Member member = zip.Stat(i);
+        ZipMembers::Member member = zip.Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         const std::string_view base = std::string_view(member.name).substr(member.name.rfind('/') + 1);
         const int rank = base == "Tavrin.log" ? 0 : base == "TavrinRemote.log" ? 1 : base == "Utility.log" ? 2 : 3;
-        order.emplace_back(rank, i);
+        order.push_back({rank, i, std::move(member.name)});
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, i] : order) {
-        const ZipMembers::Member member = zip.Stat(i);
-        const QString memberName = name + QStringLiteral(": ") + QString::fromStdString(member.name);
+    std::stable_sort(order.begin(), order.end(), [](const Listed& a, const Listed& b) { return a.rank < b.rank; });
+    const std::string spoolFolder = QDir::tempPath().toStdString();
+    for (const Listed& listed : order) {
+        const std::uint64_t i = listed.index;
+        const QString memberName = name + QStringLiteral(": ") + QString::fromStdString(listed.name);
         // Decompressed into a temporary file and mapped, so that the view holds the member as
         // it holds a file opened from disk.
-        auto data = std::make_shared<SpooledBytes>(QDir::tempPath().toStdString());
+        auto data = std::make_shared<SpooledBytes>(spoolFolder);
         std::string readError;
         const bool read = zip.ReadInPieces(
             i, [&data](std::span<const unsigned char> piece, std::string& e) { return data->Append(piece, e); }, readError);

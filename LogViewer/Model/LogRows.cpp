@@ -452,11 +452,11 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool
     } else {
         type = LineOfLogging::FromBytes(line).typeOfLogging();
     }
-    if (!external) {
+    // Past 256 GiB of a file the offset has no room in the row: such a line is kept as a copy.
+    if (!external || offset >> kOffsetBits != 0) {
         Push(time, static_cast<std::uint32_t>(type), threadHint, messageHint, kind, line);
         return;
     }
-    if (offset >> kOffsetBits != 0) return; // past 256 GiB of a file: the offset has no room in the row
     const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
     AddRow(time, static_cast<std::uint32_t>(type), threadHint, messageHint,
                          offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));

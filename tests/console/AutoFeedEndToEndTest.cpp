@@ -38,26 +38,30 @@ struct FeedRun {
     std::string out, err;
 };
 
-// The console with the simulator, --auto-feed items, in home.
-FeedRun AutoFeed(const simulatortest::SimulatorTestHome& home, int items)
+// HOME in home, the library found first in libraryFolder, the screen offscreen.
+QProcessEnvironment ConsoleEnvironment(const simulatortest::SimulatorTestHome& home, const QString& libraryFolder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(home.Home()));
-    env.insert("HVX_TEST_ROOT", QString::fromStdString(home.Root()));
-    env.insert("HVX_TEST_SEGMENT_SUFFIX", QString::fromStdString(home.Suffix()));
-    env.insert("LD_LIBRARY_PATH", SIMULATOR_TEST_DIR);
+    env.insert("LD_LIBRARY_PATH", libraryFolder);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
     // that now and then crashes itself on this one, whose threads come from a library it has
     // just unloaded; the console's code is leak-checked in-process by console_tests.
     if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    return env;
+}
+
+// program --auto-feed items, killed when it has not ended within timeoutMs.
+FeedRun RunConsole(const QString& program, const QProcessEnvironment& env, int items, int timeoutMs)
+{
     QProcess console;
     console.setProcessEnvironment(env);
-    console.setProgram(CONSOLE_EXECUTABLE);
+    console.setProgram(program);
     console.setArguments({"--auto-feed", QString::number(items)});
     console.start();
     FeedRun run;
-    run.ended = console.waitForFinished(60000);
+    run.ended = console.waitForFinished(timeoutMs);
     if (!run.ended) {
         console.kill();
         console.waitForFinished();
@@ -67,6 +71,15 @@ FeedRun AutoFeed(const simulatortest::SimulatorTestHome& home, int items)
     run.out = console.readAllStandardOutput().toStdString();
     run.err = console.readAllStandardError().toStdString();
     return run;
+}
+
+// The console with the simulator, --auto-feed items, in home.
+FeedRun AutoFeed(const simulatortest::SimulatorTestHome& home, int items)
+{
+    QProcessEnvironment env = ConsoleEnvironment(home, SIMULATOR_TEST_DIR);
+    env.insert("HVX_TEST_ROOT", QString::fromStdString(home.Root()));
+    env.insert("HVX_TEST_SEGMENT_SUFFIX", QString::fromStdString(home.Suffix()));
+    return RunConsole(CONSOLE_EXECUTABLE, env, items, 60000);
 }
 
 } // namespace
@@ -133,30 +146,14 @@ TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWh
         fs::copy_file(CONSOLE_EXECUTABLE, alone / "TavrinConsole");
         if (c.beside == Beside::NotALibrary) std::ofstream(alone / "libTavrin.so") << "not a shared library\n";
         if (c.beside == Beside::NoEntryPoints) fs::copy_file(EMPTY_LIBRARY, alone / "libTavrin.so");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.Home()));
         // Named on the search path as well as found through the run-time path: under ASan the
         // loader is called from the sanitizer's runtime, whose own run-time path is searched.
-        env.insert("LD_LIBRARY_PATH", QString::fromStdString(alone.string()));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        // The leak check at exit (sanitizer builds) stops every thread of the process with a tracer
-        // that now and then crashes itself on this one, whose threads come from a library it has
-        // just unloaded; the console's code is leak-checked in-process by console_tests.
-        if (env.contains("ASAN_OPTIONS")) env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
-        QProcess console;
-        console.setProcessEnvironment(env);
-        console.setProgram(QString::fromStdString((alone / "TavrinConsole").string()));
-        console.setArguments({"--auto-feed", "2"});
-        console.start();
-        const bool ended = console.waitForFinished(5000);
-        if (!ended) {
-            console.kill();
-            console.waitForFinished();
-        }
-        ASSERT_TRUE(ended) << "the run did not end after its message";
-        EXPECT_EQ(console.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(console.exitCode(), 1);
-        const std::string err = console.readAllStandardError().toStdString();
+        const FeedRun run = RunConsole(QString::fromStdString((alone / "TavrinConsole").string()),
+                                       ConsoleEnvironment(home, QString::fromStdString(alone.string())), 2, 5000);
+        ASSERT_TRUE(run.ended) << "the run did not end after its message";
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string& err = run.err;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         if (c.beside == Beside::NotALibrary) {
             EXPECT_NE(err.find((alone / "libTavrin.so").string() + ": "), std::string::npos) << err;
