@@ -158,7 +158,7 @@ void EntryCursor::StartDecipher(UnitBatch& batch)
     m_Pool->Start(shares, [&batch, input = m_Bytes, cipher = m_Cipher.get()](std::size_t share) {
         for (std::size_t i = batch.bounds[share]; i < batch.bounds[share + 1]; ++i) {
             const BatchUnit& u = batch.units[i];
-            if (u.length == 0 || u.length % 8 != 0) continue;
+            if (!UnitDecipherable(u.length)) continue;
             cipher->Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
                             HVX::BlowFish::CBlowFish::ECB);
         }
@@ -203,7 +203,7 @@ bool EntryCursor::NextUnit(Entry& entry)
         ++m_Report.units;
         LineHead head;
         std::string_view lines;
-        const bool ok = u.length != 0 && u.length % 8 == 0 &&
+        const bool ok = UnitDecipherable(u.length) &&
                         (m_Fields == Fields::All ? CheckClear(u.length, m_Batch.clear.data() + u.clearOffset, head, lines)
                                                  : CheckClearFields(u.length, m_Batch.clear.data() + u.clearOffset, head, lines));
         if (!ok) {

@@ -60,6 +60,9 @@ public:
     // 1: this thread only, when the batch is needed).
     EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
                 const std::vector<KeyCandidate>& keys = {}, unsigned decipherThreads = 0);
+    EntryCursor(EntryCursor&&) = default;
+    // Member by member it would free the batch the workers may still be deciphering.
+    EntryCursor& operator=(EntryCursor&&) = delete;
 
     // The next entry, false at the end. Views of a plain file's entry point into bytes; those of
     // a unit file's entry into this cursor's buffer, valid until the next call.

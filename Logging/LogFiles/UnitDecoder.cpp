@@ -25,11 +25,6 @@ std::uint16_t LengthAt(const unsigned char* at)
     return length;
 }
 
-bool Decipherable(std::size_t length)
-{
-    return length != 0 && length % 8 == 0;
-}
-
 } // namespace
 
 long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error)
@@ -70,7 +65,7 @@ std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vecto
             const long framed = FrameUnitAt(bytes, pos, nullptr);
             if (framed < 0) break;
             const auto length = static_cast<std::size_t>(framed);
-            if (Decipherable(length)) {
+            if (UnitDecipherable(length)) {
                 keys[k].cipher.Decrypt(bytes.data() + pos + kLengthBytes, clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
                 std::string_view line;
                 if (UnitLine(clear.data(), length, line)) ++good;
@@ -129,7 +124,7 @@ std::size_t UnitDecoder::Frame(std::span<const unsigned char> bytes, bool atEnd)
             m_FrameEnded = true;
             break;
         }
-        if (Decipherable(length)) m_ShareCipherBytes += length;
+        if (UnitDecipherable(length)) m_ShareCipherBytes += length;
         pos += kLengthBytes + length + 1;
         if (pos - m_ShareFrom >= kShareBytes) CloseShare(run, pos);
     }
@@ -188,7 +183,7 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
     std::size_t at = 0;
     for (std::size_t pos = share.from; pos < share.to;) {
         const std::uint16_t length = LengthAt(bytes + pos);
-        if (Decipherable(length)) {
+        if (UnitDecipherable(length)) {
             std::memcpy(buffer + at, bytes + pos + kLengthBytes, length);
             at += length;
         }
@@ -201,7 +196,7 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
         const std::uint16_t length = LengthAt(bytes + pos);
         ++share.units;
         bool good = false;
-        if (Decipherable(length)) {
+        if (UnitDecipherable(length)) {
             std::string_view line;
             good = UnitLine(buffer + clear, length, line);
             if (good) {

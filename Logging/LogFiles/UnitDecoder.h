@@ -28,6 +28,12 @@ constexpr long kUnitCutOff = -2;
 constexpr long kUnitUnframed = -1;
 long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error);
 
+// Whether a unit's ciphertext of length bytes can be deciphered at all: whole blocks, at least one.
+constexpr bool UnitDecipherable(std::size_t length)
+{
+    return length != 0 && length % 8 == 0;
+}
+
 // The text of the deciphered unit clear (length bytes): up to its first NUL, and empty unless it
 // ends in a line feed.
 inline std::string_view UnitText(const unsigned char* clear, std::size_t length)

@@ -188,8 +188,8 @@ void Runner::PassUnitsThrough(Input& input)
         bool next = false;
         if (!last && !(file.AtEnd() && file.Size() == 0)) {
             if (!decoder) {
-                const auto bytes = file.Bytes();
-                const std::size_t key = ChooseUnitKey(bytes.first(WholeEntriesPrefix(bytes, FileKind::Units, file.AtEnd())), m_Keys);
+                // The trial stops by itself at the first unit not yet whole.
+                const std::size_t key = ChooseUnitKey(file.Bytes(), m_Keys);
                 report.keyName = m_Keys[key].name;
                 decoder = std::make_unique<UnitDecoder>(m_Keys[key].cipher);
             }
