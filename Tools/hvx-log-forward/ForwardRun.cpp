@@ -404,7 +404,6 @@ private:
         f.rewind = true;
     }
 
-    // A --once run ends instead of trying again, so it promises no retry.
     void CloseSession(Follow& f)
     {
         if (!f.sender->IsConnected()) return;
