@@ -137,14 +137,15 @@ EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const 
         text.assign(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
         return Deciphered::Broken;
     }
-    std::vector<unsigned char> deciphered(stored);
-    cipher.Decrypt(TextArea(record) + kLengthBytes, deciphered.data(), stored, CBlowFish::ECB);
-    const std::size_t nul = ::strnlen(reinterpret_cast<const char*>(deciphered.data()), stored);
-    text.assign(reinterpret_cast<const char*>(deciphered.data()), std::min<std::size_t>(nul, length - 1));
+    // Deciphered straight into the text, then cut: one buffer per entry on the read-out path.
+    text.resize(stored);
+    cipher.Decrypt(TextArea(record) + kLengthBytes, reinterpret_cast<unsigned char*>(text.data()), stored, CBlowFish::ECB);
+    const std::size_t nul = ::strnlen(text.data(), stored);
     // As PrepareEntryForSubmittal leaves it: the NUL in the last block, only zeros after it.
     const bool clean = nul < stored && nul + kBlockBytes >= stored &&
-                       std::all_of(deciphered.begin() + static_cast<std::ptrdiff_t>(nul), deciphered.end(),
-                                   [](unsigned char c) { return c == 0; });
+                       std::all_of(text.begin() + static_cast<std::ptrdiff_t>(nul), text.end(),
+                                   [](char c) { return c == 0; });
+    text.resize(std::min<std::size_t>(nul, length - 1));
     return clean ? Deciphered::Clean : Deciphered::OtherKey;
 }
 

@@ -133,10 +133,8 @@ Opened OpenSource(Source source)
     case Source::Main: {
         // Opened without its disk settings: the snapshot schedule lives in the log's header,
         // and the forwarder's home (root's, under systemd) would switch off the writers' one.
-        const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
-        return OpenMadeLog<MemoryLogger>(settings.name, [&settings](auto& log) {
-            log.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
-        });
+        return OpenMadeLog<MemoryLogger>(HVX::Logging::Sources::ReadMainSourceSettings().name,
+                                         [](auto& log) { OpenSharedMemLoggingForTavrinReader(log); });
     }
     case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
@@ -406,7 +404,6 @@ private:
         f.rewind = true;
     }
 
-    // A --once run ends instead of trying again, so it promises no retry.
     void CloseSession(Follow& f)
     {
         if (!f.sender->IsConnected()) return;

@@ -84,10 +84,11 @@ void Run(benchmark::State& state, const BenchLog& log, const std::function<void(
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void BM_SourceKeysKeyInUse(benchmark::State& state)
+// The source's keys deciphering a log whose entries carry the key logKey.
+void RunSourceKeys(benchmark::State& state, const std::string& logKey)
 {
     BenchKeys keys;
-    const BenchLog log(Settings("second-A"));
+    const BenchLog log(Settings(logKey));
     std::string text;
     const auto now = SourceKeys::Clock::now();
     Run(state, log, [&](const MemoryLogger::recordHeader* r) {
@@ -95,19 +96,11 @@ void BM_SourceKeysKeyInUse(benchmark::State& state)
         benchmark::DoNotOptimize(text.data());
     });
 }
+
+void BM_SourceKeysKeyInUse(benchmark::State& state) { RunSourceKeys(state, "second-A"); }
 BENCHMARK(BM_SourceKeysKeyInUse);
 
-void BM_SourceKeysEarlierKey(benchmark::State& state)
-{
-    BenchKeys keys;
-    const BenchLog log(Settings("first-AA"));
-    std::string text;
-    const auto now = SourceKeys::Clock::now();
-    Run(state, log, [&](const MemoryLogger::recordHeader* r) {
-        benchmark::DoNotOptimize(keys.m_Keys.Decipher(kLength, r, now, text));
-        benchmark::DoNotOptimize(text.data());
-    });
-}
+void BM_SourceKeysEarlierKey(benchmark::State& state) { RunSourceKeys(state, "first-AA"); }
 BENCHMARK(BM_SourceKeysEarlierKey);
 
 void BM_LoggerOwnKey(benchmark::State& state)
