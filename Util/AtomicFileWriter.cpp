@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -51,6 +52,8 @@ bool SyncFolderOf(const std::string& path)
 }
 
 } // namespace
+
+void ReportWritesPastTheFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 int WriteAllToFd(int fd, const void* data, std::size_t size)
 {

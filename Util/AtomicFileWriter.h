@@ -11,6 +11,11 @@ namespace HVX::Util {
 // Returns 0 or the errno of the failure.
 int WriteAllToFd(int fd, const void* bytes, std::size_t size);
 
+// For a program's main, before it writes any file: past a file size limit (ulimit -f) a write
+// then fails with EFBIG and is reported like a full disk, naming the file, instead of the
+// signal's default ending the run without a word and leaving a partial file behind.
+void ReportWritesPastTheFileSizeLimit();
+
 // Replaces a file whole or not at all.
 //
 // Open creates a new temporary file beside the final path, exclusively and without following

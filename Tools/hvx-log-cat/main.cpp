@@ -1,18 +1,15 @@
 #include <unistd.h>
 
-#include <csignal>
 #include <iostream>
 #include <string_view>
 #include <vector>
 
 #include "Tools/hvx-log-cat/CatRun.h"
+#include "Util/AtomicFileWriter.h"
 
 int main(int argc, char** argv)
 {
-    // Past a file size limit (ulimit -f) a write then fails with EFBIG and is reported like a
-    // full disk, naming the file; the signal's default would end the run without a word and
-    // leave a partial file behind.
-    ::signal(SIGXFSZ, SIG_IGN);
+    HVX::Util::ReportWritesPastTheFileSizeLimit();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     return HVX::LogCat::Run(args, STDOUT_FILENO, std::cerr);
 }

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -13,10 +12,7 @@
 
 int main(int argc, char** argv)
 {
-    // Past a file size limit (ulimit -f) a write then fails with EFBIG and is reported like a
-    // full disk, naming the file; the signal's default would end the run without a word and
-    // leave a partial file behind.
-    ::signal(SIGXFSZ, SIG_IGN);
+    HVX::Util::ReportWritesPastTheFileSizeLimit();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     // Only the help and the version go to standard output; one that does not arrive there
     // fails the run, as in the other tools.

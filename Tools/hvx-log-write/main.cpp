@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -9,6 +8,7 @@
 
 #include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Tools/hvx-log-write/LogWriteRun.h"
+#include "Util/AtomicFileWriter.h"
 
 namespace {
 
@@ -40,10 +40,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // Past a file size limit (ulimit -f) a write then fails with EFBIG and is reported like a
-    // full disk, naming the file; the signal's default would end the run without a word and
-    // leave a partial file behind.
-    ::signal(SIGXFSZ, SIG_IGN);
+    HVX::Util::ReportWritesPastTheFileSizeLimit();
     std::ios::sync_with_stdio(false);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     StandardOutput output;
