@@ -125,7 +125,14 @@ bool ZipMembers::ReadInPieces(std::uint64_t index, const PieceTaker& take, std::
             break;
         }
     }
-    zip_fclose(file);
+    // The close reports what the reads did not yet (a checksum that does not match, say).
+    if (const int closed = zip_fclose(file); closed != 0 && ok) {
+        zip_error_t failure;
+        zip_error_init_with_code(&failure, closed);
+        error = zip_error_strerror(&failure);
+        zip_error_fini(&failure);
+        ok = false;
+    }
     return ok;
 }
 
