@@ -9,11 +9,27 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "LocalLog.h"
 #include "LockTestSupport.h"
 
 using namespace logstore;
 using namespace std::chrono_literals;
+
+namespace {
+
+// Two holders hand the word to each other; where the process has only two cores, one holder
+// taking it again at once makes the line, so that the spinning holders never crowd the waiter
+// off the processors (the waiter that never gets to look would rightly take one for dead).
+unsigned HolderCount()
+{
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 1;
+    return CPU_COUNT(&cores) > 2 ? 2u : 1u;
+}
+
+} // namespace
 
 // A line of live all-lock holders, each leaving after a moment and the next taking the word
 // at once, keeps a writer out for longer than the bound without any share outliving it: the
@@ -30,7 +46,8 @@ TEST(LockWord, ALineOfLiveHoldersIsNotTakenForADeadOne)
         LocalLog log(1000, 16);
         std::atomic<bool> stop{false};
         std::vector<std::thread> holders;
-        for (int h = 0; h < 2; ++h)
+        holders.reserve(HolderCount());
+        for (unsigned h = 0; h < holders.capacity(); ++h)
             holders.emplace_back([&] {
                 while (!stop.load()) {
                     MemoryLogger::AllLock all(&log.lockWord);
