@@ -211,7 +211,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             if (value == "plain") options.format = FileKind::Plain;
             else if (value == "units") options.format = FileKind::Units;
             else if (value == "zip") options.format = FileKind::Zip;
-            else return Fail(bad + " (plain, units or zip)");
+            else if (value == "collected") options.format = FileKind::Collected;
+            else return Fail(bad + " (plain, units, zip or collected)");
         } else if (name == "--keys") {
             if (value.empty()) return Fail(bad);
             options.keysFile = value;
