@@ -19,6 +19,7 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
+#include "Tools/hvx-log-cat/StoreRun.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 
 #ifndef HVX_VERSION
@@ -463,6 +464,15 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
             return 1;
         }
         return 0;
+    }
+    if (options.store) {
+        EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);
+        std::string error;
+        if (!printer.Ready(error)) {
+            err << "hvx-log-cat: " << error << '\n';
+            return 2;
+        }
+        return RunStore(options, out, printer, err);
     }
     std::vector<KeyCandidate> keys;
     if (!options.keysFile.empty()) {

@@ -31,6 +31,7 @@ public:
     void SetStationWidth(std::size_t width) { m_StationWidth = width; }
 
     bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
+    bool ToTerminal() const { return m_ToTerminal; }
     // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
     bool NeedsLinesOnly() const;
     // As NeedsLinesOnly, and not to a terminal: the output is the input's bytes as they stand.
