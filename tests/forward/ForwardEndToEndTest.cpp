@@ -505,7 +505,9 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
                           Case{"[Forward]\nTarget=h:1\nTLS=true\n", {}, "CAFile in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
                           Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},
-                          Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "unknown argument"}}) {
+                          Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "hvx-log-forward: unknown option --bogus\nTry 'hvx-log-forward --help'.\n"},
+                          Case{"[Forward]\nTarget=h:1\n", {"-x"}, "hvx-log-forward: unknown option -x\nTry 'hvx-log-forward --help'.\n"},
+                          Case{"[Forward]\nTarget=h:1\n", {"stray"}, "unexpected argument \"stray\""}}) {
         SCOPED_TRACE(c.ini + c.message);
         WriteFile(ConfigFile(), c.ini);
         std::vector<std::string> args{"--config", config, "--state", StateDir().string(), "--once"};
