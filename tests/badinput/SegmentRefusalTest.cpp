@@ -55,6 +55,7 @@ protected:
     static std::string Entries(const std::string& name, SharedMemoryLogger<MemoryLogger>::SegmentType type)
     {
         SharedMemoryLogger<MemoryLogger> log;
+        log.SetUse(SharedMemoryLogger<MemoryLogger>::Use::Read);
         if (!log.Open(name.c_str(), 1000, 256, type)) return "<not opened>";
         std::ostringstream out;
         log.m_Logger.OutputLoggingToStream(out);
@@ -65,9 +66,10 @@ protected:
 } // namespace
 
 // Another user's shared log, which this one may not open: the writer still stores its entry,
-// in the private log, says where it went and exits 3; spoolex names the log and neither
-// prints, dumps nor clears the private one, and exits 1. The shared log is left as it was.
-TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOneLeftAlone)
+// in the private log, says where it went and exits 3; spoolex reads that private log (prints,
+// dumps, clears it), says on stderr which log it used and why, and exits 1. The shared log is
+// left as it was.
+TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOneRead)
 {
     if (AsRoot() && !CanRunAsNobody()) GTEST_SKIP() << "running as root, and setpriv cannot switch to another user here";
     {
@@ -84,27 +86,32 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
     std::filesystem::permissions(TempRoot(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                                  std::filesystem::perms::others_exec);
-    std::filesystem::permissions(Work(), std::filesystem::perms::all); // a dump could be written
+    std::filesystem::permissions(Work(), std::filesystem::perms::all); // the dump is written
     const std::string shared = Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global);
     const std::string notice = "the log \"" + GlobalMain() + "\" exists but cannot be opened (Permission denied)";
-    const std::string spoolexNotice = "spoolex: " + notice + "; the private log \"" + MainName() +
-                                      "\", which other programs do not read, was left alone\n";
+    const std::string spoolexNotice = "spoolex: used the private log \"" + MainName() + "\", as " + notice + "\n";
 
     const ProcessResult wrote = RunRefused(LOGWRITE_BINARY, {"private entry"});
     EXPECT_TRUE(EndedCleanly(wrote)) << wrote.exitCode << "\n" << wrote.err;
     EXPECT_EQ(wrote.exitCode, 3);
+    // The lock segment is the shared log's, as closed to this user: the entry went in unlocked.
     EXPECT_EQ(wrote.err, "hvx-log-write: " + notice + "; this entry went to the private log \"" + MainName() +
-                             "\", which other programs do not read\n");
-    EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos);
+                             "\", which other programs do not read\n"
+                             "hvx-log-write: the lock segment \"" + GlobalMain() + "Lk\" exists but cannot be opened "
+                             "(Permission denied); this entry was stored without the log's lock, so a clear or a "
+                             "snapshot may have cut one\n");
+    const std::string priv = Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local);
+    EXPECT_NE(priv.find(" private entry\n"), std::string::npos);
 
     // The notice is an error: on stderr, so that a print redirected into a file holds none of it.
     const struct {
         std::vector<std::string> args;
         std::string out;
+        std::vector<std::string> files;
     } runs[] = {
-        {{}, ""},
-        {{"-D"}, ""},
-        {{"-Clear"}, "Clearing the log\n"},
+        {{}, priv + "\n", {}},
+        {{"-D"}, "", {"Tavrin.log"}},
+        {{"-Clear"}, "Clearing the log\n", {"Tavrin.log"}},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args.empty() ? "print" : run.args[0]);
@@ -113,10 +120,10 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, run.out);
         EXPECT_EQ(r.err, spoolexNotice);
+        EXPECT_EQ(WorkFiles(), run.files);
     }
-    EXPECT_EQ(WorkFiles(), std::vector<std::string>{}) << "the private log was dumped";
-    EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local).find(" private entry\n"), std::string::npos)
-        << "the private log was cleared";
+    EXPECT_EQ(ReadAll(Work() / "Tavrin.log"), priv) << "the dump is not the private log";
+    EXPECT_EQ(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local), "") << "the private log was not cleared";
     EXPECT_EQ(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global), shared);
 }
 

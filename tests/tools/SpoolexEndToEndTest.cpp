@@ -220,12 +220,17 @@ TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)
         }
         std::filesystem::remove_all(Work());
         std::filesystem::create_directories(Work());
+        // What it used instead is said: the private log, empty here.
+        const std::string used =
+            "spoolex: used the private log \"" + MainName() + "\", as the log \"" + global + "\" is not a log segment (";
         ProcessResult r = Spoolex({});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with(used)) << r.err;
         r = Spoolex({"-D", "-Clear"});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "Clearing the log\n");
+        EXPECT_TRUE(r.err.starts_with(used)) << r.err;
         EXPECT_TRUE(WorkFiles().empty());
     }
 
@@ -238,8 +243,10 @@ TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)
     ASSERT_EQ(::write(fd, "\x01\x02\x03\x04\x05", 5), 5);
     ::close(fd);
     const ProcessResult r = Spoolex({});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "spoolex: used the private log \"" + MainName() + "\", as the log \"" + global +
+                         "\" is not a log segment (it holds 5 bytes, fewer than the 12 of a segment header)\n");
 }
 
 TEST_F(SpoolexTest, ThousandsOfArgumentsAndLongOnesEndCleanly)
