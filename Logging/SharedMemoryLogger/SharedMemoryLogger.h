@@ -129,7 +129,7 @@ private:
         }
         m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size), SharedMemory::Reporting::Quietly);
         if (m_DataSegment.GetAddress() == nullptr) {
-            m_WhyNotOpened = WhyNotAttached(m_DataSegment);
+            m_WhyNotOpened = WhyNotAttached(m_DataSegment, "log");
         } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_DataSegment, m_SharedGroup);
                    !whose.empty()) {
             if (m_Use == Use::Write) {
@@ -145,7 +145,7 @@ private:
             m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
             m_LockNotice.clear();
             if (m_LockSegment.GetAddress() == nullptr) {
-                m_LockNotice = "the lock segment \"" + m_LockName + "\" " + WhyNotAttached(m_LockSegment);
+                m_LockNotice = "the lock segment \"" + m_LockName + "\" " + WhyNotAttached(m_LockSegment, "lock");
             } else if (m_LockSegment.GetSize() < 4) {
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" is not a lock segment (its data region holds " +
                                std::to_string(m_LockSegment.GetSize()) + " bytes, not a 4-byte lock word)";
@@ -182,10 +182,11 @@ private:
     bool HasLockWord() const { return m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4; }
 
     // Why a segment was not attached, as a phrase after its name.
-    static std::string WhyNotAttached(const HVX::SharedMemory::SharedMemory& segment)
+    static std::string WhyNotAttached(const HVX::SharedMemory::SharedMemory& segment, const char* kind)
     {
         if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + segment.GetFailureReason() + ")";
-        if (!segment.GetForeignReason().empty()) return "is not a log segment (" + segment.GetForeignReason() + ")";
+        if (!segment.GetForeignReason().empty())
+            return std::string("is not a ") + kind + " segment (" + segment.GetForeignReason() + ")";
         const std::string failure = segment.GetFailure();
         const std::string prefix = segment.GetName() + ": ";
         if (!failure.empty())
