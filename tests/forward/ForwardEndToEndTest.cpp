@@ -94,7 +94,7 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
 {
     WriteLogSettings(1000, 1000);
     StartCollector();
-    ASSERT_EQ(LogWrite({"--type", "2", "--indent", "3", "quote \" backslash \\ bracket ] end"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--type", "2", "--indent", "3", "quote \" backslash \\ bracket ] end\nsecond <1>1 line"}).exitCode, 0);
     ASSERT_EQ(LogWrite({"--source", "remote", "--type", "1", "remote secret"}).exitCode, 0);
     ASSERT_EQ(LogWrite({"--source", "utility", "--type", "7", "utility secret"}).exitCode, 0);
     const auto once = ForwardOnce();
@@ -108,10 +108,11 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
     struct Case {
         std::string source, file, app, pri, type, indent, text;
     };
-    for (const Case& k : {Case{"main", host + "/" + MainName() + ".log", MainName(), "131", "2", "3",
-                               "quote \" backslash \\ bracket ] end"},
-                          Case{"remote", host + "/" + RemoteName() + ".log", RemoteName(), "132", "1", "0", "remote secret"},
-                          Case{"utility", host + "/" + UtilityName() + ".log", UtilityName(), "134", "7", "0",
+    // Files by the logs' names; type 2 routine (info), 1 a failure (err), others debug.
+    for (const Case& k : {Case{"main", host + "/Tavrin.log", MainName(), "134", "2", "3",
+                               "quote \" backslash \\ bracket ] end\nsecond <1>1 line"},
+                          Case{"remote", host + "/TavrinRemote.log", RemoteName(), "131", "1", "0", "remote secret"},
+                          Case{"utility", host + "/Utility.log", UtilityName(), "135", "7", "0",
                                "utility secret"}}) {
         SCOPED_TRACE(k.source);
         ASSERT_EQ(byLog.count(k.source), 1u);
@@ -177,12 +178,12 @@ TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
         LoadText load;
         ASSERT_TRUE(ParseLoadText(c.text, load)) << c.line; // remote and utility deciphered
         EXPECT_EQ(load.threadId, c.thread);
-        EXPECT_EQ(c.pri, c.type == "2" ? 131 : c.type == "1" ? 132 : 134);
+        EXPECT_EQ(c.pri, c.type == "2" ? 134 : c.type == "1" ? 131 : 135);
         EXPECT_EQ(c.host, host);
     }
-    EXPECT_EQ(perFile[host + "/" + MainName() + ".log"], 4u * PerThread);
-    EXPECT_EQ(perFile[host + "/" + RemoteName() + ".log"], 2u * PerThread);
-    EXPECT_EQ(perFile[host + "/" + UtilityName() + ".log"], 2u * PerThread);
+    EXPECT_EQ(perFile[host + "/Tavrin.log"], 4u * PerThread);
+    EXPECT_EQ(perFile[host + "/TavrinRemote.log"], 2u * PerThread);
+    EXPECT_EQ(perFile[host + "/Utility.log"], 2u * PerThread);
 }
 
 // The collector killed and started again (twice), or the forwarder killed and started again
@@ -415,7 +416,7 @@ TEST_F(ForwardTest, AKeyChangedWhileForwardingIsFollowed)
     const Collected& unknown = lines[6];
     EXPECT_EQ(unknown.msgId, "remote");
     EXPECT_EQ(unknown.type, "1");
-    EXPECT_EQ(unknown.pri, 132);
+    EXPECT_EQ(unknown.pri, 131);
     EXPECT_EQ(unknown.id.size(), 16u);
 
     const std::string said = ReadFile(ForwarderOutput());
@@ -503,6 +504,10 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
                           Case{"[Forward]\nTarget=h:1\nLogs=main,other\n", {}, "Logs in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nTLS=yes\n", {}, "TLS in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nTLS=true\n", {}, "CAFile in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nSeverities=1:loud\n", {}, "Severities in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nStation=two words\n", {}, "Station in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nHeartbeatSeconds=often\n", {}, "HeartbeatSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\n", {"--metrics-file="}, "--metrics-file"},
                           Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
                           Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},
                           Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "unknown argument"}}) {
