@@ -622,3 +622,89 @@ TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
 }
 
 } // namespace
+
+namespace {
+
+bool HavePromtool()
+{
+    return ::access("/usr/bin/promtool", X_OK) == 0;
+}
+
+// The metrics file is whole at every moment, in the format the node exporter takes, and counts
+// what was sent and what waits.
+TEST_F(ForwardTest, TheMetricsFileCountsWhatIsSentAndWhatWaits)
+{
+    if (!HavePromtool()) GTEST_SKIP() << "promtool is not installed (prometheus, see scripts/setup)";
+    WriteLogSettings(1000, 1000);
+    WriteConfig("Station=metered\nHeartbeatSeconds=0\n");
+    StartCollector();
+    ASSERT_EQ(LogWrite(std::vector<std::string>(5, "counted")).exitCode, 0);
+    const auto metrics = Work() / "textfile" / "hvx.prom";
+    std::filesystem::create_directories(metrics.parent_path());
+    StartForwarder({"--metrics-file", metrics.string(), "--logs", "main,remote"});
+    const auto has = [&](const std::string& line) { return ReadFile(metrics).find(line + "\n") != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] {
+        return has("hvx_forward_entries_sent_total{station=\"metered\",log=\"main\"} 5") &&
+               has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 0");
+    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    EXPECT_TRUE(has("hvx_forward_entries_lost_total{station=\"metered\",log=\"remote\"} 0"));
+    const auto checked = hvxtest::RunProcess({"/usr/bin/promtool", {"check", "metrics"}, {}, ReadFile(metrics), Work().string()});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    // Nothing but the file itself is left in its folder: it was replaced whole, never written in place.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(metrics.parent_path()), {}), 1);
+
+    StopCollector();
+    ASSERT_EQ(LogWrite(std::vector<std::string>(3, "waiting")).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 3") &&
+               has("hvx_forward_collector_up{station=\"metered\",log=\"main\"} 0");
+    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    EXPECT_EQ(StopForwarder(), 0);
+}
+
+// The shipped rules are valid, and fire for a station silent for ten minutes, not for one that
+// keeps reaching the collector.
+TEST(AlertRules, ASilentStationIsCaught)
+{
+    if (!HavePromtool()) GTEST_SKIP() << "promtool is not installed (prometheus, see scripts/setup)";
+    hvxtest::TempDir dir;
+    const auto check = hvxtest::RunProcess({"/usr/bin/promtool", {"check", "rules", ALERT_RULES}, {}, "", dir.Path().string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    // Contact times of two stations over 20 minutes, one every minute: "busy" always fresh,
+    // "quiet" stuck at its start (time 0) from then on.
+    std::ofstream(dir.Path() / "silent.yml") << "rule_files:\n  - " << ALERT_RULES << R"(
+evaluation_interval: 1m
+tests:
+  - interval: 1m
+    input_series:
+      - series: 'hvx_forward_last_contact_timestamp_seconds{instance="a:9100",job="hvx-stations",station="busy",log="main"}'
+        values: '0+60x20'
+      - series: 'hvx_forward_last_contact_timestamp_seconds{instance="b:9100",job="hvx-stations",station="quiet",log="main"}'
+        values: '0x20'
+      - series: 'up{instance="a:9100",job="hvx-stations"}'
+        values: '1x20'
+      - series: 'up{instance="b:9100",job="hvx-stations"}'
+        values: '1x20'
+    alert_rule_test:
+      - eval_time: 9m
+        alertname: HvxStationSilent
+        exp_alerts: []
+      - eval_time: 12m
+        alertname: HvxStationSilent
+        exp_alerts:
+          - exp_labels:
+              severity: warning
+              instance: b:9100
+              station: quiet
+            exp_annotations:
+              summary: "Station quiet has not reached the collector for over 10 minutes"
+      - eval_time: 12m
+        alertname: HvxStationUnreachable
+        exp_alerts: []
+)";
+    const auto test = hvxtest::RunProcess(
+        {"/usr/bin/promtool", {"test", "rules", (dir.Path() / "silent.yml").string()}, {}, "", dir.Path().string()});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
+}
+
+} // namespace
