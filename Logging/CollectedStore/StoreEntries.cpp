@@ -18,6 +18,7 @@ constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 constexpr int kMinRows = 16;
 constexpr int kMaxRows = 20000;
 constexpr int kColumns = 7;
+constexpr std::uint64_t kFirstMarkers = 10;
 
 } // namespace
 
@@ -133,8 +134,16 @@ bool StoreEntries::Next(HVX::Logging::LogFiles::Entry& entry)
         const int r = m_Row++;
         const auto value = [this, r](int column) { return PQgetvalue(m_Batch, r, column); };
         const auto length = [this, r](int column) { return PQgetlength(m_Batch, r, column); };
+        const auto isNull = [this, r](int column) { return PQgetisnull(m_Batch, r, column) != 0; };
+        if (isNull(4) && isNull(5) && !isNull(0) && !isNull(1) && !isNull(6)) {
+            if (m_LostMarkers++ < kFirstMarkers)
+                m_FirstLostMarkers.push_back(std::string(value(0), static_cast<std::size_t>(length(0))) + " " +
+                                             std::string(value(1), static_cast<std::size_t>(length(1))) + ": " +
+                                             std::string(value(6), static_cast<std::size_t>(length(6))));
+            continue;
+        }
         bool nulls = false;
-        for (int c = 0; c < kColumns; ++c) nulls = nulls || PQgetisnull(m_Batch, r, c) != 0;
+        for (int c = 0; c < kColumns; ++c) nulls = nulls || isNull(c);
         std::int64_t stamp = 0, thread = 0;
         std::int32_t type = 0, indent = 0;
         if (nulls || !ReadTimestamp(value(2), length(2), stamp) || !ReadInt4(value(3), length(3), type) ||

@@ -3,12 +3,14 @@
 // The entries a selection takes from the store, read through a server-side cursor a batch at a
 // time (memory stays at about a batch however many rows match), each handed out with its
 // formatted line(s) exactly as the station's read-out writes them (local time of this process),
-// its station and its log's name. A row that is not what the store's table holds (a wrong
-// type, a NULL) is counted and skipped.
+// its station and its log's name. A row without thread and indent is the forwarder's marker of
+// entries lost on the station: it is no entry, and is handed over as a lost-entries report.
+// Any other row that is not an entry (a NULL, a value of the wrong type) is counted and skipped.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Logging/CollectedStore/StoreConnection.h"
 #include "Logging/CollectedStore/StoreSelection.h"
@@ -34,6 +36,10 @@ public:
     const std::string& Failure() const { return m_Failure; }
     std::uint64_t Entries() const { return m_Entries; }
     std::uint64_t BadRows() const { return m_BadRows; }
+    // The markers of lost entries met so far: how many, and the first few as
+    // "STATION LOG: TEXT" (the text as the station's forwarder wrote it).
+    std::uint64_t LostMarkers() const { return m_LostMarkers; }
+    const std::vector<std::string>& FirstLostMarkers() const { return m_FirstLostMarkers; }
 
 private:
     bool Start();
@@ -55,6 +61,8 @@ private:
     std::string m_Failure;
     std::uint64_t m_Entries = 0;
     std::uint64_t m_BadRows = 0;
+    std::uint64_t m_LostMarkers = 0;
+    std::vector<std::string> m_FirstLostMarkers;
 };
 
 } // namespace HVX::Logging::CollectedStore

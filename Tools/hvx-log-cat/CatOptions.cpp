@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <iterator>
 #include <limits>
 
 #include "Logging/LogFiles/KeyCandidates.h"
+#include "Util/OptionParser.h"
 
 namespace HVX::LogCat {
 
@@ -22,14 +22,17 @@ const std::string_view UsageText =
     "standard input.\n"
     "\n"
     "  --format F        read every FILE as F: plain, units, zip or collected\n"
-    "  --keys FILE.ini   decipher with EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock\n"
-    "                    of section [Logging] of FILE.ini\n"
+    "  --keys FILE.ini   try also the key set by EncryptionKeyA, EncryptionKeyB and\n"
+    "                    EncryptionChainBlock of section [Logging] of FILE.ini, before the\n"
+    "                    keys below; may be given several times (a site's file for one log,\n"
+    "                    the built-in key for another)\n"
     "  --key-a K, --key-b K\n"
-    "                    decipher with this key (8 printable ASCII characters each;\n"
+    "                    decipher with this key only (8 printable ASCII characters each;\n"
     "                    other users can see arguments: --keys keeps a key out of sight)\n"
     "  --chain HEX       the chaining block with --key-a and --key-b (16 hexadecimal digits)\n"
-    "                    Without these, the remote and utility INI files of this machine and\n"
-    "                    the built-in keys are tried, and the one that fits is used.\n"
+    "                    Without --key-a and --key-b, the keys of --keys, then those of the\n"
+    "                    remote and utility INI files of this machine and the built-in keys\n"
+    "                    are tried, and for each input the one that fits is used.\n"
     "  --merge           interleave the entries of all inputs (and archive members) by time,\n"
     "                    keeping each input's order and the input order on equal times; every\n"
     "                    line starts with the name of the log it came from\n"
@@ -55,6 +58,7 @@ const std::string_view UsageText =
     "                    ago (e.g. 90s, 10m, 2h, 1d) and exit 1 when there are any\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
+    "  --                end the options: every argument after it is a FILE\n"
     "\n"
     "Exit status: 0 every input read whole, 1 an input could not be opened or read,\n"
     "2 wrong command line, 3 some units could not be deciphered or an input is damaged\n"
@@ -192,74 +196,51 @@ std::optional<TimeSpan> ParseTime(std::string_view s)
 ParseResult ParseOptions(std::span<const std::string_view> args)
 {
     using HVX::Logging::LogFiles::FileKind;
+    static constexpr HVX::Util::OptionSpec specs[] = {
+        {'\0', "format", true}, {'\0', "keys", true},  {'\0', "key-a", true}, {'\0', "key-b", true},
+        {'\0', "chain", true},  {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true},
+        {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'\0', "json", false},
+        {'\0', "store", true}, {'\0', "station", true}, {'\0', "log", true}, {'\0', "stations", false},
+        {'\0', "silent-after", true}};
+    const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
+    if (!line.error.empty()) return Fail(line.error);
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        struct Flag {
-            std::string_view shortName, longName;
-            bool Options::*member;
-        };
-        static constexpr Flag flags[] = {{"-h", "--help", &Options::help},
-                                         {"", "--version", &Options::version},
-                                         {"-i", "--ignore-case", &Options::ignoreCase},
-                                         {"", "--merge", &Options::merge},
-                                         {"", "--stations", &Options::listStations},
-                                         {"", "--json", &Options::json}};
-        const auto flag = std::find_if(std::begin(flags), std::end(flags),
-                                       [&](const Flag& f) { return arg == f.shortName || arg == f.longName; });
-        if (flag != std::end(flags)) {
-            options.*(flag->member) = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::string_view value;
-        bool hasValue = false;
-        if (auto eq = arg.find('='); eq != std::string_view::npos && arg.substr(0, 2) == "--") {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        static constexpr std::string_view withValue[] = {"--format", "--keys",  "--key-a", "--key-b",
-                                                         "--chain",  "--since", "--until", "--type", "--grep",
-                                                         "--store",  "--station", "--log", "--silent-after"};
-        bool known = false;
-        for (auto n : withValue) known = known || n == name;
-        if (!known) return Fail("unknown option " + std::string(name));
-        if (!hasValue) {
-            if (i + 1 >= args.size()) return Fail(std::string(name) + " needs a value");
-            value = args[++i];
-        }
-        const std::string bad = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
-        if (name == "--format") {
+    options.help = line.help;
+    options.version = line.version;
+    options.files.assign(line.operands.begin(), line.operands.end());
+    for (const HVX::Util::GivenOption& given : line.options) {
+        const std::string_view name = given.longName;
+        const std::string_view value = given.value;
+        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        if (name == "merge") {
+            options.merge = true;
+        } else if (name == "ignore-case") {
+            options.ignoreCase = true;
+        } else if (name == "json") {
+            options.json = true;
+        } else if (name == "stations") {
+            options.listStations = true;
+        } else if (name == "format") {
             if (value == "plain") options.format = FileKind::Plain;
             else if (value == "units") options.format = FileKind::Units;
             else if (value == "zip") options.format = FileKind::Zip;
             else if (value == "collected") options.format = FileKind::Collected;
             else return Fail(bad + " (plain, units, zip or collected)");
-        } else if (name == "--keys") {
+        } else if (name == "keys") {
             if (value.empty()) return Fail(bad);
-            options.keysFile = value;
-        } else if (name == "--key-a" || name == "--key-b") {
+            options.keysFiles.emplace_back(value);
+        } else if (name == "key-a" || name == "key-b") {
             if (!HVX::Logging::LogFiles::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
-            (name == "--key-a" ? options.keyA : options.keyB) = value;
-        } else if (name == "--chain") {
+            (name == "key-a" ? options.keyA : options.keyB) = value;
+        } else if (name == "chain") {
             if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
             options.chain = value;
-        } else if (name == "--since" || name == "--until") {
+        } else if (name == "since" || name == "until") {
             const auto span = ParseTime(value);
             if (!span) return Fail(bad + " (\"YYYY/MM/DD HH:MM:SS\" or ISO 8601 such as 2026-12-20T09:30:00)");
-            if (name == "--since") options.since = span->begin;
+            if (name == "since") options.since = span->begin;
             else options.until = span->end;
-        } else if (name == "--type") {
+        } else if (name == "type") {
             std::string_view rest = value;
             for (;;) {
                 const auto comma = rest.find(',');
@@ -269,15 +250,15 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
                 if (comma == std::string_view::npos) break;
                 rest = rest.substr(comma + 1);
             }
-        } else if (name == "--store") {
+        } else if (name == "store") {
             options.store = std::string(value);
-        } else if (name == "--station") {
+        } else if (name == "station") {
             if (value.empty()) return Fail(bad);
             options.stations.emplace_back(value);
-        } else if (name == "--log") {
+        } else if (name == "log") {
             if (value != "main" && value != "remote" && value != "utility") return Fail(bad + " (main, remote or utility)");
             if (std::find(options.logs.begin(), options.logs.end(), value) == options.logs.end()) options.logs.emplace_back(value);
-        } else if (name == "--silent-after") {
+        } else if (name == "silent-after") {
             const auto duration = ParseDuration(value);
             if (!duration) return Fail(bad + " (a number with s, m, h or d, such as 10m)");
             options.silentAfter = *duration;
@@ -287,7 +268,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         }
     }
     if (options.help || options.version) return {std::move(options), {}};
-    if (!options.keysFile.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
+    if (!options.keysFiles.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
         return Fail("--keys and --key-a/--key-b/--chain exclude each other");
     if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");

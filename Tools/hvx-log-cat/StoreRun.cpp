@@ -146,6 +146,14 @@ int RunStore(const Options& options, OutputWriter& out, EntryPrinter& printer, s
         HVX::Logging::LogFiles::Entry entry;
         while (!out.Failed() && entries.Next(entry))
             if (printer.Selected(entry)) printer.Print(entry, false);
+        if (entries.LostMarkers() > 0) {
+            // Not a fault of the store: the stations said so themselves.
+            for (const std::string& marker : entries.FirstLostMarkers())
+                err << "hvx-log-cat: lost on the station: " << HVX::StringFormat::TerminalSafeText(marker) << '\n';
+            if (entries.LostMarkers() > entries.FirstLostMarkers().size())
+                err << "hvx-log-cat: " << entries.LostMarkers() - entries.FirstLostMarkers().size()
+                    << " more reports of entries lost on the stations\n";
+        }
         if (!entries.Failure().empty()) {
             err << "hvx-log-cat: " << entries.Failure() << '\n';
             status = 1;

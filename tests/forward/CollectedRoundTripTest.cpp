@@ -1,5 +1,5 @@
 // Entries written on a station, forwarded by the real forwarder to a real rsyslogd with the
-// shipped collector configuration, read back from the collector's file by hvx-log-cat: the
+// shipped collector configuration (line breaks kept as they are), read back from the collector's file by hvx-log-cat: the
 // lines are those spoolex prints on the station, each once, however often it was sent.
 
 #include <gtest/gtest.h>
@@ -40,6 +40,8 @@ TEST_F(CollectedRoundTripTest, TheCollectorsFileReadsAsTheStationPrintedIt)
     const std::vector<std::vector<std::string>> writes = {
         {"--type", "2", "plain text"},
         {"--type", "1", "--indent", "2", "two\nlines of a jam"},
+        {"ends with a line break\n"},
+        {"#012 and #011 as typed"},
         {"quote \" backslash \\ bracket ] brace } end"},
         {"tab\there, bell\a, escape \x1b[1m"},
         {"--type", "7", "--indent", "70", "deep indent"},
@@ -51,8 +53,10 @@ TEST_F(CollectedRoundTripTest, TheCollectorsFileReadsAsTheStationPrintedIt)
     ASSERT_EQ(LogWrite({"--source", "remote", "--type", "5", "remote one"}).exitCode, 0);
     const auto once = ForwardOnce();
     ASSERT_EQ(once.exitCode, 0) << once.err;
-    const std::filesystem::path file = CollectDir() / HostName() / (MainName() + ".log");
-    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == writes.size() + 1; })) << CollectedCount();
+    const std::filesystem::path file = CollectDir() / HostName() / "Tavrin.log";
+    const auto entries = [&] { return LogCat({"--json", file.string(), (CollectDir() / HostName() / "TavrinRemote.log").string()}).out; };
+    const auto lines = [](const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); };
+    ASSERT_TRUE(WaitFor([&] { return lines(entries()) == writes.size() + 1; })) << entries();
 
     const ProcessResult printed = Spoolex({});
     ASSERT_EQ(printed.exitCode, 0);
@@ -67,17 +71,18 @@ TEST_F(CollectedRoundTripTest, TheCollectorsFileReadsAsTheStationPrintedIt)
 
     // Everything sent once more (the forwarder's position lost): the file holds each entry
     // twice, the reader gives it once.
+    const std::size_t sentOnce = std::filesystem::file_size(file);
     std::filesystem::remove_all(StateDir());
     ASSERT_EQ(ForwardOnce().exitCode, 0);
-    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 2 * (writes.size() + 1); }));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::file_size(file) == 2 * sentOnce; }));
     const auto again = LogCat({file.string()});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, expected);
 
     // Merged with the remote log's file, every line led by the station and the log.
-    const auto merged = LogCat({"--merge", file.string(), (CollectDir() / HostName() / (RemoteName() + ".log")).string()});
+    const auto merged = LogCat({"--merge", file.string(), (CollectDir() / HostName() / "TavrinRemote.log").string()});
     EXPECT_EQ(merged.exitCode, 0) << merged.err;
-    EXPECT_NE(merged.out.find(HostName() + " " + RemoteName()), std::string::npos) << merged.out;
+    EXPECT_NE(merged.out.find(HostName() + " TavrinRemote "), std::string::npos) << merged.out;
     EXPECT_NE(merged.out.find("remote one"), std::string::npos);
 }
 

@@ -244,6 +244,24 @@ TEST_F(StoreReadTest, SilentStationsAreNamed)
     EXPECT_NE(json.out.find("\"entries_lost\":1,\"backlog\":2"), std::string::npos) << json.out;
 }
 
+TEST_F(StoreReadTest, MarkersOfLostEntriesAndRowsThatAreNoEntriesAreSaidApart)
+{
+    Insert({{"st-1", "main", "00000000000000c1", kBase, 2, 1, 0, "kept"}});
+    // The forwarder's marker of entries lost on the station, and a message the store could
+    // not take apart, as the collector's statement stores them.
+    ASSERT_EQ(s_Server->Psql("hvx", {"-c",
+        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+        "('st-1', 'main', '00000000000000c2', '2026-12-28 00:00:01+00', 1, NULL, NULL, "
+        "'17 entries of the main log \"Tavrin\" were overwritten before they could be forwarded'),"
+        "('st-1', 'main', '00000000000000c3', '2026-12-28 00:00:02+00', NULL, 5, 0, 'type too big')"}).exitCode, 0);
+    const auto result = Cat({"--station", "st-1", "--log", "main"});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.out, StationLine({"st-1", "main", "", kBase, 2, 1, 0, "kept"}));
+    EXPECT_NE(result.err.find("lost on the station: st-1 main: 17 entries of the main log \"Tavrin\" were overwritten"),
+              std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("1 rows that are no entries"), std::string::npos) << result.err;
+}
+
 TEST_F(StoreReadTest, FailuresReachTheUser)
 {
     struct Case {
