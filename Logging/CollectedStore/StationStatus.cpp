@@ -26,7 +26,9 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
     std::string filter;
     std::vector<const char*> values;
     for (std::size_t i = 0; i < stations.size(); ++i) {
-        filter += i == 0 ? " WHERE station IN ($1" : ", $" + std::to_string(i + 1);
+        filter += i == 0 ? " WHERE station IN (" : ", ";
+        filter += '$';
+        filter += std::to_string(i + 1);
         values.push_back(stations[i].c_str());
     }
     if (!filter.empty()) filter += ")";

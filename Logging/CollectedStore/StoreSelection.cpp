@@ -4,6 +4,14 @@ namespace HVX::Logging::CollectedStore {
 
 namespace {
 
+// "$n", the n-th parameter.
+std::string Placeholder(std::size_t n)
+{
+    std::string text = std::to_string(n);
+    text.insert(text.begin(), '$');
+    return text;
+}
+
 // "column IN ($k, ...)" for values, each one a parameter.
 void InList(StoreQuery& query, std::string_view column, const std::vector<std::string>& values, std::string& where)
 {
@@ -13,7 +21,7 @@ void InList(StoreQuery& query, std::string_view column, const std::vector<std::s
     for (std::size_t i = 0; i < values.size(); ++i) {
         query.params.push_back(values[i]);
         if (i != 0) where += ", ";
-        where += "$" + std::to_string(query.params.size());
+        where += Placeholder(query.params.size());
     }
     where += ")";
 }
@@ -24,7 +32,9 @@ void Bound(StoreQuery& query, std::string_view comparison, std::int64_t micros, 
     where += where.empty() ? " WHERE " : " AND ";
     where += "stamp ";
     where += comparison;
-    where += " timestamptz 'epoch' + $" + std::to_string(query.params.size()) + "::bigint * interval '1 microsecond'";
+    where += " timestamptz 'epoch' + ";
+    where += Placeholder(query.params.size());
+    where += "::bigint * interval '1 microsecond'";
 }
 
 } // namespace
