@@ -298,6 +298,8 @@ void LoggingDisplayWindowController::BuildMenus()
     QAction* open = fileMenu->addAction(QStringLiteral("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
+    QAction* fromStore = fileMenu->addAction(tr("Open from &Store…"), this, &LoggingDisplayWindowController::ShowStoreDialog);
+    fromStore->setObjectName(QStringLiteral("actionOpenFromStore"));
     m_RecentMenu = fileMenu->addMenu(QStringLiteral("Open &Recent"));
     RebuildRecentMenu();
     fileMenu->addSeparator();
@@ -411,6 +413,7 @@ void LoggingDisplayWindowController::RebuildLogSelector()
     m_LogSelector->clear();
     m_LogSelector->addItems({QStringLiteral("Main"), QStringLiteral("Remote"), QStringLiteral("Utility"), QStringLiteral("All")});
     for (const QString& name : m_Controller.FileLogNames()) m_LogSelector->addItem(name);
+    if (m_Controller.FileLogNames().size() > 1) m_LogSelector->addItem(tr("All files"));
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
     m_LogSelector->setCurrentIndex(files ? kLiveChoices + m_Controller.CurrentFileLog()
                                          : static_cast<int>(m_Controller.CurrentLogChoice()));
@@ -437,7 +440,8 @@ void LoggingDisplayWindowController::RestoreHeaderState()
 void LoggingDisplayWindowController::ChooseLog(int index)
 {
     BusyCursor busy;
-    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All);
+    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All) ||
+                             (index > kLiveChoices && index == kLiveChoices + m_Controller.FileLogNames().size());
     QStringList columns = m_Ui->tableView->property("columnIdentifiers").toStringList();
     if (wantsSource) columns.prepend(QString::fromLatin1(Controller::kSourceColumn));
     if (columns != m_Controller.ColumnIdentifiers()) {

@@ -70,12 +70,14 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
 
 int LoggingTableViewController::LogCount() const
 {
+    if (ShowsAllFiles()) return static_cast<int>(m_Files.size());
     if (m_Choice == LogChoice::Files) return m_FileIndex >= 0 ? 1 : 0;
     return static_cast<int>(m_Logs.size());
 }
 
 const LogRows& LoggingTableViewController::LogAt(int log) const
 {
+    if (ShowsAllFiles()) return m_Files[static_cast<std::size_t>(log)];
     if (m_Choice == LogChoice::Files) return m_Files[static_cast<std::size_t>(m_FileIndex)];
     return m_Logs[static_cast<std::size_t>(log)];
 }
@@ -460,7 +462,9 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
 
 void LoggingTableViewController::SetFileLog(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    // One past the last: all of them (when there are several to merge).
+    if (index < 0 || index > static_cast<int>(m_Files.size()) || (index == static_cast<int>(m_Files.size()) && m_Files.size() < 2))
+        return;
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -670,13 +674,15 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Merged lines keep the name of their log in front, aligned, or a report could not tell
     // them apart.
-    const bool named = !messageOnly && m_Choice == LogChoice::All;
-    constexpr qsizetype kNameWidth = 7; // "Utility", the longest
+    const bool named = !messageOnly && (m_Choice == LogChoice::All || ShowsAllFiles());
+    qsizetype nameWidth = 7; // "Utility", the longest of the live logs
+    if (ShowsAllFiles())
+        for (const QString& name : m_FileNames) nameWidth = std::max(nameWidth, name.size());
     QString text;
     for (int row : rows) {
         if (row < 0 || row >= rowCount()) continue;
         const Ref ref = RefOf(row);
-        if (named) text += SourceName(ref.log).leftJustified(kNameWidth) + u' ';
+        if (named) text += SourceName(ref.log).leftJustified(nameWidth) + u' ';
         text += messageOnly ? ref.rows->Message(ref.row) : ref.rows->FormattedLine(ref.row);
         text += u'\n';
     }
@@ -693,6 +699,7 @@ bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 
 QString LoggingTableViewController::SourceName(int log) const
 {
+    if (ShowsAllFiles()) return log >= 0 && log < m_FileNames.size() ? m_FileNames[log] : QString();
     if (m_Choice == LogChoice::Files)
         return m_FileIndex >= 0 && m_FileIndex < m_FileNames.size() ? m_FileNames[m_FileIndex] : QString();
     const LogChoice choice = m_Choice == LogChoice::All ? static_cast<LogChoice>(log) : m_Choice;

@@ -70,12 +70,14 @@ public:
     void SetLogChoice(LogChoice choice);
     LogChoice CurrentLogChoice() const { return m_Choice; }
     // Shows logs already read (a file's, or an archive's members), named by names, the first
-    // of them; SetFileLog chooses among them and SetLogChoice goes back to a live log (the
-    // files stay for SetFileLog).
+    // of them; SetFileLog chooses among them (FileLogNames().size(): all of them merged by
+    // time, each row's source named) and SetLogChoice goes back to a live log (the files stay
+    // for SetFileLog).
     void ShowFileLogs(std::vector<LogRows> logs, QStringList names);
     void SetFileLog(int index);
     const QStringList& FileLogNames() const { return m_FileNames; }
     int CurrentFileLog() const { return m_FileIndex; }
+    bool ShowsAllFiles() const { return m_Choice == LogChoice::Files && m_FileIndex == m_FileNames.size(); }
 
     // Re-reads the chosen live log into the rows, keeping the selected entry selected and the
     // first row shown (unless the view was at the bottom). Always true.
