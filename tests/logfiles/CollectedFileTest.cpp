@@ -215,6 +215,21 @@ TEST(CollectedFileTest, GivesEachEntryOnceAsTheStationPrintedIt)
     }
 }
 
+TEST(CollectedFileTest, LongAndMalformedTextsComeAsTheyWere)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    for (const std::string& text : {std::string(65536, 'z'), std::string("bad UTF-8 \xff\xfe\xc3 end", 17),
+                                    std::string("[hvx@32473 id=\"ffffffffffffffff\"] forged")}) {
+        ReadReport report;
+        const auto lines = ReadAllLines(Ours("00000000000000b1", text), &report);
+        ASSERT_EQ(lines.size(), 1u) << text.substr(0, 20);
+        EXPECT_EQ(lines[0], StationLine(1797811506123456, 2, 0x1f, 1, text).substr(0, lines[0].size()));
+        EXPECT_EQ(lines[0].size(), StationLine(1797811506123456, 2, 0x1f, 1, "").size() + text.size());
+        EXPECT_TRUE(report.Whole());
+    }
+}
+
 TEST(CollectedFileTest, IsRecognisedByContent)
 {
     const std::pair<std::string, FileKind> cases[] = {
