@@ -114,6 +114,7 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     remote.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>::Use::Read);
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+    main.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     OpenSharedMemLoggingForTavrinReader(main);
     const bool remoteShared = IsTheSharedLog(remote, err);
     const bool mainShared = IsTheSharedLog(main, err);
