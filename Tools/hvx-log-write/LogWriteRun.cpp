@@ -20,6 +20,7 @@
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"
 #include "Tools/hvx-log-write/StopOnSignal.h"
+#include "Util/ToolShell.h"
 
 namespace HVX::LogWrite {
 
@@ -190,19 +191,14 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     const ParseResult parsed = ParseOptions(args);
-    if (!parsed.options) {
-        err << "hvx-log-write: " << parsed.error << "\n" << UsageText;
-        return 2;
+    const bool help = parsed.options && parsed.options->help;
+    const bool version = parsed.options && parsed.options->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-write", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        out << answer->out;
+        err << answer->err;
+        return answer->status;
     }
     const Options& options = *parsed.options;
-    if (options.help) {
-        out << UsageText;
-        return 0;
-    }
-    if (options.version) {
-        out << "hvx-log-write " HVX_VERSION "\n";
-        return 0;
-    }
     WarnIfSettingsUnreadable(options, err);
 
     // Before any writer thread starts: a stop signal never kills a writer inside an entry.
