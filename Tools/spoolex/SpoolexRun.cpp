@@ -66,6 +66,13 @@ bool Clear(Logger& log, Output& out, Output& err)
     }
     // ClearLogging is also false for a log that is not attached, which is not reported.
     if (!log.m_Logger.ClearLogging()) out.Say(BusyMessage);
+    // Without its lock word the clear could not keep writers out: an entry written meanwhile
+    // may have been cut.
+    if (!log.LockNotice().empty()) {
+        err.Say("spoolex: " + log.LockNotice() + "; the log \"" + log.DataSegment().GetName() +
+                "\" was cleared without its lock, so an entry written meanwhile may have been cut\n");
+        return false;
+    }
     return true;
 }
 
