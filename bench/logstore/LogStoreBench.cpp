@@ -357,6 +357,7 @@ void BM_OpenNewLog(benchmark::State& state)
         }
         ::shm_unlink(name.c_str());
         ::shm_unlink((name + "Lk").c_str());
+        ::shm_unlink((name + "LkHolders").c_str());
     }
 }
 BENCHMARK(BM_OpenNewLog)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
