@@ -134,12 +134,12 @@ void NameWord(const std::uint32_t* lock, const std::string& name)
 
 bool AttachHolders(const std::uint32_t* lock, void* block, std::size_t size)
 {
-    return LockWords::Instance().Attach(lock, block, size);
+    return LockWords::Instance().Attach(lock, block, size, WriteLineLock::s_StaleWordsKnown);
 }
 
 void DetachHolders(const std::uint32_t* lock)
 {
-    LockWords::Instance().Detach(lock);
+    LockWords::Instance().Detach(lock, WriteLineLock::s_StaleWordsKnown);
 }
 
 void WriteLineLock::ForgetStaleWord(const std::uint32_t* lock)

@@ -153,6 +153,8 @@ private:
     static void ForgetStaleWord(const std::uint32_t* lock);
 
     friend void NameWord(const std::uint32_t* lock, const std::string& name);
+    friend bool AttachHolders(const std::uint32_t* lock, void* block, std::size_t size);
+    friend void DetachHolders(const std::uint32_t* lock);
     static inline std::atomic<std::uint32_t> s_StaleWordsKnown{0};
     std::uint32_t* m_Lock;
     Holder m_Holder;

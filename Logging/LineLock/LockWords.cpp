@@ -81,7 +81,7 @@ LockWords::Entry& LockWords::FindOrAdd(const std::uint32_t* lock)
     return m_Entries.back();
 }
 
-bool LockWords::Attach(const std::uint32_t* lock, void* block, std::size_t size)
+bool LockWords::Attach(const std::uint32_t* lock, void* block, std::size_t size, std::atomic<std::uint32_t>& staleKnown)
 {
     auto table = std::make_unique<HolderTable>();
     const bool bound = table->Bind(block, size);
@@ -91,11 +91,13 @@ bool LockWords::Attach(const std::uint32_t* lock, void* block, std::size_t size)
         if (e.table != nullptr) e.table->Release(c.slot);
     e.claimed.clear();
     e.table = bound ? std::move(table) : nullptr;
+    if (e.staleKnown) staleKnown.fetch_sub(1, std::memory_order_relaxed);
+    e.staleKnown = false;
     detail::g_HoldersEpoch.fetch_add(1);
     return bound;
 }
 
-void LockWords::Detach(const std::uint32_t* lock)
+void LockWords::Detach(const std::uint32_t* lock, std::atomic<std::uint32_t>& staleKnown)
 {
     std::lock_guard<std::mutex> hold(m_Mutex);
     Entry* e = Find(lock);
@@ -104,6 +106,7 @@ void LockWords::Detach(const std::uint32_t* lock)
         for (const auto& c : e->claimed) e->table->Release(c.slot);
     e->claimed.clear();
     e->table.reset();
+    if (e->staleKnown) staleKnown.fetch_sub(1, std::memory_order_relaxed);
     e->staleKnown = false;
     detail::g_HoldersEpoch.fetch_add(1);
 }

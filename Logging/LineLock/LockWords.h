@@ -21,8 +21,9 @@ class LockWords {
 public:
     static LockWords& Instance();
 
-    bool Attach(const std::uint32_t* lock, void* block, std::size_t size);
-    void Detach(const std::uint32_t* lock);
+    // Both forget what was known of a word at that address before (staleKnown as in Name).
+    bool Attach(const std::uint32_t* lock, void* block, std::size_t size, std::atomic<std::uint32_t>& staleKnown);
+    void Detach(const std::uint32_t* lock, std::atomic<std::uint32_t>& staleKnown);
     // The calling thread's slot for the word, claimed on first use.
     Holder HolderOf(const std::uint32_t* lock);
     // Frees the slots the calling thread claimed (at its end).
