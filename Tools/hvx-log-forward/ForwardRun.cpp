@@ -29,6 +29,7 @@
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
@@ -122,6 +123,8 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
             return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
     }
     auto log = std::make_unique<OpenLogOf<T>>();
+    // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
+    log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
     open(log->m_Log);
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
@@ -580,19 +583,14 @@ bool WaitForStop(const sigset_t& stops, std::chrono::milliseconds timeout)
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
     const Parsed parsed = ParseCommandLine(args);
-    if (!parsed.commandLine) {
-        err << "hvx-log-forward: " << parsed.error << "\n" << UsageText;
-        return 2;
+    const bool help = parsed.commandLine && parsed.commandLine->help;
+    const bool version = parsed.commandLine && parsed.commandLine->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-forward", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        out << answer->out;
+        err << answer->err;
+        return answer->status;
     }
     const CommandLine& line = *parsed.commandLine;
-    if (line.help) {
-        out << UsageText;
-        return 0;
-    }
-    if (line.version) {
-        out << "hvx-log-forward " << HVX_VERSION << "\n";
-        return 0;
-    }
     const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY"));
     if (!loaded.settings) {
         err << "hvx-log-forward: " << loaded.error << "\n";

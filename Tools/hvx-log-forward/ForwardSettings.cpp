@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "IniFile/IniFile.h"
+#include "Util/OptionParser.h"
 #include "Util/StdString.h"
 
 namespace HVX::Forward {
@@ -40,52 +41,26 @@ const std::string_view UsageText =
 
 Parsed ParseCommandLine(std::span<const std::string_view> args)
 {
+    static constexpr HVX::Util::OptionSpec specs[] = {
+        {'\0', "config", true}, {'\0', "target", true}, {'\0', "logs", true}, {'\0', "state", true}, {'\0', "once", false},
+        {'\0', "metrics-file", true}};
+    const HVX::Util::ParsedCommandLine parsed = HVX::Util::ParseCommandLine(specs, args);
+    if (!parsed.error.empty()) return {std::nullopt, parsed.error};
+    if (!parsed.operands.empty()) return {std::nullopt, "unexpected argument \"" + std::string(parsed.operands.front()) + "\""};
     CommandLine line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::optional<std::string_view> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
+    line.help = parsed.help;
+    line.version = parsed.version;
+    for (const HVX::Util::GivenOption& given : parsed.options) {
+        const std::string value(given.value);
+        if (given.longName == "once") line.once = true;
+        else if (given.longName == "target") line.target = value;
+        else if (given.longName == "logs") line.logs = value;
+        else if (given.longName == "state") line.stateDir = value;
+        else if (given.longName == "metrics-file") line.metricsFile = value;
+        else {
+            line.configFile = value;
+            line.configGiven = true;
         }
-        const auto value = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = std::string(*inlineValue);
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            out = std::string(args[++i]);
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else if (arg == "--once") {
-            line.once = true;
-        } else if (arg == "--config" || arg == "--target" || arg == "--logs" || arg == "--state" ||
-                   arg == "--metrics-file") {
-            if (!value(v)) return {std::nullopt, std::string(arg) + " needs a value"};
-            if (arg == "--config") {
-                line.configFile = v;
-                line.configGiven = true;
-            } else if (arg == "--target") {
-                line.target = v;
-            } else if (arg == "--logs") {
-                line.logs = v;
-            } else if (arg == "--metrics-file") {
-                line.metricsFile = v;
-            } else {
-                line.stateDir = v;
-            }
-        } else {
-            return {std::nullopt, "unknown argument \"" + std::string(args[i]) + "\""};
-        }
-        if (inlineValue && (arg == "--help" || arg == "--version" || arg == "--once"))
-            return {std::nullopt, std::string(arg) + " takes no value"};
     }
     return {line, ""};
 }

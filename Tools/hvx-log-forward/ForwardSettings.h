@@ -50,7 +50,7 @@ struct Parsed {
     std::string error;
 };
 
-// args excludes the program name. Options also take the form --name=value.
+// args excludes the program name; the grammar is that of Util/OptionParser.h.
 Parsed ParseCommandLine(std::span<const std::string_view> args);
 
 struct Loaded {

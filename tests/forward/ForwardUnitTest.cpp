@@ -119,6 +119,36 @@ TEST(ForwardSettings, TargetsAndLogListsAreChecked)
     EXPECT_FALSE(ParseFacility("local8"));
 }
 
+TEST(ForwardSettings, CommandLinesAcceptedAndRefused)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* parsed; // config|target|logs|state|once, or the error
+    } cases[] = {
+        {{}, "/etc/hvx-log-forward.ini|-|-|-|0"},
+        {{"--config=/c.ini", "--target", "h:1", "--logs", "main", "--state=/s", "--once"}, "/c.ini|h:1|main|/s|1"},
+        {{"--target", "--once"}, "/etc/hvx-log-forward.ini|--once|-|-|0"},
+        {{"--once=yes"}, "--once takes no value"},
+        {{"--target"}, "--target needs a value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-o"}, "unknown option -o"},
+        {{"--", "--once"}, "unexpected argument \"--once\""},
+        {{"h:1"}, "unexpected argument \"h:1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parsed);
+        const std::vector<std::string_view> args(c.args.begin(), c.args.end());
+        const Parsed p = ParseCommandLine(args);
+        std::string got = p.error;
+        if (p.commandLine) {
+            const CommandLine& l = *p.commandLine;
+            got = l.configFile + "|" + l.target.value_or("-") + "|" + l.logs.value_or("-") + "|" + l.stateDir.value_or("-") +
+                  "|" + (l.once ? "1" : "0");
+        }
+        EXPECT_EQ(got, c.parsed);
+    }
+}
+
 TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDefault)
 {
     CommandLine line;
