@@ -5,7 +5,9 @@
 
 namespace HVX::Logging::Sources {
 
-MainSourceSettings ReadMainSourceSettings()
+namespace {
+
+MainSourceSettings ReadSettings()
 {
     MainSourceSettings settings;
     const auto home = HomeFolder();
@@ -18,6 +20,17 @@ MainSourceSettings ReadMainSourceSettings()
     settings.numberOfRecords = static_cast<std::uint32_t>(ini.GetInt(section, "NumberOfRecords", 10000));
     settings.lengthOfRecord = static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", 256));
     settings.autoLogToDisk = ini.GetBool(section, "AutoLogToDiskEnabled", false);
+    return settings;
+}
+
+} // namespace
+
+MainSourceSettings ReadMainSourceSettings()
+{
+    MainSourceSettings settings = ReadSettings();
+    // The product's own name is the machine's log: under test it takes the suffix like the
+    // other fixed names. A name the settings choose is the test's own already.
+    if (settings.name == MainSourceSettings{}.name) settings.name = FixedSegmentName(settings.name);
     return settings;
 }
 
