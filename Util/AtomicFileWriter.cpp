@@ -78,7 +78,7 @@ AtomicFileWriter::~AtomicFileWriter()
     errno = saved;
 }
 
-bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
+bool AtomicFileWriter::Open(const std::string& path, mode_t mode, AtDevice atDevice)
 {
     if (m_Used) return Fail(m_Error != 0 ? m_Error : EBUSY);
     m_Used = true;
@@ -87,8 +87,24 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
     // Only a file (or a link, which the rename replaces) is ever replaced: a device, FIFO,
     // socket or folder under the name stays what it is, whoever runs the writer.
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
-        return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+    if (atDevice != AtDevice::Keep && ::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        const bool device = S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode);
+        if (!device || atDevice != AtDevice::WriteThrough) return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+        // No O_CREAT: whatever is there now is opened as it is, and a link put in its place
+        // since the look is refused, not followed.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return Fail(errno == ELOOP ? EEXIST : errno);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+            // Swapped for something else meanwhile: that is not written through.
+            ::close(fd);
+            return Fail(EEXIST);
+        }
+        m_Fd = fd;
+        m_WritesThrough = true;
+        return true;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         m_Temporary = TemporaryName(path);
         m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -119,6 +135,8 @@ bool AtomicFileWriter::Close(bool sync)
 
 bool AtomicFileWriter::Commit(bool sync)
 {
+    // A pipe or a device cannot be synced, and there is nothing to rename.
+    if (m_WritesThrough) return Close(false);
     if (!Close(sync)) return false;
     if (::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) return Fail(errno);
     m_Temporary.clear();
@@ -141,6 +159,7 @@ int AtomicFileWriter::MoveToFreeName(const std::string& name)
 
 bool AtomicFileWriter::CommitAsNew(bool sync)
 {
+    if (m_WritesThrough) return Close(false);
     if (!Close(sync)) return false;
     const std::size_t slash = m_Path.rfind('/');
     const std::size_t dot = m_Path.rfind('.');

@@ -41,10 +41,18 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // What Open does when path is a FIFO or a character device: refuse it (EEXIST); write
+    // through it, as a dump that the user points at a pipe or a terminal asks; or leave it be,
+    // for a writer that commits with CommitAsNew, which takes the next free name. Written
+    // through, the data goes straight out (opened without following a link, never created or
+    // replaced), Commit only closes it, and a failure cannot take back what was sent.
+    enum class AtDevice { Refuse, WriteThrough, Keep };
+
     // Creates the temporary for path with the given mode (less the umask). False when the
     // folder is missing or not writable, when path is something other than a file or a link
-    // (a folder: EISDIR; a device, FIFO or socket: EEXIST), or the object was already used.
-    bool Open(const std::string& path, mode_t mode = 0666);
+    // (a folder: EISDIR; a device, FIFO or socket: EEXIST, unless written through as above),
+    // or the object was already used.
+    bool Open(const std::string& path, mode_t mode = 0666, AtDevice atDevice = AtDevice::Refuse);
     bool Write(const void* data, std::size_t size);
     // Closes and renames. With sync set (logs do without) the file is flushed to the device
     // first and the folder after the rename, so the replacement survives a crash.
@@ -59,6 +67,8 @@ public:
     void Discard();
 
     bool IsOpen() const { return m_Fd >= 0; }
+    // True when Open found a FIFO or character device at path and writes through it.
+    bool WritesThrough() const { return m_WritesThrough; }
     // The temporary's descriptor, for writers with their own checked write loop (-1 when not
     // open). Whoever writes through it reports its own failures and calls Discard on one.
     int Descriptor() const { return m_Fd; }
@@ -82,6 +92,7 @@ private:
     int m_Fd = -1;
     int m_Error = 0;
     bool m_Used = false;
+    bool m_WritesThrough = false;
 };
 
 } // namespace HVX::Util

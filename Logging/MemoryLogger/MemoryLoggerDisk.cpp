@@ -177,8 +177,11 @@ bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::
         errno = EINVAL;
         return false;
     }
+    // A dump the user points at a FIFO or a terminal goes through it; a snapshot's name (which
+    // nobody picks) never leads into one.
     HVX::Util::AtomicFileWriter file;
-    if (!file.Open(path)) return false;
+    using AtDevice = HVX::Util::AtomicFileWriter::AtDevice;
+    if (!file.Open(path, 0666, replace ? AtDevice::WriteThrough : AtDevice::Refuse)) return false;
     FormattedLineWriter lines(file.Descriptor(), m_RecordLength, TextForm::AsStored);
     if (!AddLinesTo(lines, first, end) || !lines.Flush()) {
         const int error = lines.Error() != 0 ? lines.Error() : EIO;

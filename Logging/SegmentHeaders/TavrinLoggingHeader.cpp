@@ -20,6 +20,7 @@ MainSourceSettings ReadSettings()
     settings.numberOfRecords = static_cast<std::uint32_t>(ini.GetInt(section, "NumberOfRecords", 10000));
     settings.lengthOfRecord = static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", 256));
     settings.autoLogToDisk = ini.GetBool(section, "AutoLogToDiskEnabled", false);
+    settings.sharedGroup = ini.GetString(section, "SharedGroup", settings.sharedGroup);
     return settings;
 }
 
@@ -39,6 +40,7 @@ MainSourceSettings ReadMainSourceSettings()
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    logger.SetSharedGroup(settings.sharedGroup);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
     if (settings.autoLogToDisk)
         logger.m_Logger.SetLoggingToDisk(settings.autoLogToDiskPath.c_str(), settings.name.c_str());
@@ -49,5 +51,7 @@ void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging
 void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    logger.SetSharedGroup(settings.sharedGroup);
+    logger.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
 }

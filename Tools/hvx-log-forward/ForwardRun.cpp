@@ -121,6 +121,8 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
             return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
     }
     auto log = std::make_unique<OpenLogOf<T>>();
+    // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
+    log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
     open(log->m_Log);
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};

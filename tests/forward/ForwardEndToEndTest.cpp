@@ -247,11 +247,26 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
         EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\" + name)) << name;
 
     // Nor does it follow a private log in place of a shared one it cannot use.
-    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), std::string(300000, 'Q'));
-    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
-    const auto foreign = ForwardOnce({"--logs", "main"});
-    EXPECT_NE(foreign.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << foreign.err;
-    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    // Which log, and what was found there, is said once.
+    const struct {
+        std::string bytes;
+        std::string why;
+    } planted[] = {
+        {std::string(300000, 'Q'), "its segment header is not one this system writes"},
+        {"\x01\x02\x03\x04\x05", "it holds 5 bytes, fewer than the 12 of a segment header"},
+    };
+    for (const auto& p : planted) {
+        WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), p.bytes);
+        WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
+        const auto foreign = ForwardOnce({"--logs", "main"});
+        const std::string said = "the main log \"" + MainName() + "\" cannot be read (the log \"Global\\" + MainName() +
+                                 "\" is not a log segment (" + p.why;
+        const auto at = foreign.err.find(said);
+        EXPECT_NE(at, std::string::npos) << foreign.err;
+        EXPECT_EQ(foreign.err.find("cannot be read", at + said.size()), std::string::npos) << foreign.err;
+        for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk", MainName()})
+            ::shm_unlink(name.c_str());
+    }
 
     ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);

@@ -108,6 +108,30 @@ TEST(AtomicFileWriter, OnlyFilesAndLinksAreReplaced)
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
+
+    // Asked to, a device is written through, never replaced; a folder or a link to a device
+    // still is not written through.
+    ASSERT_EQ(::symlink("/dev/null", (dir.Path() / "link").c_str()), 0);
+    const struct {
+        std::string path;
+        bool opened;
+    } through[] = {{"/dev/null", true}, {(dir.Path() / "folder").string(), false}};
+    for (const auto& c : through) {
+        SCOPED_TRACE(c.path);
+        AtomicFileWriter writer;
+        ASSERT_EQ(writer.Open(c.path, 0666, AtomicFileWriter::AtDevice::WriteThrough), c.opened);
+        if (!c.opened) continue;
+        EXPECT_TRUE(writer.WritesThrough());
+        EXPECT_TRUE(writer.Write("x", 1));
+        EXPECT_TRUE(writer.Commit(true));
+    }
+    AtomicFileWriter linked;
+    ASSERT_TRUE(linked.Open((dir.Path() / "link").string(), 0666, AtomicFileWriter::AtDevice::WriteThrough));
+    EXPECT_FALSE(linked.WritesThrough());
+    ASSERT_TRUE(linked.Write("y", 1) && linked.Commit());
+    EXPECT_FALSE(fs::is_symlink(dir.Path() / "link"));
+    EXPECT_EQ(hvxtest::ReadAll(dir.Path() / "link"), "y");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // A new file never replaces what is there, a planted link included: it takes the next free
