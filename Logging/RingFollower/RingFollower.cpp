@@ -107,7 +107,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         batch.m_Gap = RingGap::Renewed;
         batch.m_Exact = false;
         m_Position.m_CountUnreliable = false;
-        window = std::min<std::uint64_t>(writes - 1u, count);
+        window = count; // all of it is new; a count that is wrong hides nothing
     };
     const auto distrust = [&] {
         if (counted) m_Position.m_CountUnreliable = true;
@@ -124,7 +124,18 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         const std::uint32_t byIndex = (current + count - slot) % count;
         const std::uint32_t byCount = writes - m_Position.m_Sequence; // wraps like the count
         const bool agrees = counted && byCount % count == byIndex && byCount <= writes - 1u;
-        switch (Classify(m_Logger.GetSlotByIndex(slot), m_Position, slotSize)) {
+        SlotState state = Classify(m_Logger.GetSlotByIndex(slot), m_Position, slotSize);
+        if (state == SlotState::Emptied) {
+            // A clear leaves the slots between the index and the position empty; an entry
+            // there means the ring came round, and the position's slot got an entry written
+            // with stamp 0 (or was damaged).
+            for (std::uint32_t k = (current + 1) % count; k != slot; k = (k + 1) % count)
+                if (ReadHead(m_Logger.GetSlotByIndex(k)).timeStamp != 0) {
+                    state = SlotState::Replaced;
+                    break;
+                }
+        }
+        switch (state) {
         case SlotState::Holds:
             window = byIndex;
             if (counted && byCount != byIndex) m_Position.m_CountUnreliable = true;
