@@ -23,22 +23,42 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
         error = "the store: not connected";
         return false;
     }
-    std::string filter;
+    // Walked station by station along the indexes (the store's table may hold billions of
+    // rows): the names by skipping from one to the next, each one's newest entry of each log by
+    // its (station, log, stamp) index, its last heartbeat by (station, received).
+    std::string named;
     std::vector<const char*> values;
     for (std::size_t i = 0; i < stations.size(); ++i) {
-        filter += i == 0 ? " WHERE station IN (" : ", ";
-        filter += '$';
-        filter += std::to_string(i + 1);
+        named += i == 0 ? "" : ", ";
+        named += '$';
+        named += std::to_string(i + 1);
         values.push_back(stations[i].c_str());
     }
-    if (!filter.empty()) filter += ")";
-    const std::string sql =
-        "WITH e AS (SELECT station, max(stamp) AS last_stamp, max(received) AS last_received FROM hvx_entries" + filter +
-        " GROUP BY station), h AS (SELECT DISTINCT ON (station) station, sent, received, entries_sent, entries_lost, "
-        "backlog FROM hvx_heartbeats" + filter +
-        " ORDER BY station, received DESC) SELECT coalesce(e.station, h.station), e.last_stamp, e.last_received, "
-        "h.sent, h.received, h.entries_sent, h.entries_lost, h.backlog, now() FROM e FULL JOIN h ON e.station = "
-        "h.station ORDER BY 1";
+    std::string sql;
+    if (stations.empty()) {
+        sql = "WITH RECURSIVE walk(station) AS ((SELECT station FROM hvx_entries ORDER BY station LIMIT 1) UNION ALL "
+              "SELECT (SELECT e.station FROM hvx_entries e WHERE e.station > walk.station ORDER BY e.station LIMIT 1) "
+              "FROM walk WHERE walk.station IS NOT NULL), "
+              "beats(station) AS ((SELECT station FROM hvx_heartbeats ORDER BY station LIMIT 1) UNION ALL "
+              "SELECT (SELECT h.station FROM hvx_heartbeats h WHERE h.station > beats.station ORDER BY h.station "
+              "LIMIT 1) FROM beats WHERE beats.station IS NOT NULL), "
+              "names AS (SELECT station FROM walk WHERE station IS NOT NULL "
+              "UNION SELECT station FROM beats WHERE station IS NOT NULL) ";
+    } else {
+        sql = "WITH names AS (SELECT DISTINCT station FROM unnest(ARRAY[" + named + "]::text[]) AS v(station)) ";
+    }
+    std::string newest;
+    for (const char* log : {"main", "remote", "utility"}) {
+        newest += std::string(newest.empty() ? "" : " UNION ALL ") +
+                  "(SELECT stamp, received FROM hvx_entries e WHERE e.station = n.station AND e.log = '" + log +
+                  "' ORDER BY stamp DESC LIMIT 1)";
+    }
+    sql += "SELECT n.station, last.stamp, last.received, beat.sent, beat.received, beat.entries_sent, beat.entries_lost, "
+           "beat.backlog, now() FROM names n "
+           "LEFT JOIN LATERAL (SELECT max(stamp) AS stamp, max(received) AS received FROM (" + newest + ") AS newest) AS last ON true "
+           "LEFT JOIN LATERAL (SELECT sent, received, entries_sent, entries_lost, backlog FROM hvx_heartbeats h "
+           "WHERE h.station = n.station ORDER BY received DESC LIMIT 1) AS beat ON true "
+           "WHERE last.stamp IS NOT NULL OR beat.received IS NOT NULL ORDER BY n.station";
     PGresult* result = PQexecParams(connection.Native(), sql.c_str(), static_cast<int>(values.size()), nullptr,
                                     values.data(), nullptr, nullptr, 1);
     if (result == nullptr || PQresultStatus(result) != PGRES_TUPLES_OK || PQnfields(result) != 9) {
