@@ -19,7 +19,10 @@ FileKind RecogniseKind(std::span<const unsigned char> bytes)
     if (ParseLineHead(text.substr(0, 200), head)) return FileKind::Plain;
     CollectorMessage message;
     const auto isCollected = [&message](std::string_view line) {
-        return ParseCollectorLine(line.substr(0, line.find('\n')), message) == CollectorLineKind::Entry;
+        // The forwarder's heartbeats and gap reports count too: a collector keeps them in files
+        // of their own, which read as files without entries.
+        const CollectorLineKind kind = ParseCollectorLine(line.substr(0, line.find('\n')), message);
+        return kind == CollectorLineKind::Entry || kind == CollectorLineKind::Heartbeat || kind == CollectorLineKind::Gap;
     };
     if (isCollected(text.substr(0, 65536))) return FileKind::Collected;
     if (bytes.size() >= 3) {

@@ -16,8 +16,8 @@ enum class FileKind {
 
 // Looks at the start of bytes only: a zip signature, a well-formed first formatted line, a first
 // output unit whose length is a multiple of 8 and is followed by its line feed, or else a
-// formatted line or a collector's line of one of the forwarder's entries among the first few
-// lines.
+// formatted line or a collector's line of one of the forwarder's messages (an entry, a
+// heartbeat, a gap report) among the first few lines.
 FileKind RecogniseKind(std::span<const unsigned char> bytes);
 
 // "plain", "units", "zip", "collected", "unknown".

@@ -237,6 +237,10 @@ TEST(CollectedFileTest, IsRecognisedByContent)
         {"<13>1 2026-12-21T00:05:06Z h cron 1 - - foreign\n" + Ours("00000000000000a1", "x"), FileKind::Collected},
         {"<13>1 2026-12-21T00:05:06Z h cron 1 - - only foreign\n<13>1 - h a - - more\n", FileKind::Unknown},
         {kHead + "[hvx@32473 type=\"2\"] forged\n", FileKind::Unknown},
+        {"<14>1 2026-12-21T00:05:06Z st-7 hvx-log-forward - heartbeat [hvx@32473 sent=\"5\" lost=\"0\" backlog=\"0\"]\n",
+         FileKind::Collected},
+        {"<14>1 2026-12-21T00:05:06Z st-7 hvx-log-forward - heartbeat [hvx@32473 sent=\"5\" lost=\"0\" backlog=\"0\"]\n",
+         FileKind::Collected},
         {hvxtest::Line("2026/12/21 00:05:06.123", 2, "a dump"), FileKind::Plain},
     };
     for (const auto& [bytes, kind] : cases) EXPECT_EQ(RecogniseKind(Span(bytes)), kind) << bytes;
