@@ -68,8 +68,9 @@ private:
         for (std::size_t at = 1; at < arg.size(); ++at) {
             const std::string_view written = arg.substr(at, 1);
             const OptionSpec* spec = FindShort(arg[at]);
-            if (spec == nullptr) return Fail("unknown option -" + std::string(written));
-            const std::string name = "-" + std::string(written);
+            std::string name = "-";
+            name += written;
+            if (spec == nullptr) return Fail("unknown option " + name);
             if (!spec->takesValue) {
                 Add(*spec, name, {});
                 continue;
