@@ -52,6 +52,5 @@ void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::L
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
     logger.SetSharedGroup(settings.sharedGroup);
-    logger.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
 }

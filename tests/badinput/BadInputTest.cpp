@@ -113,6 +113,7 @@ TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
     } cases[] = {
         {"empty segment", ""},
         {"shorter than the envelope", Words({1, 4})},
+        {"a planted file of five bytes", "\x01\x02\x03\x04\x05"},
         {"envelope of another version", Words({2}) + sound.substr(4)},
         {"envelope with another data offset",
          Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
