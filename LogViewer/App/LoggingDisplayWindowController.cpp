@@ -138,6 +138,7 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
                              : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
                              : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
                              : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
+                             : id == QLatin1StringView(Controller::kStationColumn)    ? "station-0000  "
                                                                                        : nullptr;
         if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
     }
@@ -447,7 +448,10 @@ QString LoggingDisplayWindowController::HeaderStateKey() const
 {
     return kHeaderKey + (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn))
                              ? QStringLiteral("WithSource")
-                             : QString());
+                             : QString()) +
+           (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kStationColumn))
+                ? QStringLiteral("Station")
+                : QString());
 }
 
 void LoggingDisplayWindowController::SaveHeaderState()
@@ -468,6 +472,8 @@ void LoggingDisplayWindowController::ChooseLog(int index)
                              (index > kLiveChoices && index == kLiveChoices + m_Controller.FileLogNames().size());
     QStringList columns = m_Ui->tableView->property("columnIdentifiers").toStringList();
     if (wantsSource) columns.prepend(QString::fromLatin1(Controller::kSourceColumn));
+    if (wantsSource && index > kLiveChoices && m_Controller.FilesHaveStations())
+        columns.prepend(QString::fromLatin1(Controller::kStationColumn));
     if (columns != m_Controller.ColumnIdentifiers()) {
         SaveHeaderState();
         m_Controller.SetColumnIdentifiers(columns);
@@ -763,7 +769,7 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
         m_Controller.SetColumnIdentifiers(m_Ui->tableView->property("columnIdentifiers").toStringList());
         RestoreHeaderState();
     }
-    m_Controller.ShowFileLogs(std::move(files.logs), files.names);
+    m_Controller.ShowFileLogs(std::move(files.logs), files.names, files.stations);
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();

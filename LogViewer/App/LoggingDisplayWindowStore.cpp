@@ -42,7 +42,7 @@ bool LoggingDisplayWindowController::OpenFromStore(const StoreRequest& request)
         RestoreHeaderState();
     }
     const auto count = logs.logs.size();
-    m_Controller.ShowFileLogs(std::move(logs.logs), logs.names);
+    m_Controller.ShowFileLogs(std::move(logs.logs), logs.names, logs.stations);
     RebuildLogSelector();
     // A station's logs show merged by time, each row named with its station and log.
     if (count > 1) {

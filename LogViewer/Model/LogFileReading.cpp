@@ -129,6 +129,8 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
                                        .arg(report.lostOnStation);
         rows.Shrink();
         out.logs.push_back(std::move(rows));
+        while (out.stations.size() < out.names.size()) out.stations << QString();
+        out.stations << QString::fromStdString(station);
         out.names << (station.empty() ? name : QString::fromStdString(station) + u' ' + name);
         return true;
     } else {

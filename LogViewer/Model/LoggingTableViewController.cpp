@@ -28,6 +28,7 @@ QString TitleOf(const QString& identifier)
     if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
     if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
     if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QStringLiteral("Station");
     return identifier;
 }
 
@@ -482,8 +483,9 @@ void LoggingTableViewController::SetLogChoice(LogChoice choice)
     });
 }
 
-void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)
+void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations)
 {
+    m_FileStations = std::move(stations);
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -733,9 +735,27 @@ bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
     return false;
 }
 
+bool LoggingTableViewController::FilesHaveStations() const
+{
+    return std::any_of(m_FileStations.begin(), m_FileStations.end(), [](const QString& s) { return !s.isEmpty(); });
+}
+
+QString LoggingTableViewController::StationName(int log) const
+{
+    if (m_Choice != LogChoice::Files) return {};
+    const int file = ShowsAllFiles() ? log : m_FileIndex;
+    return file >= 0 && file < m_FileStations.size() ? m_FileStations[file] : QString();
+}
+
 QString LoggingTableViewController::SourceName(int log) const
 {
-    if (ShowsAllFiles()) return log >= 0 && log < m_FileNames.size() ? m_FileNames[log] : QString();
+    if (ShowsAllFiles()) {
+        if (log < 0 || log >= m_FileNames.size()) return {};
+        // The station has a column of its own.
+        const QString station = StationName(log);
+        const QString& name = m_FileNames[log];
+        return !station.isEmpty() && name.startsWith(station + u' ') ? name.mid(station.size() + 1) : name;
+    }
     if (m_Choice == LogChoice::Files)
         return m_FileIndex >= 0 && m_FileIndex < m_FileNames.size() ? m_FileNames[m_FileIndex] : QString();
     const LogChoice choice = m_Choice == LogChoice::All ? static_cast<LogChoice>(log) : m_Choice;
@@ -817,6 +837,7 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
         const Ref ref = RefOf(index.row());
         const QString& column = m_Columns[index.column()];
         if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
+        if (column == QLatin1StringView(kStationColumn)) return StationName(ref.log);
         return ref.rows->Value(ref.row, column);
     }
     case Qt::BackgroundRole:

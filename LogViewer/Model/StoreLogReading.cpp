@@ -81,6 +81,8 @@ bool ReadStoreLogs(const StoreRequest& request, FileLogs& out, QString& error)
             out.problems << QStringLiteral("lost on the station: ") + QString::fromStdString(marker);
         rows.Shrink();
         out.logs.push_back(std::move(rows));
+        while (out.stations.size() < out.names.size()) out.stations << QString();
+        out.stations << request.station;
         out.names << name;
     }
     return true;

@@ -36,17 +36,19 @@ std::string Message(const std::string& host, const std::string& id, const std::s
            id + "\"] " + text + "\n";
 }
 
-// The texts of the rows shown, top to bottom, with the source column when it is there.
+// The texts of the rows shown, top to bottom, with the station and source columns when they are there.
 std::vector<std::string> Shown(const LoggingDisplayWindowController& w)
 {
     const QAbstractItemModel* model = w.TableView()->model();
     std::vector<std::string> rows;
     for (int r = 0; r < model->rowCount(); ++r) {
         std::string row;
+        bool first = true;
         for (int c = 0; c < model->columnCount(); ++c) {
             const QString header = model->headerData(c, Qt::Horizontal).toString();
-            if (header == "Source" || header == "Message")
-                row += (row.empty() ? "" : "|") + model->index(r, c).data().toString().toStdString();
+            if (header != "Station" && header != "Source" && header != "Message") continue;
+            row += (first ? "" : "|") + model->index(r, c).data().toString().toStdString();
+            first = false;
         }
         rows.push_back(row);
     }
@@ -97,6 +99,23 @@ TEST_F(StoreWindowTest, ACollectorsFileOpensWithItsStationNamed)
     EXPECT_EQ(w->LogSelector()->currentText(), "till-7 Tavrin.log");
     EXPECT_EQ(Shown(*w), (std::vector<std::string>{"first", "second line", "third"}));
     EXPECT_TRUE(w->FileMessage().contains("1 messages that are no entries")) << w->FileMessage().toStdString();
+
+    // Two stations' files, and a station's own dump: All files merges them by time, each row
+    // with its station (none for the dump) and its log.
+    const auto other = tmp.Path() / "other" / "Tavrin.log";
+    std::filesystem::create_directories(other.parent_path());
+    std::ofstream(other, std::ios::binary) << Message("till-8", "00000000000000b1", "2026-12-21T00:05:06.5Z", "between");
+    const auto dump = tmp.Path() / "dump.log";
+    std::ofstream(dump, std::ios::binary) << "2026/12/21 00:05:08.000 0000000002 0x000000000000001f last\n";
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(file.string()), QString::fromStdString(other.string()),
+                              QString::fromStdString(dump.string())}));
+    const int all = w->LogSelector()->findText("All files");
+    ASSERT_GE(all, 0);
+    w->LogSelector()->setCurrentIndex(all);
+    emit w->LogSelector()->activated(all);
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin.log|first", "till-7|Tavrin.log|second line",
+                                                   "till-8|Tavrin.log|between", "till-7|Tavrin.log|third",
+                                                   "|dump.log|last"}));
 }
 
 TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
@@ -130,8 +149,8 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
     dialog->accept();
 
     EXPECT_EQ(w->LogSelector()->currentText(), "All files");
-    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7 Tavrin|main one", "till-7 TavrinRemote|remote one",
-                                                   "till-7 Tavrin|  main two", "till-7 Tavrin|more"}));
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin|main one", "till-7|TavrinRemote|remote one",
+                                                   "till-7|Tavrin|  main two", "till-7|Tavrin|more"}));
     // One of them alone, as on the station.
     const int remote = w->LogSelector()->findText("till-7 TavrinRemote");
     ASSERT_GE(remote, 0);
