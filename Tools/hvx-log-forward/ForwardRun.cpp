@@ -22,11 +22,14 @@
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/hvx-log-forward/ForwardCounters.h"
+#include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
@@ -123,6 +126,8 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
             return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
     }
     auto log = std::make_unique<OpenLogOf<T>>();
+    // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
+    log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
     open(log->m_Log);
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
@@ -213,14 +218,20 @@ struct Follow {
     std::uint64_t unknownUnsaid = 0;    // entries of no known key not yet reported
     bool unknownSaid = false;
     Clock::time_point nextUnknownReport{};
+
+    LogCounters counters;               // for the heartbeats and the metrics file
 };
 
 class Forwarder {
 public:
     Forwarder(const Settings& settings, Reporter& reporter, ForwardState& state, PositionMap kept)
-        : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept))
+        : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept)),
+          m_Reports(settings, [this](const std::string& message) { return SendHeartbeat(message); },
+                    [this](int priority, const std::string& text) { m_Reporter.Say(priority, text); })
     {
-        const std::string host = HostName();
+        const std::string host = settings.station.empty() ? HostName() : HeaderField(settings.station, 255);
+        m_Head.facility = settings.facility;
+        m_Head.host = host;
         for (const Source source : settings.logs) {
             auto f = std::make_unique<Follow>();
             f->source = source;
@@ -228,6 +239,8 @@ public:
             f->head.facility = settings.facility;
             f->head.host = host;
             f->head.msgId = f->sourceName;
+            f->head.severities = settings.severities;
+            f->counters.log = f->sourceName;
             RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
                               settings.certFile, settings.keyFile, settings.peerName};
             f->sender = std::make_unique<RelpSender>(target);
@@ -241,6 +254,7 @@ public:
         bool more = false;
         for (auto& f : m_Follows) more = Step(*f) || more;
         SaveIfDue(false);
+        m_Reports.Due(Counters(), m_Head);
         return more;
     }
 
@@ -251,7 +265,9 @@ public:
             CloseSession(*f);
             SayUnknownKeys(*f, true);
         }
-        return SaveIfDue(true);
+        const bool saved = SaveIfDue(true);
+        m_Reports.Final(Counters(), m_Head);
+        return saved;
     }
 
     bool AnyUnreachable() const
@@ -267,6 +283,39 @@ public:
     bool StateFailed() const { return m_StateFailed; }
 
 private:
+    std::vector<LogCounters> Counters() const
+    {
+        std::vector<LogCounters> all;
+        for (const auto& f : m_Follows) {
+            LogCounters c = f->counters;
+            c.up = f->sender->IsConnected();
+            // The log's write count runs on past the acknowledged entry's; at most one ring is there.
+            if (f->opened.log && f->opened.log->Logger().IsAttached()) {
+                const MemoryLogger& logger = f->opened.log->Logger();
+                const std::uint32_t writes = logger.GetWriteCount();
+                const std::uint64_t behind = f->committed.m_Known ? std::uint32_t(writes - f->committed.m_Sequence) : writes;
+                c.backlog = std::min<std::uint64_t>(behind, logger.GetRecordCount());
+            }
+            all.push_back(c);
+        }
+        return all;
+    }
+
+    // A heartbeat goes on the first log's session, which is opened for it when idle.
+    bool SendHeartbeat(const std::string& message)
+    {
+        if (m_Follows.empty()) return false;
+        Follow& f = *m_Follows.front();
+        if (!EnsureConnected(f)) return false;
+        if (!f.sender->Send(message)) {
+            Broken(f);
+            return false;
+        }
+        f.lastActivity = Clock::now();
+        Sent(f, f.lastSent);
+        return true;
+    }
+
     bool EnsureOpen(Follow& f)
     {
         if (f.opened.log && f.opened.log->Logger().IsAttached()) return true;
@@ -362,6 +411,7 @@ private:
             f.committed = f.inFlight.front();
             f.inFlight.pop_front();
             ++m_Unsaved;
+            f.counters.lastContact = NowMicros() / 1000000;
         }
     }
 
@@ -420,6 +470,7 @@ private:
     {
         if (!f.sender->IsConnected()) return;
         if (f.sender->Close()) {
+            f.counters.lastContact = NowMicros() / 1000000;
             if (!(f.committed == f.lastSent)) ++m_Unsaved;
             f.committed = f.lastSent;
             f.inFlight.clear();
@@ -481,6 +532,7 @@ private:
                 return false;
             }
             m_Reporter.Say(LOG_WARNING, marker.substr(marker.find("] ") + 2));
+            f.counters.lost += batch.m_Lost;
             Sent(f, before);
         }
         const MemoryLogger& logger = f.opened.log->Logger();
@@ -494,6 +546,7 @@ private:
                 Broken(f);
                 return false;
             }
+            ++f.counters.sent;
             Sent(f, RingFollower::PositionAfter(batch, i));
         }
         SayUnknownKeys(f, false);
@@ -537,6 +590,8 @@ private:
     ForwardState& m_State;
     PositionMap m_Kept;
     std::vector<std::unique_ptr<Follow>> m_Follows;
+    MessageHead m_Head; // of the heartbeats
+    Reports m_Reports;
     std::uint64_t m_Unsaved = 0;
     Clock::time_point m_LastSave = Clock::now();
     bool m_StateFailed = false;
@@ -554,19 +609,14 @@ bool WaitForStop(const sigset_t& stops, std::chrono::milliseconds timeout)
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
     const Parsed parsed = ParseCommandLine(args);
-    if (!parsed.commandLine) {
-        err << "hvx-log-forward: " << parsed.error << "\n" << UsageText;
-        return 2;
+    const bool help = parsed.commandLine && parsed.commandLine->help;
+    const bool version = parsed.commandLine && parsed.commandLine->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-forward", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        out << answer->out;
+        err << answer->err;
+        return answer->status;
     }
     const CommandLine& line = *parsed.commandLine;
-    if (line.help) {
-        out << UsageText;
-        return 0;
-    }
-    if (line.version) {
-        out << "hvx-log-forward " << HVX_VERSION << "\n";
-        return 0;
-    }
     const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY"));
     if (!loaded.settings) {
         err << "hvx-log-forward: " << loaded.error << "\n";
