@@ -22,7 +22,7 @@
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/MemoryLogger/FormattedLineWriter.h"
-#include "Logging/MemoryLogger/SpinWait.h"
+#include "Logging/LineLock/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "Util/AtomicFileWriter.h"
 #include "Util/SystemLog.h"
@@ -340,7 +340,7 @@ void MemoryLogger::WaitForAllSavingToDiskThreadsToFinishWriting()
         std::uint32_t rounds = 0;
         while (!m_Threads.front()->m_Finished.load()) {
             // A snapshot takes milliseconds; give the processor back while it runs.
-            if (++rounds < 1000) CpuPause();
+            if (++rounds < 1000) HVX::LineLock::CpuPause();
             else std::this_thread::yield();
         }
         m_Threads.erase(m_Threads.begin());

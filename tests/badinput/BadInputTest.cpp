@@ -239,7 +239,7 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         std::filesystem::remove_all(MainIni());
         WriteMainIni();
         c.setup();
-        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin", "10000 x 256"));
+        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin" + Suffix(), "10000 x 256"));
         Expect({SPOOLEX_BINARY, {"-D"}, c.home, true}, 0, "");
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     }

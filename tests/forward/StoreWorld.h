@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override
     {
-        StopStore();
+        StopStores();
         StopDatabase();
         ForwardWorld::TearDown();
     }
@@ -121,34 +121,52 @@ protected:
         return out.empty() ? 0 : std::stoull(out);
     }
 
-    void StartStore()
+    // Store collectors: instance 0 listens on Port(), each other one on a port of its own
+    // (StorePort), with its own pid file and work folder.
+    int StorePort(std::size_t instance)
     {
-        std::filesystem::remove(Work() / "rsyslog-store.pid");
-        m_Store = std::make_unique<BackgroundProcess>(
+        while (m_StorePorts.size() <= instance) m_StorePorts.push_back(m_StorePorts.empty() ? Port() : FreePort());
+        return m_StorePorts[instance];
+    }
+    void StartStore(std::size_t instance = 0)
+    {
+        if (m_Stores.size() <= instance) m_Stores.resize(instance + 1);
+        const std::string name = "rsyslog-store" + std::to_string(instance);
+        const auto work = CollectorWork() / name;
+        std::filesystem::create_directories(work);
+        std::filesystem::remove(Work() / (name + ".pid"));
+        const int port = StorePort(instance);
+        m_Stores[instance] = std::make_unique<BackgroundProcess>(
             ProcessSetup{"/usr/sbin/rsyslogd",
-                        {"-n", "-f", STORE_CONF, "-i", (Work() / "rsyslog-store.pid").string()},
+                        {"-n", "-f", STORE_CONF, "-i", (Work() / (name + ".pid")).string()},
                         {{"HVX_RELP_ADDRESS", "127.0.0.1"},
-                         {"HVX_RELP_PORT", std::to_string(Port())},
-                         {"HVX_COLLECT_WORKDIR", CollectorWork().string()},
+                         {"HVX_RELP_PORT", std::to_string(port)},
+                         {"HVX_COLLECT_WORKDIR", work.string()},
                          {"HVX_STORE_URI", Uri()}},
                         "",
                         Work().string()},
-            BackgroundProcess::OutputFile{(Work() / "rsyslog-store.out").string()});
-        ASSERT_TRUE(WaitFor([&] { return Accepts(Port()) || !m_Store->Running(); }, std::chrono::seconds(20)));
-        ASSERT_TRUE(m_Store->Running()) << ReadFile(Work() / "rsyslog-store.out");
+            BackgroundProcess::OutputFile{(Work() / (name + ".out")).string()});
+        BackgroundProcess& store = *m_Stores[instance];
+        ASSERT_TRUE(WaitFor([&] { return Accepts(port) || !store.Running(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(store.Running()) << ReadFile(Work() / (name + ".out"));
     }
-    void StopStore(int signal = SIGTERM)
+    void StopStore(int signal = SIGTERM, std::size_t instance = 0)
     {
-        if (!m_Store) return;
-        m_Store->Signal(signal);
-        m_Store->Wait(std::chrono::seconds(30));
-        m_Store.reset();
+        if (instance >= m_Stores.size() || !m_Stores[instance]) return;
+        m_Stores[instance]->Signal(signal);
+        m_Stores[instance]->Wait(std::chrono::seconds(30));
+        m_Stores[instance].reset();
+    }
+    void StopStores()
+    {
+        for (std::size_t i = 0; i < m_Stores.size(); ++i) StopStore(SIGTERM, i);
     }
 
 private:
     TempDir m_PgDir;
     std::unique_ptr<BackgroundProcess> m_Postgres;
-    std::unique_ptr<BackgroundProcess> m_Store;
+    std::vector<int> m_StorePorts;
+    std::vector<std::unique_ptr<BackgroundProcess>> m_Stores;
 };
 
 } // namespace hvxtest
