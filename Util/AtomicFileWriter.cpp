@@ -30,12 +30,14 @@ std::uint64_t RandomPart()
     return (now * 0x9E3779B97F4A7C15ull) ^ (serial.fetch_add(1) << 48) ^ reinterpret_cast<std::uintptr_t>(&value);
 }
 
-std::string TemporaryName(const std::string& path)
+std::string TemporaryName(const std::string& path, const std::optional<std::uint64_t>& order)
 {
+    char key[24] = "";
+    if (order) std::snprintf(key, sizeof key, ".%016llx", static_cast<unsigned long long>(*order));
     char tail[64];
     std::snprintf(tail, sizeof tail, ".%ld-%016llx%s", static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(RandomPart()), AtomicFileWriter::TemporarySuffix);
-    return path + tail;
+    return path + key + tail;
 }
 
 bool SyncFolderOf(const std::string& path)
@@ -106,7 +108,7 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t mode, AtDevice atDev
         return true;
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        m_Temporary = TemporaryName(path);
+        m_Temporary = TemporaryName(path, m_Ordered ? std::optional<std::uint64_t>(m_OrderKey) : std::nullopt);
         m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_Fd >= 0) return true;
         if (errno != EEXIST) break;
@@ -200,6 +202,27 @@ bool AtomicFileWriter::Fail(int error)
     Discard();
     errno = m_Error;
     return false;
+}
+
+std::optional<std::uint64_t> AtomicFileWriter::OrderKeyOfTemporary(const std::string& name,
+                                                                   const std::string& finalName)
+{
+    constexpr std::size_t KeyDigits = 16;
+    const std::size_t start = finalName.size() + 1;
+    if (!name.starts_with(finalName) || name.size() <= start + KeyDigits || name[finalName.size()] != '.' ||
+        name[start + KeyDigits] != '.' || WriterOfTemporary(name) == 0)
+        return std::nullopt;
+    std::uint64_t key = 0;
+    for (std::size_t i = start; i < start + KeyDigits; ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        key = key << 4 | static_cast<std::uint64_t>(digit);
+    }
+    // The pid's part must follow the key directly: nothing else may sit between them.
+    const std::size_t pidDot = name.rfind('.', name.size() - std::strlen(TemporarySuffix) - RandomDigits - 1);
+    if (pidDot != start + KeyDigits) return std::nullopt;
+    return key;
 }
 
 pid_t AtomicFileWriter::WriterOfTemporary(const std::string& name)

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace HVX::Util {
@@ -66,6 +68,19 @@ public:
     // Removes the temporary; the final path is left as it was.
     void Discard();
 
+    // Before Open: the temporary's name then carries key, as
+    //   <final path>.<16 hex digits of key>.<pid>-<16 hex digits>.partial
+    // so that writers of files that share a final name can tell, from the temporaries they see,
+    // which of them came first (OrderKeyOfTemporary).
+    void SetOrderKey(std::uint64_t key)
+    {
+        m_OrderKey = key;
+        m_Ordered = true;
+    }
+    // The key a temporary's file name carries when it is one of finalName (a file name, no
+    // folder) made with SetOrderKey; nothing otherwise.
+    static std::optional<std::uint64_t> OrderKeyOfTemporary(const std::string& name, const std::string& finalName);
+
     bool IsOpen() const { return m_Fd >= 0; }
     // True when Open found a FIFO or character device at path and writes through it.
     bool WritesThrough() const { return m_WritesThrough; }
@@ -93,6 +108,8 @@ private:
     int m_Error = 0;
     bool m_Used = false;
     bool m_WritesThrough = false;
+    bool m_Ordered = false;
+    std::uint64_t m_OrderKey = 0;
 };
 
 } // namespace HVX::Util

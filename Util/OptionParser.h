@@ -25,7 +25,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-    std::string_view longName; // the spec's long name, whichever form was given
+    std::string_view longName; // the option's long name, whichever form was given
     std::string written;       // as the user wrote it ("-t" or "--type"), for messages
     std::string_view value;    // empty for options without a value
 };

@@ -5,7 +5,9 @@
 
 namespace HVX::Logging::Sources {
 
-MainSourceSettings ReadMainSourceSettings()
+namespace {
+
+MainSourceSettings ReadSettings()
 {
     MainSourceSettings settings;
     const auto home = HomeFolder();
@@ -19,6 +21,17 @@ MainSourceSettings ReadMainSourceSettings()
     settings.lengthOfRecord = static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", 256));
     settings.autoLogToDisk = ini.GetBool(section, "AutoLogToDiskEnabled", false);
     settings.sharedGroup = ini.GetString(section, "SharedGroup", settings.sharedGroup);
+    return settings;
+}
+
+} // namespace
+
+MainSourceSettings ReadMainSourceSettings()
+{
+    MainSourceSettings settings = ReadSettings();
+    // The product's own name is the machine's log: under test it takes the suffix like the
+    // other fixed names. A name the settings choose is the test's own already.
+    if (settings.name == MainSourceSettings{}.name) settings.name = FixedSegmentName(settings.name);
     return settings;
 }
 
@@ -39,6 +52,5 @@ void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::L
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
     logger.SetSharedGroup(settings.sharedGroup);
-    logger.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
 }

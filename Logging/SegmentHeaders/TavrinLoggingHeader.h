@@ -37,9 +37,9 @@ MainSourceSettings ReadMainSourceSettings();
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);
 
 // As OpenSharedMemLoggingForTavrin, but leaves the automatic snapshots as the log's writers set
-// them, and opens for reading (SharedMemoryLogger::Use::Read: under root, another user's log is
-// read, and NotOursToWrite says that it may not be cleared): for programs that only read or
-// clear the log. The schedule lives in the log's shared
+// them: for programs that only read or clear the log. Such a program that never writes
+// (clears) a log it may not write sets SharedMemoryLogger::Use::Read on logger first: under
+// root it then reads another user's log, and NotOursToWrite says that it may not be cleared. The schedule lives in the log's shared
 // header, and a reader's own disk settings (another user's home, root's) would switch off or
 // move the writers' one.
 void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);

@@ -16,7 +16,10 @@ namespace HVX::Logging {
 
 // Ties a logger of type T (MemoryLogger or a class derived from it) to the two shared
 // segments of a log called name: the data segment "Global\<name>" (or "<name>" for a Local
-// log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word.
+// log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word, with the
+// registrations of our own processes' shares in that word beside it, "Global\<name>LkHolders"
+// (HVX::LineLock::HolderTable; other writers of the log ignore it). Without that segment the
+// word works as before, judging every share left behind by time alone.
 //
 // Usage: construct, Open (first Global, then Local on the same object if that failed), use
 // m_Logger for every operation, destroy. Destruction destroys the logger first (it waits for
@@ -108,6 +111,7 @@ private:
     {
         static const std::string GlobalPrefix = "Global\\";
         static const std::string LockSuffix = "Lk";
+        static const std::string HoldersSuffix = "Holders";
         m_TooLarge.clear();
         m_WhyNotOpened.clear();
         m_NotOursToWrite.clear();
@@ -159,6 +163,11 @@ private:
             if (HasLockWord()) {
                 auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
                 MemoryLogger::NameLockWord(word, m_LockName);
+                m_Holders.Reset();
+                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize,
+                                      SharedMemory::Reporting::Quietly);
+                if (m_HoldersSegment.GetAddress() != nullptr)
+                    m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
                 m_Logger.UpdateLock(word);
             }
         }
@@ -225,6 +234,8 @@ private:
 
     HVX::SharedMemory::SharedMemory m_DataSegment;
     HVX::SharedMemory::SharedMemory m_LockSegment;
+    HVX::SharedMemory::SharedMemory m_HoldersSegment;
+    HVX::LineLock::HoldersAttachment m_Holders; // detached before the segments are unmapped
     std::string m_LockName;
     std::string m_TooLarge;
     std::string m_FallbackNotice;

@@ -53,6 +53,9 @@ constexpr auto ReopenInterval = std::chrono::seconds(2);
 constexpr auto FirstBackoff = std::chrono::milliseconds(500);
 constexpr auto MaxBackoff = std::chrono::seconds(30);
 constexpr auto UnknownKeyReportInterval = std::chrono::seconds(10);
+// One window in flight and one acknowledged but not yet kept: what the man page promises a
+// kill resends at most.
+constexpr std::uint64_t UnsavedLimit = 2 * RelpSender::Window;
 
 // Where messages for people go: standard error, and the system log while following.
 class Reporter {
@@ -196,6 +199,10 @@ struct Follow {
     std::deque<RingPosition> inFlight;  // after each message sent, oldest first
     RingPosition lastSent;
     bool rewind = true;                 // the follower must start again at committed
+    // Messages sent after the position last kept in the state file: what a kill would send
+    // again. Bounded by UnsavedLimit, so that a state file that cannot be written (a full
+    // disk) costs at most that many resends, not everything forwarded since.
+    std::uint64_t unsavedSends = 0;
 
     bool unreachable = false;           // the outage has been reported
     Clock::duration backoff = FirstBackoff;
@@ -337,6 +344,7 @@ private:
         else
             f.committed = {};
         f.rewind = true;
+        f.unsavedSends = 0;
         return true;
     }
 
@@ -385,13 +393,17 @@ private:
     void Rewind(Follow& f)
     {
         f.follower = std::make_unique<RingFollower>(f.opened.log->Logger(), f.committed);
+        f.unsavedSends -= std::min<std::uint64_t>(f.unsavedSends, f.inFlight.size()); // they go again
         f.inFlight.clear();
         f.lastSent = f.committed;
         f.rewind = false;
     }
 
+    static bool Blocked(const Follow& f) { return f.unsavedSends + 2 > UnsavedLimit; }
+
     void Sent(Follow& f, const RingPosition& after)
     {
+        ++f.unsavedSends;
         f.inFlight.push_back(after);
         f.lastSent = after;
         // Window messages after it have been sent: this one has its answer.
@@ -473,8 +485,15 @@ private:
         if (f.rewind && !f.sender->IsConnected() && Clock::now() < f.nextConnect) return false;
         if (f.rewind) Rewind(f);
 
+        // Not further ahead of the kept position than a kill may resend; the gap message that may
+        // come first needs room too.
+        if (Blocked(f)) {
+            if (f.sender->IsConnected() && Clock::now() - f.lastActivity > IdleClose) CloseSession(f);
+            return !m_StateFailed; // a save of this pass makes room
+        }
         const RingPosition before = f.follower->Position();
-        FollowBatch batch = f.follower->ReadNew(1024);
+        FollowBatch batch = f.follower->ReadNew(static_cast<std::size_t>(
+            std::min<std::uint64_t>(RelpSender::Window, UnsavedLimit - 1 - f.unsavedSends)));
         if (batch.m_Detached) {
             f.opened = {};
             return false;
@@ -539,21 +558,28 @@ private:
     {
         if (m_Unsaved == 0) return true;
         const auto t = Clock::now();
-        if (!now && m_Unsaved < static_cast<std::uint64_t>(RelpSender::Window) && t - m_LastSave < SaveInterval)
+        const bool blocked = std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return Blocked(*f); });
+        if (!now && !blocked && m_Unsaved < static_cast<std::uint64_t>(RelpSender::Window) && t - m_LastSave < SaveInterval)
             return true;
         PositionMap positions = m_Kept;
         for (const auto& f : m_Follows)
             if (f->committed.m_Known && !f->logName.empty())
                 positions[f->sourceName] = {HeaderField(f->logName, 255), f->committed};
         std::string error;
+        if (m_StateFailed && !now && t - m_LastSave < SaveInterval) return false; // retried, not hammered
         if (!m_State.Write(positions, error)) {
-            if (!m_StateFailed) m_Reporter.Say(LOG_ERR, error);
+            if (!m_StateFailed)
+                m_Reporter.Say(LOG_ERR, error + "; forwarding goes on at most " + std::to_string(UnsavedLimit) +
+                                            " entries per log past the position kept, until it can be kept");
             m_StateFailed = true;
+            m_LastSave = t;
             return false;
         }
         if (m_StateFailed) m_Reporter.Say(LOG_NOTICE, "the position is kept again in \"" + m_State.FilePath() + "\"");
         m_StateFailed = false;
         m_Kept = positions;
+        for (const auto& f : m_Follows)
+            if (f->committed.m_Known && !f->logName.empty()) f->unsavedSends = f->inFlight.size();
         m_Unsaved = 0;
         m_LastSave = t;
         return true;

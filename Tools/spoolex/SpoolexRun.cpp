@@ -66,6 +66,13 @@ bool Clear(Logger& log, Output& out, Output& err)
     }
     // ClearLogging is also false for a log that is not attached, which is not reported.
     if (!log.m_Logger.ClearLogging()) out.Say(BusyMessage);
+    // Without its lock word the clear could not keep writers out: an entry written meanwhile
+    // may have been cut.
+    if (!log.LockNotice().empty()) {
+        err.Say("spoolex: " + log.LockNotice() + "; the log \"" + log.DataSegment().GetName() +
+                "\" was cleared without its lock, so an entry written meanwhile may have been cut\n");
+        return false;
+    }
     return true;
 }
 
@@ -114,6 +121,7 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     remote.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>::Use::Read);
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+    main.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     OpenSharedMemLoggingForTavrinReader(main);
     const bool remoteShared = IsTheSharedLog(remote, err);
     const bool mainShared = IsTheSharedLog(main, err);

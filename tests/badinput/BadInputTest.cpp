@@ -113,6 +113,7 @@ TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
     } cases[] = {
         {"empty segment", ""},
         {"shorter than the envelope", Words({1, 4})},
+        {"a planted file of five bytes", "\x01\x02\x03\x04\x05"},
         {"envelope of another version", Words({2}) + sound.substr(4)},
         {"envelope with another data offset",
          Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
@@ -238,7 +239,7 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         std::filesystem::remove_all(MainIni());
         WriteMainIni();
         c.setup();
-        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin", "10000 x 256"));
+        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin" + Suffix(), "10000 x 256"));
         Expect({SPOOLEX_BINARY, {"-D"}, c.home, true}, 0, "");
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     }

@@ -106,14 +106,20 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
     EXPECT_NE(priv.find(" private entry\n"), std::string::npos);
 
     // The notice is an error: on stderr, so that a print redirected into a file holds none of it.
+    // Its lock segment is the shared log's, as closed to this user: the clear says it went
+    // without.
+    const std::string unlockedClear = "spoolex: the lock segment \"" + GlobalMain() +
+                                      "Lk\" exists but cannot be opened (Permission denied); the log \"" + MainName() +
+                                      "\" was cleared without its lock, so an entry written meanwhile may have been cut\n";
     const struct {
         std::vector<std::string> args;
         std::string out;
         std::vector<std::string> files;
+        std::string moreErr;
     } runs[] = {
-        {{}, priv + "\n", {}},
-        {{"-D"}, "", {"Tavrin.log"}},
-        {{"-Clear"}, "Clearing the log\n", {"Tavrin.log"}},
+        {{}, priv + "\n", {}, ""},
+        {{"-D"}, "", {"Tavrin.log"}, ""},
+        {{"-Clear"}, "Clearing the log\n", {"Tavrin.log"}, unlockedClear},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args.empty() ? "print" : run.args[0]);
@@ -121,7 +127,7 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
         EXPECT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.err;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, run.out);
-        EXPECT_EQ(r.err, spoolexNotice);
+        EXPECT_EQ(r.err, spoolexNotice + run.moreErr);
         EXPECT_EQ(WorkFiles(), run.files);
     }
     EXPECT_EQ(ReadAll(Work() / "Tavrin.log"), priv) << "the dump is not the private log";
@@ -259,7 +265,7 @@ TEST_F(SegmentRefusalTest, RootWritesOnlyIntoSegmentsOfRootOrTheSharedGroup)
 
 // A lock segment the writer cannot use (no lock word in it, or none to be had) never means a
 // quiet write without the lock: the writer says which segment and why, once, stores its entry
-// in the log all the same and exits 3.
+// in the log all the same and exits 3; a clear without it is said likewise, with status 1.
 TEST_F(SegmentRefusalTest, ALockSegmentThatCannotBeUsedIsToldOnce)
 {
     const std::string lockName = GlobalMain() + "Lk";
@@ -291,6 +297,14 @@ TEST_F(SegmentRefusalTest, ALockSegmentThatCannotBeUsedIsToldOnce)
                                         "may have cut one\n");
         EXPECT_NE(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global).find(" unlocked entry\n"),
                   std::string::npos);
+        // A clear without the lock is done, and said: it could not keep writers out.
+        const Outcome cleared = Run({SPOOLEX_BINARY, {"-Clear"}});
+        EXPECT_EQ(cleared.result.exitCode, 1);
+        EXPECT_EQ(cleared.result.out, "Clearing the log\n");
+        EXPECT_EQ(cleared.result.err, "spoolex: the lock segment \"" + lockName + "\" " + c.why + "; the log \"" +
+                                          GlobalMain() + "\" was cleared without its lock, so an entry written "
+                                          "meanwhile may have been cut\n");
+        EXPECT_EQ(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global), "");
         EXPECT_EQ(ReadSegment(lockName), c.bytes) << "the foreign lock segment was changed";
     }
 }

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace HVX::Forward;
+using HVX::Logging::RingPosition;
 
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
@@ -235,7 +236,7 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     std::ofstream(dir.Path() / "state" / "position.999-00000000000003e7.partial") << "left by a killed run";
 
     PositionMap positions;
-    positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u}};
+    positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u, 0xfedcba9876543210u, true}};
     positions["remote"] = {"TRMemVw", {true, 0, 0, 0, 2}};
     ASSERT_TRUE(state.Write(positions, error)) << error;
     const StateRead read = state.Read();
@@ -250,8 +251,18 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "state")) files.push_back(e.path().filename());
     EXPECT_EQ(files, std::vector<std::string>{"position"}); // no temporary file left
 
-    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 x\n";
-    EXPECT_NE(state.Read().error.find("broken line"), std::string::npos);
+    // The first format (no digest, no count flag) still reads.
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 5 7 9\n";
+    const StateRead first = state.Read();
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    EXPECT_EQ(first.positions.at("main").position, (RingPosition{true, 12, 5, 7, 9, 0, false}));
+    for (const char* broken : {"hvx-log-forward-position 1\nmain Tavrin 12 x\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9 3 2\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9 3 1 more\n"}) {
+        std::ofstream(state.FilePath()) << broken;
+        EXPECT_NE(state.Read().error.find("broken line"), std::string::npos) << broken;
+    }
     std::ofstream(state.FilePath()) << "something else\n";
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
     std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');

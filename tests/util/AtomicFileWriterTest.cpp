@@ -184,4 +184,25 @@ TEST(AtomicFileWriter, TemporaryNamesAreRecognisedStrictly)
         {".partial", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(AtomicFileWriter::WriterOfTemporary(c.name), c.pid) << c.name;
+
+    // The order key of a temporary of a.log, and only of a.log's.
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> key;
+    } keyed[] = {
+        {"a.log.00000000000000ff.1234-0123456789abcdef.partial", 0xff},
+        {"a.log.ffffffffffffffff.1234-0123456789abcdef.partial", ~std::uint64_t{0}},
+        {"a.log.1234-0123456789abcdef.partial", std::nullopt},
+        {"ab.log.00000000000000ff.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000fg.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000ff.x.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000ff.1234-0123456789abcdef.partial.x", std::nullopt},
+        {"a.log.00000000000000ff", std::nullopt},
+    };
+    for (const auto& c : keyed) EXPECT_EQ(AtomicFileWriter::OrderKeyOfTemporary(c.name, "a.log"), c.key) << c.name;
+    hvxtest::TempDir dir;
+    AtomicFileWriter writer;
+    writer.SetOrderKey(0x1234);
+    ASSERT_TRUE(writer.Open((dir.Path() / "a.log").string()));
+    EXPECT_EQ(AtomicFileWriter::OrderKeyOfTemporary(fs::path(writer.TemporaryPath()).filename(), "a.log"), 0x1234u);
 }
