@@ -37,8 +37,10 @@ const std::string_view UsageText =
     "                    offset is given\n"
     "  --type N[,N...]   only entries of these type numbers\n"
     "  --grep REGEX      only entries whose text matches REGEX (PCRE2, Perl-compatible syntax,\n"
-    "                    matched against the text's bytes, all lines of it)\n"
-    "  -i, --ignore-case match REGEX without regard to case\n"
+    "                    matched against the text's bytes, all lines of it); a REGEX without\n"
+    "                    special characters is searched for as a literal\n"
+    "  -i, --ignore-case match REGEX without regard to case (ASCII letters)\n"
+    "  -v, --invert-match  all entries but those REGEX matches\n"
     "  --json            one JSON object per entry: time (ISO 8601 with offset), source,\n"
     "                    type, thread, indent, text\n"
     "  -h, --help        show this help\n"
@@ -181,6 +183,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         static constexpr Flag flags[] = {{"-h", "--help", &Options::help},
                                          {"", "--version", &Options::version},
                                          {"-i", "--ignore-case", &Options::ignoreCase},
+                                         {"-v", "--invert-match", &Options::invert},
                                          {"", "--merge", &Options::merge},
                                          {"", "--json", &Options::json}};
         const auto flag = std::find_if(std::begin(flags), std::end(flags),
@@ -244,6 +247,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     if (options.help || options.version) return {std::move(options), {}};
     if (!options.keysFile.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
         return Fail("--keys and --key-a/--key-b/--chain exclude each other");
+    if (options.invert && !options.grepGiven) return Fail("-v needs --grep");
     if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
     if (options.files.empty()) return Fail("no FILE given (- reads standard input)");

@@ -13,6 +13,7 @@
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMembers.h"
+#include "Logging/LogSearch/EntryBounds.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
@@ -29,11 +30,14 @@ namespace HVX::LogCat {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using HVX::Logging::LogSearch::EntrySpan;
 
 constexpr std::size_t kNotLogMessages = 10;
 // Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
+// Plain files are searched in pieces large enough to be cut among all cores.
+constexpr std::size_t kSearchPiece = std::size_t{16} << 20;
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
@@ -70,6 +74,8 @@ private:
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
+    void SearchThrough(Input& input);
+    void PrintEntriesOf(std::string_view lines, ReadReport& report);
     void PassUnitsThrough(Input& input);
     void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
     void Print(Input& input);
@@ -88,6 +94,7 @@ private:
     EntryPrinter& m_Printer;
     std::ostream& m_Err;
     std::vector<std::unique_ptr<Input>> m_Merging;
+    std::string m_SearchSource; // the source named in the entries SearchThrough takes apart
     bool m_ReadError = false;
     bool m_Damaged = false;
     bool m_OutputReported = false;
@@ -241,9 +248,84 @@ void Runner::PassUnitsThrough(Input& input)
     Report(input, report);
 }
 
+// A plain file searched as raw pieces: the pattern's search finds the entries it selects (or with
+// -v, those it does not) before any is taken apart; those are printed as they stand, or taken
+// apart for the other selections and forms. Lines before the first entry are reported as in
+// PassThrough.
+void Runner::SearchThrough(Input& input)
+{
+    InputBytes& file = input.file;
+    ReadReport report;
+    bool inEntries = false;
+    std::string error;
+    std::vector<EntrySpan> spans;
+    const bool raw = m_Printer.PrintsFoundBytes();
+    for (;;) {
+        const auto bytes = file.Bytes();
+        const auto* chars = reinterpret_cast<const char*>(bytes.data());
+        std::size_t from = 0;
+        while (!inEntries && from < bytes.size()) {
+            const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
+            if (lf == nullptr && !file.AtEnd()) break; // the line goes on in the next piece
+            const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
+            if (IsLineHead(std::string_view(chars + from, end - from))) {
+                inEntries = true;
+                break;
+            }
+            if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+            from = end;
+        }
+        std::size_t used = from;
+        if (inEntries) {
+            used += WholeEntriesPrefix(bytes.subspan(from), FileKind::Plain, file.AtEnd());
+            const std::string_view block(chars + from, used - from);
+            try {
+                m_Printer.Search()->FindEntries(block, m_Options.invert, spans);
+            } catch (const std::exception& e) {
+                Message(input.label, std::string("cannot search: ") + e.what());
+                m_ReadError = true;
+                break;
+            }
+            for (const EntrySpan& span : spans) {
+                const std::string_view lines = block.substr(span.begin, span.end - span.begin);
+                if (raw) m_Out.PutStable(lines);
+                else PrintEntriesOf(lines, report);
+            }
+        }
+        m_Out.Flush(); // before the piece's bytes go
+        CheckOutput();
+        if (m_Out.Failed()) break;
+        file.Consume(used);
+        if (file.AtEnd() && file.Size() == 0) break;
+        if (file.AtEnd() && used == 0) break; // nothing more will come
+        if (!file.Fill(used == 0 ? std::max(file.Size() * 2, kSearchPiece) : file.Size() + kSearchPiece, error)) {
+            Message(input.label, "cannot read: " + error);
+            m_ReadError = true;
+            break;
+        }
+    }
+    Report(input, report);
+}
+
+// Entries the search selected, taken apart for the other selections and the output form.
+void Runner::PrintEntriesOf(std::string_view lines, ReadReport& report)
+{
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(lines.data()), lines.size());
+    EntryCursor cursor(bytes, FileKind::Plain, m_SearchSource);
+    Entry entry;
+    while (cursor.Next(entry) && !m_Out.Failed())
+        if (m_Printer.SelectedApartFromPattern(entry)) m_Printer.Print(entry, true);
+    report.entries += cursor.Report().entries;
+}
+
 // Prints a file piece by piece, so that memory stays small whatever its size.
 void Runner::Stream(Input& input)
 {
+    if (input.kind == FileKind::Plain && m_Printer.Search() != nullptr) {
+        m_SearchSource = input.source;
+        SearchThrough(input);
+        return;
+    }
     if (input.kind == FileKind::Plain && m_Printer.PassesBytesThrough()) {
         PassThrough(input);
         return;

@@ -1,8 +1,5 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -28,34 +25,18 @@ std::string SourcePrefix(std::string_view source, std::size_t width, bool toTerm
 
 } // namespace
 
-struct EntryPrinter::Pattern {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* match = nullptr;
-    ~Pattern()
-    {
-        if (match != nullptr) pcre2_match_data_free(match);
-        if (code != nullptr) pcre2_code_free(code);
-    }
-};
-
 EntryPrinter::EntryPrinter(const Options& options, OutputWriter& out, bool toTerminal)
     : m_Options(options), m_Out(out), m_ToTerminal(toTerminal)
 {
     if (!options.grepGiven) return;
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    m_Pattern = std::make_unique<Pattern>();
-    m_Pattern->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(options.grep.data()), options.grep.size(),
-                                    options.ignoreCase ? PCRE2_CASELESS : 0, &errorCode, &errorOffset, nullptr);
-    if (m_Pattern->code == nullptr) {
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(errorCode, message, sizeof message);
-        m_PatternError = "bad --grep pattern at offset " + std::to_string(errorOffset) + ": " +
-                         reinterpret_cast<const char*>(message);
+    namespace S = HVX::Logging::LogSearch;
+    std::string error;
+    m_Pattern = S::SearchPattern::Compile(options.grep, options.ignoreCase, S::Engine::Best, error);
+    if (!m_Pattern) {
+        m_PatternError = "bad --grep pattern " + error;
         return;
     }
-    pcre2_jit_compile(m_Pattern->code, PCRE2_JIT_COMPLETE); // falls back to the interpreter
-    m_Pattern->match = pcre2_match_data_create_from_pattern(m_Pattern->code, nullptr);
+    m_Search = std::make_unique<S::ParallelSearch>(*m_Pattern);
 }
 
 EntryPrinter::~EntryPrinter() = default;
@@ -67,18 +48,25 @@ bool EntryPrinter::Ready(std::string& error) const
     return false;
 }
 
-bool EntryPrinter::Selected(const Entry& entry) const
+bool EntryPrinter::Selected(const Entry& entry)
+{
+    if (!SelectedApartFromPattern(entry)) return false;
+    return !m_Search || m_Search->Matcher().MatchesText(entry.text) != m_Options.invert;
+}
+
+bool EntryPrinter::PrintsFoundBytes() const
+{
+    return m_Search && !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Options.json &&
+           m_SourceWidth == 0 && !m_ToTerminal;
+}
+
+bool EntryPrinter::SelectedApartFromPattern(const Entry& entry) const
 {
     if (m_Options.since && entry.timeStamp < *m_Options.since) return false;
     if (m_Options.until && entry.timeStamp > *m_Options.until) return false;
     if (!m_Options.types.empty() &&
         std::find(m_Options.types.begin(), m_Options.types.end(), entry.type) == m_Options.types.end())
         return false;
-    if (m_Pattern && m_Pattern->code != nullptr) {
-        const int rc = pcre2_match(m_Pattern->code, reinterpret_cast<PCRE2_SPTR>(entry.text.data()), entry.text.size(),
-                                   0, 0, m_Pattern->match, nullptr);
-        if (rc < 0) return false;
-    }
     return true;
 }
 

@@ -228,6 +228,11 @@ TEST_F(LogCatTest, SelectsByTimeTypeAndText)
         {{"--grep", "^alpha", "-i"}, {"Alpha early", "alpha middle"}},
         {{"--grep", "gamma", "--ignore-case"}, {"alpha middle"}},
         {{"--grep", "l(ate|pha)$", "--type", "2"}, {"delta late"}},
+        {{"--grep", "alpha"}, {"alpha middle"}},
+        {{"--grep", "0x000000000000001f"}, {}}, // the thread id is no part of the text
+        {{"-v", "--grep", "alpha"}, {"Alpha early", "beta", "delta late"}},
+        {{"-v", "--grep", "^alpha", "-i"}, {"beta", "delta late"}},
+        {{"--invert-match", "--grep", "a", "--type", "2"}, {}},
         {{"--since", "2026-12-21"}, {}},
     };
     for (const auto& c : cases) {
@@ -265,6 +270,13 @@ TEST_F(LogCatTest, JsonParsesBackWithEveryByteOfTheText)
               "2026-12-20T10:00:00.007+00:00 Tavrin 42 0x000000000000001f 2 "
               "\"quote \\\" backslash \\\\ tab\\t bell \\u0007 esc \\u001b[1m bad \\ufffd\\ufffd utf8 \\u00e9 end\"\n"
               "2026-12-20T10:00:01.000+00:00 Tavrin 1 0x000000000000001f 0 \"two\\nlines\"\n");
+    // Entries the search selects are taken apart for JSON the same way.
+    const ProcessResult found = LogCat({"--json", "--grep", "o\nl", "Tavrin.log"});
+    const ProcessResult excluded = LogCat({"--json", "-v", "--grep", "two", "Tavrin.log"});
+    ASSERT_EQ(found.exitCode + excluded.exitCode, 0) << found.err << excluded.err;
+    const auto newline = r.out.find('\n');
+    EXPECT_EQ(found.out, r.out.substr(newline + 1));
+    EXPECT_EQ(excluded.out, r.out.substr(0, newline + 1));
 }
 
 TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
@@ -302,6 +314,7 @@ TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
         {"no file", "", {}, 2, "no FILE given", ""},
         {"bad time", "", {"--since", "yesterday", "plain.log"}, 2, "bad value for --since", ""},
         {"bad pattern", "", {"--grep", "(", "plain.log"}, 2, "bad --grep pattern", ""},
+        {"exclude without pattern", "", {"-v", "plain.log"}, 2, "-v needs --grep", ""},
         {"half a key", "", {"--key-a", "abcdefgh", "plain.log"}, 2, "--key-a and --key-b go together", ""},
     };
     for (const auto& c : cases) {
@@ -378,7 +391,7 @@ open(sys.argv[1], "wb").write(local + central + end)
 TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
 {
     // About 5.7 MB: read in two pieces and more, with multi-line entries across the piece boundaries.
-    std::string plain, units;
+    std::string plain, units, multi, single; // multi: the entries of several lines
     const auto cipher = SourceCipher();
     for (int n = 0; n < 45000; ++n) {
         char time[32];
@@ -387,6 +400,7 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         const std::string line = Line(time, static_cast<std::uint32_t>(n % 4), text);
         plain += line;
         units += Unit(cipher, line);
+        (n % 97 == 0 ? multi : single) += line;
     }
     WriteFile(Work() / "big.log", "stray first line\n" + plain);
     WriteFile(Work() / "big.units", units);
@@ -399,6 +413,13 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         {{"--type", "0,1,2,3", "big.log"}, plain, 3}, // taken apart entry by entry
         {{"big.units"}, plain, 0},
         {{"--since", "2026-12-20T10:00", "big.units"}, plain, 0},
+        // Searched as raw pieces, printed as found or taken apart; and entry by entry.
+        {{"--grep", "entry", "big.log"}, plain, 3},
+        {{"--grep", "more$", "big.log"}, multi, 3},
+        {{"-v", "--grep", "and more", "big.log"}, single, 3},
+        {{"-v", "--grep", "and more", "--type", "0,1,2,3", "big.log"}, single, 3},
+        {{"--grep", "(?m)^more", "big.log"}, multi, 3},
+        {{"-v", "--grep", "more", "big.units"}, single, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

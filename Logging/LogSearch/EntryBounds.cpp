@@ -1,0 +1,58 @@
+#include "Logging/LogSearch/EntryBounds.h"
+
+#include <cstring>
+
+#include "Logging/LogFiles/LogLine.h"
+
+namespace HVX::Logging::LogSearch {
+
+namespace {
+
+bool StartsEntry(std::string_view block, std::size_t lineStart)
+{
+    return HVX::Logging::LogFiles::IsLineHead(block.substr(lineStart));
+}
+
+std::size_t LineEnd(std::string_view block, std::size_t from)
+{
+    const void* lf = std::memchr(block.data() + from, '\n', block.size() - from);
+    return lf == nullptr ? block.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+}
+
+std::size_t LineStart(std::string_view block, std::size_t at, std::size_t floor)
+{
+    if (at <= floor) return floor;
+    const void* lf = ::memrchr(block.data() + floor, '\n', at - floor);
+    return lf == nullptr ? floor : static_cast<std::size_t>(static_cast<const char*>(lf) - block.data()) + 1;
+}
+
+} // namespace
+
+EntrySpan EntryAround(std::string_view block, std::size_t at, std::size_t floor)
+{
+    std::size_t begin = LineStart(block, at, floor);
+    while (begin > floor && !StartsEntry(block, begin)) begin = LineStart(block, begin - 1, floor);
+    std::size_t end = LineEnd(block, at);
+    while (end < block.size() && !StartsEntry(block, end)) end = LineEnd(block, end);
+    return {begin, end};
+}
+
+std::size_t NextEntryStart(std::string_view block, std::size_t from)
+{
+    if (from >= block.size()) return block.size();
+    if (from > 0 && block[from - 1] != '\n') from = LineEnd(block, from);
+    while (from < block.size() && !StartsEntry(block, from)) from = LineEnd(block, from);
+    return from;
+}
+
+std::string_view EntryText(std::string_view block, EntrySpan entry)
+{
+    const std::string_view lines = block.substr(entry.begin, entry.end - entry.begin);
+    HVX::Logging::LogFiles::LineHead head;
+    if (!HVX::Logging::LogFiles::ParseLineHead(lines, head)) return {};
+    std::size_t textEnd = lines.size();
+    if (textEnd > head.textStart && lines[textEnd - 1] == '\n') --textEnd;
+    return lines.substr(head.textStart, textEnd - head.textStart);
+}
+
+} // namespace HVX::Logging::LogSearch
