@@ -15,9 +15,11 @@
 #include "Logging/LogFiles/ZipMembers.h"
 #include "Logging/LogSearch/EntryBounds.h"
 #include "StringFormat/Common/TerminalSafeText.h"
+#include "Tools/hvx-log-cat/BackgroundWriter.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
+#include "Tools/hvx-log-cat/ParallelEntryFormatter.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 
@@ -37,7 +39,7 @@ constexpr std::size_t kNotLogMessages = 10;
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 // Plain files are searched in pieces large enough to be cut among all cores.
-constexpr std::size_t kSearchPiece = std::size_t{16} << 20;
+constexpr std::size_t kSearchPiece = std::size_t{8} << 20;
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
@@ -74,7 +76,7 @@ private:
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
-    void SearchThrough(Input& input);
+    void BlocksThrough(Input& input);
     void PrintEntriesOf(std::string_view lines, ReadReport& report);
     void PassUnitsThrough(Input& input);
     void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
@@ -94,7 +96,9 @@ private:
     EntryPrinter& m_Printer;
     std::ostream& m_Err;
     std::vector<std::unique_ptr<Input>> m_Merging;
-    std::string m_SearchSource; // the source named in the entries SearchThrough takes apart
+    std::string m_SearchSource; // the source named in the entries BlocksThrough takes apart
+    std::unique_ptr<ParallelEntryFormatter> m_Formatter; // made for the first plain file that needs it
+    std::unique_ptr<BackgroundWriter> m_Writer;          // writes what it formats
     bool m_ReadError = false;
     bool m_Damaged = false;
     bool m_OutputReported = false;
@@ -248,11 +252,11 @@ void Runner::PassUnitsThrough(Input& input)
     Report(input, report);
 }
 
-// A plain file searched as raw pieces: the pattern's search finds the entries it selects (or with
-// -v, those it does not) before any is taken apart; those are printed as they stand, or taken
-// apart for the other selections and forms. Lines before the first entry are reported as in
-// PassThrough.
-void Runner::SearchThrough(Input& input)
+// A plain file read as raw pieces: the pattern's search, if any, finds the entries it selects (or
+// with -v, those it does not) before any is taken apart; those are printed as they stand, or
+// taken apart on all cores for the other selections and forms (serially on a terminal, whose
+// escaping is the printer's). Lines before the first entry are reported as in PassThrough.
+void Runner::BlocksThrough(Input& input)
 {
     InputBytes& file = input.file;
     ReadReport report;
@@ -260,6 +264,7 @@ void Runner::SearchThrough(Input& input)
     std::string error;
     std::vector<EntrySpan> spans;
     const bool raw = m_Printer.PrintsFoundBytes();
+    const bool formatted = !raw && m_Formatter; // written by m_Writer from the formatter's copy
     for (;;) {
         const auto bytes = file.Bytes();
         const auto* chars = reinterpret_cast<const char*>(bytes.data());
@@ -276,33 +281,68 @@ void Runner::SearchThrough(Input& input)
             from = end;
         }
         std::size_t used = from;
+        bool started = false; // the formatter works on the piece (until Finish)
         if (inEntries) {
             used += WholeEntriesPrefix(bytes.subspan(from), FileKind::Plain, file.AtEnd());
             const std::string_view block(chars + from, used - from);
             try {
-                m_Printer.Search()->FindEntries(block, m_Options.invert, spans);
+                if (m_Printer.Search() != nullptr) m_Printer.Search()->FindEntries(block, m_Options.invert, spans);
+                else spans.assign(1, EntrySpan{0, block.size()});
+                if (raw) {
+                    for (const EntrySpan& span : spans) m_Out.PutStable(block.substr(span.begin, span.end - span.begin));
+                } else if (formatted) {
+                    // Formatted while the next piece is read (TakeFront keeps this one in place).
+                    m_Formatter->Start(block, spans, input.source);
+                    started = true;
+                } else {
+                    for (const EntrySpan& span : spans) PrintEntriesOf(block.substr(span.begin, span.end - span.begin), report);
+                }
+            } catch (const std::bad_alloc&) {
+                Message(input.label, "not enough memory to read it");
+                m_ReadError = true;
+                break;
             } catch (const std::exception& e) {
                 Message(input.label, std::string("cannot search: ") + e.what());
                 m_ReadError = true;
                 break;
             }
-            for (const EntrySpan& span : spans) {
-                const std::string_view lines = block.substr(span.begin, span.end - span.begin);
-                if (raw) m_Out.PutStable(lines);
-                else PrintEntriesOf(lines, report);
-            }
         }
-        m_Out.Flush(); // before the piece's bytes go
-        CheckOutput();
-        if (m_Out.Failed()) break;
-        file.Consume(used);
-        if (file.AtEnd() && file.Size() == 0) break;
-        if (file.AtEnd() && used == 0) break; // nothing more will come
-        if (!file.Fill(used == 0 ? std::max(file.Size() * 2, kSearchPiece) : file.Size() + kSearchPiece, error)) {
+        bool more = true;
+        if (formatted) {
+            std::span<const unsigned char> taken;
+            if (!file.TakeFront(used, taken, error)) {
+                Message(input.label, "not enough memory to read it");
+                m_ReadError = true;
+                more = false;
+            }
+        } else {
+            m_Out.Flush(); // before the piece's bytes go
+            CheckOutput();
+            if (m_Out.Failed()) more = false;
+            file.Consume(used);
+        }
+        if (more && file.AtEnd() && (file.Size() == 0 || used == 0)) more = false; // nothing more will come
+        if (more && !file.Fill(used == 0 ? std::max(file.Size() * 2, kSearchPiece) : file.Size() + kSearchPiece, error, used != 0)) {
             Message(input.label, "cannot read: " + error);
             m_ReadError = true;
-            break;
+            more = false;
         }
+        if (started) {
+            try {
+                // Written while the next piece is searched and formatted.
+                m_Writer->Write(m_Formatter->Finish());
+            } catch (const std::bad_alloc&) {
+                Message(input.label, "not enough memory to read it");
+                m_ReadError = true;
+                more = false;
+            }
+            if (m_Writer->Failed()) more = false;
+        }
+        if (!more) break;
+    }
+    if (formatted) {
+        m_Writer->Wait();
+        CheckOutput();
     }
     Report(input, report);
 }
@@ -321,13 +361,17 @@ void Runner::PrintEntriesOf(std::string_view lines, ReadReport& report)
 // Prints a file piece by piece, so that memory stays small whatever its size.
 void Runner::Stream(Input& input)
 {
-    if (input.kind == FileKind::Plain && m_Printer.Search() != nullptr) {
-        m_SearchSource = input.source;
-        SearchThrough(input);
-        return;
-    }
     if (input.kind == FileKind::Plain && m_Printer.PassesBytesThrough()) {
         PassThrough(input);
+        return;
+    }
+    if (input.kind == FileKind::Plain && (m_Printer.Search() != nullptr || !m_Printer.ToTerminal())) {
+        m_SearchSource = input.source;
+        if (!m_Printer.ToTerminal() && !m_Formatter) {
+            m_Formatter = std::make_unique<ParallelEntryFormatter>(m_Printer, m_Options.json);
+            m_Writer = std::make_unique<BackgroundWriter>(m_Out);
+        }
+        BlocksThrough(input);
         return;
     }
     if (input.kind == FileKind::Units && m_Printer.PassesBytesThrough() && !m_Keys.empty()) {

@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -175,12 +176,31 @@ std::string IsoLocalTime(std::int64_t micros)
     return text;
 }
 
+namespace {
+
+// Printable ASCII but the quote and the backslash.
+constexpr auto kStandsAsItIs = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x7f; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
+} // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
+        // Runs of bytes that stand as they are go in whole.
+        std::size_t run = i;
+        while (run < n && kStandsAsItIs[p[run]]) ++run;
+        if (run != i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             switch (c) {
@@ -190,13 +210,9 @@ void AppendJsonString(std::string& out, std::string_view text)
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u00";
-                    out += Hex[c >> 4];
-                    out += Hex[c & 0xF];
-                } else {
-                    out += static_cast<char>(c);
-                }
+                out += "\\u00";
+                out += Hex[c >> 4];
+                out += Hex[c & 0xF];
             }
             ++i;
             continue;
@@ -229,24 +245,9 @@ void AppendJsonString(std::string& out, std::string_view text)
 
 void EntryPrinter::PrintJson(const Entry& entry)
 {
-    std::string& s = m_Scratch;
-    s.clear();
-    s += "{\"time\":\"";
-    s += IsoLocalTime(entry.timeStamp);
-    s += "\",\"source\":\"";
-    AppendJsonString(s, entry.source);
-    s += "\",\"type\":";
-    char digits[24];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.type).ptr);
-    s += ",\"thread\":\"0x";
-    static constexpr char Hex[] = "0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) s += Hex[(entry.thread >> shift) & 0xF];
-    s += "\",\"indent\":";
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.indent).ptr);
-    s += ",\"text\":\"";
-    AppendJsonString(s, entry.text);
-    s += "\"}\n";
-    m_Out.Put(s);
+    m_Scratch.clear();
+    m_Json.Append(m_Scratch, entry);
+    m_Out.Put(m_Scratch);
 }
 
 } // namespace HVX::LogCat

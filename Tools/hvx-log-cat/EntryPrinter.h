@@ -13,6 +13,7 @@
 #include "Logging/LogSearch/ParallelSearch.h"
 #include "Logging/LogSearch/SearchPattern.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
+#include "Tools/hvx-log-cat/JsonFormatter.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
 namespace HVX::LogCat {
@@ -37,6 +38,7 @@ public:
     // Only the pattern selects, and the lines are printed as they stand (not to a terminal): the
     // entries the search finds are printed as raw bytes.
     bool PrintsFoundBytes() const;
+    bool ToTerminal() const { return m_ToTerminal; }
     // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
     bool NeedsLinesOnly() const;
     // As NeedsLinesOnly, and not to a terminal: the output is the input's bytes as they stand.
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<HVX::Logging::LogSearch::ParallelSearch> m_Search;
     std::string m_PatternError;
     std::string m_Scratch;
+    JsonFormatter m_Json;
     std::string m_PrefixOf; // the source whose prefix m_Prefix is
     std::string m_Prefix;
     const std::string m_NoPrefix;
