@@ -38,6 +38,9 @@ constexpr std::size_t kNotLogMessages = 10;
 // Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
+// Merged inputs are read in small pieces and batches: they are all held at once.
+constexpr std::size_t kMergePiece = std::size_t{256} << 10;
+constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
 // Plain files are searched in pieces large enough to be cut among all cores.
 constexpr std::size_t kSearchPiece = std::size_t{8} << 20;
 struct Input {
@@ -111,7 +114,8 @@ void Runner::ReadFile(const std::string& path)
     input->label = path == "-" ? "standard input" : path;
     input->source = SourceNameFor(path);
     std::string error;
-    if (!input->file.Open(path, error) || !input->file.Fill(StreamedEntries::PieceSize, error)) {
+    const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
+    if (!input->file.Open(path, error) || !input->file.Fill(first, error, true)) {
         Message(input->label, "cannot read: " + error);
         m_ReadError = true;
         return;
@@ -502,7 +506,9 @@ void Runner::FinishMerge()
             input->entries = std::move(cursor);
         } else {
             input->entries = std::make_unique<PrefetchedEntries>(
-                std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields), input->source);
+                std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields,
+                                                  std::function<void()>{}, kMergePiece),
+                input->source, kMergeBatch);
         }
         sources.push_back(input->entries.get());
     }
