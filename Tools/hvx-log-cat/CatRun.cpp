@@ -1,5 +1,6 @@
 #include "Tools/hvx-log-cat/CatRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
+#include "Logging/LogFiles/ZipMemberStream.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "Logging/LogSearch/EntryBounds.h"
 #include "StringFormat/Common/TerminalSafeText.h"
@@ -21,6 +23,7 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include "Tools/hvx-log-cat/ParallelEntryFormatter.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
+#include "Tools/hvx-log-cat/Spooling.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 
 #ifndef HVX_VERSION
@@ -41,20 +44,16 @@ constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 // Merged inputs are read in small pieces and batches: they are all held at once.
 constexpr std::size_t kMergePiece = std::size_t{256} << 10;
 constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
+constexpr std::size_t kMergeInputsMax = 1000;
 // Plain files are searched in pieces large enough to be cut among all cores.
 constexpr std::size_t kSearchPiece = std::size_t{8} << 20;
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
     FileKind kind = FileKind::Unknown;
-    InputBytes file;                    // a whole input file
-    std::vector<unsigned char> member;  // or an archive member
-    bool fromMember = false;
-    std::unique_ptr<EntrySource> entries; // when merging
-    std::span<const unsigned char> Bytes() const
-    {
-        return fromMember ? std::span<const unsigned char>(member) : file.Bytes();
-    }
+    std::unique_ptr<ZipMemberStream> member; // an archive member's stream, read through file
+    InputBytes file;                         // the input's bytes, a piece at a time
+    std::unique_ptr<EntrySource> entries;    // when merging
 };
 
 class Runner {
@@ -75,7 +74,10 @@ public:
 
 private:
     void Message(const std::string& label, const std::string& text) { m_Err << "hvx-log-cat: " << label << ": " << text << '\n'; }
-    void ReadArchive(Input& archive);
+    void ReadArchive(Input& archive, const std::string& path);
+    // The archive of input (path): opened in place when it is a regular file, else spooled to an
+    // unnamed temporary file first. Null, reported, when it cannot be.
+    std::unique_ptr<ZipMembers> OpenArchive(Input& input, const std::string& path);
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
@@ -83,7 +85,6 @@ private:
     void PrintEntriesOf(std::string_view lines, ReadReport& report);
     void PassUnitsThrough(Input& input);
     void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
-    void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
     void CheckOutput()
     {
@@ -98,6 +99,7 @@ private:
     OutputWriter& m_Out;
     EntryPrinter& m_Printer;
     std::ostream& m_Err;
+    std::vector<std::unique_ptr<ZipMembers>> m_Archives; // their members are merged; outlive them
     std::vector<std::unique_ptr<Input>> m_Merging;
     std::string m_SearchSource; // the source named in the entries BlocksThrough takes apart
     std::unique_ptr<ParallelEntryFormatter> m_Formatter; // made for the first plain file that needs it
@@ -105,6 +107,7 @@ private:
     bool m_ReadError = false;
     bool m_Damaged = false;
     bool m_OutputReported = false;
+    bool m_MergeCapReported = false;
 };
 
 void Runner::ReadFile(const std::string& path)
@@ -136,12 +139,32 @@ void Runner::ReadFile(const std::string& path)
         else Stream(*input);
         return;
     }
-    if (!input->file.FillAll(error)) {
-        Message(input->label, "cannot read: " + error);
+    ReadArchive(*input, path);
+}
+
+std::unique_ptr<ZipMembers> Runner::OpenArchive(Input& input, const std::string& path)
+{
+    struct stat st {};
+    if (path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        auto zip = std::make_unique<ZipMembers>(-1, path);
+        if (zip->IsOpen()) return zip;
+        Message(input.label, "not a readable zip archive: " + zip->Error());
         m_ReadError = true;
-        return;
+        return nullptr;
     }
-    ReadArchive(*input);
+    // A stream: its directory is at its end, so it is kept on disk (not in memory) first.
+    std::string error;
+    const int fd = SpoolToTemporaryFile(input.file, error);
+    if (fd < 0) {
+        Message(input.label, error);
+        m_ReadError = true;
+        return nullptr;
+    }
+    auto zip = std::make_unique<ZipMembers>(fd, "");
+    if (zip->IsOpen()) return zip;
+    Message(input.label, "not a readable zip archive: " + zip->Error());
+    m_ReadError = true;
+    return nullptr;
 }
 
 // A plain file printed whole and as it stands: after its first entry's head every line belongs to
@@ -408,31 +431,37 @@ void Runner::ReportStreamed(const Input& input, const PrefetchedEntries& entries
     Report(input, streamed.Report());
 }
 
-void Runner::ReadArchive(Input& archive)
+void Runner::ReadArchive(Input& archive, const std::string& path)
 {
-    const ZipMembers zip(archive.file.Bytes());
-    if (!zip.IsOpen()) {
-        Message(archive.label, "not a readable zip archive: " + zip.Error());
-        m_ReadError = true;
-        return;
-    }
+    std::unique_ptr<ZipMembers> zip = OpenArchive(archive, path);
+    if (!zip) return;
     std::size_t notLogs = 0;
-    for (std::uint64_t i = 0; i < zip.Count() && !m_Out.Failed(); ++i) {
-        const ZipMembers::Member member = zip.Stat(i);
+    for (std::uint64_t i = 0; i < zip->Count() && !m_Out.Failed(); ++i) {
+        const ZipMembers::Member member = zip->Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         auto input = std::make_unique<Input>();
         // The name comes from the archive: shown with its control characters made visible.
         input->label = archive.label + ":" + HVX::StringFormat::TerminalSafeText(member.name);
         input->source = SourceNameFor(member.name);
-        input->fromMember = true;
         std::string error;
-        if (!zip.Read(i, input->member, error)) {
+        input->member = zip->OpenStream(i, error);
+        if (!input->member) {
             Message(input->label, "cannot read member: " + error);
             m_ReadError = true;
             continue;
         }
-        if (input->member.empty()) continue; // an empty log
-        input->kind = RecogniseKind(input->member);
+        // Streamed: only what is worked on is held, whatever the member's size.
+        input->file.OpenReader([stream = input->member.get()](unsigned char* into, std::size_t size, std::string& failure) {
+            return stream->Read(into, size, failure);
+        });
+        const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
+        if (!input->file.Fill(first, error, true)) {
+            Message(input->label, "cannot read member: " + error);
+            m_ReadError = true;
+            continue;
+        }
+        if (input->file.Size() == 0) continue; // an empty log
+        input->kind = RecogniseKind(input->file.Bytes());
         if (input->kind == FileKind::Unknown || input->kind == FileKind::Zip) {
             if (notLogs++ < kNotLogMessages) Message(input->label, "not a log, skipped");
             m_ReadError = true;
@@ -442,27 +471,25 @@ void Runner::ReadArchive(Input& archive)
     }
     if (notLogs > kNotLogMessages)
         Message(archive.label, std::to_string(notLogs - kNotLogMessages) + " more members are not logs, skipped");
+    if (m_Options.merge) m_Archives.push_back(std::move(zip));
 }
 
 void Runner::Take(std::unique_ptr<Input> input)
 {
-    if (m_Options.merge) {
-        m_Merging.push_back(std::move(input));
+    if (!m_Options.merge) {
+        Stream(*input);
         return;
     }
-    Print(*input);
-}
-
-void Runner::Print(Input& input)
-{
-    EntryCursor cursor(input.Bytes(), input.kind, input.source, m_Keys);
-    const bool stable = input.kind == FileKind::Plain;
-    Entry entry;
-    while (cursor.Next(entry) && !m_Out.Failed())
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
-    m_Out.Flush(); // before the input's bytes go
-    CheckOutput();
-    Report(input, cursor.Report());
+    if (m_Merging.size() == kMergeInputsMax) {
+        // Each input merged holds its window at once; beyond this many that is too much.
+        if (!m_MergeCapReported)
+            Message(input->label, "more than " + std::to_string(kMergeInputsMax) +
+                                      " inputs to merge at once: it and the inputs after it are left out (merge fewer at a time)");
+        m_MergeCapReported = true;
+        m_ReadError = true;
+        return;
+    }
+    m_Merging.push_back(std::move(input));
 }
 
 void Runner::Report(const Input& input, const ReadReport& report)
@@ -500,16 +527,10 @@ void Runner::FinishMerge()
     std::vector<EntrySource*> sources;
     const auto fields = m_Printer.NeedsTimeOnly() ? EntryCursor::Fields::TimeOnly : EntryCursor::Fields::All;
     for (const auto& input : m_Merging) {
-        if (input->fromMember) {
-            auto cursor = std::make_unique<EntryCursor>(input->Bytes(), input->kind, input->source, m_Keys);
-            cursor->SetFields(fields);
-            input->entries = std::move(cursor);
-        } else {
-            input->entries = std::make_unique<PrefetchedEntries>(
-                std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields,
-                                                  std::function<void()>{}, kMergePiece),
-                input->source, kMergeBatch);
-        }
+        input->entries = std::make_unique<PrefetchedEntries>(
+            std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields,
+                                              std::function<void()>{}, kMergePiece),
+            input->source, kMergeBatch);
         sources.push_back(input->entries.get());
     }
     EntryMerger merger = EntryMerger::OfSources(sources);
@@ -520,13 +541,7 @@ void Runner::FinishMerge()
     m_Out.Flush();
     CheckOutput();
     if (m_Out.Failed()) return; // the reading stops with the output
-    for (const auto& input : m_Merging) {
-        if (input->fromMember) {
-            Report(*input, static_cast<const EntryCursor&>(*input->entries).Report());
-            continue;
-        }
-        ReportStreamed(*input, static_cast<const PrefetchedEntries&>(*input->entries));
-    }
+    for (const auto& input : m_Merging) ReportStreamed(*input, static_cast<const PrefetchedEntries&>(*input->entries));
 }
 
 } // namespace

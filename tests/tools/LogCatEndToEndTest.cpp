@@ -348,6 +348,18 @@ TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, log);
     EXPECT_NE(r.err.find("many.zip: 1490 more members are not logs, skipped"), std::string::npos) << r.err.substr(0, 2000);
+    // The same archive as a stream (kept in a temporary file, as its directory is at its end),
+    // printed and merged.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{"--merge", "-"}}) {
+        const ProcessResult piped = LogCat(args, ReadFile(Work() / "many.zip"));
+        EXPECT_EQ(piped.exitCode, 1);
+        EXPECT_EQ(piped.out, args.size() == 1 ? log : "Tavrin " + log);
+        EXPECT_NE(piped.err.find("standard input: 1490 more members are not logs, skipped"), std::string::npos)
+            << piped.err.substr(0, 2000);
+    }
+    const ProcessResult notZip = LogCat({"--format", "zip", "-"}, log);
+    EXPECT_EQ(notZip.exitCode, 1);
+    EXPECT_NE(notZip.err.find("standard input: not a readable zip archive"), std::string::npos) << notZip.err;
 
     // A member whose sizes claim far more than it holds: refused by the check of the data, not
     // followed into a huge allocation.
@@ -429,6 +441,17 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         if (c.status == 3) {
             EXPECT_NE(r.err.find("no log lines: 1, the first at byte offset 0"), std::string::npos) << r.err;
         }
+    }
+    // The same files as members of an archive, streamed a piece at a time.
+    ASSERT_EQ(RunProcess({"/usr/bin/zip", {"-q", "big.zip", "big.log", "big.units"}, {}, "", Work().string()}).exitCode, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"big.zip"}, {"--type", "0,1,2,3", "big.zip"},
+                                                 {"--grep", "more$", "big.zip"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProcessResult r = LogCat(args);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const std::string& one = args.size() == 1 || args[0] == "--type" ? plain : multi;
+        EXPECT_TRUE(r.out == one + one) << r.out.size() << " bytes instead of " << 2 * one.size();
+        EXPECT_NE(r.err.find("big.zip:big.log: lines before the first entry"), std::string::npos) << r.err;
     }
     const ProcessResult merged = LogCat({"--merge", "big.units", "big.log"});
     EXPECT_EQ(merged.exitCode, 3);
