@@ -45,6 +45,39 @@ std::size_t NextEntryStart(std::string_view block, std::size_t from)
     return from;
 }
 
+std::size_t RestOfCutEntry(std::string_view bytes, bool atLineStart, bool atEnd, bool& found)
+{
+    // A head shows within its first few thousand bytes; a longer line is judged as it stands.
+    constexpr std::size_t kHeadJudged = 4096;
+    found = false;
+    if (atEnd) {
+        found = true; // nothing else comes: drop up to the next entry, or all
+        if (atLineStart && StartsEntry(bytes, 0)) return 0;
+        return bytes.empty() ? 0 : NextEntryStart(bytes, 1);
+    }
+    const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
+    if (lf == nullptr) {
+        if (!atLineStart) return bytes.size();
+        if (bytes.size() < kHeadJudged) return 0; // not known yet
+        found = StartsEntry(bytes, 0);
+        return found ? 0 : bytes.size();
+    }
+    const std::size_t whole = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+    if (atLineStart && StartsEntry(bytes.substr(0, whole), 0)) {
+        found = true;
+        return 0;
+    }
+    // Only whole lines are judged here: a head may be cut by the end of what is held.
+    const std::size_t next = NextEntryStart(bytes.substr(0, whole), 1);
+    if (next < whole) {
+        found = true;
+        return next;
+    }
+    if (bytes.size() - whole < kHeadJudged) return whole;
+    found = StartsEntry(bytes, whole);
+    return found ? whole : bytes.size();
+}
+
 std::string_view EntryText(std::string_view block, EntrySpan entry)
 {
     const std::string_view lines = block.substr(entry.begin, entry.end - entry.begin);

@@ -23,6 +23,12 @@ EntrySpan EntryAround(std::string_view block, std::size_t at, std::size_t floor)
 // The start of the first entry that starts at or after from (any offset), or block.size().
 std::size_t NextEntryStart(std::string_view block, std::size_t from);
 
+// After an entry was cut short (too long to hold), the bytes that followed the cut: how many of
+// them still belong to that entry and are to be dropped. found tells whether the next entry's
+// start was seen; if not (more must be read), a last line that may be a head cut by the end of
+// bytes is kept. atLineStart: the cut fell right after a line feed. atEnd: nothing follows bytes.
+std::size_t RestOfCutEntry(std::string_view bytes, bool atLineStart, bool atEnd, bool& found);
+
 // The entry's text as the file reader gives it: after the head and its indentation, the further
 // lines joined by their line feeds, the last line feed left out.
 std::string_view EntryText(std::string_view block, EntrySpan entry);

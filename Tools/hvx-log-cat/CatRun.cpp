@@ -45,6 +45,10 @@ constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 constexpr std::size_t kMergePiece = std::size_t{256} << 10;
 constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
 constexpr std::size_t kMergeInputsMax = 1000;
+// No input holds more than this at a time; a plain entry longer than that is cut to its first
+// kEntryLimit bytes (the rest is dropped and reported).
+constexpr std::uint64_t kHeldLimit = std::uint64_t{64} << 20;
+constexpr std::size_t kEntryLimit = std::size_t{63} << 20;
 // Plain files are searched in pieces large enough to be cut among all cores.
 constexpr std::size_t kSearchPiece = std::size_t{8} << 20;
 struct Input {
@@ -73,7 +77,23 @@ public:
     }
 
 private:
+    // A read that failed; running out of memory is told as such.
+    void ReadFailed(const std::string& label, const char* what, const std::string& error)
+    {
+        if (error == InputBytes::kNoMemory) NoMemory(label);
+        else Message(label, what + error);
+        m_ReadError = true;
+    }
     void Message(const std::string& label, const std::string& text) { m_Err << "hvx-log-cat: " << label << ": " << text << '\n'; }
+
+public:
+    void NoMemory(const std::string& label)
+    {
+        m_Err << "hvx-log-cat: not enough memory to read " << label << '\n';
+        m_ReadError = true;
+    }
+
+private:
     void ReadArchive(Input& archive, const std::string& path);
     // The archive of input (path): opened in place when it is a regular file, else spooled to an
     // unnamed temporary file first. Null, reported, when it cannot be.
@@ -118,8 +138,8 @@ void Runner::ReadFile(const std::string& path)
     input->source = SourceNameFor(path);
     std::string error;
     const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
-    if (!input->file.Open(path, error) || !input->file.Fill(first, error, true)) {
-        Message(input->label, "cannot read: " + error);
+    if (!input->file.Open(path, error, kHeldLimit) || !input->file.Fill(first, error, true)) {
+        ReadFailed(input->label, "cannot read: ", error);
         m_ReadError = true;
         return;
     }
@@ -175,13 +195,30 @@ void Runner::PassThrough(Input& input)
     InputBytes& file = input.file;
     ReadReport report;
     bool inEntries = false;
+    bool inLongLine = false; // dropping the rest of a line before the first entry too long to hold
     std::string error;
     for (;;) {
         const auto bytes = file.Bytes();
         const auto* chars = reinterpret_cast<const char*>(bytes.data());
         std::size_t from = 0;
-        while (!inEntries && from < bytes.size()) {
+        if (inLongLine) {
+            const void* lf = std::memchr(chars, '\n', bytes.size());
+            from = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
+            inLongLine = lf == nullptr;
+        }
+        while (!inEntries && !inLongLine && from < bytes.size()) {
             const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
+            if (lf == nullptr && !file.AtEnd() && bytes.size() - from >= kEntryLimit) {
+                // A line too long to hold: judged by its start.
+                if (IsLineHead(std::string_view(chars + from, bytes.size() - from))) {
+                    inEntries = true;
+                    break;
+                }
+                if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+                from = bytes.size();
+                inLongLine = true;
+                break;
+            }
             if (lf == nullptr && !file.AtEnd()) break; // the line goes on in the next piece
             const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
             if (IsLineHead(std::string_view(chars + from, end - from))) {
@@ -199,8 +236,10 @@ void Runner::PassThrough(Input& input)
         file.Consume(used);
         if (file.AtEnd() && file.Size() == 0) break;
         if (file.AtEnd() && used == 0) break; // nothing more will come
-        if (!file.Fill(used == 0 ? std::max(file.Size() * 2, StreamedEntries::PieceSize) : file.Size() + StreamedEntries::PieceSize, error)) {
-            Message(input.label, "cannot read: " + error);
+        const std::size_t want = used == 0 ? std::min<std::size_t>(std::max(file.Size() * 2, StreamedEntries::PieceSize), kHeldLimit)
+                                           : file.Size() + StreamedEntries::PieceSize;
+        if (!file.Fill(want, error)) {
+            ReadFailed(input.label, "cannot read: ", error);
             m_ReadError = true;
             break;
         }
@@ -273,7 +312,7 @@ void Runner::PassUnitsThrough(Input& input)
         if (!readError.empty()) last = true;
     }
     if (!readError.empty()) {
-        Message(input.label, "cannot read: " + readError);
+        ReadFailed(input.label, "cannot read: ", readError);
         m_ReadError = true;
     }
     Report(input, report);
@@ -292,13 +331,41 @@ void Runner::BlocksThrough(Input& input)
     std::vector<EntrySpan> spans;
     const bool raw = m_Printer.PrintsFoundBytes();
     const bool formatted = !raw && m_Formatter; // written by m_Writer from the formatter's copy
+    // Dropping the rest of an entry (or of a line before the first) too long to hold.
+    bool cutting = false;
+    bool cutAtLineStart = false;
+    std::uint64_t cutEntries = 0, firstCut = 0;
     for (;;) {
         const auto bytes = file.Bytes();
         const auto* chars = reinterpret_cast<const char*>(bytes.data());
         std::size_t from = 0;
-        while (!inEntries && from < bytes.size()) {
+        bool skip = false; // nothing in this piece to print
+        if (cutting) {
+            bool found = false;
+            from = HVX::Logging::LogSearch::RestOfCutEntry(std::string_view(chars, bytes.size()), cutAtLineStart, file.AtEnd(), found);
+            if (found) {
+                cutting = false;
+            } else {
+                if (from > 0) cutAtLineStart = chars[from - 1] == '\n';
+                skip = true;
+            }
+        }
+        while (!skip && !inEntries && from < bytes.size()) {
             const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
-            if (lf == nullptr && !file.AtEnd()) break; // the line goes on in the next piece
+            if (lf == nullptr && !file.AtEnd()) {
+                // The line goes on in the next piece; one too long to hold is judged as it stands.
+                if (bytes.size() - from < kEntryLimit) break;
+                if (IsLineHead(std::string_view(chars + from, bytes.size() - from))) {
+                    inEntries = true;
+                    break;
+                }
+                if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+                from = bytes.size();
+                cutting = true;
+                cutAtLineStart = false;
+                skip = true;
+                break;
+            }
             const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
             if (IsLineHead(std::string_view(chars + from, end - from))) {
                 inEntries = true;
@@ -309,14 +376,24 @@ void Runner::BlocksThrough(Input& input)
         }
         std::size_t used = from;
         bool started = false; // the formatter works on the piece (until Finish)
-        if (inEntries) {
+        bool cutHere = false; // the piece ends in an entry cut short
+        if (!skip && inEntries) {
             used += WholeEntriesPrefix(bytes.subspan(from), FileKind::Plain, file.AtEnd());
+            if (used == from && !file.AtEnd() && bytes.size() - from >= kEntryLimit) {
+                // One entry longer than may be held: its first part stands for it.
+                used = from + kEntryLimit;
+                if (cutEntries++ == 0) firstCut = file.Consumed() + from;
+                cutting = true;
+                cutAtLineStart = chars[used - 1] == '\n';
+                cutHere = true;
+            }
             const std::string_view block(chars + from, used - from);
             try {
                 if (m_Printer.Search() != nullptr) m_Printer.Search()->FindEntries(block, m_Options.invert, spans);
                 else spans.assign(1, EntrySpan{0, block.size()});
                 if (raw) {
                     for (const EntrySpan& span : spans) m_Out.PutStable(block.substr(span.begin, span.end - span.begin));
+                    if (cutHere && !spans.empty() && block.back() != '\n') m_Out.Put("\n");
                 } else if (formatted) {
                     // Formatted while the next piece is read (TakeFront keeps this one in place).
                     m_Formatter->Start(block, spans, input.source);
@@ -325,7 +402,7 @@ void Runner::BlocksThrough(Input& input)
                     for (const EntrySpan& span : spans) PrintEntriesOf(block.substr(span.begin, span.end - span.begin), report);
                 }
             } catch (const std::bad_alloc&) {
-                Message(input.label, "not enough memory to read it");
+                NoMemory(input.label);
                 m_ReadError = true;
                 break;
             } catch (const std::exception& e) {
@@ -338,7 +415,7 @@ void Runner::BlocksThrough(Input& input)
         if (formatted) {
             std::span<const unsigned char> taken;
             if (!file.TakeFront(used, taken, error)) {
-                Message(input.label, "not enough memory to read it");
+                NoMemory(input.label);
                 m_ReadError = true;
                 more = false;
             }
@@ -349,17 +426,25 @@ void Runner::BlocksThrough(Input& input)
             file.Consume(used);
         }
         if (more && file.AtEnd() && (file.Size() == 0 || used == 0)) more = false; // nothing more will come
-        if (more && !file.Fill(used == 0 ? std::max(file.Size() * 2, kSearchPiece) : file.Size() + kSearchPiece, error, used != 0)) {
-            Message(input.label, "cannot read: " + error);
+        const std::size_t want = used == 0 ? std::min<std::size_t>(std::max(file.Size() * 2, kSearchPiece), kHeldLimit)
+                                           : file.Size() + kSearchPiece;
+        if (more && !file.Fill(want, error, used != 0)) {
+            ReadFailed(input.label, "cannot read: ", error);
             m_ReadError = true;
             more = false;
         }
         if (started) {
             try {
+                std::vector<std::string>& out = m_Formatter->Finish();
+                if (cutHere) {
+                    // The entry cut short ends its line all the same.
+                    const auto last = std::find_if(out.rbegin(), out.rend(), [](const std::string& s) { return !s.empty(); });
+                    if (last != out.rend() && last->back() != '\n') *last += '\n';
+                }
                 // Written while the next piece is searched and formatted.
-                m_Writer->Write(m_Formatter->Finish());
+                m_Writer->Write(out);
             } catch (const std::bad_alloc&) {
-                Message(input.label, "not enough memory to read it");
+                NoMemory(input.label);
                 m_ReadError = true;
                 more = false;
             }
@@ -370,6 +455,12 @@ void Runner::BlocksThrough(Input& input)
     if (formatted) {
         m_Writer->Wait();
         CheckOutput();
+    }
+    if (cutEntries > 0) {
+        Message(input.label, std::to_string(cutEntries) + (cutEntries == 1 ? " entry is" : " entries are") + " longer than " +
+                                 std::to_string(kEntryLimit >> 20) + " MiB, the first at byte offset " + std::to_string(firstCut) +
+                                 ": only the first " + std::to_string(kEntryLimit >> 20) + " MiB of each are read");
+        m_Damaged = true;
     }
     Report(input, report);
 }
@@ -419,15 +510,9 @@ void Runner::Stream(Input& input)
 
 void Runner::ReportStreamed(const Input& input, const PrefetchedEntries& entries)
 {
-    if (!entries.Failure().empty()) {
-        Message(input.label, "cannot read: " + entries.Failure());
-        m_ReadError = true;
-    }
+    if (!entries.Failure().empty()) ReadFailed(input.label, "cannot read: ", entries.Failure());
     const auto& streamed = static_cast<const StreamedEntries&>(entries.Inner());
-    if (!streamed.ReadError().empty()) {
-        Message(input.label, "cannot read: " + streamed.ReadError());
-        m_ReadError = true;
-    }
+    if (!streamed.ReadError().empty()) ReadFailed(input.label, "cannot read: ", streamed.ReadError());
     Report(input, streamed.Report());
 }
 
@@ -446,17 +531,17 @@ void Runner::ReadArchive(Input& archive, const std::string& path)
         std::string error;
         input->member = zip->OpenStream(i, error);
         if (!input->member) {
-            Message(input->label, "cannot read member: " + error);
+            ReadFailed(input->label, "cannot read member: ", error);
             m_ReadError = true;
             continue;
         }
         // Streamed: only what is worked on is held, whatever the member's size.
         input->file.OpenReader([stream = input->member.get()](unsigned char* into, std::size_t size, std::string& failure) {
             return stream->Read(into, size, failure);
-        });
+        }, kHeldLimit);
         const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
         if (!input->file.Fill(first, error, true)) {
-            Message(input->label, "cannot read member: " + error);
+            ReadFailed(input->label, "cannot read member: ", error);
             m_ReadError = true;
             continue;
         }
@@ -593,8 +678,19 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
         return 2;
     }
     Runner runner(options, std::move(keys), out, printer, err);
-    for (const auto& file : options.files) runner.ReadFile(file);
-    runner.FinishMerge();
+    // Memory is bounded per input; what still runs out is told, not left to abort.
+    for (const auto& file : options.files) {
+        try {
+            runner.ReadFile(file);
+        } catch (const std::bad_alloc&) {
+            runner.NoMemory(file == "-" ? "standard input" : file);
+        }
+    }
+    try {
+        runner.FinishMerge();
+    } catch (const std::bad_alloc&) {
+        runner.NoMemory("the inputs to merge");
+    }
     return runner.Status();
 }
 

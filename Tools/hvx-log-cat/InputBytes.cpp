@@ -75,7 +75,7 @@ bool InputBytes::Fill(std::size_t want, std::string& error, bool atMost)
             }
             const std::size_t grown = std::max(kMinimumRead, m_Capacity * 2);
             if (!Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, m_Limit + 1)))) {
-                error = "out of memory";
+                error = kNoMemory;
                 return false;
             }
         }
@@ -121,7 +121,7 @@ bool InputBytes::TakeFront(std::size_t n, std::span<const unsigned char>& taken,
     if (spareCapacity < rest) {
         auto* grown = static_cast<unsigned char*>(std::realloc(spare.get(), rest));
         if (grown == nullptr) {
-            error = "out of memory";
+            error = kNoMemory;
             return false;
         }
         (void)spare.release();
@@ -149,7 +149,7 @@ bool InputBytes::Load(const std::string& path, std::string& error, std::uint64_t
             return false;
         }
         if (!Reserve(static_cast<std::size_t>(st.st_size) + 1)) {
-            error = "out of memory";
+            error = kNoMemory;
             return false;
         }
     }

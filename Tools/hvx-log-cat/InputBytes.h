@@ -16,6 +16,9 @@ class InputBytes {
 public:
     static constexpr std::uint64_t DefaultLimit = std::uint64_t{4} << 30; // 4 GiB
 
+    // The error text when memory runs out.
+    static constexpr const char* kNoMemory = "not enough memory";
+
     InputBytes() = default;
     ~InputBytes();
     InputBytes(const InputBytes&) = delete;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+
+#include "Tools/hvx-log-cat/InputBytes.h"
 #include <system_error>
 
 namespace HVX::LogCat {
@@ -71,6 +74,9 @@ void PrefetchedEntries::Produce()
                                        : std::string_view(copy.lines.data() + (e.text.data() - e.lines.data()), e.text.size());
             batch->entries.push_back(copy);
         }
+    } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> hold(m_Mutex);
+        m_Failure = InputBytes::kNoMemory;
     } catch (const std::exception& error) {
         std::lock_guard<std::mutex> hold(m_Mutex);
         m_Failure = error.what();

@@ -524,3 +524,49 @@ TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_TRUE(piped.out == lines) << piped.out.size() << " bytes instead of " << lines.size();
 }
+
+TEST_F(LogCatTest, LinesLongerThanMayBeHeldAreCutOrPassedAndReported)
+{
+    // 70 MB in one line, more than an input may hold at a time (64 MiB): inside an entry, and
+    // before the first entry.
+    const std::string huge(70u << 20, 'x');
+    const std::string first = Line("2026/12/20 10:00:00.000", 1, "long " + huge + " tail");
+    const std::string next = Line("2026/12/20 10:00:01.000", 2, "next entry");
+    WriteFile(Work() / "long.log", first + next);
+    WriteFile(Work() / "stray.log", huge + "\n" + next);
+    const std::string cut = first.substr(0, 63u << 20) + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"long.log"}, first + next, 0, ""}, // as it stands: passed through, never held
+        {{"--grep", "next", "long.log"}, next, 3, "long.log: 1 entry is longer than 63 MiB, the first at byte offset 0"},
+        {{"-v", "--grep", "next", "long.log"}, cut, 3, "only the first 63 MiB of each are read"},
+        {{"--type", "1,2", "long.log"}, cut + next, 3, "1 entry is longer than 63 MiB"},
+        // Merging needs each input's next entry whole: that one cannot be.
+        {{"--merge", "long.log"}, "", 1, "long.log: cannot read: more than 67108864 bytes at once"},
+        {{"stray.log"}, "", 1, "stray.log: not a log file"}, // recognised by its first lines
+        {{"--format", "plain", "stray.log"}, next, 3, "stray.log: lines before the first entry that are no log lines: 1, the first at byte offset 0"},
+        {{"--format", "plain", "--grep", "entry", "stray.log"}, next, 3, "no log lines: 1, the first at byte offset 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProcessResult r = LogCat(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes instead of " << c.out.size();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // they reserve far more address space
+    // With too little memory for the entry's part, the reading says so and exits 1 (never aborts).
+    for (const char* args : {"--type 1,2 long.log", "--json long.log"}) {
+        SCOPED_TRACE(args);
+        const ProcessResult r = RunProcess({"/bin/sh", {"-c", std::string("ulimit -v 100000; exec \"$0\" ") + args, LOGCAT_BINARY},
+                                            Environment(), "", Work().string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("hvx-log-cat: not enough memory to read long.log"), std::string::npos) << r.err;
+    }
+#endif
+}
