@@ -49,11 +49,12 @@ std::size_t RestOfCutEntry(std::string_view bytes, bool atLineStart, bool atEnd,
 {
     // A head shows within its first few thousand bytes; a longer line is judged as it stands.
     constexpr std::size_t kHeadJudged = 4096;
-    found = false;
+    found = atEnd;
+    if (bytes.empty()) return 0;
     if (atEnd) {
-        found = true; // nothing else comes: drop up to the next entry, or all
+        // Nothing else comes: drop up to the next entry, or all.
         if (atLineStart && StartsEntry(bytes, 0)) return 0;
-        return bytes.empty() ? 0 : NextEntryStart(bytes, 1);
+        return NextEntryStart(bytes, 1);
     }
     const void* lf = ::memrchr(bytes.data(), '\n', bytes.size());
     if (lf == nullptr) {
