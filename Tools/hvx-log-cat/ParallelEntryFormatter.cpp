@@ -32,6 +32,10 @@ void ParallelEntryFormatter::FormatPart(std::string_view block, std::size_t part
 {
     std::string& out = m_Out[part];
     out.clear();
+    // Room for what the part will likely come to, so that it is not copied as it grows.
+    std::size_t bytes = 0;
+    for (const EntrySpan& span : m_Parts[part]) bytes += span.end - span.begin;
+    out.reserve(m_Json ? bytes + bytes / 2 + 4096 : bytes);
     for (const EntrySpan& span : m_Parts[part]) {
         const std::string_view lines = block.substr(span.begin, span.end - span.begin);
         EntryCursor cursor({reinterpret_cast<const unsigned char*>(lines.data()), lines.size()}, FileKind::Plain, source);
