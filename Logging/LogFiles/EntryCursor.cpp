@@ -83,6 +83,7 @@ bool EntryCursor::NextPlain(Entry& entry)
         ++m_Report.entries;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -90,6 +91,7 @@ bool EntryCursor::NextPlain(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
@@ -213,6 +215,7 @@ bool EntryCursor::NextUnit(Entry& entry)
         entry.source = *m_Source;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -223,6 +226,7 @@ bool EntryCursor::NextUnit(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;

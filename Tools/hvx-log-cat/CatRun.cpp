@@ -10,6 +10,7 @@
 
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMembers.h"
@@ -42,6 +43,7 @@ struct Input {
     std::vector<unsigned char> member;  // or an archive member
     bool fromMember = false;
     std::unique_ptr<EntrySource> entries; // when merging
+    std::unique_ptr<RepeatedHourResolver> resolved; // over entries
     std::span<const unsigned char> Bytes() const
     {
         return fromMember ? std::span<const unsigned char>(member) : file.Bytes();
@@ -255,8 +257,9 @@ void Runner::Stream(Input& input)
     const auto fields = m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All;
     PrefetchedEntries entries(std::make_unique<StreamedEntries>(input.file, input.kind, input.source, m_Keys, fields),
                               input.source);
+    RepeatedHourResolver resolved(entries);
     Entry entry;
-    while (!m_Out.Failed() && entries.Next(entry))
+    while (!m_Out.Failed() && resolved.Next(entry))
         if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
     m_Out.Flush();
     CheckOutput();
@@ -327,9 +330,10 @@ void Runner::Print(Input& input)
 {
     EntryCursor cursor(input.Bytes(), input.kind, input.source, m_Keys);
     const bool stable = input.kind == FileKind::Plain;
+    RepeatedHourResolver resolved(cursor);
     Entry entry;
-    while (cursor.Next(entry) && !m_Out.Failed())
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
+    while (resolved.Next(entry) && !m_Out.Failed())
+        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable && !resolved.LastWasCopy());
     m_Out.Flush(); // before the input's bytes go
     CheckOutput();
     Report(input, cursor.Report());
@@ -378,7 +382,8 @@ void Runner::FinishMerge()
             input->entries = std::make_unique<PrefetchedEntries>(
                 std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields), input->source);
         }
-        sources.push_back(input->entries.get());
+        input->resolved = std::make_unique<RepeatedHourResolver>(*input->entries);
+        sources.push_back(input->resolved.get());
     }
     EntryMerger merger = EntryMerger::OfSources(sources);
     Entry entry;
