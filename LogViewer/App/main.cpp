@@ -1,6 +1,7 @@
 #include "LogViewer/App/AppDelegate.h"
 #include "LogViewer/App/CommandLine.h"
 #include "LogViewer/App/ProductLogSources.h"
+#include "LogViewer/App/Translations.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -94,6 +96,8 @@ int main(int argc, char** argv)
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
+    const HVX::LogViewer::Translations translations; // the system's language
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hvx-log-viewer"), QIcon(QStringLiteral(":/icons/hvx-log-viewer.svg"))));
     const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
