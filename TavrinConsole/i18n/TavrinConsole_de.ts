@@ -5,147 +5,147 @@
     <name>ZeraWindow</name>
     <message>
         <source>TavrinConsole</source>
-        <translation type="unfinished"></translation>
+        <translation>TavrinConsole</translation>
     </message>
     <message>
         <source>Scanner</source>
-        <translation type="unfinished"></translation>
+        <translation>Scanner</translation>
     </message>
     <message>
         <source>S&amp;tate</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Zustand</translation>
     </message>
     <message>
         <source>State</source>
-        <translation type="unfinished"></translation>
+        <translation>Zustand</translation>
     </message>
     <message>
         <source>Start Up</source>
-        <translation type="unfinished"></translation>
+        <translation>Starten</translation>
     </message>
     <message>
         <source>Shut Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Herunterfahren</translation>
     </message>
     <message>
         <source>Enable Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Optionen aktivieren</translation>
     </message>
     <message>
         <source>Prepare to Change Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Optionsänderung vorbereiten</translation>
     </message>
     <message>
         <source>Start Feeding</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzug starten</translation>
     </message>
     <message>
         <source>Stop Feeding</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzug anhalten</translation>
     </message>
     <message>
         <source>Feeding</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzug</translation>
     </message>
     <message>
         <source>Main hopper</source>
-        <translation type="unfinished"></translation>
+        <translation>Hauptschacht</translation>
     </message>
     <message>
         <source>Manual drop</source>
-        <translation type="unfinished"></translation>
+        <translation>Einzeleinzug</translation>
     </message>
     <message>
         <source>Card scan</source>
-        <translation type="unfinished"></translation>
+        <translation>Kartenscan</translation>
     </message>
     <message>
         <source>&amp;Items to feed</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Anzahl Belege</translation>
     </message>
     <message>
         <source>Items to feed</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzahl Belege</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>En&amp;dorsement</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Indossament</translation>
     </message>
     <message>
         <source>Endorsement</source>
-        <translation type="unfinished"></translation>
+        <translation>Indossament</translation>
     </message>
     <message>
         <source>Last item</source>
-        <translation type="unfinished"></translation>
+        <translation>Letzter Beleg</translation>
     </message>
     <message>
         <source>Code &amp;line</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Codierzeile</translation>
     </message>
     <message>
         <source>Code line</source>
-        <translation type="unfinished"></translation>
+        <translation>Codierzeile</translation>
     </message>
     <message>
         <source>&amp;OCR</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OCR</translation>
     </message>
     <message>
         <source>OCR</source>
-        <translation type="unfinished"></translation>
+        <translation>OCR</translation>
     </message>
     <message>
         <source>Images</source>
-        <translation type="unfinished"></translation>
+        <translation>Bilder</translation>
     </message>
     <message>
         <source>Front</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorderseite</translation>
     </message>
     <message>
         <source>Rear</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückseite</translation>
     </message>
     <message>
         <source>Bitonal</source>
-        <translation type="unfinished"></translation>
+        <translation>Schwarzweiß</translation>
     </message>
     <message>
         <source>Front image, bitonal</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorderseite, schwarzweiß</translation>
     </message>
     <message>
         <source>Rear image, bitonal</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückseite, schwarzweiß</translation>
     </message>
     <message>
         <source>Grayscale</source>
-        <translation type="unfinished"></translation>
+        <translation>Graustufen</translation>
     </message>
     <message>
         <source>Front image, grayscale</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorderseite, Graustufen</translation>
     </message>
     <message>
         <source>Rear image, grayscale</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückseite, Graustufen</translation>
     </message>
     <message>
         <source>Colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe</translation>
     </message>
     <message>
         <source>Front image, colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorderseite, Farbe</translation>
     </message>
     <message>
         <source>Rear image, colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Rückseite, Farbe</translation>
     </message>
 </context>
 </TS>

@@ -5,450 +5,463 @@
     <name>HVX::LogViewer::LoggingDisplayWindowController</name>
     <message>
         <source>The log shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Der angezeigte Log</translation>
     </message>
     <message>
         <source>&amp;Follow</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Mitlaufen</translation>
     </message>
     <message>
         <source>Show new entries as they are written (Ctrl+End)</source>
-        <translation type="unfinished"></translation>
+        <translation>Neue Einträge zeigen, sobald sie geschrieben werden (Strg+Ende)</translation>
     </message>
     <message>
         <source>Search mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchmodus</translation>
     </message>
     <message>
         <source>Plain text</source>
-        <translation type="unfinished"></translation>
+        <translation>Einfacher Text</translation>
     </message>
     <message>
         <source>Regular expression</source>
-        <translation type="unfinished"></translation>
+        <translation>Regulärer Ausdruck</translation>
     </message>
     <message>
         <source>Match case</source>
-        <translation type="unfinished"></translation>
+        <translation>Groß-/Kleinschreibung beachten</translation>
     </message>
     <message>
         <source>Previous</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorherige</translation>
     </message>
     <message>
         <source>Select the previous matching row (Shift+F3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Die vorherige passende Zeile auswählen (Umschalt+F3)</translation>
     </message>
     <message>
         <source>F&amp;ilter</source>
-        <translation type="unfinished"></translation>
+        <translation>F&amp;iltern</translation>
     </message>
     <message>
         <source>Show only the rows that match the search (Ctrl+L)</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur die Zeilen zeigen, die zur Suche passen (Strg+L)</translation>
     </message>
     <message>
         <source>YYYY/MM/DD HH:MM:SS.mmm</source>
-        <translation type="unfinished"></translation>
+        <translation>JJJJ/MM/TT HH:MM:SS.mmm</translation>
     </message>
     <message>
         <source>Jump to the first entry at or after this time (Return)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zum ersten Eintrag ab dieser Zeit springen (Eingabe)</translation>
     </message>
     <message>
         <source>Jump to time</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu Zeit springen</translation>
     </message>
     <message>
         <source>&amp;Log:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Log:</translation>
     </message>
     <message>
         <source>Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Log</translation>
     </message>
     <message>
         <source>type 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ 1</translation>
     </message>
     <message>
         <source>type 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ 2</translation>
     </message>
     <message>
         <source>other types</source>
-        <translation type="unfinished"></translation>
+        <translation>andere Typen</translation>
     </message>
     <message>
         <source>message matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Meldung passt</translation>
     </message>
     <message>
         <source>thread matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Thread passt</translation>
     </message>
     <message>
         <source>Colours</source>
-        <translation type="unfinished"></translation>
+        <translation>Farben</translation>
     </message>
     <message>
         <source>Clear search</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche leeren</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
         <source>&amp;Open…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Öffnen…</translation>
     </message>
     <message>
         <source>Open &amp;Recent</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Zuletzt geöffnet</translation>
     </message>
     <message>
         <source>Find &amp;Previous</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vorherige suchen</translation>
     </message>
     <message>
         <source>&amp;Edit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kopieren</translation>
     </message>
     <message>
         <source>Copy &amp;Message Only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur &amp;Meldung kopieren</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ansicht</translation>
     </message>
     <message>
         <source>&amp;Log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Log</translation>
     </message>
     <message>
         <source>&amp;Main</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Haupt</translation>
     </message>
     <message>
         <source>&amp;Remote</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fern</translation>
     </message>
     <message>
         <source>&amp;Utility</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Dienst</translation>
     </message>
     <message>
         <source>&amp;All</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Alle</translation>
     </message>
     <message>
         <source>&amp;Types</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Typen</translation>
     </message>
     <message>
         <source>Type &amp;0</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ &amp;0</translation>
     </message>
     <message>
         <source>Type &amp;1</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ &amp;1</translation>
     </message>
     <message>
         <source>Type &amp;2</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ &amp;2</translation>
     </message>
     <message>
         <source>&amp;Other types</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Andere Typen</translation>
     </message>
     <message>
         <source>&amp;Jump to Time…</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu &amp;Zeit springen…</translation>
     </message>
     <message>
         <source>&amp;Columns</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Spalten</translation>
     </message>
     <message numerus="yes">
         <source>%n row, %1 hidden by the filters</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zeile, %1 durch die Filter verborgen</numerusform>
+            <numerusform>%n Zeilen, %1 durch die Filter verborgen</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n rows, %1 hidden by the filters</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zeile, %1 durch die Filter verborgen</numerusform>
+            <numerusform>%n Zeilen, %1 durch die Filter verborgen</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n row</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n rows</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
         </translation>
     </message>
     <message>
         <source>HVX Log Viewer — %1</source>
-        <translation type="unfinished"></translation>
+        <translation>HVX-Log-Betrachter — %1</translation>
     </message>
     <message>
         <source>HVX Log Viewer</source>
-        <translation type="unfinished"></translation>
+        <translation>HVX-Log-Betrachter</translation>
     </message>
     <message>
         <source>Main</source>
-        <translation type="unfinished"></translation>
+        <translation>Haupt</translation>
     </message>
     <message>
         <source>Remote</source>
-        <translation type="unfinished"></translation>
+        <translation>Fern</translation>
     </message>
     <message>
         <source>Utility</source>
-        <translation type="unfinished"></translation>
+        <translation>Dienst</translation>
     </message>
     <message>
         <source>All</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle</translation>
     </message>
     <message>
         <source>Clear the main, remote and utility logs? Their entries are gone for every program.</source>
-        <translation type="unfinished"></translation>
+        <translation>Haupt-, Fern- und Dienst-Log leeren? Ihre Einträge sind dann für alle Programme verloren.</translation>
     </message>
     <message>
         <source>Save first…</source>
-        <translation type="unfinished"></translation>
+        <translation>Erst sichern…</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Leeren</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbrechen</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopieren</translation>
     </message>
     <message>
         <source>Copy message only</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur Meldung kopieren</translation>
     </message>
     <message>
         <source>Filter to this thread</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur diesen Thread zeigen</translation>
     </message>
     <message>
         <source>Show all threads</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Threads zeigen</translation>
     </message>
     <message>
         <source>Move Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach links</translation>
     </message>
     <message>
         <source>Move Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach rechts</translation>
     </message>
     <message>
         <source>Move &amp;Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach &amp;links</translation>
     </message>
     <message>
         <source>Move &amp;Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach &amp;rechts</translation>
     </message>
     <message>
         <source>Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Zeit: JJJJ/MM/TT HH:MM:SS.mmm oder HH:MM:SS schreiben</translation>
     </message>
     <message>
         <source>No entry at or after %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Eintrag ab %1</translation>
     </message>
     <message>
         <source>Open Log Files</source>
-        <translation type="unfinished"></translation>
+        <translation>Log-Dateien öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::LoggingTableViewController</name>
+    <message>
+        <source>no match</source>
+        <translation>kein Treffer</translation>
+    </message>
+    <message>
+        <source>match %1 of %2</source>
+        <translation>Treffer %1 von %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n match</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n matches</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Thread</source>
+        <translation>Thread</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Zeile</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
     </message>
 </context>
 <context>
     <name>HVX::LogViewer::NamedColourProxyModel</name>
     <message>
         <source>matches the search</source>
-        <translation type="unfinished"></translation>
+        <translation>passt zur Suche</translation>
     </message>
     <message>
         <source>thread matches the search</source>
-        <translation type="unfinished"></translation>
+        <translation>Thread passt zur Suche</translation>
     </message>
 </context>
 <context>
     <name>HVX::LogViewer::TimelineStrip</name>
     <message>
         <source>Entries over time; click to jump there</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge über die Zeit; Klick springt dorthin</translation>
     </message>
     <message>
         <source>Timeline</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitleiste</translation>
     </message>
     <message>
         <source>Entries over time: Left and Right choose a time, Return shows its first entry</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge über die Zeit: Links und Rechts wählen eine Zeit, Eingabe zeigt ihren ersten Eintrag</translation>
     </message>
     <message numerus="yes">
         <source>%n entry</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Eintrag</numerusform>
+            <numerusform>%n Einträge</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n entries</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n Eintrag</numerusform>
+            <numerusform>%n Einträge</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 to %2: %3 (type 1: %4, type 2: %5, other types: %6)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 bis %2: %3 (Typ 1: %4, Typ 2: %5, andere Typen: %6)</translation>
     </message>
 </context>
 <context>
     <name>LoggingDisplayWindow</name>
     <message>
         <source>HVX Log Viewer</source>
-        <translation type="unfinished"></translation>
+        <translation>HVX-Log-Betrachter</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>Neu lesen</translation>
     </message>
     <message>
         <source>Read the log again (F5)</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Log neu lesen (F5)</translation>
     </message>
     <message>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Leeren</translation>
     </message>
     <message>
         <source>Empty the main, remote and utility logs</source>
-        <translation type="unfinished"></translation>
+        <translation>Haupt-, Fern- und Dienst-Log leeren</translation>
     </message>
     <message>
         <source>Save…</source>
-        <translation type="unfinished"></translation>
+        <translation>Sichern…</translation>
     </message>
     <message>
         <source>Save all logs as a zip archive (Ctrl+S)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Logs als Zip-Archiv sichern (Strg+S)</translation>
     </message>
     <message>
         <source>Search (Ctrl+F)</source>
-        <translation type="unfinished"></translation>
+        <translation>Suchen (Strg+F)</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Suche</translation>
     </message>
     <message>
         <source>Rows whose message holds this text are marked; Return selects the next one</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeilen, deren Meldung diesen Text enthält, werden markiert; Eingabe wählt die nächste</translation>
     </message>
     <message>
         <source>Find Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Weitersuchen</translation>
     </message>
     <message>
         <source>Select the next row whose message holds the search text (F3, Return)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>typeOfLogging</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>threadId</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>logging</source>
-        <translation type="unfinished"></translation>
+        <translation>Die nächste Zeile wählen, deren Meldung den Suchtext enthält (F3, Eingabe)</translation>
     </message>
     <message>
         <source>Log entries</source>
-        <translation type="unfinished"></translation>
+        <translation>Log-Einträge</translation>
     </message>
     <message>
         <source>&amp;Log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Log</translation>
     </message>
     <message>
         <source>&amp;Refresh</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>F5</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Neu lesen</translation>
     </message>
     <message>
         <source>&amp;Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Leeren</translation>
     </message>
     <message>
         <source>&amp;Save…</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ctrl+S</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sichern…</translation>
     </message>
     <message>
         <source>&amp;Find</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ctrl+F</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Suchen</translation>
     </message>
     <message>
         <source>Find &amp;Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>F3</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Weitersuchen</translation>
     </message>
     <message>
         <source>&amp;Quit</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Ctrl+Q</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 </TS>
