@@ -3,6 +3,7 @@
 #include "TavrinConsole/ZeraWindowController.h"
 #include "ui_ZeraWindow.h"
 
+#include <QScreen>
 #include <QTimer>
 
 #include <QCloseEvent>
@@ -22,6 +23,8 @@ constexpr StateButton kFlowOrder[] = {StateButton::StartUp,      StateButton::En
 ZeraWindow::ZeraWindow(QWidget* parent) : QMainWindow(parent), m_Ui(std::make_unique<Ui::ZeraWindow>())
 {
     m_Ui->setupUi(this);
+    // Never larger than the screen (large text makes a small one).
+    if (const QScreen* shown = screen()) resize(size().boundedTo(shown->availableGeometry().size()));
 }
 
 ZeraWindow::~ZeraWindow() = default;

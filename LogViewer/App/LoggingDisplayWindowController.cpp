@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
@@ -111,6 +112,12 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
 
     const QByteArray geometry = m_Settings.value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
+    // Never larger than the screen (large text makes a small one).
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        resize(size().boundedTo(available.size()));
+        if (!available.contains(QWidget::geometry())) move(available.topLeft());
+    }
     RestoreHeaderState();
     setAcceptDrops(true);
     // Opens at the newest entry, once the table knows its size.
