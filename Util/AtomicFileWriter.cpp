@@ -30,12 +30,14 @@ std::uint64_t RandomPart()
     return (now * 0x9E3779B97F4A7C15ull) ^ (serial.fetch_add(1) << 48) ^ reinterpret_cast<std::uintptr_t>(&value);
 }
 
-std::string TemporaryName(const std::string& path)
+std::string TemporaryName(const std::string& path, const std::optional<std::uint64_t>& order)
 {
+    char key[24] = "";
+    if (order) std::snprintf(key, sizeof key, ".%016llx", static_cast<unsigned long long>(*order));
     char tail[64];
     std::snprintf(tail, sizeof tail, ".%ld-%016llx%s", static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(RandomPart()), AtomicFileWriter::TemporarySuffix);
-    return path + tail;
+    return path + key + tail;
 }
 
 bool SyncFolderOf(const std::string& path)
@@ -78,7 +80,7 @@ AtomicFileWriter::~AtomicFileWriter()
     errno = saved;
 }
 
-bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
+bool AtomicFileWriter::Open(const std::string& path, mode_t mode, AtDevice atDevice)
 {
     if (m_Used) return Fail(m_Error != 0 ? m_Error : EBUSY);
     m_Used = true;
@@ -87,10 +89,26 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t mode)
     // Only a file (or a link, which the rename replaces) is ever replaced: a device, FIFO,
     // socket or folder under the name stays what it is, whoever runs the writer.
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
-        return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+    if (atDevice != AtDevice::Keep && ::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+        !S_ISLNK(existing.st_mode)) {
+        const bool device = S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode);
+        if (!device || atDevice != AtDevice::WriteThrough) return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+        // No O_CREAT: whatever is there now is opened as it is, and a link put in its place
+        // since the look is refused, not followed.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) return Fail(errno == ELOOP ? EEXIST : errno);
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
+            // Swapped for something else meanwhile: that is not written through.
+            ::close(fd);
+            return Fail(EEXIST);
+        }
+        m_Fd = fd;
+        m_WritesThrough = true;
+        return true;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
-        m_Temporary = TemporaryName(path);
+        m_Temporary = TemporaryName(path, m_Ordered ? std::optional<std::uint64_t>(m_OrderKey) : std::nullopt);
         m_Fd = ::open(m_Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_Fd >= 0) return true;
         if (errno != EEXIST) break;
@@ -119,6 +137,8 @@ bool AtomicFileWriter::Close(bool sync)
 
 bool AtomicFileWriter::Commit(bool sync)
 {
+    // A pipe or a device cannot be synced, and there is nothing to rename.
+    if (m_WritesThrough) return Close(false);
     if (!Close(sync)) return false;
     if (::rename(m_Temporary.c_str(), m_Path.c_str()) != 0) return Fail(errno);
     m_Temporary.clear();
@@ -141,6 +161,7 @@ int AtomicFileWriter::MoveToFreeName(const std::string& name)
 
 bool AtomicFileWriter::CommitAsNew(bool sync)
 {
+    if (m_WritesThrough) return Close(false);
     if (!Close(sync)) return false;
     const std::size_t slash = m_Path.rfind('/');
     const std::size_t dot = m_Path.rfind('.');
@@ -181,6 +202,27 @@ bool AtomicFileWriter::Fail(int error)
     Discard();
     errno = m_Error;
     return false;
+}
+
+std::optional<std::uint64_t> AtomicFileWriter::OrderKeyOfTemporary(const std::string& name,
+                                                                   const std::string& finalName)
+{
+    constexpr std::size_t KeyDigits = 16;
+    const std::size_t start = finalName.size() + 1;
+    if (!name.starts_with(finalName) || name.size() <= start + KeyDigits || name[finalName.size()] != '.' ||
+        name[start + KeyDigits] != '.' || WriterOfTemporary(name) == 0)
+        return std::nullopt;
+    std::uint64_t key = 0;
+    for (std::size_t i = start; i < start + KeyDigits; ++i) {
+        const char c = name[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return std::nullopt;
+        key = key << 4 | static_cast<std::uint64_t>(digit);
+    }
+    // The pid's part must follow the key directly: nothing else may sit between them.
+    const std::size_t pidDot = name.rfind('.', name.size() - std::strlen(TemporarySuffix) - RandomDigits - 1);
+    if (pidDot != start + KeyDigits) return std::nullopt;
+    return key;
 }
 
 pid_t AtomicFileWriter::WriterOfTemporary(const std::string& name)

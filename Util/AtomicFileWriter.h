@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace HVX::Util {
@@ -41,10 +43,18 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // What Open does when path is a FIFO or a character device: refuse it (EEXIST); write
+    // through it, as a dump that the user points at a pipe or a terminal asks; or leave it be,
+    // for a writer that commits with CommitAsNew, which takes the next free name. Written
+    // through, the data goes straight out (opened without following a link, never created or
+    // replaced), Commit only closes it, and a failure cannot take back what was sent.
+    enum class AtDevice { Refuse, WriteThrough, Keep };
+
     // Creates the temporary for path with the given mode (less the umask). False when the
     // folder is missing or not writable, when path is something other than a file or a link
-    // (a folder: EISDIR; a device, FIFO or socket: EEXIST), or the object was already used.
-    bool Open(const std::string& path, mode_t mode = 0666);
+    // (a folder: EISDIR; a device, FIFO or socket: EEXIST, unless written through as above),
+    // or the object was already used.
+    bool Open(const std::string& path, mode_t mode = 0666, AtDevice atDevice = AtDevice::Refuse);
     bool Write(const void* data, std::size_t size);
     // Closes and renames. With sync set (logs do without) the file is flushed to the device
     // first and the folder after the rename, so the replacement survives a crash.
@@ -58,7 +68,22 @@ public:
     // Removes the temporary; the final path is left as it was.
     void Discard();
 
+    // Before Open: the temporary's name then carries key, as
+    //   <final path>.<16 hex digits of key>.<pid>-<16 hex digits>.partial
+    // so that writers of files that share a final name can tell, from the temporaries they see,
+    // which of them came first (OrderKeyOfTemporary).
+    void SetOrderKey(std::uint64_t key)
+    {
+        m_OrderKey = key;
+        m_Ordered = true;
+    }
+    // The key a temporary's file name carries when it is one of finalName (a file name, no
+    // folder) made with SetOrderKey; nothing otherwise.
+    static std::optional<std::uint64_t> OrderKeyOfTemporary(const std::string& name, const std::string& finalName);
+
     bool IsOpen() const { return m_Fd >= 0; }
+    // True when Open found a FIFO or character device at path and writes through it.
+    bool WritesThrough() const { return m_WritesThrough; }
     // The temporary's descriptor, for writers with their own checked write loop (-1 when not
     // open). Whoever writes through it reports its own failures and calls Discard on one.
     int Descriptor() const { return m_Fd; }
@@ -82,6 +107,9 @@ private:
     int m_Fd = -1;
     int m_Error = 0;
     bool m_Used = false;
+    bool m_WritesThrough = false;
+    bool m_Ordered = false;
+    std::uint64_t m_OrderKey = 0;
 };
 
 } // namespace HVX::Util

@@ -28,7 +28,10 @@ Usage from a compare script:
   ratios.report(name, ours_times, peer_times, goal) with paired lists of seconds or
   nanoseconds (same unit: "s" or "ns", argument unit=), or ratios.alternate(...) as in 2.
 
-The exit status is 1 when a result is missing, else 0 (goals are reported, not enforced).
+A median that misses its goal is marked "MISSED" and the exit status is 1, as it is when a
+result is missing. A spread (max/min of the per-round ratios) of 1.3 or more makes the line
+"unsteady"; whole programs (form 2) are then measured again, up to three runs in all, and the
+steadiest run is reported. Python users call ratios.status() for the exit status.
 """
 import json
 import statistics
@@ -37,6 +40,18 @@ import sys
 import time
 
 UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+STEADY_SPREAD = 1.3
+_missed = []
+
+
+def status():
+    """1 when any line so far missed its goal or lacked a result, else 0."""
+    return 1 if _missed else 0
+
+
+def spread(ratios):
+    low = min(ratios)
+    return max(ratios) / low if low > 0 else float("inf")
 
 
 def fmt_time(ns):
@@ -53,15 +68,25 @@ def fmt_rate(per_second):
     return f"{per_second:.3g} /s"
 
 
+def fmt_bytes(n):
+    return f"{n / 1e6:.3g} MB"
+
+
 def report(name, ours, peer, goal, unit="ns"):
-    """Prints the line for paired measurements ours[i], peer[i] (times, in unit)."""
+    """Prints the line for paired measurements ours[i], peer[i] (times in unit, or sizes in
+    bytes with unit="B", where smaller is better too)."""
     pairs = list(zip(ours, peer))
     if len(pairs) < 2:
         print(f"{name}: too few rounds ({len(pairs)})")
+        _missed.append(name)
         return False
-    scale = UNIT[unit]
+    scale = UNIT.get(unit, 1.0)
     goal = goal.strip()
-    if goal.startswith(">="):
+    if unit == "B":
+        ratios = [o / p for o, p in pairs]
+        x, y = fmt_bytes(statistics.median(ours)), fmt_bytes(statistics.median(peer))
+        shown = "<= " + goal.removeprefix("<=").strip()
+    elif goal.startswith(">="):
         ratios = [p / o for o, p in pairs]
         x = fmt_rate(1e9 / (statistics.median(ours) * scale))
         y = fmt_rate(1e9 / (statistics.median(peer) * scale))
@@ -72,9 +97,14 @@ def report(name, ours, peer, goal, unit="ns"):
         y = fmt_time(statistics.median(peer) * scale)
         shown = "<= " + goal.removeprefix("<=").strip()
     r = statistics.median(ratios)
-    print(f"{name}: ours {x}, peer {y}, ratio {r:.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal {shown})",
+    limit = float(shown[3:])
+    met = r >= limit if shown.startswith(">=") else r <= limit
+    notes = ("" if met else " MISSED") + (" unsteady" if spread(ratios) >= STEADY_SPREAD else "")
+    print(f"{name}: ours {x}, peer {y}, ratio {r:.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal {shown}){notes}",
           flush=True)
-    return True
+    if not met:
+        _missed.append(name)
+    return met
 
 
 def gbench_times(path):
@@ -101,6 +131,7 @@ def gbench(path, comparisons):
         name, ours, peer, goal = comparison.split("|")
         if ours not in times or peer not in times:
             print(f"{name}: missing result ({ours} or {peer})")
+            _missed.append(name)
             ok = False
             continue
         common = sorted(set(times[ours]) & set(times[peer]))
@@ -117,13 +148,22 @@ def timed(command, prepare):
 
 
 def alternate(name, goal, rounds, ours, peer, prepare=None):
-    """Times the two shell commands A B A B ... and prints the line; returns the timings."""
-    timed(ours, prepare)
-    timed(peer, prepare)
-    ours_times, peer_times = [], []
-    for _ in range(rounds):
-        ours_times.append(timed(ours, prepare))
-        peer_times.append(timed(peer, prepare))
+    """Times the two shell commands A B A B ... and prints the line; returns the timings.
+    An unsteady run (spread of 1.3 or more) is repeated, three runs at most; the steadiest counts."""
+    best = None
+    for _ in range(3):
+        timed(ours, prepare)
+        timed(peer, prepare)
+        ours_times, peer_times = [], []
+        for _ in range(rounds):
+            ours_times.append(timed(ours, prepare))
+            peer_times.append(timed(peer, prepare))
+        steadiness = spread([o / p for o, p in zip(ours_times, peer_times)])
+        if best is None or steadiness < best[0]:
+            best = (steadiness, ours_times, peer_times)
+        if steadiness < STEADY_SPREAD:
+            break
+    _, ours_times, peer_times = best
     report(name, ours_times, peer_times, goal, unit="s")
     return ours_times, peer_times
 
@@ -139,12 +179,13 @@ def main(argv):
         except subprocess.CalledProcessError as e:
             print(f"{name}: command failed with status {e.returncode}: {e.cmd}", file=sys.stderr)
             return e.returncode or 1
-        return 0
+        return status()
     args = argv[2:] if len(argv) >= 2 and argv[1] == "gbench" else argv[1:]
     if not args:
         print(__doc__, file=sys.stderr)
         return 2
-    return 0 if gbench(args[0], args[1:]) else 1
+    gbench(args[0], args[1:])
+    return status()
 
 
 if __name__ == "__main__":

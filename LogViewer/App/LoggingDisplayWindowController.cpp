@@ -44,6 +44,8 @@ const QString kRecentKey = QStringLiteral("files/recent");
 constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selector
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
+const QString kFollowRingsKey = QStringLiteral("follow/rings");
+constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
 class BusyCursor {
@@ -101,6 +103,11 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     m_MatchCount = new QLabel(this);
     m_MatchCount->setObjectName(QStringLiteral("matchCount"));
     statusBar()->addWidget(m_MatchCount);
+    m_FollowDropped = new QLabel(this);
+    m_FollowDropped->setObjectName(QStringLiteral("followDropped"));
+    m_FollowDropped->hide();
+    statusBar()->addWidget(m_FollowDropped);
+    m_Controller.SetFollowRings(m_Settings.value(kFollowRingsKey, m_Controller.FollowRings()).toInt());
     connect(&m_Controller, &QAbstractItemModel::modelReset, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsInserted, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsRemoved, this, &LoggingDisplayWindowController::UpdateRowCount);
@@ -405,6 +412,23 @@ void LoggingDisplayWindowController::BuildMenus()
             ChooseLog(i);
         });
     viewMenu->addAction(m_Follow);
+    // Follow keeps a bounded number of rows; how many rings of the log's size is the user's choice.
+    QMenu* kept = viewMenu->addMenu(tr("Rows &Kept While Following"));
+    m_FollowRings = new QActionGroup(this);
+    const QString keptNames[] = {tr("The Ring and &One More"), tr("The Ring and &Three More"),
+                                 tr("The Ring and &Fifteen More")};
+    for (std::size_t i = 0; i < std::size(kFollowRingChoices); ++i) {
+        const int rings = kFollowRingChoices[i];
+        QAction* choice = kept->addAction(keptNames[i]);
+        choice->setCheckable(true);
+        choice->setData(rings);
+        choice->setChecked(m_Controller.FollowRings() == rings);
+        m_FollowRings->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, rings] {
+            m_Controller.SetFollowRings(rings);
+            m_Settings.setValue(kFollowRingsKey, rings);
+        });
+    }
     viewMenu->addAction(m_FilterAction);
     QMenu* types = viewMenu->addMenu(tr("&Types"));
     const QString typeNames[4] = {tr("Type &0"), tr("Type &1"), tr("Type &2"),
@@ -705,6 +729,7 @@ void LoggingDisplayWindowController::SetFollowing(bool on)
         BusyCursor busy;
         m_Controller.SetFollowing(on && m_Controller.CurrentLogChoice() != Controller::LogChoice::Files);
     }
+    UpdateFollowDropped();
     if (m_Controller.IsFollowing()) {
         m_FollowTimer.start();
         m_Ui->tableView->scrollToBottom();
@@ -718,6 +743,23 @@ void LoggingDisplayWindowController::FollowStep()
 {
     const bool atBottom = m_TableAdapter->IsAtBottom();
     if (m_Controller.FollowStep() > 0 && atBottom) m_Ui->tableView->scrollToBottom();
+    UpdateFollowDropped();
+}
+
+void LoggingDisplayWindowController::UpdateFollowDropped()
+{
+    const std::uint64_t dropped = m_Controller.IsFollowing() ? m_Controller.FollowDroppedRows() : 0;
+    m_FollowDropped->setVisible(dropped > 0);
+    m_FollowDropped->setText(dropped > 0 ? tr("%1 oldest rows dropped while following").arg(dropped) : QString());
+}
+
+QString LoggingDisplayWindowController::FollowDroppedText() const { return m_FollowDropped->text(); }
+
+QAction* LoggingDisplayWindowController::FollowRingsAction(int rings) const
+{
+    for (QAction* a : m_FollowRings->actions())
+        if (a->data().toInt() == rings) return a;
+    return nullptr;
 }
 
 void LoggingDisplayWindowController::ShowJumpField()

@@ -57,6 +57,10 @@ public:
     TimelineStrip* Timeline() const { return m_Timeline; }
     // The message shown in the window when a file could not be read (empty: none).
     QString FileMessage() const;
+    // The status bar's note of the rows follow dropped to stay bounded (empty: none).
+    QString FollowDroppedText() const;
+    // The View menu's choice of rows kept while following, for rings rings (2, 4 or 16).
+    QAction* FollowRingsAction(int rings) const;
 
     // Reads the files (plain logs, enciphered unit files, zip archives) and shows them in
     // place of the live logs; an archive's members and several files are chosen in the log
@@ -105,6 +109,7 @@ private:
     void ChooseLog(int index);
     void RebuildLogSelector();
     void FollowStep();
+    void UpdateFollowDropped();
     void ShowRowMenu(const QPoint& at);
     void ShowHeaderMenu(const QPoint& at);
     void SaveHeaderState();
@@ -123,6 +128,8 @@ private:
     QLabel* m_RowCount = nullptr;
     QLabel* m_MatchCount = nullptr;
     QLabel* m_FileMessage = nullptr;
+    QLabel* m_FollowDropped = nullptr;
+    QActionGroup* m_FollowRings = nullptr;
     QComboBox* m_LogSelector = nullptr;
     QToolButton* m_SearchModeButton = nullptr;
     QToolButton* m_FollowButton = nullptr;

@@ -323,6 +323,27 @@ void LogRows::Shrink()
 
 void LogRows::Reserve(std::size_t rows) { m_Rows.reserve(rows); }
 
+std::size_t LogRows::DropOldest(std::size_t rows)
+{
+    rows = std::min(rows, m_Rows.size());
+    while (rows < m_Rows.size() && !StartsEntry(rows)) ++rows;
+    if (rows == 0) return 0;
+    auto text = std::make_unique<TextStore>();
+    std::vector<Row> kept;
+    kept.reserve(m_Rows.size() - rows);
+    constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+    for (std::size_t i = rows; i < m_Rows.size(); ++i) {
+        Row row = m_Rows[i];
+        const std::uint64_t length = (row.packed >> kOffsetBits) & kMaxLength;
+        if ((row.packed & kExternalBit) == 0 && length != 0)
+            row.packed = (row.packed & ~kOffsetMask) | text->Store(m_Text->At(row.packed & kOffsetMask, length));
+        kept.push_back(row);
+    }
+    m_Rows = std::move(kept);
+    m_Text = std::move(text);
+    return rows;
+}
+
 std::size_t LogRows::BytesHeld() const
 {
     return m_Rows.capacity() * sizeof(Row) + m_Text->BytesHeld() + m_Threads.capacity() * sizeof(std::uint64_t);

@@ -51,6 +51,10 @@ public:
     void Shrink();
     // Room for rows without regrowing the row list.
     void Reserve(std::size_t rows);
+    // Forgets at least the oldest rows rows (and the further lines of an entry it cuts into),
+    // giving back what they held: the rows left are copied into a fresh text store. The number
+    // of rows forgotten.
+    std::size_t DropOldest(std::size_t rows);
 
     // One entry: its first text line and one row for each further line (the text up to its
     // first NUL, split at line feeds as the formatted line would be).

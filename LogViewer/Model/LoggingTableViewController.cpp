@@ -384,8 +384,36 @@ void LoggingTableViewController::SetFollowing(bool on)
         m_Followers.clear(); // closes the logs
         return;
     }
+    m_FollowDropped = 0;
     OpenFollowers();
     RefreshLogging();
+}
+
+void LoggingTableViewController::SetFollowRings(int rings)
+{
+    m_FollowRings = std::max(rings, 1);
+}
+
+bool LoggingTableViewController::PastFollowBound() const
+{
+    for (std::size_t l = 0; l < m_Followers.size() && l < m_Logs.size(); ++l) {
+        const std::size_t bound = std::size_t{m_Followers[l]->Logger().GetRecordCount()} * static_cast<std::size_t>(m_FollowRings);
+        if (bound > 0 && m_Logs[l].Size() > bound) return true;
+    }
+    return false;
+}
+
+bool LoggingTableViewController::DropPastFollowBound()
+{
+    bool dropped = false;
+    for (std::size_t l = 0; l < m_Followers.size() && l < m_Logs.size(); ++l) {
+        const std::size_t bound = std::size_t{m_Followers[l]->Logger().GetRecordCount()} * static_cast<std::size_t>(m_FollowRings);
+        if (bound == 0 || m_Logs[l].Size() <= bound) continue;
+        // Down to seven eighths, so that the copying of what stays is paid once per eighth.
+        m_FollowDropped += m_Logs[l].DropOldest(m_Logs[l].Size() - bound + bound / 8);
+        dropped = true;
+    }
+    return dropped;
 }
 
 int LoggingTableViewController::FollowStep()
@@ -400,6 +428,14 @@ int LoggingTableViewController::FollowStep()
     std::size_t total = 0;
     for (std::size_t n : added) total += n;
     if (total == 0) return 0;
+    if (PastFollowBound()) {
+        ResetKeepingView([this] {
+            DropPastFollowBound();
+            Merge();
+            ApplyFilters();
+        });
+        return static_cast<int>(total);
+    }
     if (m_Logs.size() > 1) {
         // The merge places new entries by time, possibly before rows already shown.
         ResetKeepingView([this] {

@@ -133,6 +133,13 @@ public:
     bool IsFollowing() const { return !m_Followers.empty(); }
     // The number of rows the step added (after a full read: all rows).
     int FollowStep();
+    // While following, each log keeps at most rings times the rows its ring holds (the ring
+    // itself and rings - 1 more), so that following for days stays bounded: a step that goes
+    // past that drops the oldest rows, down to seven eighths of it. At least 1; default 2.
+    void SetFollowRings(int rings);
+    int FollowRings() const { return m_FollowRings; }
+    // The rows dropped so far since following started.
+    std::uint64_t FollowDroppedRows() const { return m_FollowDropped; }
 
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
@@ -232,6 +239,11 @@ private:
     bool m_MatchesValid = false;
     std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
     bool m_EntryShown = true; // the filters' verdict on the last entry shown
+    int m_FollowRings = 2;
+    std::uint64_t m_FollowDropped = 0;
+    // Drops the oldest rows of each followed log past its bound; true when any went.
+    bool DropPastFollowBound();
+    bool PastFollowBound() const;
 };
 
 } // namespace HVX::LogViewer

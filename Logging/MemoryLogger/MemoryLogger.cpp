@@ -226,17 +226,17 @@ bool MemoryLogger::LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_
     }
 
     if (index == LogHeader::Atomic(m_Mem.m_Address, LogHeader::NextToDisk).load()) {
-        // An unregistered writer got in past a dead lock holder; the all-lock cannot be had
+        // A writer that stored its entry without the lock (holders that never left); the all-lock cannot be had
         // either, so the snapshot waits for a later round.
-        if (guard.IsRegistered())
-            TakeSnapshot(index, time, typeNumber);
+        if (guard.IsHeld())
+            TakeSnapshot(guard, index, time, typeNumber);
         else
             SetNextRecordToDisk();
     }
     return true;
 }
 
-void MemoryLogger::TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber)
+void MemoryLogger::TakeSnapshot(WriteLineLock& guard, std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber)
 {
     CleanUpSavingLogToDiskThreadQueue();
 
@@ -244,16 +244,16 @@ void MemoryLogger::TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::ui
     // all-lock is released, on every way out (unless it had been taken out of the word as
     // left behind while this writer was stopped).
     struct CountBack {
-        std::uint32_t* lock;
+        WriteLineLock& guard;
         bool given;
         ~CountBack()
         {
-            if (given) std::atomic_ref<std::uint32_t>(*lock).fetch_add(1);
+            if (given) guard.StepBackIn();
         }
     };
-    const bool given = m_Lock != nullptr && WriteLineLock::Leave(m_Lock);
+    const bool given = guard.StepOut();
     AllLock all(m_Lock);
-    CountBack countBack{m_Lock, given};
+    CountBack countBack{guard, given};
     if (!all.IsHeld()) {
         // The all-lock could not be had within the bound (what kept it out was not the same
         // at every look, so nothing was taken out of the word): logging must not stop; skip

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Logging/LineLock/LineLock.h"
 #include "Logging/MemoryLogger/CurrentThreadId.h"
 #include "Logging/MemoryLogger/LoggingToDiskThreadData.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
@@ -30,10 +31,10 @@ using TimePoint = HVX::StringFormat::TimePoint;
 //   24 the value 1   28 encrypted flag (1 byte)   29..31 unused
 // then N slots of L + 24 bytes: a packed recordHeader and an L-byte text area.
 //
-// A separate 32-bit lock word (bits 0-15 writers, 16-30 readers in units of 0x10000,
-// bit 31 all-lock) keeps clearing, importing and snapshots away from half-written entries;
-// writers are kept apart by the atomic slot reservation alone. A null lock word disables
-// all locking.
+// A separate 32-bit lock word (Logging/LineLock/LineLock.h: its protocol, its repair and the
+// registrations of our own holders) keeps clearing, importing and snapshots away from
+// half-written entries; writers are kept apart by the atomic slot reservation alone. A null
+// lock word disables all locking.
 //
 // Ownership: whoever supplies the block and the lock word keeps them alive and mapped longer
 // than the logger (and its copies). The logger never maps, unmaps or frees them.
@@ -68,110 +69,11 @@ public:
         std::string text;
     };
 
-    // Acquires on construction, releases on destruction. A null lock word makes the guard a
-    // no-op. Not copyable. Waits spin briefly, then yield, then sleep; each is bounded by
-    // the lock-wait bound.
-    //
-    // Releases never leave a field of the word below zero, so a holder whose share was taken
-    // out while it was stopped cannot, when it leaves late, take out someone else's.
-    //
-    // A party that died holding its share (a writer killed inside LogStr, a killed clear, a
-    // writer killed during its snapshot) would keep others out for ever. A share that stays
-    // in the word for a whole bound, never released in that time, is taken out of the word by
-    // the first waiter that gives up on it (one compare-and-swap from the value it watched;
-    // the repair goes to the system log). A waiter that holds a share itself (a reader or an
-    // all-lock waiting for writers) gives up after half the bound, so that no live share ever
-    // stays a whole bound.
-    //
-    // A writer waits only while a reader or an all-lock holder is present, never on other
-    // writers. When its wait ends without a repair (live holders kept it out), it waits one
-    // bound more; when that ends too, the writer stores its entry unregistered
-    // (IsRegistered() false) rather than hang the product, and
-    // the process remembers that value of that word, so later writers that find it unchanged
-    // do not wait again. A writer of the process that registers on that word forgets it.
-    class WriteLineLock {
-    public:
-        explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
-        {
-            if (m_Lock == nullptr) return;
-            std::atomic_ref<std::uint32_t> word(*m_Lock);
-            std::uint32_t v = word.load();
-            // No reader, no all-lock and room in the writer count (a full count would spill
-            // into the reader bits): register in one swap. Otherwise wait outside.
-            if (v >= 0xFFFFu || !word.compare_exchange_strong(v, v + 1))
-                WaitAndRegister();
-            else if (s_StaleWordsKnown.load(std::memory_order_relaxed) != 0)
-                ForgetStaleWord(m_Lock);
-        }
-        ~WriteLineLock()
-        {
-            if (m_Lock != nullptr && m_Registered) Leave(m_Lock);
-        }
-        WriteLineLock(const WriteLineLock&) = delete;
-        WriteLineLock& operator=(const WriteLineLock&) = delete;
-
-        // False only after the wait gave up on a party that never left.
-        bool IsRegistered() const { return m_Lock == nullptr || m_Registered; }
-
-        // Takes one writer out of the word; false (and nothing changed in the end) when the
-        // count was already 0 (this writer's count was taken out while it was stopped).
-        // One subtraction, as cheap as the registration: only the rare late leaver finds
-        // it borrowed from the fields above and adds the unit back at once. Until then the
-        // writer count reads full (0xFFFF), a value on which no party registers, takes the
-        // all-lock or repairs anything but waits, so the borrow is never acted upon.
-        static bool Leave(std::uint32_t* lock)
-        {
-            std::atomic_ref<std::uint32_t> word(*lock);
-            if ((word.fetch_sub(1) & 0xFFFFu) != 0) return true;
-            word.fetch_add(1);
-            return false;
-        }
-
-    private:
-        friend class MemoryLogger; // NameLockWord forgets what was known of a word
-        void WaitAndRegister();
-        static void ForgetStaleWord(const std::uint32_t* lock);
-        static inline std::atomic<std::uint32_t> s_StaleWordsKnown{0};
-        std::uint32_t* m_Lock;
-        bool m_Registered = true;
-    };
-
-    // Shared among readers; keeps writers out. Waits for a pending all-lock and then for the
-    // writers inside to leave. A wait that runs out (see WriteLineLock on shares left
-    // behind) gives up, undoing the registration: IsHeld() is then false and the word holds
-    // what it held before. The ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held
-    // off on the calling thread from the wait until the release, so that a program cannot
-    // leave its share behind when a user stops it; they act at the release.
-    class ReadLock {
-    public:
-        explicit ReadLock(std::uint32_t* lock);
-        ~ReadLock();
-        ReadLock(const ReadLock&) = delete;
-        ReadLock& operator=(const ReadLock&) = delete;
-        // True when the lock is held, or when there is no lock word.
-        bool IsHeld() const { return m_Held; }
-
-    private:
-        HVX::Util::SignalDeferral m_Deferral; // first in, last out
-        std::uint32_t* m_Lock;
-        bool m_Held = false;
-    };
-
-    // Exclusive against writers and readers; only one may be pending at a time. Gives up
-    // and holds off the ending signals like ReadLock.
-    class AllLock {
-    public:
-        explicit AllLock(std::uint32_t* lock);
-        ~AllLock();
-        AllLock(const AllLock&) = delete;
-        AllLock& operator=(const AllLock&) = delete;
-        bool IsHeld() const { return m_Held; }
-
-    private:
-        HVX::Util::SignalDeferral m_Deferral; // first in, last out
-        std::uint32_t* m_Lock;
-        bool m_Held = false;
-    };
+    // The guards of the lock word (Logging/LineLock/LineLock.h holds their contract): the
+    // constructor acquires, the destructor releases, a null word makes them no-ops.
+    using WriteLineLock = HVX::LineLock::WriteLineLock;
+    using ReadLock = HVX::LineLock::ReadLock;
+    using AllLock = HVX::LineLock::AllLock;
 
     static constexpr std::uint32_t FormatVersion = 2;
     static constexpr std::uint32_t HeaderSize = 32;
@@ -179,19 +81,13 @@ public:
     static constexpr std::uint32_t MaxRecordCount = 1000000;
     static constexpr std::uint32_t SnapshotsOff = 0xFFFFFFFFu;
 
-    // How long the lock guards wait for other parties before giving up.
-    static constexpr std::chrono::milliseconds DefaultLockWaitBound{5000};
-    // Process-wide; tests shorten it. Thread-safe.
-    static void SetLockWaitBound(std::chrono::milliseconds bound);
-    static std::chrono::milliseconds GetLockWaitBound();
-
-    // Gives a lock word a name for the messages about it (the lock segment's name), and
-    // forgets what this process knew about a word at that address before. Thread-safe.
-    static void NameLockWord(const std::uint32_t* lock, const std::string& name);
-    // Where the message about a share taken out of a lock word goes: the system log unless
-    // a test puts a receiver of its own in place (null restores the system log).
-    using LockRepairReport = void (*)(const char* message);
-    static void SetLockRepairReport(LockRepairReport report);
+    // The lock guards' settings, kept here for the callers of the log store (see LineLock.h).
+    static constexpr std::chrono::milliseconds DefaultLockWaitBound = HVX::LineLock::DefaultWaitBound;
+    static void SetLockWaitBound(std::chrono::milliseconds bound) { HVX::LineLock::SetWaitBound(bound); }
+    static std::chrono::milliseconds GetLockWaitBound() { return HVX::LineLock::GetWaitBound(); }
+    static void NameLockWord(const std::uint32_t* lock, const std::string& name) { HVX::LineLock::NameWord(lock, name); }
+    using LockRepairReport = HVX::LineLock::RepairReport;
+    static void SetLockRepairReport(LockRepairReport report) { HVX::LineLock::SetRepairReport(report); }
 
     // Detached: no block, no lock word, empty disk settings, enabled.
     MemoryLogger();
@@ -358,7 +254,7 @@ private:
     bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace);
     void Attach(unsigned char* address, std::uint64_t size, std::uint32_t recordCount, std::uint32_t recordLength);
     void CopySettingsFrom(const MemoryLogger& other);
-    void TakeSnapshot(std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber);
+    void TakeSnapshot(WriteLineLock& guard, std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber);
 
     // Geometry validated at attach time; the header in shared memory is not trusted later.
     std::uint32_t m_RecordCount = 0;

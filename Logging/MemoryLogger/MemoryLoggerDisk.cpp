@@ -21,7 +21,7 @@
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/MemoryLogger/FormattedLineWriter.h"
-#include "Logging/MemoryLogger/SpinWait.h"
+#include "Logging/LineLock/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "Util/AtomicFileWriter.h"
 #include "Util/SystemLog.h"
@@ -42,7 +42,52 @@ struct SnapshotJob {
     TimePoint time;
     std::uint32_t typeNumber;
     std::uint32_t triggerIndex;
+    // The file's temporary, made when the snapshot was triggered; its name carries the order
+    // key (OrderKey) by which snapshots sharing a name are numbered.
+    std::unique_ptr<HVX::Util::AtomicFileWriter> file;
+    std::uint64_t order = 0;
 };
+
+// Later trigger entries give larger keys (time stamps before 1970 included).
+std::uint64_t OrderKey(TimePoint time)
+{
+    return static_cast<std::uint64_t>(time.time_since_epoch().count()) ^ (std::uint64_t{1} << 63);
+}
+
+// How long a snapshot waits for one triggered before it, of the same name, to take its name.
+constexpr auto EarlierSnapshotWait = std::chrono::seconds(10);
+
+// Snapshots that share a name (same second and type) are numbered in the order of their
+// trigger entries, whichever process wrote them and whichever finished first: each waits
+// until no snapshot of that name with an earlier trigger is still under way (its temporary
+// is there and its writer alive), then takes the first free number. Every snapshot makes its
+// temporary when it is triggered, under the all-lock, so one triggered earlier is always
+// seen. A writer that stays longer than the wait is given up on: the order may then be off,
+// no entry is lost.
+void WaitForEarlierSnapshots(const std::string& path, std::uint64_t order)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto deadline = std::chrono::steady_clock::now() + EarlierSnapshotWait;
+    for (;;) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) return;
+        bool earlier = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string found = entry->d_name;
+            const auto key = HVX::Util::AtomicFileWriter::OrderKeyOfTemporary(found, name);
+            if (!key || *key >= order) continue;
+            const pid_t writer = HVX::Util::AtomicFileWriter::WriterOfTemporary(found);
+            if (::kill(writer, 0) != 0 && errno == ESRCH) continue;
+            earlier = true;
+            break;
+        }
+        ::closedir(dir);
+        if (!earlier || std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 std::string SnapshotFileName(const SnapshotJob& job)
 {
@@ -114,6 +159,12 @@ void RemoveDeadWritersTemporaries(const SnapshotJob& job)
 void WriteSnapshot(SnapshotJob& job)
 {
     MemoryLogger& blank = *job.blank;
+    HVX::Util::AtomicFileWriter& file = *job.file;
+    const std::string name = SnapshotFileName(job);
+    if (!file.IsOpen()) {
+        ReportFailure(job.directory, file.Error(), name);
+        return;
+    }
     if (!blank.UseInitializedMemory(job.copy->GetAddress(), job.copy->GetSize(), nullptr)) return;
     const std::uint32_t count = blank.GetRecordCount();
     const std::uint32_t current = LogHeader::Read(job.copy->GetAddress(), LogHeader::CurrentIndex);
@@ -123,16 +174,24 @@ void WriteSnapshot(SnapshotJob& job)
     // the trigger writer), the whole copy is written: some entries then reach two files,
     // where starting past the ring would have put none of these on disk.
     const std::uint32_t behind = current >= trigger ? current - trigger : current + count - trigger;
-    const std::uint32_t first = behind > 100u ? 0u : 100u - behind;
-    // The file is made under a temporary name of its own and moved to its name when whole, so
-    // two snapshots sharing a second and type never write into one file; nor does the later
-    // replace the earlier (its entries would be on disk nowhere): it takes the next free name.
-    const std::string name = SnapshotFileName(job);
+    const std::uint32_t first = blank.FirstPositionWithData(behind > 100u ? 0u : 100u - behind, count);
     RemoveDeadWritersTemporaries(job);
-    if (blank.WriteCurrentLogDataToNewFileWithRange(name.c_str(), first, count))
+    // Nothing to write makes no file.
+    if (first >= count) return;
+    FormattedLineWriter lines(file.Descriptor(), blank.GetRecordLength(), TextForm::AsStored);
+    if (!blank.AddLinesTo(lines, first, count) || !lines.Flush()) {
+        file.Discard(); // a failure leaves nothing behind
+        ReportFailure(job.directory, lines.Error() != 0 ? lines.Error() : EIO, name);
+        return;
+    }
+    // Written under a temporary name of its own and moved to its name when whole, so two
+    // snapshots sharing a second and type never write into one file; nor does the later
+    // replace the earlier (its entries would be on disk nowhere): it takes the next number.
+    WaitForEarlierSnapshots(name, job.order);
+    if (file.CommitAsNew())
         ForgetFailures(job.directory);
     else
-        ReportFailure(job.directory, errno, name);
+        ReportFailure(job.directory, file.Error(), name);
 }
 
 void SnapshotThreadBody(SnapshotJob job)
@@ -143,6 +202,7 @@ void SnapshotThreadBody(SnapshotJob job)
         // Those entries are simply not on disk; the logger must still learn we are done.
     }
     std::atomic<bool>* finished = job.finished;
+    job.file.reset(); // the temporary of a snapshot not written goes before it counts as done
     job.blank.reset();
     job.copy.reset();
     finished->store(true);
@@ -177,8 +237,11 @@ bool MemoryLogger::WriteRangeToFile(const char* path, std::uint32_t first, std::
         errno = EINVAL;
         return false;
     }
+    // A dump the user points at a FIFO or a terminal goes through it; a snapshot's name (which
+    // nobody picks) never leads into one.
     HVX::Util::AtomicFileWriter file;
-    if (!file.Open(path)) return false;
+    using AtDevice = HVX::Util::AtomicFileWriter::AtDevice;
+    if (!file.Open(path, 0666, replace ? AtDevice::WriteThrough : AtDevice::Refuse)) return false;
     FormattedLineWriter lines(file.Descriptor(), m_RecordLength, TextForm::AsStored);
     if (!AddLinesTo(lines, first, end) || !lines.Flush()) {
         const int error = lines.Error() != 0 ? lines.Error() : EIO;
@@ -236,10 +299,18 @@ bool MemoryLogger::StartThreadForWritingLoggingSnapShotToDisk(std::unique_ptr<Me
                                                               TimePoint time, std::uint32_t typeNumber,
                                                               std::uint32_t triggerIndex)
 {
+    auto file = std::make_unique<HVX::Util::AtomicFileWriter>();
+    const std::uint64_t order = OrderKey(time);
     std::lock_guard<std::mutex> guard(m_ThreadsMutex);
     m_Threads.push_back(std::make_unique<LoggingToDiskThreadData>());
     SnapshotJob job{std::move(blank), std::move(copy), &m_Threads.back()->m_Finished, m_DiskFilePrefix,
-                    GetSanitizedPath(), time, typeNumber, triggerIndex};
+                    GetSanitizedPath(), time, typeNumber, triggerIndex, std::move(file), order};
+    // The temporary is made now, while the trigger holds the all-lock and before the next
+    // snapshot can be scheduled, so that every snapshot triggered later sees it (see
+    // WaitForEarlierSnapshots). Whatever sits at the name stays: the file takes the next number.
+    // A failure is kept in the writer and reported by the snapshot thread.
+    job.file->SetOrderKey(order);
+    job.file->Open(SnapshotFileName(job), 0666, HVX::Util::AtomicFileWriter::AtDevice::Keep);
     g_SnapshotsInFlight.fetch_add(1);
     try {
         std::thread(SnapshotThreadBody, std::move(job)).detach();
@@ -264,7 +335,7 @@ void MemoryLogger::WaitForAllSavingToDiskThreadsToFinishWriting()
         std::uint32_t rounds = 0;
         while (!m_Threads.front()->m_Finished.load()) {
             // A snapshot takes milliseconds; give the processor back while it runs.
-            if (++rounds < 1000) CpuPause();
+            if (++rounds < 1000) HVX::LineLock::CpuPause();
             else std::this_thread::yield();
         }
         m_Threads.erase(m_Threads.begin());

@@ -6,22 +6,38 @@
 namespace HVX::Logging::RecordIdentifier {
 namespace {
 
-std::string GetGlobalName()
+std::string& TestNameSuffix()
 {
-    return "Global\\HvxLogEntryId";
+    static std::string suffix;
+    return suffix;
 }
 
 } // namespace
+
+void RecordIdentifier::SetTestNameSuffix(std::string suffix)
+{
+    TestNameSuffix() = std::move(suffix);
+}
+
+std::string RecordIdentifier::GlobalName()
+{
+    return "Global\\HvxLogEntryId" + TestNameSuffix();
+}
+
+std::string RecordIdentifier::LocalName()
+{
+    return "HvxLogEntryId" + TestNameSuffix();
+}
 
 RecordIdentifier::RecordIdentifier()
 {
     // The private counter is the ordinary fallback: only when neither can be had are the
     // failures told.
     using HVX::SharedMemory::SharedMemory;
-    m_Segment.Open(GetGlobalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    m_Segment.Open(GlobalName().c_str(), 4, SharedMemory::Reporting::Quietly);
     if (m_Segment.GetAddress() != nullptr && m_Segment.GetSize() != 0) return;
     const std::string globalFailure = m_Segment.GetFailure();
-    m_Segment.Open("HvxLogEntryId", 4, SharedMemory::Reporting::Quietly);
+    m_Segment.Open(LocalName().c_str(), 4, SharedMemory::Reporting::Quietly);
     if (m_Segment.GetAddress() != nullptr) return;
     if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
     if (!m_Segment.GetFailure().empty()) std::fprintf(stderr, "%s\n", m_Segment.GetFailure().c_str());
@@ -36,7 +52,7 @@ std::uint32_t RecordIdentifier::GetNumberAndIncrement()
 
 bool RecordIdentifier::IsGlobal() const
 {
-    return m_Segment.GetName() == GetGlobalName();
+    return m_Segment.GetName() == GlobalName();
 }
 
 } // namespace HVX::Logging::RecordIdentifier

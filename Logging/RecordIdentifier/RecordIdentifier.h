@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "SharedMemory/Posix/SharedMemory.h"
 
@@ -21,6 +22,13 @@ public:
     std::uint32_t GetNumberAndIncrement();
     // True when the counter in use is "Global\HvxLogEntryId".
     bool IsGlobal() const;
+
+    // For tests only, before any counter is made: both names take this suffix, so a test
+    // never draws numbers from the machine's counter. Not thread-safe.
+    static void SetTestNameSuffix(std::string suffix);
+    // "Global\HvxLogEntryId" and "HvxLogEntryId", with the test suffix if one is set.
+    static std::string GlobalName();
+    static std::string LocalName();
 
 private:
     HVX::SharedMemory::SharedMemory m_Segment;

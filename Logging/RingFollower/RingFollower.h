@@ -1,25 +1,42 @@
 #pragma once
 
 // Follows a log's ring as it is written: each ReadNew hands over the entries that came after
-// the newest one handed over before, oldest first, and says exactly how many were lost in
-// between (overwritten by a lapping ring, or cleared) before they could be handed over.
+// the newest one handed over before, oldest first, and says what was lost in between
+// (overwritten by a lapping ring, or cleared) before they could be handed over.
 //
-// The position is the newest entry handed over: its time stamp, thread, slot and sequence
-// number (the header's write count for that entry). It can be kept (in a file, say) and given
-// to a later follower of the same log, which then goes on where the first one stopped.
+// The position is the newest entry handed over: its slot, time stamp, thread and a digest of
+// the whole slot (head and text), plus the log's write count at that entry. It can be kept (in
+// a file, say) and given to a later follower of the same log, which goes on where the first
+// one stopped.
 //
-// The header's current index is the slot most recently reserved by a writer: the newest entry
-// is there, the oldest in the slot after it.
+// What is new is decided from the ring itself. The header's current index is the slot most
+// recently reserved; the position's slot tells whether the ring came round to it since:
+//   - it still holds the position's entry: the slots after it up to the index are new, and
+//     nothing was lost;
+//   - it holds another entry: the ring came round at least once, so every entry in it is new,
+//     and at least the slots between the position and the index were overwritten unread
+//     (Exact false: a ring that came round several times lost whole rings more);
+//   - it is empty: the ring was cleared; the empty slots before the first entry written since
+//     are the cleared ones (at least that many were lost, Exact false).
+// The word at offset 24, which our writers raise once per lap, is only a hint: it gives the
+// exact count of entries written since the position when the log keeps it and it agrees with
+// the slots (the same remainder modulo N, a whole lap or more when the slot was overwritten).
+// Once it has disagreed with the slots (writers that keep no count wrote into the log), the
+// position remembers that and the hint is no longer used for that log. With the hint, a log
+// made anew under the same name (fewer writes than the position) is read whole without a claim
+// of loss (Renewed).
 //
-// Reading holds the log's ReadLock only while the new slots are copied: writers wait that
-// long and no longer. Under the lock every slot up to the current index is whole, and the write
-// count says how many entries were reserved since the position, so laps are counted exactly
-// even when the ring went round several times. A log whose write count does not fit its index
-// (written by something that does not keep the count) is counted from the indices alone; a
-// lap is then known but its size only as far as one ring (Exact false).
+// An empty slot between entries (a writer killed after reserving it, before writing it) is
+// skipped without any claim; the position never moves onto an empty slot at the newest end, so
+// a slot still being filled by a writer outside the lock is looked at again next time. A slot a
+// writer left half written is handed over as found.
+//
+// Reading holds the log's ReadLock only while the new slots are copied: writers wait that long
+// and no longer.
 //
 // No lock of its own: one follower is for one thread. The logger must stay attached and alive
-// as long as the follower is used.
+// as long as the follower is used. Nothing read from the ring is trusted: any index, stamp or
+// count gives a batch inside the ring.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +53,8 @@ struct RingPosition {
     std::uint64_t m_ThreadId = 0;
     std::uint32_t m_Slot = 0;
     std::uint32_t m_Sequence = 0;  // the log's write count just after that entry was reserved
+    std::uint64_t m_Digest = 0;    // of the slot's head and text (SlotDigest); 0: not known
+    bool m_CountUnreliable = false; // the log's write count has disagreed with its slots
 
     bool operator==(const RingPosition&) const = default;
 };
@@ -55,11 +74,12 @@ struct FollowBatch {
     std::size_t m_SlotSize = 0;
 
     RingGap m_Gap = RingGap::None;
-    std::uint64_t m_Lost = 0;  // entries lost before the first of this batch
-    bool m_Exact = true;       // false: m_Lost counts at most one lap (see above)
+    std::uint64_t m_Lost = 0;  // entries lost before the first of this batch (exactly, or at least)
+    bool m_Exact = true;       // false: m_Lost is a lower bound
     bool m_More = false;       // the batch was cut at its limit: read again at once
     bool m_Busy = false;       // the read lock could not be had (a writer died inside): nothing read
     bool m_Detached = false;   // the logger is not attached: nothing read
+    bool m_CountUnreliable = false; // the position's flag after this read
 
     std::size_t Size() const { return m_SlotIndex.size(); }
     const MemoryLogger::recordHeader* Record(std::size_t i) const
@@ -80,13 +100,17 @@ public:
     void SkipToNewest();
 
     // The entries after the position, at most limit of them, and what was lost before them.
-    // The position moves to the last entry handed over (or past slots found empty).
+    // The position moves to the last entry handed over.
     FollowBatch ReadNew(std::size_t limit = DefaultBatchLimit);
 
     const RingPosition& Position() const { return m_Position; }
     // Where the follower would stand after handing over entry i of batch (for callers that
     // commit positions only once the entries are safe elsewhere).
     static RingPosition PositionAfter(const FollowBatch& batch, std::size_t i);
+
+    // A digest of a slot of slotSize bytes: its head (bytes 22 and 23 aside) and text area.
+    // Never 0.
+    static std::uint64_t SlotDigest(const MemoryLogger::recordHeader* record, std::size_t slotSize);
 
 private:
     const MemoryLogger& m_Logger;

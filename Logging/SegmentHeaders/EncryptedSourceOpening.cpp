@@ -18,6 +18,7 @@ EncryptedSourceSettings ReadEncryptedSourceSettings(std::string_view absoluteIni
     settings.cipher = MakeCipherSettings(ini.GetString(section, "EncryptionKeyA", ""),
                                          ini.GetString(section, "EncryptionKeyB", ""),
                                          ini.GetString(section, "EncryptionChainBlock", ""));
+    settings.sharedGroup = ini.GetString(section, "SharedGroup", settings.sharedGroup);
     return settings;
 }
 
@@ -31,8 +32,10 @@ HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings)
 void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
                          const EncryptedSourceSettings& settings)
 {
+    logger.SetSharedGroup(settings.sharedGroup);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
-    logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
+    // The schedule lives in the log's header: a reader does not write another owner's log.
+    if (logger.NotOursToWrite().empty()) logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
     HVX::BlowFish::CBlowFish cipher = MakeSourceCipher(settings.cipher);
     logger.m_Logger.setEncrypter(cipher);
 }

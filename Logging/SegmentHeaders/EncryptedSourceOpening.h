@@ -19,11 +19,12 @@ struct EncryptedSourceSettings {
     std::uint32_t numberOfRecords = 10000;
     std::uint32_t lengthOfRecord = 0;
     CipherSettings cipher;
+    std::string sharedGroup = "hvxlog"; // "SharedGroup": whose segments root writes besides its own
 };
 
 // Reads section "Logging" of the file at absoluteIniPath (rooted by FixedPath):
 // "NumberOfRecords" (default 10000), "LengthOfRecord" (default defaultLength) and the cipher
-// keys. The name is fixedName (with the test suffix, if any), never read from the file.
+// keys, "SharedGroup". The name is fixedName (with the test suffix, if any), never read from the file.
 EncryptedSourceSettings ReadEncryptedSourceSettings(std::string_view absoluteIniPath, std::string_view fixedName,
                                                     std::uint32_t defaultLength);
 
@@ -34,8 +35,9 @@ void FillMemoryConstants(const EncryptedSourceSettings& settings, std::string& n
 // The source's cipher: key length 8 and the chaining block of the settings.
 HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings);
 
-// Open as Global, else Local (SharedMemoryLogger::OpenGlobalElseLocal); snapshots off; the
-// source's cipher installed.
+// Open as Global, else Local (SharedMemoryLogger::OpenGlobalElseLocal), for the use the caller
+// set on logger (a writer unless it set Use::Read); snapshots off (left alone in a log that is
+// not ours to write); the source's cipher installed.
 void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
                          const EncryptedSourceSettings& settings);
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Logging/RecordIdentifier/RecordIdentifier.h"
+
 namespace HVX::Logging::Sources {
 
 namespace {
@@ -38,6 +40,7 @@ std::optional<std::string> UserDatabaseHome()
 void SetTestLocations(std::string rootFolder, std::string fixedSegmentSuffix)
 {
     while (!rootFolder.empty() && rootFolder.back() == '/') rootFolder.pop_back();
+    HVX::Logging::RecordIdentifier::RecordIdentifier::SetTestNameSuffix(fixedSegmentSuffix);
     Current() = {std::move(rootFolder), std::move(fixedSegmentSuffix)};
 }
 

@@ -24,7 +24,8 @@ enum class Source { Main, Remote, Utility };
 // "main", "remote" or "utility", as the tools' options and messages spell them.
 const char* SourceName(Source source);
 
-// Not thread-safe: call before any source is opened. An empty root means "/".
+// Not thread-safe: call before any source is opened. An empty root means "/". The suffix is
+// also given to the entry counter's names and to the main log's default name "Tavrin".
 void SetTestLocations(std::string rootFolder, std::string fixedSegmentSuffix);
 
 // absolutePath (which starts with "/") below the root folder; unchanged in programs.

@@ -5,7 +5,9 @@
 
 namespace HVX::Logging::Sources {
 
-MainSourceSettings ReadMainSourceSettings()
+namespace {
+
+MainSourceSettings ReadSettings()
 {
     MainSourceSettings settings;
     const auto home = HomeFolder();
@@ -18,6 +20,18 @@ MainSourceSettings ReadMainSourceSettings()
     settings.numberOfRecords = static_cast<std::uint32_t>(ini.GetInt(section, "NumberOfRecords", 10000));
     settings.lengthOfRecord = static_cast<std::uint32_t>(ini.GetInt(section, "LengthOfRecord", 256));
     settings.autoLogToDisk = ini.GetBool(section, "AutoLogToDiskEnabled", false);
+    settings.sharedGroup = ini.GetString(section, "SharedGroup", settings.sharedGroup);
+    return settings;
+}
+
+} // namespace
+
+MainSourceSettings ReadMainSourceSettings()
+{
+    MainSourceSettings settings = ReadSettings();
+    // The product's own name is the machine's log: under test it takes the suffix like the
+    // other fixed names. A name the settings choose is the test's own already.
+    if (settings.name == MainSourceSettings{}.name) settings.name = FixedSegmentName(settings.name);
     return settings;
 }
 
@@ -26,6 +40,7 @@ MainSourceSettings ReadMainSourceSettings()
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    logger.SetSharedGroup(settings.sharedGroup);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
     if (settings.autoLogToDisk)
         logger.m_Logger.SetLoggingToDisk(settings.autoLogToDiskPath.c_str(), settings.name.c_str());
@@ -36,5 +51,6 @@ void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging
 void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger)
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
+    logger.SetSharedGroup(settings.sharedGroup);
     logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
 }

@@ -17,6 +17,7 @@ struct MainSourceSettings {
     std::uint32_t lengthOfRecord = 256;    // "LengthOfRecord", passed on unchecked
     bool autoLogToDisk = false;            // "AutoLogToDiskEnabled" ("true"/"false")
     std::string autoLogToDiskPath;         // "AutoLogToDiskPath", default HOME/Halvex/Logging/Logs
+    std::string sharedGroup = "hvxlog";    // "SharedGroup": whose segments root writes besides its own
 };
 
 // Reads the settings afresh. Without a home folder (see HomeFolder) no file is read and the
@@ -36,7 +37,9 @@ MainSourceSettings ReadMainSourceSettings();
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);
 
 // As OpenSharedMemLoggingForTavrin, but leaves the automatic snapshots as the log's writers set
-// them: for programs that only read or clear the log. The schedule lives in the log's shared
+// them: for programs that only read or clear the log. Such a program that never writes
+// (clears) a log it may not write sets SharedMemoryLogger::Use::Read on logger first: under
+// root it then reads another user's log, and NotOursToWrite says that it may not be cleared. The schedule lives in the log's shared
 // header, and a reader's own disk settings (another user's home, root's) would switch off or
 // move the writers' one.
 void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);

@@ -6,15 +6,20 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
+#include "SharedMemory/Posix/SegmentOwnership.h"
 #include "SharedMemory/Posix/SharedMemory.h"
 
 namespace HVX::Logging {
 
 // Ties a logger of type T (MemoryLogger or a class derived from it) to the two shared
 // segments of a log called name: the data segment "Global\<name>" (or "<name>" for a Local
-// log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word.
+// log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word, with the
+// registrations of our own processes' shares in that word beside it, "Global\<name>LkHolders"
+// (HVX::LineLock::HolderTable; other writers of the log ignore it). Without that segment the
+// word works as before, judging every share left behind by time alone.
 //
 // Usage: construct, Open (first Global, then Local on the same object if that failed), use
 // m_Logger for every operation, destroy. Destruction destroys the logger first (it waits for
@@ -29,12 +34,22 @@ public:
     SharedMemoryLogger(const SharedMemoryLogger&) = delete;
     SharedMemoryLogger& operator=(const SharedMemoryLogger&) = delete;
 
+    // What the opener does with the log. A writer (the default) writes only into segments
+    // that are its own to write (SegmentOwnership.h): under root, another user's segment is
+    // passed over as the system's refusal would be. A reader reads any segment the system lets
+    // it open (its entries are data) and learns from NotOursToWrite whether it may clear it.
+    // Set before opening.
+    enum class Use { Write, Read };
+    void SetUse(Use use) { m_Use = use; }
+    // The group whose segments root writes into besides its own (default "hvxlog").
+    void SetSharedGroup(std::string group) { m_SharedGroup = std::move(group); }
+
     // Attaches to (or creates and initialises) the log. True when the data segment is
     // attached and the logger attached to it. A log that already exists keeps its geometry,
     // whatever count and length are passed; one whose header does not validate leaves the
-    // logger detached and gives false. Without a lock segment the logger runs unlocked.
-    // A failure of the system (the segment's line, or a geometry too large for a segment)
-    // goes to stderr; the lock segment's go nowhere, as the log works without it.
+    // logger detached and gives false. Without a lock segment the logger runs unlocked, and
+    // LockNotice says why. A failure of the system (the segment's line, or a geometry too
+    // large for a segment) goes to stderr.
     bool Open(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
     {
         if (!OpenQuietly(name, recordCount, recordLength, type)) {
@@ -44,35 +59,45 @@ public:
         return true;
     }
 
-    // Open as Global, else as Local, as every log source does. When the Global log exists but
-    // cannot be opened and the Local one could, FallbackNotice says so, for the program to
-    // tell in its own words. Any other failure of the system goes to stderr, each once: the
-    // Global one when it could not be made, and the Local one as well when neither could be
-    // had. A foreign segment under the Global name is passed over without a word.
+    // Open as Global, else as Local, as every log source does. Whenever the Local log is the
+    // one in use, FallbackNotice says why the Global one was not, for the program to tell in
+    // its own words. When neither could be had, why goes to stderr, once for each.
     bool OpenGlobalElseLocal(const char* name, std::uint32_t recordCount, std::uint32_t recordLength)
     {
         m_FallbackNotice.clear();
         if (OpenQuietly(name, recordCount, recordLength, Global)) return true;
-        const std::string globalName = m_DataSegment.GetName();
-        const bool refused = m_DataSegment.ExistsButCannotBeOpened();
-        const std::string globalReason = m_DataSegment.GetFailureReason();
+        const std::string globalName = m_Tried;
+        const std::string globalWhy = m_WhyNotOpened;
         const std::string globalFailure = m_DataSegment.GetFailure();
         if (m_TooLarge.empty() && OpenQuietly(name, recordCount, recordLength, Local)) {
-            if (refused)
-                m_FallbackNotice = "the log \"" + globalName + "\" exists but cannot be opened (" + globalReason + ")";
-            else if (!globalFailure.empty())
-                std::fprintf(stderr, "%s\n", globalFailure.c_str());
+            m_FallbackNotice = "the log \"" + globalName + "\" " +
+                               (globalWhy.empty() ? std::string("could not be had") : globalWhy);
             return true;
         }
-        if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
+        if (!globalFailure.empty())
+            std::fprintf(stderr, "%s\n", globalFailure.c_str());
+        else if (!globalWhy.empty() && m_TooLarge.empty())
+            std::fprintf(stderr, "the log \"%s\" %s\n", globalName.c_str(), globalWhy.c_str());
         ReportFailure();
         return false;
     }
 
     // After OpenGlobalElseLocal: empty, or why the private Local log (DataSegment().GetName())
-    // is in use although a Global one exists: the log "Global\<name>" exists but cannot be
-    // opened (<reason>). Each program adds what that means for what it was asked to do.
+    // is in use instead of the Global one, as "the log "Global\<name>" exists but cannot be
+    // opened (Permission denied)", "... is not a log segment (<what was found>)", "... is not
+    // ours to write (<whose it is>)" or "... cannot be opened or made (<operation>: <reason>)".
+    // Each program adds what that means for what it was asked to do.
     const std::string& FallbackNotice() const { return m_FallbackNotice; }
+
+    // While attached: empty when the log has its lock word; otherwise why it runs without one,
+    // as "the lock segment "Global\<name>Lk" cannot be opened (open: Permission denied)". A
+    // writer then stores entries with no lock at all, which it must tell.
+    const std::string& LockNotice() const { return m_LockNotice; }
+
+    // While attached for Use::Read: empty when this process may also write (clear) the log,
+    // else why not (the data or the lock segment is another owner's, see SegmentOwnership.h).
+    // Always empty for Use::Write, which attaches to nothing it may not write.
+    const std::string& NotOursToWrite() const { return m_NotOursToWrite; }
 
     // The segments; their memory is writable only through a non-const logger.
     const HVX::SharedMemory::SharedMemory& DataSegment() const { return m_DataSegment; }
@@ -86,11 +111,16 @@ private:
     {
         static const std::string GlobalPrefix = "Global\\";
         static const std::string LockSuffix = "Lk";
+        static const std::string HoldersSuffix = "Holders";
         m_TooLarge.clear();
+        m_WhyNotOpened.clear();
+        m_NotOursToWrite.clear();
+        m_Tried.clear();
         if (name == nullptr) return false;
         using HVX::SharedMemory::SharedMemory;
 
         const std::string dataName = type == Global ? GlobalPrefix + name : std::string(name);
+        m_Tried = dataName;
         const auto size = MemoryLogger::GetSizeOfMemoryRequired(recordCount, recordLength);
         if (size > SharedMemory::MaximumDataSize) {
             // Refused before any segment is made: the settings, not the system, are at fault.
@@ -102,31 +132,85 @@ private:
             return false;
         }
         m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size), SharedMemory::Reporting::Quietly);
+        if (m_DataSegment.GetAddress() == nullptr) {
+            m_WhyNotOpened = WhyNotAttached(m_DataSegment, "log");
+        } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_DataSegment, m_SharedGroup);
+                   !whose.empty()) {
+            if (m_Use == Use::Write) {
+                m_WhyNotOpened = "is not ours to write (" + whose + ")";
+                m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            } else {
+                m_NotOursToWrite = "the log \"" + dataName + "\" is not ours to write (" + whose + ")";
+            }
+        }
 
         m_LockName = GlobalPrefix + name + LockSuffix;
-        if (m_LockSegment.GetAddress() == nullptr && !m_LockName.empty()) {
+        if (!HasLockWord() && !m_LockName.empty()) {
             m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
-            if (m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4) {
+            m_LockNotice.clear();
+            if (m_LockSegment.GetAddress() == nullptr) {
+                m_LockNotice = "the lock segment \"" + m_LockName + "\" " + WhyNotAttached(m_LockSegment, "lock");
+            } else if (m_LockSegment.GetSize() < 4) {
+                m_LockNotice = "the lock segment \"" + m_LockName + "\" is not a lock segment (its data region holds " +
+                               std::to_string(m_LockSegment.GetSize()) + " bytes, not a 4-byte lock word)";
+                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_LockSegment, m_SharedGroup);
+                       !whose.empty() && m_Use == Use::Write) {
+                // Whoever owns the word could hold it for ever, or let writers in under a clear.
+                m_LockNotice = "the lock segment \"" + m_LockName + "\" is not ours to use (" + whose + ")";
+                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            }
+            if (HasLockWord()) {
                 auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
                 MemoryLogger::NameLockWord(word, m_LockName);
+                m_Holders.Reset();
+                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize,
+                                      SharedMemory::Reporting::Quietly);
+                if (m_HoldersSegment.GetAddress() != nullptr)
+                    m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
                 m_Logger.UpdateLock(word);
             }
+        }
+        if (HasLockWord() && m_NotOursToWrite.empty()) {
+            if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_LockSegment, m_SharedGroup);
+                !whose.empty())
+                m_NotOursToWrite = "the lock segment \"" + m_LockName + "\" is not ours to use (" + whose + ")";
         }
 
         void* data = m_DataSegment.GetAddress();
         if (data == nullptr) return false;
-        std::uint32_t* lock = m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4
-                                  ? static_cast<std::uint32_t*>(m_LockSegment.GetAddress())
-                                  : nullptr;
-        if (m_DataSegment.SegmentCreatedByThisObject())
-            return m_Logger.UseUninitializedNewMemory(data, m_DataSegment.GetSize(), recordCount, recordLength, lock);
-        return AttachToExistingLog(data, lock);
+        std::uint32_t* lock = HasLockWord() ? static_cast<std::uint32_t*>(m_LockSegment.GetAddress()) : nullptr;
+        const bool attached =
+            m_DataSegment.SegmentCreatedByThisObject()
+                ? m_Logger.UseUninitializedNewMemory(data, m_DataSegment.GetSize(), recordCount, recordLength, lock)
+                : AttachToExistingLog(data, lock);
+        if (!attached) m_WhyNotOpened = "is not a log segment (its log header describes no ring this system reads)";
+        return attached;
+    }
+
+    bool HasLockWord() const { return m_LockSegment.GetAddress() != nullptr && m_LockSegment.GetSize() >= 4; }
+
+    // Why a segment was not attached, as a phrase after its name.
+    static std::string WhyNotAttached(const HVX::SharedMemory::SharedMemory& segment, const char* kind)
+    {
+        if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + segment.GetFailureReason() + ")";
+        if (!segment.GetForeignReason().empty())
+            return std::string("is not a ") + kind + " segment (" + segment.GetForeignReason() + ")";
+        const std::string failure = segment.GetFailure();
+        const std::string prefix = segment.GetName() + ": ";
+        if (!failure.empty())
+            return "cannot be opened or made (" +
+                   (failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure) + ")";
+        return {};
     }
 
     void ReportFailure() const
     {
         const std::string failure = m_TooLarge.empty() ? m_DataSegment.GetFailure() : m_TooLarge;
-        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        if (!failure.empty())
+            std::fprintf(stderr, "%s\n", failure.c_str());
+        else if (!m_WhyNotOpened.empty())
+            std::fprintf(stderr, "the log \"%s\" %s\n", m_Tried.c_str(), m_WhyNotOpened.c_str());
     }
 
     // The creator writes the log header just after making the segment, its version word last:
@@ -150,9 +234,19 @@ private:
 
     HVX::SharedMemory::SharedMemory m_DataSegment;
     HVX::SharedMemory::SharedMemory m_LockSegment;
+    HVX::SharedMemory::SharedMemory m_HoldersSegment;
+    HVX::LineLock::HoldersAttachment m_Holders; // detached before the segments are unmapped
     std::string m_LockName;
     std::string m_TooLarge;
     std::string m_FallbackNotice;
+    std::string m_LockNotice;
+    std::string m_NotOursToWrite;
+    // The data segment of the last attempt, and why it was not attached (a phrase after its
+    // name, empty when it was or nothing is known).
+    std::string m_Tried;
+    std::string m_WhyNotOpened;
+    Use m_Use = Use::Write;
+    std::string m_SharedGroup = HVX::SharedMemory::DefaultSharedGroup;
 
 public:
     T m_Logger;

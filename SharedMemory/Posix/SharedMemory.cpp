@@ -69,6 +69,11 @@ struct SharedMemory::Impl {
     std::string m_FailedOperation;
     std::string m_FailureReason;
     bool m_ExistsButCannotBeOpened = false;
+    // Why a segment found under the name was not attached although the system let us open
+    // it: it holds no envelope this system writes. Empty otherwise.
+    std::string m_ForeignReason;
+    uid_t m_OwnerUser = 0;
+    gid_t m_OwnerGroup = 0;
 
     Impl() = default;
     Impl(const char* name, unsigned long dataSize);
@@ -159,6 +164,14 @@ bool SharedMemory::Impl::Create(unsigned long dataSize)
     m_Base = static_cast<unsigned char*>(base);
     m_MappedLength = length;
     m_DataSize = static_cast<std::uint32_t>(dataSize);
+    struct stat made {};
+    if (::fstat(m_Descriptor, &made) == 0) {
+        m_OwnerUser = made.st_uid;
+        m_OwnerGroup = made.st_gid;
+    } else {
+        m_OwnerUser = ::geteuid();
+        m_OwnerGroup = ::getegid();
+    }
     WriteWord(m_Base, 4, static_cast<std::uint32_t>(dataSize));
     WriteWord(m_Base, 8, DataOffset);
     // Last, so that an opener attaching meanwhile sees version 0 until the envelope is whole.
@@ -189,7 +202,11 @@ bool SharedMemory::Impl::Attach()
             break;
         }
         if (info.st_size == 0 && stillBeingMade()) continue;
-        if (info.st_size < static_cast<off_t>(DataOffset)) break;
+        if (info.st_size < static_cast<off_t>(DataOffset)) {
+            m_ForeignReason = "it holds " + std::to_string(info.st_size) + " bytes, fewer than the " +
+                              std::to_string(DataOffset) + " of a segment header";
+            break;
+        }
         length = static_cast<std::size_t>(info.st_size);
         base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_Descriptor, 0);
         if (base == MAP_FAILED) {
@@ -208,8 +225,14 @@ bool SharedMemory::Impl::Attach()
     }
     auto* bytes = static_cast<unsigned char*>(base);
     const std::uint64_t dataSize = ReadWord(bytes, 4);
-    if (ReadWord(bytes, 0) != EnvelopeVersion || ReadWord(bytes, 8) != DataOffset ||
-        dataSize + DataOffset > length || !GiveMissingPages(info)) {
+    const bool sound = ReadWord(bytes, 0) == EnvelopeVersion && ReadWord(bytes, 8) == DataOffset &&
+                       dataSize + DataOffset <= length;
+    if (!sound)
+        m_ForeignReason = "its segment header is not one this system writes (version " +
+                          std::to_string(ReadWord(bytes, 0)) + ", data offset " + std::to_string(ReadWord(bytes, 8)) +
+                          ", data size " + std::to_string(dataSize) + " in a segment of " + std::to_string(length) +
+                          " bytes)";
+    if (!sound || !GiveMissingPages(info)) {
         ::munmap(base, length);
         CloseDescriptor();
         return false;
@@ -218,6 +241,8 @@ bool SharedMemory::Impl::Attach()
     m_MappedLength = length;
     m_DataSize = static_cast<std::uint32_t>(dataSize);
     m_CreatorMayBeAtWork = ChangedWithin(info, grace);
+    m_OwnerUser = info.st_uid;
+    m_OwnerGroup = info.st_gid;
     return true;
 }
 
@@ -315,6 +340,21 @@ std::string SharedMemory::GetFailure() const
 std::string SharedMemory::GetFailureReason() const
 {
     return m_Impl->m_FailureReason;
+}
+
+std::string SharedMemory::GetForeignReason() const
+{
+    return m_Impl->m_ForeignReason;
+}
+
+unsigned SharedMemory::GetOwnerUser() const
+{
+    return m_Impl->m_Base != nullptr ? static_cast<unsigned>(m_Impl->m_OwnerUser) : 0u;
+}
+
+unsigned SharedMemory::GetOwnerGroup() const
+{
+    return m_Impl->m_Base != nullptr ? static_cast<unsigned>(m_Impl->m_OwnerGroup) : 0u;
 }
 
 bool SharedMemory::ExistsButCannotBeOpened() const

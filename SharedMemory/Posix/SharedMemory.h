@@ -68,6 +68,14 @@ public:
     std::string GetFailure() const;
     // The reason alone ("Permission denied"), or empty as above.
     std::string GetFailureReason() const;
+    // Why the last Open did not attach to a segment that it could open: what it found there is
+    // not a segment this system writes ("it holds 5 bytes, fewer than the 12 of a segment
+    // header"). Empty when it attached, or failed for another cause.
+    std::string GetForeignReason() const;
+    // While attached: the user and group that own the segment, as the system says at opening
+    // (0 while unattached).
+    unsigned GetOwnerUser() const;
+    unsigned GetOwnerGroup() const;
     // True when the last Open found a segment under the name that it could not open or give
     // its pages (no permission, no space), as opposed to none or a foreign one.
     bool ExistsButCannotBeOpened() const;

@@ -1,13 +1,12 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 
-#include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <iterator>
 #include <limits>
 
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/LogLine.h"
+#include "Util/OptionParser.h"
 
 namespace HVX::LogCat {
 
@@ -20,14 +19,17 @@ const std::string_view UsageText =
     "recognised by its content. - reads standard input.\n"
     "\n"
     "  --format F        read every FILE as F: plain, units or zip\n"
-    "  --keys FILE.ini   decipher with EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock\n"
-    "                    of section [Logging] of FILE.ini\n"
+    "  --keys FILE.ini   try also the key set by EncryptionKeyA, EncryptionKeyB and\n"
+    "                    EncryptionChainBlock of section [Logging] of FILE.ini, before the\n"
+    "                    keys below; may be given several times (a site's file for one log,\n"
+    "                    the built-in key for another)\n"
     "  --key-a K, --key-b K\n"
-    "                    decipher with this key (8 printable ASCII characters each;\n"
+    "                    decipher with this key only (8 printable ASCII characters each;\n"
     "                    other users can see arguments: --keys keeps a key out of sight)\n"
     "  --chain HEX       the chaining block with --key-a and --key-b (16 hexadecimal digits)\n"
-    "                    Without these, the remote and utility INI files of this machine and\n"
-    "                    the built-in keys are tried, and the one that fits is used.\n"
+    "                    Without --key-a and --key-b, the keys of --keys, then those of the\n"
+    "                    remote and utility INI files of this machine and the built-in keys\n"
+    "                    are tried, and for each input the one that fits is used.\n"
     "  --merge           interleave the entries of all inputs (and archive members) by time,\n"
     "                    keeping each input's order and the input order on equal times; every\n"
     "                    line starts with the name of the log it came from\n"
@@ -47,6 +49,7 @@ const std::string_view UsageText =
     "                    \"timeAmbiguous\":true\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
+    "  --                end the options: every argument after it is a FILE\n"
     "\n"
     "Exit status: 0 every input read whole, 1 an input could not be opened or read,\n"
     "2 wrong command line, 3 some units could not be deciphered or an input is damaged.\n";
@@ -176,71 +179,46 @@ std::optional<TimeSpan> ParseTime(std::string_view s)
 ParseResult ParseOptions(std::span<const std::string_view> args)
 {
     using HVX::Logging::LogFiles::FileKind;
+    static constexpr HVX::Util::OptionSpec specs[] = {
+        {'\0', "format", true}, {'\0', "keys", true},  {'\0', "key-a", true}, {'\0', "key-b", true},
+        {'\0', "chain", true},  {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true},
+        {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'\0', "json", false}};
+    const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
+    if (!line.error.empty()) return Fail(line.error);
     Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.files.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        struct Flag {
-            std::string_view shortName, longName;
-            bool Options::*member;
-        };
-        static constexpr Flag flags[] = {{"-h", "--help", &Options::help},
-                                         {"", "--version", &Options::version},
-                                         {"-i", "--ignore-case", &Options::ignoreCase},
-                                         {"", "--merge", &Options::merge},
-                                         {"", "--json", &Options::json}};
-        const auto flag = std::find_if(std::begin(flags), std::end(flags),
-                                       [&](const Flag& f) { return arg == f.shortName || arg == f.longName; });
-        if (flag != std::end(flags)) {
-            options.*(flag->member) = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::string_view value;
-        bool hasValue = false;
-        if (auto eq = arg.find('='); eq != std::string_view::npos && arg.substr(0, 2) == "--") {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        static constexpr std::string_view withValue[] = {"--format", "--keys",  "--key-a", "--key-b",
-                                                         "--chain",  "--since", "--until", "--type", "--grep"};
-        bool known = false;
-        for (auto n : withValue) known = known || n == name;
-        if (!known) return Fail("unknown option " + std::string(name));
-        if (!hasValue) {
-            if (i + 1 >= args.size()) return Fail(std::string(name) + " needs a value");
-            value = args[++i];
-        }
-        const std::string bad = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
-        if (name == "--format") {
+    options.help = line.help;
+    options.version = line.version;
+    options.files.assign(line.operands.begin(), line.operands.end());
+    for (const HVX::Util::GivenOption& given : line.options) {
+        const std::string_view name = given.longName;
+        const std::string_view value = given.value;
+        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        if (name == "merge") {
+            options.merge = true;
+        } else if (name == "ignore-case") {
+            options.ignoreCase = true;
+        } else if (name == "json") {
+            options.json = true;
+        } else if (name == "format") {
             if (value == "plain") options.format = FileKind::Plain;
             else if (value == "units") options.format = FileKind::Units;
             else if (value == "zip") options.format = FileKind::Zip;
             else return Fail(bad + " (plain, units or zip)");
-        } else if (name == "--keys") {
+        } else if (name == "keys") {
             if (value.empty()) return Fail(bad);
-            options.keysFile = value;
-        } else if (name == "--key-a" || name == "--key-b") {
+            options.keysFiles.emplace_back(value);
+        } else if (name == "key-a" || name == "key-b") {
             if (!HVX::Logging::LogFiles::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
-            (name == "--key-a" ? options.keyA : options.keyB) = value;
-        } else if (name == "--chain") {
+            (name == "key-a" ? options.keyA : options.keyB) = value;
+        } else if (name == "chain") {
             if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
             options.chain = value;
-        } else if (name == "--since" || name == "--until") {
+        } else if (name == "since" || name == "until") {
             const auto span = ParseTime(value);
             if (!span) return Fail(bad + " (\"YYYY/MM/DD HH:MM:SS\" or ISO 8601 such as 2026-12-20T09:30:00)");
-            if (name == "--since") options.since = span->begin;
+            if (name == "since") options.since = span->begin;
             else options.until = span->end;
-        } else if (name == "--type") {
+        } else if (name == "type") {
             std::string_view rest = value;
             for (;;) {
                 const auto comma = rest.find(',');
@@ -256,7 +234,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         }
     }
     if (options.help || options.version) return {std::move(options), {}};
-    if (!options.keysFile.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
+    if (!options.keysFiles.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
         return Fail("--keys and --key-a/--key-b/--chain exclude each other");
     if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");

@@ -1,6 +1,6 @@
 #pragma once
 
-// Command line of hvx-log-cat (see UsageText).
+// Command line of hvx-log-cat (see UsageText), in the grammar of Util/OptionParser.h.
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,7 @@ namespace HVX::LogCat {
 
 struct Options {
     std::optional<HVX::Logging::LogFiles::FileKind> format; // empty: recognise by content
-    std::string keysFile;
+    std::vector<std::string> keysFiles; // tried before the machine's and the built-in keys
     std::string keyA, keyB, chain;
     bool merge = false;
     std::optional<std::int64_t> since; // microseconds, inclusive

@@ -20,6 +20,7 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
+#include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
@@ -417,32 +418,35 @@ std::string SourceNameFor(const std::string& path)
 int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
 {
     const ParseResult parsed = ParseOptions(args);
-    if (!parsed.options) {
-        err << "hvx-log-cat: " << parsed.error << "\nTry 'hvx-log-cat --help'.\n";
-        return 2;
-    }
-    const Options& options = *parsed.options;
-    OutputWriter out(outFd);
-    if (options.help || options.version) {
-        out.Put(options.help ? UsageText : std::string_view("hvx-log-cat " HVX_VERSION "\n"));
+    const bool help = parsed.options && parsed.options->help;
+    const bool version = parsed.options && parsed.options->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-cat", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        err << answer->err;
+        OutputWriter out(outFd);
+        out.Put(answer->out);
         if (!out.Flush()) {
             err << "hvx-log-cat: cannot write standard output: " << out.Error() << '\n';
             return 1;
         }
-        return 0;
+        return answer->status;
     }
+    const Options& options = *parsed.options;
+    OutputWriter out(outFd);
     std::vector<KeyCandidate> keys;
-    if (!options.keysFile.empty()) {
-        std::string error;
-        keys = KeyFromIniFile(options.keysFile, error);
-        if (keys.empty()) {
-            err << "hvx-log-cat: " << error << '\n';
-            return 1;
-        }
-    } else if (!options.keyA.empty()) {
+    if (!options.keyA.empty()) {
         keys.push_back(MakeKeyCandidate("the key given", options.keyA, options.keyB, options.chain));
     } else {
-        keys = DefaultKeyCandidates();
+        // The files' keys first: a site's key is the likelier one where it is given.
+        for (const auto& file : options.keysFiles) {
+            std::string error;
+            std::vector<KeyCandidate> fromFile = KeyFromIniFile(file, error);
+            if (fromFile.empty()) {
+                err << "hvx-log-cat: " << error << '\n';
+                return 1;
+            }
+            for (auto& key : fromFile) keys.push_back(std::move(key));
+        }
+        for (auto& key : DefaultKeyCandidates()) keys.push_back(std::move(key));
     }
     EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);
     std::string error;

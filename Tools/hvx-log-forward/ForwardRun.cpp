@@ -22,11 +22,14 @@
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/hvx-log-forward/ForwardCounters.h"
+#include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
@@ -50,6 +53,9 @@ constexpr auto ReopenInterval = std::chrono::seconds(2);
 constexpr auto FirstBackoff = std::chrono::milliseconds(500);
 constexpr auto MaxBackoff = std::chrono::seconds(30);
 constexpr auto UnknownKeyReportInterval = std::chrono::seconds(10);
+// One window in flight and one acknowledged but not yet kept: what the man page promises a
+// kill resends at most.
+constexpr std::uint64_t UnsavedLimit = 2 * RelpSender::Window;
 
 // Where messages for people go: standard error, and the system log while following.
 class Reporter {
@@ -120,6 +126,8 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
             return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
     }
     auto log = std::make_unique<OpenLogOf<T>>();
+    // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
+    log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
     open(log->m_Log);
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
@@ -191,6 +199,10 @@ struct Follow {
     std::deque<RingPosition> inFlight;  // after each message sent, oldest first
     RingPosition lastSent;
     bool rewind = true;                 // the follower must start again at committed
+    // Messages sent after the position last kept in the state file: what a kill would send
+    // again. Bounded by UnsavedLimit, so that a state file that cannot be written (a full
+    // disk) costs at most that many resends, not everything forwarded since.
+    std::uint64_t unsavedSends = 0;
 
     bool unreachable = false;           // the outage has been reported
     Clock::duration backoff = FirstBackoff;
@@ -206,14 +218,20 @@ struct Follow {
     std::uint64_t unknownUnsaid = 0;    // entries of no known key not yet reported
     bool unknownSaid = false;
     Clock::time_point nextUnknownReport{};
+
+    LogCounters counters;               // for the heartbeats and the metrics file
 };
 
 class Forwarder {
 public:
     Forwarder(const Settings& settings, Reporter& reporter, ForwardState& state, PositionMap kept)
-        : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept))
+        : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept)),
+          m_Reports(settings, [this](const std::string& message) { return SendHeartbeat(message); },
+                    [this](int priority, const std::string& text) { m_Reporter.Say(priority, text); })
     {
-        const std::string host = HostName();
+        const std::string host = settings.station.empty() ? HostName() : HeaderField(settings.station, 255);
+        m_Head.facility = settings.facility;
+        m_Head.host = host;
         for (const Source source : settings.logs) {
             auto f = std::make_unique<Follow>();
             f->source = source;
@@ -221,6 +239,8 @@ public:
             f->head.facility = settings.facility;
             f->head.host = host;
             f->head.msgId = f->sourceName;
+            f->head.severities = settings.severities;
+            f->counters.log = f->sourceName;
             RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
                               settings.certFile, settings.keyFile, settings.peerName};
             f->sender = std::make_unique<RelpSender>(target);
@@ -234,6 +254,7 @@ public:
         bool more = false;
         for (auto& f : m_Follows) more = Step(*f) || more;
         SaveIfDue(false);
+        m_Reports.Due(Counters(), m_Head);
         return more;
     }
 
@@ -244,7 +265,9 @@ public:
             CloseSession(*f);
             SayUnknownKeys(*f, true);
         }
-        return SaveIfDue(true);
+        const bool saved = SaveIfDue(true);
+        m_Reports.Final(Counters(), m_Head);
+        return saved;
     }
 
     bool AnyUnreachable() const
@@ -260,6 +283,39 @@ public:
     bool StateFailed() const { return m_StateFailed; }
 
 private:
+    std::vector<LogCounters> Counters() const
+    {
+        std::vector<LogCounters> all;
+        for (const auto& f : m_Follows) {
+            LogCounters c = f->counters;
+            c.up = f->sender->IsConnected();
+            // The log's write count runs on past the acknowledged entry's; at most one ring is there.
+            if (f->opened.log && f->opened.log->Logger().IsAttached()) {
+                const MemoryLogger& logger = f->opened.log->Logger();
+                const std::uint32_t writes = logger.GetWriteCount();
+                const std::uint64_t behind = f->committed.m_Known ? std::uint32_t(writes - f->committed.m_Sequence) : writes;
+                c.backlog = std::min<std::uint64_t>(behind, logger.GetRecordCount());
+            }
+            all.push_back(c);
+        }
+        return all;
+    }
+
+    // A heartbeat goes on the first log's session, which is opened for it when idle.
+    bool SendHeartbeat(const std::string& message)
+    {
+        if (m_Follows.empty()) return false;
+        Follow& f = *m_Follows.front();
+        if (!EnsureConnected(f)) return false;
+        if (!f.sender->Send(message)) {
+            Broken(f);
+            return false;
+        }
+        f.lastActivity = Clock::now();
+        Sent(f, f.lastSent);
+        return true;
+    }
+
     bool EnsureOpen(Follow& f)
     {
         if (f.opened.log && f.opened.log->Logger().IsAttached()) return true;
@@ -288,6 +344,7 @@ private:
         else
             f.committed = {};
         f.rewind = true;
+        f.unsavedSends = 0;
         return true;
     }
 
@@ -336,13 +393,17 @@ private:
     void Rewind(Follow& f)
     {
         f.follower = std::make_unique<RingFollower>(f.opened.log->Logger(), f.committed);
+        f.unsavedSends -= std::min<std::uint64_t>(f.unsavedSends, f.inFlight.size()); // they go again
         f.inFlight.clear();
         f.lastSent = f.committed;
         f.rewind = false;
     }
 
+    static bool Blocked(const Follow& f) { return f.unsavedSends + 2 > UnsavedLimit; }
+
     void Sent(Follow& f, const RingPosition& after)
     {
+        ++f.unsavedSends;
         f.inFlight.push_back(after);
         f.lastSent = after;
         // Window messages after it have been sent: this one has its answer.
@@ -350,6 +411,7 @@ private:
             f.committed = f.inFlight.front();
             f.inFlight.pop_front();
             ++m_Unsaved;
+            f.counters.lastContact = NowMicros() / 1000000;
         }
     }
 
@@ -408,6 +470,7 @@ private:
     {
         if (!f.sender->IsConnected()) return;
         if (f.sender->Close()) {
+            f.counters.lastContact = NowMicros() / 1000000;
             if (!(f.committed == f.lastSent)) ++m_Unsaved;
             f.committed = f.lastSent;
             f.inFlight.clear();
@@ -422,8 +485,15 @@ private:
         if (f.rewind && !f.sender->IsConnected() && Clock::now() < f.nextConnect) return false;
         if (f.rewind) Rewind(f);
 
+        // Not further ahead of the kept position than a kill may resend; the gap message that may
+        // come first needs room too.
+        if (Blocked(f)) {
+            if (f.sender->IsConnected() && Clock::now() - f.lastActivity > IdleClose) CloseSession(f);
+            return !m_StateFailed; // a save of this pass makes room
+        }
         const RingPosition before = f.follower->Position();
-        FollowBatch batch = f.follower->ReadNew(1024);
+        FollowBatch batch = f.follower->ReadNew(static_cast<std::size_t>(
+            std::min<std::uint64_t>(RelpSender::Window, UnsavedLimit - 1 - f.unsavedSends)));
         if (batch.m_Detached) {
             f.opened = {};
             return false;
@@ -462,6 +532,7 @@ private:
                 return false;
             }
             m_Reporter.Say(LOG_WARNING, marker.substr(marker.find("] ") + 2));
+            f.counters.lost += batch.m_Lost;
             Sent(f, before);
         }
         const MemoryLogger& logger = f.opened.log->Logger();
@@ -475,6 +546,7 @@ private:
                 Broken(f);
                 return false;
             }
+            ++f.counters.sent;
             Sent(f, RingFollower::PositionAfter(batch, i));
         }
         SayUnknownKeys(f, false);
@@ -486,21 +558,28 @@ private:
     {
         if (m_Unsaved == 0) return true;
         const auto t = Clock::now();
-        if (!now && m_Unsaved < static_cast<std::uint64_t>(RelpSender::Window) && t - m_LastSave < SaveInterval)
+        const bool blocked = std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return Blocked(*f); });
+        if (!now && !blocked && m_Unsaved < static_cast<std::uint64_t>(RelpSender::Window) && t - m_LastSave < SaveInterval)
             return true;
         PositionMap positions = m_Kept;
         for (const auto& f : m_Follows)
             if (f->committed.m_Known && !f->logName.empty())
                 positions[f->sourceName] = {HeaderField(f->logName, 255), f->committed};
         std::string error;
+        if (m_StateFailed && !now && t - m_LastSave < SaveInterval) return false; // retried, not hammered
         if (!m_State.Write(positions, error)) {
-            if (!m_StateFailed) m_Reporter.Say(LOG_ERR, error);
+            if (!m_StateFailed)
+                m_Reporter.Say(LOG_ERR, error + "; forwarding goes on at most " + std::to_string(UnsavedLimit) +
+                                            " entries per log past the position kept, until it can be kept");
             m_StateFailed = true;
+            m_LastSave = t;
             return false;
         }
         if (m_StateFailed) m_Reporter.Say(LOG_NOTICE, "the position is kept again in \"" + m_State.FilePath() + "\"");
         m_StateFailed = false;
         m_Kept = positions;
+        for (const auto& f : m_Follows)
+            if (f->committed.m_Known && !f->logName.empty()) f->unsavedSends = f->inFlight.size();
         m_Unsaved = 0;
         m_LastSave = t;
         return true;
@@ -511,6 +590,8 @@ private:
     ForwardState& m_State;
     PositionMap m_Kept;
     std::vector<std::unique_ptr<Follow>> m_Follows;
+    MessageHead m_Head; // of the heartbeats
+    Reports m_Reports;
     std::uint64_t m_Unsaved = 0;
     Clock::time_point m_LastSave = Clock::now();
     bool m_StateFailed = false;
@@ -528,19 +609,14 @@ bool WaitForStop(const sigset_t& stops, std::chrono::milliseconds timeout)
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err)
 {
     const Parsed parsed = ParseCommandLine(args);
-    if (!parsed.commandLine) {
-        err << "hvx-log-forward: " << parsed.error << "\n" << UsageText;
-        return 2;
+    const bool help = parsed.commandLine && parsed.commandLine->help;
+    const bool version = parsed.commandLine && parsed.commandLine->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-forward", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        out << answer->out;
+        err << answer->err;
+        return answer->status;
     }
     const CommandLine& line = *parsed.commandLine;
-    if (line.help) {
-        out << UsageText;
-        return 0;
-    }
-    if (line.version) {
-        out << "hvx-log-forward " << HVX_VERSION << "\n";
-        return 0;
-    }
     const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY"));
     if (!loaded.settings) {
         err << "hvx-log-forward: " << loaded.error << "\n";

@@ -11,13 +11,14 @@
 #include <cstring>
 
 #include "IniFile/IniFile.h"
+#include "Util/OptionParser.h"
 #include "Util/StdString.h"
 
 namespace HVX::Forward {
 
 const std::string_view UsageText =
     "usage: hvx-log-forward [--config FILE] [--target HOST:PORT] [--logs main,remote,utility]\n"
-    "                       [--state DIR] [--once]\n"
+    "                       [--state DIR] [--metrics-file FILE] [--once]\n"
     "       hvx-log-forward --help | --version\n"
     "\n"
     "Sends every new entry of the machine's logs, oldest first, to a syslog collector over RELP\n"
@@ -27,58 +28,39 @@ const std::string_view UsageText =
     "  --logs LIST    which logs to follow: main, remote, utility (setting Logs; default all)\n"
     "  --state DIR    where the position is kept (default $STATE_DIRECTORY, else\n"
     "                 /var/lib/hvx-log-forward)\n"
+    "  --metrics-file FILE  the counters in the Prometheus text format, the file replaced whole\n"
+    "                 (setting MetricsFile)\n"
     "  --once         forward what is there now and exit; exits 1, position unchanged, when the\n"
     "                 collector cannot be reached\n"
     "Settings in [Forward]: Target, Logs, Facility (default local0), PollMilliseconds (default\n"
     "100), TLS (true/false) with CAFile, CertFile, KeyFile and PeerName (the name the collector's\n"
-    "certificate must carry; default the target's host).\n"
+    "certificate must carry; default the target's host), Station (the name the entries carry;\n"
+    "default the host's name), Severities (default 1:err,2:info,*:debug), HeartbeatSeconds\n"
+    "(default 60; 0: none).\n"
     "Exits 0 after SIGTERM or SIGINT, 2 on a wrong command line or configuration.\n";
 
 Parsed ParseCommandLine(std::span<const std::string_view> args)
 {
+    static constexpr HVX::Util::OptionSpec specs[] = {
+        {'\0', "config", true}, {'\0', "target", true}, {'\0', "logs", true}, {'\0', "state", true}, {'\0', "once", false},
+        {'\0', "metrics-file", true}};
+    const HVX::Util::ParsedCommandLine parsed = HVX::Util::ParseCommandLine(specs, args);
+    if (!parsed.error.empty()) return {std::nullopt, parsed.error};
+    if (!parsed.operands.empty()) return {std::nullopt, "unexpected argument \"" + std::string(parsed.operands.front()) + "\""};
     CommandLine line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::optional<std::string_view> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
+    line.help = parsed.help;
+    line.version = parsed.version;
+    for (const HVX::Util::GivenOption& given : parsed.options) {
+        const std::string value(given.value);
+        if (given.longName == "once") line.once = true;
+        else if (given.longName == "target") line.target = value;
+        else if (given.longName == "logs") line.logs = value;
+        else if (given.longName == "state") line.stateDir = value;
+        else if (given.longName == "metrics-file") line.metricsFile = value;
+        else {
+            line.configFile = value;
+            line.configGiven = true;
         }
-        const auto value = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = std::string(*inlineValue);
-                return true;
-            }
-            if (i + 1 >= args.size()) return false;
-            out = std::string(args[++i]);
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        } else if (arg == "--once") {
-            line.once = true;
-        } else if (arg == "--config" || arg == "--target" || arg == "--logs" || arg == "--state") {
-            if (!value(v)) return {std::nullopt, std::string(arg) + " needs a value"};
-            if (arg == "--config") {
-                line.configFile = v;
-                line.configGiven = true;
-            } else if (arg == "--target") {
-                line.target = v;
-            } else if (arg == "--logs") {
-                line.logs = v;
-            } else {
-                line.stateDir = v;
-            }
-        } else {
-            return {std::nullopt, "unknown argument \"" + std::string(args[i]) + "\""};
-        }
-        if (inlineValue && (arg == "--help" || arg == "--version" || arg == "--once"))
-            return {std::nullopt, std::string(arg) + " takes no value"};
     }
     return {line, ""};
 }
@@ -173,7 +155,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
 {
     Settings settings;
     settings.once = line.once;
-    std::string target, logs, facility, poll, tls;
+    std::string target, logs, facility, poll, tls, station, severities, heartbeat, metricsFile;
     const std::string where = line.configFile;
     const int readError = ReadError(line.configFile);
     if (readError == 0) {
@@ -189,6 +171,10 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         settings.certFile = ini.GetString(section, "CertFile", "");
         settings.keyFile = ini.GetString(section, "KeyFile", "");
         settings.peerName = ini.GetString(section, "PeerName", "");
+        station = ini.GetString(section, "Station", "");
+        severities = ini.GetString(section, "Severities", "");
+        heartbeat = ini.GetString(section, "HeartbeatSeconds", "");
+        metricsFile = ini.GetString(section, "MetricsFile", "");
     } else if (line.configGiven || readError != ENOENT) {
         // Only the default file may be missing; one that is there but unreadable holds
         // settings that are meant, so running on the defaults instead would mislead.
@@ -243,6 +229,28 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         if (settings.certFile.empty() != settings.keyFile.empty())
             return Fail(setting(settings.certFile.empty() ? "CertFile" : "KeyFile") + ": CertFile and KeyFile go together");
     }
+
+    if (!station.empty()) {
+        for (const char c : station)
+            if (static_cast<unsigned char>(c) < 33 || static_cast<unsigned char>(c) > 126)
+                return Fail(setting("Station") + ": \"" + station + "\" has a character other than printable ASCII");
+        if (station.size() > 255) return Fail(setting("Station") + ": longer than 255 characters");
+        settings.station = station;
+    }
+    if (!severities.empty()) {
+        auto map = SeverityMap::Parse(severities, error);
+        if (!map) return Fail(setting("Severities") + ": " + error);
+        settings.severities = *map;
+    }
+    if (!heartbeat.empty()) {
+        unsigned seconds = 0;
+        const auto [ptr, ec] = std::from_chars(heartbeat.data(), heartbeat.data() + heartbeat.size(), seconds);
+        if (ec != std::errc{} || ptr != heartbeat.data() + heartbeat.size() || seconds > 86400)
+            return Fail(setting("HeartbeatSeconds") + ": \"" + heartbeat + "\" is not a number from 0 to 86400");
+        settings.heartbeat = std::chrono::seconds(seconds);
+    }
+    settings.metricsFile = line.metricsFile ? *line.metricsFile : metricsFile;
+    if (line.metricsFile && line.metricsFile->empty()) return Fail("--metrics-file: the file name is empty");
 
     if (line.stateDir) {
         settings.stateDir = *line.stateDir;

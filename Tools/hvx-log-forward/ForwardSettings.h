@@ -3,7 +3,7 @@
 // Settings of hvx-log-forward: the file /etc/hvx-log-forward.ini (section [Forward]) and the
 // command line, which overrides it.
 //   hvx-log-forward [--config FILE] [--target HOST:PORT] [--logs main,remote,utility]
-//                   [--state DIR] [--once]
+//                   [--state DIR] [--metrics-file FILE] [--once]
 //   hvx-log-forward --help | --version
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
+#include "Tools/hvx-log-forward/SeverityMap.h"
 
 namespace HVX::Forward {
 
@@ -31,12 +32,16 @@ struct Settings {
     std::string peerName; // TLS: the name in the collector's certificate (default: the target host)
     std::string stateDir;
     bool once = false;
+    std::string station;                   // the messages' HOSTNAME (default: the host's name)
+    SeverityMap severities;
+    std::chrono::seconds heartbeat{60};    // 0: none
+    std::string metricsFile;               // empty: none
 };
 
 struct CommandLine {
     std::string configFile = "/etc/hvx-log-forward.ini";
     bool configGiven = false; // a file named on the command line must exist
-    std::optional<std::string> target, logs, stateDir;
+    std::optional<std::string> target, logs, stateDir, metricsFile;
     bool once = false, help = false, version = false;
 };
 
@@ -45,7 +50,7 @@ struct Parsed {
     std::string error;
 };
 
-// args excludes the program name. Options also take the form --name=value.
+// args excludes the program name; the grammar is that of Util/OptionParser.h.
 Parsed ParseCommandLine(std::span<const std::string_view> args);
 
 struct Loaded {

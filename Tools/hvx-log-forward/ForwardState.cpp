@@ -14,7 +14,9 @@
 namespace HVX::Forward {
 namespace {
 
-constexpr const char* Magic = "hvx-log-forward-position 1";
+constexpr const char* Magic = "hvx-log-forward-position 2";
+// Files of the first format have no digest and no count flag on their lines; they still read.
+constexpr const char* FirstMagic = "hvx-log-forward-position 1";
 constexpr const char* TempPrefix = "position.";
 // A few short lines, one per log; anything much larger is not a file this program wrote.
 constexpr std::streamoff MaxFileBytes = 64 * 1024;
@@ -84,16 +86,22 @@ StateRead ForwardState::Read() const
         return result;
     }
     std::string line;
-    if (!std::getline(in, line) || line != Magic) {
+    if (!std::getline(in, line) || (line != Magic && line != FirstMagic)) {
         result.error = Quoted(FilePath()) + " is not a position file of this program";
         return result;
     }
+    const bool first = line == FirstMagic;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string source;
+        std::string source, rest;
         KeptPosition kept;
         auto& p = kept.position;
-        if (!(fields >> source >> kept.logName >> p.m_TimeStamp >> p.m_ThreadId >> p.m_Slot >> p.m_Sequence)) {
+        int unreliable = 0;
+        const bool read = (fields >> source >> kept.logName >> p.m_TimeStamp >> p.m_ThreadId >> p.m_Slot >> p.m_Sequence) &&
+                          (first || (fields >> p.m_Digest >> unreliable && (unreliable == 0 || unreliable == 1))) &&
+                          !(fields >> rest);
+        p.m_CountUnreliable = unreliable == 1;
+        if (!read) {
             result.error = Quoted(FilePath()) + " holds a broken line: " + Quoted(line.substr(0, 80));
             result.positions.clear();
             return result;
@@ -117,7 +125,7 @@ bool ForwardState::Write(const PositionMap& positions, std::string& error) const
         if (!kept.position.m_Known) continue;
         const auto& p = kept.position;
         text << source << ' ' << kept.logName << ' ' << p.m_TimeStamp << ' ' << p.m_ThreadId << ' ' << p.m_Slot
-             << ' ' << p.m_Sequence << '\n';
+             << ' ' << p.m_Sequence << ' ' << p.m_Digest << ' ' << (p.m_CountUnreliable ? 1 : 0) << '\n';
     }
     const std::string bytes = text.str();
     Util::AtomicFileWriter file;

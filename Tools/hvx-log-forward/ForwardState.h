@@ -5,9 +5,10 @@
 // not at all: written to a new temporary file beside it, flushed to disk,
 // renamed over the old one, and the folder flushed too.
 //
-// Text format, one line per log: "<source> <name> <time stamp> <thread> <slot> <sequence>",
-// after a first line "hvx-log-forward-position 1". A position belongs to a log name: a log
-// that is now called otherwise starts afresh.
+// Text format, one line per log: "<source> <name> <time stamp> <thread> <slot> <sequence>
+// <digest> <count unreliable 0|1>", after a first line "hvx-log-forward-position 2" (files
+// with "hvx-log-forward-position 1" and the first six fields still read). A position belongs
+// to a log name: a log that is now called otherwise starts afresh.
 
 #include <map>
 #include <optional>

@@ -7,13 +7,6 @@
 
 namespace HVX::Forward {
 
-int SeverityOfType(std::uint32_t typeNumber)
-{
-    if (typeNumber == 2) return 3;
-    if (typeNumber == 1) return 4;
-    return 6;
-}
-
 std::string FormatTimestamp(std::int64_t micros)
 {
     const auto [seconds, fraction] = HVX::StringFormat::SplitMicros(micros);
@@ -107,7 +100,7 @@ std::string FormatEntryMessage(const MessageHead& head, std::string_view logName
 {
     std::string m;
     m.reserve(160 + entry.text.size());
-    m += Pri(head.facility, SeverityOfType(entry.typeNumber));
+    m += Pri(head.facility, head.severities.Of(entry.typeNumber));
     m += FormatTimestamp(entry.timeStamp);
     m += ' ';
     m += head.host;
@@ -146,11 +139,19 @@ std::string FormatGapMessage(const MessageHead& head, std::string_view logName, 
     const std::string count = (exact ? "" : "at least ") + std::to_string(lost);
     const std::string what = cleared ? "cleared" : "overwritten";
     std::string m = Pri(head.facility, 4) + FormatTimestamp(nowMicros) + ' ' + head.host + ' ' + head.appName +
-                    " - gap [" + std::string(StructuredDataId) + " type=\"1\" lost=\"" + std::to_string(lost) +
+                    " - gap [" + std::string(StructuredDataId) + " type=\"1\" log=\"" + std::string(source) + "\" lost=\"" + std::to_string(lost) +
                     "\" reason=\"" + what + "\" exact=\"" + (exact ? "true" : "false") + "\" id=\"" + fnv.Hex() +
                     "\"] " + count + (lost == 1 ? " entry" : " entries") + " of the " + std::string(source) +
                     " log \"" + std::string(logName) + "\" were " + what + " before they could be forwarded";
     return m;
+}
+
+std::string FormatHeartbeatMessage(const MessageHead& head, std::int64_t nowMicros, std::uint64_t sent,
+                                   std::uint64_t lost, std::uint64_t backlog)
+{
+    return Pri(head.facility, 6) + FormatTimestamp(nowMicros) + ' ' + head.host + " hvx-log-forward - heartbeat [" +
+           std::string(StructuredDataId) + " sent=\"" + std::to_string(sent) + "\" lost=\"" + std::to_string(lost) +
+           "\" backlog=\"" + std::to_string(backlog) + "\"]";
 }
 
 } // namespace HVX::Forward

@@ -2,13 +2,15 @@
 
 // The RFC 5424 message that carries one log entry to the collector:
 //   <PRI>1 TIMESTAMP HOSTNAME APP-NAME - MSGID [hvx@32473 type=".." thread="0x.." indent=".." id=".."] MSG
-// PRI from the entry's type (2 err, 1 warning, else info) and the facility; TIMESTAMP the
+// PRI from the entry's type (SeverityMap) and the facility; TIMESTAMP the
 // entry's stamp in UTC with microseconds; APP-NAME the log's name; MSGID the source (main,
 // remote, utility); MSG the text as stored (indentation is in the structured data).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "Tools/hvx-log-forward/SeverityMap.h"
 
 namespace HVX::Forward {
 
@@ -22,9 +24,6 @@ struct EntryFields {
     std::string_view text;
     std::uint32_t slot = 0; // its place in the ring, which it keeps until overwritten
 };
-
-// The severity of an entry type: 2 err (3), 1 warning (4), everything else info (6).
-int SeverityOfType(std::uint32_t typeNumber);
 
 // "2026-12-21T00:05:06.123456Z"; "-" for a stamp the calendar cannot show.
 std::string FormatTimestamp(std::int64_t micros);
@@ -44,16 +43,24 @@ struct MessageHead {
     int facility = 16;
     std::string host;    // as HeaderField(…, 255) gives it
     std::string appName; // as HeaderField(…, 48) gives it
-    std::string msgId;   // main, remote, utility, gap
+    std::string msgId;   // main, remote, utility
+    SeverityMap severities;
 };
 
 // One entry as a message.
 std::string FormatEntryMessage(const MessageHead& head, std::string_view logName, const EntryFields& entry);
 
-// The marker for entries lost before they could be forwarded: severity warning, MSGID "gap".
-// sequence makes its id stable across a resend of the same gap.
+// The marker for entries lost before they could be forwarded: severity warning, MSGID "gap",
+// the log it belongs to (main, remote, utility) as SD-PARAM log. sequence makes its id stable
+// across a resend of the same gap.
 std::string FormatGapMessage(const MessageHead& head, std::string_view logName, std::string_view source,
                              std::int64_t nowMicros, std::uint64_t lost, bool cleared, bool exact,
                              std::uint32_t sequence);
+
+// The forwarder's sign of life: severity info, MSGID "heartbeat",
+//   [hvx@32473 sent="N" lost="N" backlog="N"]
+// with its counts, over all logs, of entries sent, lost before they could be sent, and waiting.
+std::string FormatHeartbeatMessage(const MessageHead& head, std::int64_t nowMicros, std::uint64_t sent,
+                                   std::uint64_t lost, std::uint64_t backlog);
 
 } // namespace HVX::Forward

@@ -3,25 +3,29 @@
 #include <charconv>
 #include <limits>
 
+#include "Util/OptionParser.h"
+
 namespace HVX::LogWrite {
 
 const std::string_view UsageText =
     "usage: hvx-log-write [--source main|remote|utility] [--type N] [--indent N] [--] [TEXT...]\n"
     "       hvx-log-write [--source main|remote|utility] [--type N] [--indent N] --count N [--threads T]\n"
+    "       hvx-log-write --help | --version\n"
     "\n"
     "Writes entries into a log through the same opening functions the tools read it with,\n"
     "stamped with the current time and the writing thread's id.\n"
-    "  --source S   main (default; named by Tavrin.ini below HOME), remote or utility\n"
-    "  --type N     type number of every entry (default 0)\n"
-    "  --indent N   indent level of every entry (default 0)\n"
-    "  TEXT...      one entry per TEXT; without TEXT, one entry per line of standard input\n"
-    "  --count N    load mode: each thread writes N numbered entries\n"
-    "  --threads T  load mode: number of writing threads, 1 to 1024 (default 1)\n"
+    "  -s, --source S   main (default; named by Tavrin.ini below HOME), remote or utility\n"
+    "  -t, --type N     type number of every entry (default 0)\n"
+    "  -i, --indent N   indent level of every entry (default 0)\n"
+    "  TEXT...          one entry per TEXT; without TEXT, one entry per line of standard input;\n"
+    "                   after --, a TEXT may start with a dash\n"
+    "  -n, --count N    load mode: each thread writes N numbered entries\n"
+    "  -j, --threads T  load mode: number of writing threads, 1 to 1024 (default 1)\n"
     "In load mode the text of entry n of thread t is \"w=PID t=T n=N id=0xTID\": PID is the\n"
     "writer process, t runs from 1 to T, n from 1 to N, and TID is the thread id that the entry\n"
     "carries in its own thread field (16 lowercase hexadecimal digits).\n"
-    "  -h, --help   show this help\n"
-    "  --version    show the version\n"
+    "  -h, --help       show this help\n"
+    "  --version        show the version\n"
     "Prints one summary line; exits 1 when the log cannot be opened, an entry was not stored or\n"
     "the summary could not be written, 2 on a wrong command line, 3 when the shared log exists\n"
     "but cannot be opened and the entries went to the private log.\n"
@@ -51,58 +55,30 @@ ParseResult Fail(std::string message)
 
 ParseResult ParseOptions(std::span<const std::string_view> args)
 {
+    static constexpr HVX::Util::OptionSpec specs[] = {
+        {'s', "source", true}, {'t', "type", true}, {'i', "indent", true}, {'n', "count", true}, {'j', "threads", true}};
+    const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
+    if (!line.error.empty()) return Fail(line.error);
     Options options;
+    options.help = line.help;
+    options.version = line.version;
+    options.texts.assign(line.operands.begin(), line.operands.end());
     bool countGiven = false;
     bool threadsGiven = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!optionsEnded && arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
-            options.texts.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::string_view value;
-        bool hasValue = false;
-        if (auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            hasValue = true;
-        }
-        if (name == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (name != "--source" && name != "--type" && name != "--indent" && name != "--count" &&
-            name != "--threads")
-            return Fail("unknown option " + std::string(name));
-        if (!hasValue) {
-            if (i + 1 >= args.size()) return Fail(std::string(name) + " needs a value");
-            value = args[++i];
-        }
-        const std::string bad = "bad value for " + std::string(name) + ": \"" + std::string(value) + "\"";
-        if (name == "--source") {
+    for (const HVX::Util::GivenOption& given : line.options) {
+        const std::string_view name = given.longName;
+        const std::string_view value = given.value;
+        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        if (name == "source") {
             if (value == "main") options.source = Source::Main;
             else if (value == "remote") options.source = Source::Remote;
             else if (value == "utility") options.source = Source::Utility;
             else return Fail(bad + " (main, remote or utility)");
-        } else if (name == "--type") {
+        } else if (name == "type") {
             if (!ParseNumber(value, options.typeNumber)) return Fail(bad);
-        } else if (name == "--indent") {
+        } else if (name == "indent") {
             if (!ParseNumber(value, options.indentLevel)) return Fail(bad);
-        } else if (name == "--count") {
+        } else if (name == "count") {
             if (!ParseNumber(value, options.count) || options.count == 0) return Fail(bad + " (1 or more)");
             countGiven = true;
         } else {
@@ -111,6 +87,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             threadsGiven = true;
         }
     }
+    if (options.help || options.version) return {std::move(options), {}};
     if (threadsGiven && !countGiven) return Fail("--threads needs --count");
     if (countGiven && !options.texts.empty()) return Fail("--count writes numbered entries and takes no TEXT");
     return {std::move(options), {}};

@@ -1,10 +1,10 @@
 #pragma once
 
-// Command line of hvx-log-write:
-//   hvx-log-write [--source main|remote|utility] [--type N] [--indent N] [--] [TEXT...]
-//   hvx-log-write [--source ...] [--type N] [--indent N] --count N [--threads T]
+// Command line of hvx-log-write (see UsageText), in the grammar of Util/OptionParser.h:
+//   hvx-log-write [-s main|remote|utility] [-t N] [-i N] [--] [TEXT...]
+//   hvx-log-write [-s ...] [-t N] [-i N] -n N [-j T]
 //   hvx-log-write -h|--help|--version
-// Options also take the form --name=value. "--" ends the options, so a TEXT may start with "--".
+// "--" ends the options, so a TEXT may start with a dash.
 
 #include <cstdint>
 #include <optional>

@@ -20,6 +20,7 @@
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"
 #include "Tools/hvx-log-write/StopOnSignal.h"
+#include "Util/ToolShell.h"
 
 namespace HVX::LogWrite {
 
@@ -155,7 +156,9 @@ template <class T>
 int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Options& options, std::istream& in,
               std::ostream& out, std::ostream& err, StopOnSignal& stop)
 {
-    const std::string what = std::string("the ") + SourceName(options.source) + " log \"" + logName + "\"";
+    const bool fellBack = !log.FallbackNotice().empty();
+    const std::string what = std::string("the ") + (fellBack ? "private " : "") + SourceName(options.source) +
+                             " log \"" + (fellBack ? log.DataSegment().GetName() : logName) + "\"";
     if (!log.m_Logger.IsAttached()) {
         err << "hvx-log-write: cannot open " << what << '\n';
         return 1;
@@ -169,14 +172,17 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
     if (options.count > 0)
         out << ", " << options.threads << (options.threads == 1 ? " thread x " : " threads x ") << options.count;
     out << ")\n";
+    const bool one = tally.wanted == 1;
+    if (fellBack)
+        err << "hvx-log-write: " << log.FallbackNotice() << (one ? "; this entry went" : "; these entries went")
+            << " to the private log \"" << log.DataSegment().GetName() << "\", which other programs do not read\n";
+    if (!log.LockNotice().empty())
+        err << "hvx-log-write: " << log.LockNotice() << (one ? "; this entry was" : "; these entries were")
+            << " stored without the log's lock, so a clear or a snapshot may have cut one\n";
     if (!tally.failure.empty()) err << "hvx-log-write: writing stopped: " << tally.failure << '\n';
     if (tally.stored != tally.wanted || !tally.failure.empty()) return 1;
-    if (!log.FallbackNotice().empty()) {
-        // Written, but where nobody looks: the run did not do what was asked.
-        err << "hvx-log-write: " << log.FallbackNotice() << (tally.wanted == 1 ? "; this entry went" : "; these entries went")
-            << " to the private log \"" << log.DataSegment().GetName() << "\", which other programs do not read\n";
-        return FellBackStatus;
-    }
+    // Written, but where nobody looks or unguarded: the run did not do what was asked.
+    if (fellBack || !log.LockNotice().empty()) return FellBackStatus;
     return 0;
 }
 
@@ -185,19 +191,14 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err)
 {
     const ParseResult parsed = ParseOptions(args);
-    if (!parsed.options) {
-        err << "hvx-log-write: " << parsed.error << "\n" << UsageText;
-        return 2;
+    const bool help = parsed.options && parsed.options->help;
+    const bool version = parsed.options && parsed.options->version;
+    if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-write", HVX_VERSION, UsageText}, parsed.error, help, version)) {
+        out << answer->out;
+        err << answer->err;
+        return answer->status;
     }
     const Options& options = *parsed.options;
-    if (options.help) {
-        out << UsageText;
-        return 0;
-    }
-    if (options.version) {
-        out << "hvx-log-write " HVX_VERSION "\n";
-        return 0;
-    }
     WarnIfSettingsUnreadable(options, err);
 
     // Before any writer thread starts: a stop signal never kills a writer inside an entry.

@@ -54,11 +54,26 @@ void Print(HVX::Logging::MemoryLogger& log, Output& out)
     out.Failed(lines.Error());
 }
 
+// A log another owner laid out is read, but not written by this process (see
+// SegmentOwnership.h): it is named and not cleared.
 template <class Logger>
-void Clear(Logger& log, Output& out)
+bool Clear(Logger& log, Output& out, Output& err)
 {
+    if (!log.m_Logger.IsAttached()) return true;
+    if (!log.NotOursToWrite().empty()) {
+        err.Say("spoolex: " + log.NotOursToWrite() + "; it was not cleared\n");
+        return false;
+    }
     // ClearLogging is also false for a log that is not attached, which is not reported.
-    if (log.m_Logger.IsAttached() && !log.m_Logger.ClearLogging()) out.Say(BusyMessage);
+    if (!log.m_Logger.ClearLogging()) out.Say(BusyMessage);
+    // Without its lock word the clear could not keep writers out: an entry written meanwhile
+    // may have been cut.
+    if (!log.LockNotice().empty()) {
+        err.Say("spoolex: " + log.LockNotice() + "; the log \"" + log.DataSegment().GetName() +
+                "\" was cleared without its lock, so an entry written meanwhile may have been cut\n");
+        return false;
+    }
+    return true;
 }
 
 // A detached log writes nothing and is not reported; any other false names its file.
@@ -71,14 +86,13 @@ bool Dump(Logger& log, const std::string& path, Output& err)
     return false;
 }
 
-// A log that fell back from a shared log it cannot open to the private one is not the log
-// the user means: it is named and left alone.
+// A log that fell back from the shared log to the private one is worked on all the same (its
+// entries were written for someone to read), and what was used instead of what is said.
 template <class Logger>
 bool IsTheSharedLog(const Logger& log, Output& err)
 {
     if (log.FallbackNotice().empty()) return true;
-    err.Say("spoolex: " + log.FallbackNotice() + "; the private log \"" + log.DataSegment().GetName() +
-            "\", which other programs do not read, was left alone\n");
+    err.Say("spoolex: used the private log \"" + log.DataSegment().GetName() + "\", as " + log.FallbackNotice() + "\n");
     return false;
 }
 
@@ -104,8 +118,10 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     out.Say(scanned.view());
 
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
+    remote.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>::Use::Read);
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+    main.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     OpenSharedMemLoggingForTavrinReader(main);
     const bool remoteShared = IsTheSharedLog(remote, err);
     const bool mainShared = IsTheSharedLog(main, err);
@@ -117,25 +133,26 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
 
     bool dumped = true;
     if (request.print) {
-        if (mainShared) Print(main.m_Logger, out);
+        Print(main.m_Logger, out);
     } else if (request.dump) {
         const DumpPaths paths = MakeDumpPaths(request.dumpPath);
-        const bool mainWritten = !mainShared || Dump(main, paths.mainFile, err);
-        dumped = (!remoteShared || Dump(remote, paths.remoteFile, err)) && mainWritten;
+        const bool mainWritten = Dump(main, paths.mainFile, err);
+        dumped = Dump(remote, paths.remoteFile, err) && mainWritten;
     }
 
+    bool cleared = true;
     if (request.clear && !dumped) {
         // The entries would be gone from the log and missing from the files.
         err.Say(ClearRefusedMessage);
     } else if (request.clear) {
-        if (mainShared) Clear(main, out);
-        if (remoteShared) Clear(remote, out);
+        const bool mainCleared = Clear(main, out, err);
+        cleared = Clear(remote, out, err) && mainCleared;
     }
     if (out.Error() != 0) {
         err.Say(std::string("spoolex: cannot write to standard output: ") + std::strerror(out.Error()) + "\n");
         return 1;
     }
-    return dumped && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;
+    return dumped && cleared && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;
 }
 
 } // namespace HVX::Spoolex

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "Logging/MemoryLogger/SpinWait.h"
+#include "Logging/LineLock/SpinWait.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void PeerRegister(std::uint32_t* lock, std::chrono::milliseconds bound)
             if (word.compare_exchange_weak(v, v + 1)) return;
             continue;
         }
-        HVX::Logging::CpuPause();
+        HVX::LineLock::CpuPause();
         if (++rounds % 256 == 0 && Clock::now() >= deadline) return;
         v = word.load();
     }
@@ -110,7 +110,7 @@ double StartAfterRelease(bool ours, std::chrono::microseconds hold, int samples)
     std::atomic<Clock::rep> started{0};
     std::thread writer([&] {
         for (int s = 1; s <= samples; ++s) {
-            while (asked.load() < s) HVX::Logging::CpuPause();
+            while (asked.load() < s) HVX::LineLock::CpuPause();
             waiting.store(s);
             if (ours) {
                 MemoryLogger::WriteLineLock lock(&word);
@@ -127,12 +127,12 @@ double StartAfterRelease(bool ours, std::chrono::microseconds hold, int samples)
     for (int s = 1; s <= samples; ++s) {
         w.store(OneReader); // a reader holds the word
         asked.store(s);
-        while (waiting.load() < s) HVX::Logging::CpuPause();
+        while (waiting.load() < s) HVX::LineLock::CpuPause();
         const auto until = Clock::now() + hold;
-        while (Clock::now() < until) HVX::Logging::CpuPause();
+        while (Clock::now() < until) HVX::LineLock::CpuPause();
         const auto released = Clock::now();
         w.fetch_sub(OneReader);
-        while (done.load() < s) HVX::Logging::CpuPause();
+        while (done.load() < s) HVX::LineLock::CpuPause();
         const auto start = Clock::time_point(Clock::duration(started.load()));
         delays.push_back(std::chrono::duration<double, std::micro>(start - released).count());
     }

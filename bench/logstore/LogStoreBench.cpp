@@ -129,6 +129,19 @@ void BM_LogStr(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The same writes on a word without registrations: the protocol as it was before our holders
+// registered their shares.
+void BM_LogStrUnregistered(benchmark::State& state)
+{
+    static logbench::SegmentLikeLog log(SmallCount, Length, false);
+    const std::uint64_t thread = HVX::Logging::CurrentThreadId();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(log.logger.LogStr(Stamp(i++), 2, thread, 1, Text));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void WriterThreads(benchmark::internal::Benchmark* b)
 {
     for (int threads : {1, 2, 4, 8, 14}) b->Threads(threads);
@@ -137,6 +150,7 @@ void WriterThreads(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_BareFloor)->Apply(WriterThreads);
 BENCHMARK(BM_ProtocolFloor)->Apply(WriterThreads);
 BENCHMARK(BM_LogStr)->Apply(WriterThreads);
+BENCHMARK(BM_LogStrUnregistered)->Apply(WriterThreads);
 
 // spdlog's synchronous logger into its ring-buffer sink, handed the same time stamps.
 void BM_SpdlogRingBuffer(benchmark::State& state)
@@ -357,6 +371,7 @@ void BM_OpenNewLog(benchmark::State& state)
         }
         ::shm_unlink(name.c_str());
         ::shm_unlink((name + "Lk").c_str());
+        ::shm_unlink((name + "LkHolders").c_str());
     }
 }
 BENCHMARK(BM_OpenNewLog)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

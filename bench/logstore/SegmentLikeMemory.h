@@ -2,9 +2,9 @@
 
 // Memory laid out as the log's real shared segments are: the log block 12 bytes (the segment
 // envelope) into a page-aligned shared mapping of its own, and the lock word 12 bytes into
-// another. So the current index and the lock word each sit on a cache line that nothing else
-// a writer touches shares, as in the product, and a benchmark measures no false sharing the
-// product does not have.
+// another, and the registrations of the word's holders 12 bytes into a third. So the current
+// index and the lock word each sit on a cache line that nothing else a writer touches shares,
+// as in the product, and a benchmark measures no false sharing the product does not have.
 
 #include <sys/mman.h>
 
@@ -37,11 +37,16 @@ private:
 inline constexpr std::size_t EnvelopeBytes = 12;
 
 struct SegmentLikeLog {
-    SegmentLikeLog(std::uint32_t count, std::uint32_t length)
+    // Without holders, the word has no registrations (as for a log whose holder segment could
+    // not be opened).
+    SegmentLikeLog(std::uint32_t count, std::uint32_t length, bool withHolders = true)
         : size(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length)),
           data(EnvelopeBytes + size),
-          lockPage(4096)
+          lockPage(4096),
+          holdersPages(EnvelopeBytes + HVX::LineLock::HolderTable::BlockSize)
     {
+        if (withHolders)
+            holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::LineLock::HolderTable::BlockSize);
         logger.UseUninitializedNewMemory(Block(), size, count, length, Lock());
     }
     unsigned char* Block() const { return data.Address() + EnvelopeBytes; }
@@ -50,6 +55,8 @@ struct SegmentLikeLog {
     std::uint64_t size;
     SharedMapping data;
     SharedMapping lockPage;
+    SharedMapping holdersPages;
+    HVX::LineLock::HoldersAttachment holders;
     HVX::Logging::MemoryLogger logger;
 };
 

@@ -230,7 +230,7 @@ def main():
         # Ours counts the matches as soon as typing stops; glogg waits for Return.
         print(f"  (after the last key of the pattern, ours is idle again in {statistics.median(typing['ours']) * 1e3:.0f} ms, "
               f"glogg in {statistics.median(typing['peer']) * 1e3:.0f} ms: medians over all runs)")
-        return 0
+        return ratios.status()
     finally:
         maker.stdin.close()
         maker.wait()

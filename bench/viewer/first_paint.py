@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import ratios  # noqa: E402
+
 ROUNDS = 5
 TIMEOUT = 30.0
 DARK = 96        # a pixel darker than this is text
@@ -117,12 +120,6 @@ def run_once(argv, env, work):
     return painted, peak * 1024
 
 
-def line(name, ours, peer, unit, scale, goal):
-    ratios = [o / p for o, p in zip(ours, peer)]
-    print(f"{name}: ours {statistics.median(ours) / scale:.3g} {unit}, peer {statistics.median(peer) / scale:.3g} {unit}, "
-          f"ratio {statistics.median(ratios):.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal <= {goal})", flush=True)
-
-
 def viewer_environment(work, name, records):
     """The environment in which the viewer's test variant keeps its settings inside work: its
     main log is the segment name, of records entries of 256 bytes."""
@@ -172,13 +169,12 @@ def main():
                 times[who].append(painted)
                 memory[who].append(peak)
         size = os.path.getsize(dump)
-        line("viewer first paint, 1000000 x 256 main log, vs glogg on its dump", times["ours"], times["peer"], "s", 1, 0.5)
-        # The dump is the log's formatted text.
-        line("viewer own memory (peak, whole program), 1000000 x 256 main log, vs its formatted text", memory["ours"],
-             [size] * ROUNDS, "MB", 1e6, 1.0)
-        print(f"  (for comparison: glogg holds {statistics.median(memory['peer']) / 1e6:.1f} MB, "
-              f"{statistics.median(memory['peer']) / size:.2f}x of the dump, as an index into the file it reads again)")
-        return 0
+        ratios.report("viewer first paint, 1000000 x 256 main log, vs glogg on its dump", times["ours"], times["peer"],
+                      "0.5", unit="s")
+        ratios.report("viewer peak resident memory, 1000000 x 256 main log, vs glogg's on its dump", memory["ours"],
+                      memory["peer"], "1.0", unit="B")
+        print(f"  (the dump is {size / 1e6:.1f} MB)")
+        return ratios.status()
     finally:
         maker.stdin.close()
         maker.wait()

@@ -92,7 +92,7 @@ protected:
 
 // A segment under the main log's name that does not hold a sound log is never attached nor
 // changed: the tools fall back to the log without the prefix, as they do when the prefixed
-// one cannot be had, and reader and writer meet there.
+// one cannot be had, say so with what they found, and reader and writer meet there.
 TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
 {
     const std::string sound = SoundMainSegment();
@@ -113,6 +113,7 @@ TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
     } cases[] = {
         {"empty segment", ""},
         {"shorter than the envelope", Words({1, 4})},
+        {"a planted file of five bytes", "\x01\x02\x03\x04\x05"},
         {"envelope of another version", Words({2}) + sound.substr(4)},
         {"envelope with another data offset",
          Words({1, static_cast<std::uint32_t>(sound.size() - 16), 16}) + sound.substr(12)},
@@ -129,11 +130,24 @@ TEST_F(BadInputTest, ForeignSegmentsUnderTheMainNameAreLeftAloneAndNotRead)
         RemoveLogs();
         FreshWork();
         MakeRawSegment(GlobalMain(), c.bytes);
-        Expect({SPOOLEX_BINARY, {}}, 0, "");
-        Expect({SPOOLEX_BINARY, {"-D", "-Clear"}}, 0, "Clearing the log\n");
+        const std::string notice = "the log \"" + GlobalMain() + "\" is not a log segment (";
+        const std::string used = "spoolex: used the private log \"" + MainName() + "\", as " + notice;
+        const auto toldOnce = [](const Outcome& o, const std::string& start, const std::string& end) {
+            EXPECT_TRUE(o.result.err.starts_with(start) && o.result.err.ends_with(end) &&
+                        o.result.err.find('\n') == o.result.err.size() - 1)
+                << o.result.err;
+        };
+        Expect({SPOOLEX_BINARY, {}}, 1, "");
+        Expect({SPOOLEX_BINARY, {"-D", "-Clear"}}, 1, "Clearing the log\n");
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
-        Expect({LOGWRITE_BINARY, {"x"}}, 0, Wrote(MainName(), "1000 x 256"));
+        const Outcome wrote = Run({LOGWRITE_BINARY, {"x"}});
+        EXPECT_EQ(wrote.result.exitCode, 3);
+        EXPECT_EQ(wrote.result.out, "hvx-log-write: wrote 1 entry to the private main log \"" + MainName() + "\" (1000 x 256)\n");
+        toldOnce(wrote, "hvx-log-write: " + notice,
+                 "; this entry went to the private log \"" + MainName() + "\", which other programs do not read\n");
         const Outcome printed = Run({SPOOLEX_BINARY, {}});
+        EXPECT_EQ(printed.result.exitCode, 1);
+        toldOnce(printed, used, ")\n");
         EXPECT_TRUE(printed.result.out.ends_with(" x\n\n")) << printed.result.out;
         EXPECT_EQ(ReadSegment(GlobalMain()), c.bytes) << "the foreign segment was changed";
     }
@@ -225,7 +239,7 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         std::filesystem::remove_all(MainIni());
         WriteMainIni();
         c.setup();
-        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin", "10000 x 256"));
+        Expect({LOGWRITE_BINARY, {"x"}, c.home, true}, 0, Wrote("Tavrin" + Suffix(), "10000 x 256"));
         Expect({SPOOLEX_BINARY, {"-D"}, c.home, true}, 0, "");
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{});
     }

@@ -127,7 +127,8 @@ protected:
     void RemoveLogs() const
     {
         for (const std::string& log : {MainName(), RemoteName()})
-            for (const std::string& name : {"Global\\" + log, log, "Global\\" + log + "Lk"}) ::shm_unlink(name.c_str());
+            for (const std::string& name : {"Global\\" + log, log, "Global\\" + log + "Lk", "Global\\" + log + "LkHolders"})
+                ::shm_unlink(name.c_str());
     }
     void FreshWork() const
     {

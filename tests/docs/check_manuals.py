@@ -4,23 +4,50 @@
 usage: check_manuals.py MANDIR COMPLETIONDIR NAME[?]=PROGRAM|-:OPTION,OPTION ...
 For each NAME: MANDIR/NAME.1 renders with man -l without a warning; every option of the
 program (taken from PROGRAM --help, or the list after "-:") appears in the page and in
-COMPLETIONDIR/NAME; and bash reads the completion file and registers it for NAME.
+COMPLETIONDIR/NAME; and bash reads the completion file and registers it for NAME. The programs
+run with a HOME, settings folder and segment names of the check's own, and the check fails when
+a segment under a product name appears all the same.
 """
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
 OPTION = re.compile(r"(?:^|[\s,\[|(])(--?[A-Za-z][A-Za-z0-9-]*=?)")
 
 
-def options_of(program):
+def private_world(work):
+    """An environment whose HOME, fixed settings folder and segment names are the check's own
+    (the test variants of the programs read the last two), and the suffix its segments carry."""
+    suffix = f"_man{os.getpid()}"
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=home, HVX_TEST_ROOT=os.path.join(work, "root"),
+               HVX_TEST_SEGMENT_SUFFIX=suffix)
+    return env, suffix
+
+
+# Segments under the product's own names: the machine's logs and entry counter.
+PRODUCT_SEGMENT = re.compile(r"^(Global\\)?(Tavrin|TRMemVw|UMemVw|HvxLogEntryId)[A-Za-z]*$")
+
+
+def product_segments():
+    return {name for name in os.listdir("/dev/shm") if PRODUCT_SEGMENT.match(name)}
+
+
+def remove_segments(suffix):
+    for name in os.listdir("/dev/shm"):
+        if suffix in name:
+            os.unlink(os.path.join("/dev/shm", name))
+
+
+def options_of(program, env):
     if program.startswith("-:"):
         return set(program[2:].split(","))
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
     out = subprocess.run([program, "--help"], capture_output=True, text=True, env=env, timeout=30).stdout
-    if not out and os.path.basename(program) == "spoolex":
-        out = subprocess.run([program, "-h"], capture_output=True, text=True, timeout=30).stdout
+    if not out and os.path.basename(program).startswith("spoolex"):
+        out = subprocess.run([program, "-h"], capture_output=True, text=True, env=env, timeout=30).stdout
     return set(OPTION.findall(out))
 
 
@@ -31,14 +58,27 @@ def page_text(page):
 
 
 def main():
-    mandir, compdir = sys.argv[1], sys.argv[2]
+    before = product_segments()
+    with tempfile.TemporaryDirectory(prefix="hvx-manuals-") as work:
+        env, suffix = private_world(work)
+        try:
+            status = check(sys.argv[1], sys.argv[2], sys.argv[3:], env)
+        finally:
+            remove_segments(suffix)
+    for name in sorted(product_segments() - before):
+        print(f"asking for the help made the segment {name} under a product name")
+        status = 1
+    return status
+
+
+def check(mandir, compdir, programs, env):
     failures = []
-    for arg in sys.argv[3:]:
+    for arg in programs:
         name, program = arg.split("=", 1)
         # NAME? : the page may not be written yet; then only the completion is checked.
         page_optional = name.endswith("?")
         name = name.rstrip("?")
-        options = options_of(program)
+        options = options_of(program, env)
         if not options:
             failures.append(f"{name}: no options found in its --help")
         page = os.path.join(mandir, name + ".1")

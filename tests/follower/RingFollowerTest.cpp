@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,157 @@ TEST(RingFollower, ALogWithoutAWriteCountIsCountedFromItsIndices)
     EXPECT_EQ(batch.m_Gap, RingGap::Lapped);
     EXPECT_EQ(batch.m_Lost, 200u); // one lap is all the indices can tell
     EXPECT_EQ(Texts(log, batch), Numbered(210, 1000));
+}
+
+// As a writer that keeps no count does it: the slot after the current index, the word at
+// offset 24 left alone. A null text leaves the slot reserved but unwritten (a writer killed
+// before it wrote anything).
+void PeerWrite(LocalLog& log, int n, const char* text = nullptr, std::int64_t stamp = -1)
+{
+    using HVX::Logging::LogHeader::Atomic;
+    using HVX::Logging::LogHeader::CurrentIndex;
+    const std::uint32_t count = log.logger.GetRecordCount();
+    for (int k = 0; k < n; ++k) {
+        const std::uint32_t c = Atomic(log.Block(), CurrentIndex).load();
+        const std::uint32_t slot = c + 1 >= count ? 0 : c + 1;
+        Atomic(log.Block(), CurrentIndex).store(slot);
+        if (text == nullptr) continue;
+        auto* record = const_cast<MemoryLogger::recordHeader*>(log.logger.GetSlotByIndex(slot));
+        std::memset(record, 0, MemoryLogger::GetSizeOfEntry(log.logger.GetRecordLength()));
+        record->timeStamp = stamp >= 0 ? stamp : logstore::May2020 + slot;
+        record->writerThreadId = 9;
+        std::strncpy(reinterpret_cast<char*>(record) + 24, text, log.logger.GetRecordLength() - 1);
+    }
+}
+
+// Reads until the follower has nothing more, gathering texts and what it said was lost.
+struct Drained {
+    std::vector<std::string> texts;
+    std::uint64_t lost = 0;
+    bool exact = true;
+    RingGap gap = RingGap::None;
+};
+Drained Drain(RingFollower& follower, const LocalLog& log)
+{
+    Drained d;
+    for (;;) {
+        const FollowBatch batch = follower.ReadNew(700);
+        if (batch.m_Gap != RingGap::None) d.gap = batch.m_Gap;
+        d.lost += batch.m_Lost;
+        d.exact = d.exact && batch.m_Exact;
+        const auto more = Texts(log, batch);
+        d.texts.insert(d.texts.end(), more.begin(), more.end());
+        if (!batch.m_More) return d;
+    }
+}
+
+// Our writer starts the log and its count, then a writer that keeps none goes on: the count is
+// found out at the first lap, every entry in the ring arrives once, and what was overwritten
+// is said as at least what the slots show.
+TEST(RingFollower, AWriterThatKeepsNoCountLosesNothingThatIsInTheRing)
+{
+    LocalLog log(1000, 32);
+    ASSERT_TRUE(log.Log("ours", 0, logstore::May2020 - 1));
+    for (int i = 1; i <= 700; ++i) PeerWrite(log, 1, ("p" + std::to_string(i)).c_str());
+    RingFollower follower(log.logger);
+    EXPECT_EQ(Drain(follower, log).texts.size(), 701u);
+    for (int i = 701; i <= 1300; ++i) PeerWrite(log, 1, ("p" + std::to_string(i)).c_str());
+    Drained d = Drain(follower, log);
+    EXPECT_EQ(d.texts.size(), 600u);
+    EXPECT_EQ(d.texts.front(), "p701");
+    EXPECT_EQ(d.gap, RingGap::None);
+    EXPECT_TRUE(follower.Position().m_CountUnreliable);
+    // Our writer raises the count again, but it is no longer taken at its word.
+    for (int i = 1301; i <= 3800; ++i) PeerWrite(log, 1, ("p" + std::to_string(i)).c_str());
+    ASSERT_TRUE(log.Log("ours again"));
+    // A follower resuming from the kept position knows it too.
+    RingFollower resumed(log.logger, follower.Position());
+    d = Drain(resumed, log);
+    EXPECT_EQ(d.texts.size(), 1000u);
+    EXPECT_EQ(d.texts.front(), "p2802");
+    EXPECT_EQ(d.texts.back(), "ours again");
+    EXPECT_EQ(d.gap, RingGap::Lapped);
+    EXPECT_EQ(d.lost, 501u);
+    EXPECT_FALSE(d.exact);
+}
+
+// Slots that a writer reserved and never wrote, stamps that repeat or go back, an emptied
+// position, a position from a bigger ring: what is in the ring arrives, and only what the
+// ring shows lost is said to be.
+TEST(RingFollower, OddSlotsAreSkippedOrSentAsFoundWithoutAFalseClaim)
+{
+    {
+        SCOPED_TRACE("a slot reserved but never written, in the middle and at the newest end");
+        LocalLog log(1000, 32);
+        HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::Laps, 1);
+        PeerWrite(log, 3, "a");
+        RingFollower follower(log.logger);
+        EXPECT_EQ(Drain(follower, log).texts.size(), 3u);
+        PeerWrite(log, 1);
+        PeerWrite(log, 1, "b");
+        PeerWrite(log, 1);
+        Drained d = Drain(follower, log);
+        EXPECT_EQ(d.texts, std::vector<std::string>{"b"});
+        EXPECT_EQ(d.gap, RingGap::None);
+        // The writer of the newest slot finishes late: its entry still arrives.
+        auto* late = const_cast<MemoryLogger::recordHeader*>(log.logger.GetSlotByIndex(log.logger.GetCurrentIndex()));
+        late->timeStamp = 5;
+        std::strcpy(reinterpret_cast<char*>(late) + 24, "late");
+        d = Drain(follower, log);
+        EXPECT_EQ(d.texts, std::vector<std::string>{"late"});
+        EXPECT_EQ(d.gap, RingGap::None);
+    }
+    {
+        SCOPED_TRACE("equal, zero-free and decreasing stamps of one thread");
+        for (const std::int64_t step : {0, -1}) {
+            LocalLog log(1000, 32);
+            RingFollower follower(log.logger);
+            std::vector<std::string> all;
+            std::int64_t stamp = 1000000;
+            for (int round = 0; round < 5; ++round) {
+                for (int i = 0; i < 300; ++i, stamp += step) {
+                    const std::string text = "s" + std::to_string(round * 300 + i);
+                    PeerWrite(log, 1, text.c_str(), stamp);
+                    all.push_back(text);
+                }
+                const Drained d = Drain(follower, log);
+                EXPECT_EQ(d.gap, RingGap::None);
+                EXPECT_EQ(d.texts, std::vector<std::string>(all.end() - 300, all.end())) << round;
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("a clear in a log without a count: at least the cleared slots");
+        LocalLog log(1000, 32);
+        HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::Laps, 1);
+        PeerWrite(log, 5, "x");
+        RingFollower follower(log.logger);
+        Drain(follower, log);
+        PeerWrite(log, 4, "y");
+        ASSERT_TRUE(log.logger.ClearLogging());
+        PeerWrite(log, 2, "z");
+        Drained d = Drain(follower, log);
+        EXPECT_EQ(d.texts, (std::vector<std::string>{"z", "z"}));
+        EXPECT_EQ(d.gap, RingGap::Cleared);
+        EXPECT_EQ(d.lost, 4u);
+        EXPECT_FALSE(d.exact);
+        EXPECT_EQ(Drain(follower, log).lost, 0u); // told once
+        ASSERT_TRUE(log.logger.ClearLogging());
+        d = Drain(follower, log);
+        EXPECT_EQ(d.lost, 0u); // nothing unread was there
+        EXPECT_TRUE(d.texts.empty());
+    }
+    {
+        SCOPED_TRACE("a position from a bigger ring");
+        LocalLog log(1000, 32);
+        WriteNumbered(log, 0, 3);
+        RingPosition far{true, 7, 7, 5000, 9, 0, false};
+        RingFollower follower(log.logger, far);
+        const Drained d = Drain(follower, log);
+        EXPECT_EQ(d.texts, Numbered(0, 3));
+        EXPECT_EQ(d.lost, 0u);
+        EXPECT_EQ(d.gap, RingGap::Renewed);
+    }
 }
 
 TEST(RingFollower, ADeadWritersCountIsWaitedOutAndADetachedLogReadsNothing)

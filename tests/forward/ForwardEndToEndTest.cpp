@@ -94,7 +94,7 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
 {
     WriteLogSettings(1000, 1000);
     StartCollector();
-    ASSERT_EQ(LogWrite({"--type", "2", "--indent", "3", "quote \" backslash \\ bracket ] end"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--type", "2", "--indent", "3", "quote \" backslash \\ bracket ] end\nsecond <1>1 line"}).exitCode, 0);
     ASSERT_EQ(LogWrite({"--source", "remote", "--type", "1", "remote secret"}).exitCode, 0);
     ASSERT_EQ(LogWrite({"--source", "utility", "--type", "7", "utility secret"}).exitCode, 0);
     const auto once = ForwardOnce();
@@ -108,10 +108,11 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
     struct Case {
         std::string source, file, app, pri, type, indent, text;
     };
-    for (const Case& k : {Case{"main", host + "/" + MainName() + ".log", MainName(), "131", "2", "3",
-                               "quote \" backslash \\ bracket ] end"},
-                          Case{"remote", host + "/" + RemoteName() + ".log", RemoteName(), "132", "1", "0", "remote secret"},
-                          Case{"utility", host + "/" + UtilityName() + ".log", UtilityName(), "134", "7", "0",
+    // Files by the logs' names; type 2 routine (info), 1 a failure (err), others debug.
+    for (const Case& k : {Case{"main", host + "/Tavrin.log", MainName(), "134", "2", "3",
+                               "quote \" backslash \\ bracket ] end\nsecond <1>1 line"},
+                          Case{"remote", host + "/TavrinRemote.log", RemoteName(), "131", "1", "0", "remote secret"},
+                          Case{"utility", host + "/Utility.log", UtilityName(), "135", "7", "0",
                                "utility secret"}}) {
         SCOPED_TRACE(k.source);
         ASSERT_EQ(byLog.count(k.source), 1u);
@@ -177,12 +178,12 @@ TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
         LoadText load;
         ASSERT_TRUE(ParseLoadText(c.text, load)) << c.line; // remote and utility deciphered
         EXPECT_EQ(load.threadId, c.thread);
-        EXPECT_EQ(c.pri, c.type == "2" ? 131 : c.type == "1" ? 132 : 134);
+        EXPECT_EQ(c.pri, c.type == "2" ? 134 : c.type == "1" ? 131 : 135);
         EXPECT_EQ(c.host, host);
     }
-    EXPECT_EQ(perFile[host + "/" + MainName() + ".log"], 4u * PerThread);
-    EXPECT_EQ(perFile[host + "/" + RemoteName() + ".log"], 2u * PerThread);
-    EXPECT_EQ(perFile[host + "/" + UtilityName() + ".log"], 2u * PerThread);
+    EXPECT_EQ(perFile[host + "/Tavrin.log"], 4u * PerThread);
+    EXPECT_EQ(perFile[host + "/TavrinRemote.log"], 2u * PerThread);
+    EXPECT_EQ(perFile[host + "/Utility.log"], 2u * PerThread);
 }
 
 // The collector killed and started again (twice), or the forwarder killed and started again
@@ -247,11 +248,26 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
         EXPECT_FALSE(std::filesystem::exists("/dev/shm/Global\\" + name)) << name;
 
     // Nor does it follow a private log in place of a shared one it cannot use.
-    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), std::string(300000, 'Q'));
-    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
-    const auto foreign = ForwardOnce({"--logs", "main"});
-    EXPECT_NE(foreign.err.find("the main log \"" + MainName() + "\" cannot be read"), std::string::npos) << foreign.err;
-    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ASSERT_EQ(::shm_unlink(name.c_str()), 0);
+    // Which log, and what was found there, is said once.
+    const struct {
+        std::string bytes;
+        std::string why;
+    } planted[] = {
+        {std::string(300000, 'Q'), "its segment header is not one this system writes"},
+        {"\x01\x02\x03\x04\x05", "it holds 5 bytes, fewer than the 12 of a segment header"},
+    };
+    for (const auto& p : planted) {
+        WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName()), p.bytes);
+        WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
+        const auto foreign = ForwardOnce({"--logs", "main"});
+        const std::string said = "the main log \"" + MainName() + "\" cannot be read (the log \"Global\\" + MainName() +
+                                 "\" is not a log segment (" + p.why;
+        const auto at = foreign.err.find(said);
+        EXPECT_NE(at, std::string::npos) << foreign.err;
+        EXPECT_EQ(foreign.err.find("cannot be read", at + said.size()), std::string::npos) << foreign.err;
+        for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk", MainName()})
+            ::shm_unlink(name.c_str());
+    }
 
     ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
@@ -415,7 +431,7 @@ TEST_F(ForwardTest, AKeyChangedWhileForwardingIsFollowed)
     const Collected& unknown = lines[6];
     EXPECT_EQ(unknown.msgId, "remote");
     EXPECT_EQ(unknown.type, "1");
-    EXPECT_EQ(unknown.pri, 132);
+    EXPECT_EQ(unknown.pri, 131);
     EXPECT_EQ(unknown.id.size(), 16u);
 
     const std::string said = ReadFile(ForwarderOutput());
@@ -503,9 +519,15 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
                           Case{"[Forward]\nTarget=h:1\nLogs=main,other\n", {}, "Logs in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nTLS=yes\n", {}, "TLS in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nTLS=true\n", {}, "CAFile in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nSeverities=1:loud\n", {}, "Severities in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nStation=two words\n", {}, "Station in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nHeartbeatSeconds=often\n", {}, "HeartbeatSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\n", {"--metrics-file="}, "--metrics-file"},
                           Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
                           Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},
-                          Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "unknown argument"}}) {
+                          Case{"[Forward]\nTarget=h:1\n", {"--bogus"}, "hvx-log-forward: unknown option --bogus\nTry 'hvx-log-forward --help'.\n"},
+                          Case{"[Forward]\nTarget=h:1\n", {"-x"}, "hvx-log-forward: unknown option -x\nTry 'hvx-log-forward --help'.\n"},
+                          Case{"[Forward]\nTarget=h:1\n", {"stray"}, "unexpected argument \"stray\""}}) {
         SCOPED_TRACE(c.ini + c.message);
         WriteFile(ConfigFile(), c.ini);
         std::vector<std::string> args{"--config", config, "--state", StateDir().string(), "--once"};
@@ -614,6 +636,92 @@ TEST_F(ForwardTest, HelpVersionAndACleanStopOnSigterm)
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(CollectedCount(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+bool HavePromtool()
+{
+    return ::access("/usr/bin/promtool", X_OK) == 0;
+}
+
+// The metrics file is whole at every moment, in the format the node exporter takes, and counts
+// what was sent and what waits.
+TEST_F(ForwardTest, TheMetricsFileCountsWhatIsSentAndWhatWaits)
+{
+    if (!HavePromtool()) GTEST_SKIP() << "promtool is not installed (prometheus, see scripts/setup)";
+    WriteLogSettings(1000, 1000);
+    WriteConfig("Station=metered\nHeartbeatSeconds=0\n");
+    StartCollector();
+    ASSERT_EQ(LogWrite(std::vector<std::string>(5, "counted")).exitCode, 0);
+    const auto metrics = Work() / "textfile" / "hvx.prom";
+    std::filesystem::create_directories(metrics.parent_path());
+    StartForwarder({"--metrics-file", metrics.string(), "--logs", "main,remote"});
+    const auto has = [&](const std::string& line) { return ReadFile(metrics).find(line + "\n") != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] {
+        return has("hvx_forward_entries_sent_total{station=\"metered\",log=\"main\"} 5") &&
+               has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 0");
+    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    EXPECT_TRUE(has("hvx_forward_entries_lost_total{station=\"metered\",log=\"remote\"} 0"));
+    const auto checked = hvxtest::RunProcess({"/usr/bin/promtool", {"check", "metrics"}, {}, ReadFile(metrics), Work().string()});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    // Nothing but the file itself is left in its folder: it was replaced whole, never written in place.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(metrics.parent_path()), {}), 1);
+
+    StopCollector();
+    ASSERT_EQ(LogWrite(std::vector<std::string>(3, "waiting")).exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 3") &&
+               has("hvx_forward_collector_up{station=\"metered\",log=\"main\"} 0");
+    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    EXPECT_EQ(StopForwarder(), 0);
+}
+
+// The shipped rules are valid, and fire for a station silent for ten minutes, not for one that
+// keeps reaching the collector.
+TEST(AlertRules, ASilentStationIsCaught)
+{
+    if (!HavePromtool()) GTEST_SKIP() << "promtool is not installed (prometheus, see scripts/setup)";
+    hvxtest::TempDir dir;
+    const auto check = hvxtest::RunProcess({"/usr/bin/promtool", {"check", "rules", ALERT_RULES}, {}, "", dir.Path().string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    // Contact times of two stations over 20 minutes, one every minute: "busy" always fresh,
+    // "quiet" stuck at its start (time 0) from then on.
+    std::ofstream(dir.Path() / "silent.yml") << "rule_files:\n  - " << ALERT_RULES << R"(
+evaluation_interval: 1m
+tests:
+  - interval: 1m
+    input_series:
+      - series: 'hvx_forward_last_contact_timestamp_seconds{instance="a:9100",job="hvx-stations",station="busy",log="main"}'
+        values: '0+60x20'
+      - series: 'hvx_forward_last_contact_timestamp_seconds{instance="b:9100",job="hvx-stations",station="quiet",log="main"}'
+        values: '0x20'
+      - series: 'up{instance="a:9100",job="hvx-stations"}'
+        values: '1x20'
+      - series: 'up{instance="b:9100",job="hvx-stations"}'
+        values: '1x20'
+    alert_rule_test:
+      - eval_time: 9m
+        alertname: HvxStationSilent
+        exp_alerts: []
+      - eval_time: 12m
+        alertname: HvxStationSilent
+        exp_alerts:
+          - exp_labels:
+              severity: warning
+              instance: b:9100
+              station: quiet
+            exp_annotations:
+              summary: "Station quiet has not reached the collector for over 10 minutes"
+      - eval_time: 12m
+        alertname: HvxStationUnreachable
+        exp_alerts: []
+)";
+    const auto test = hvxtest::RunProcess(
+        {"/usr/bin/promtool", {"test", "rules", (dir.Path() / "silent.yml").string()}, {}, "", dir.Path().string()});
+    EXPECT_EQ(test.exitCode, 0) << test.out << test.err;
 }
 
 } // namespace

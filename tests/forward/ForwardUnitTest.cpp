@@ -26,25 +26,20 @@
 namespace {
 
 using namespace HVX::Forward;
+using HVX::Logging::RingPosition;
 
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
-    const MessageHead head{16, "station-7", "Tavrin", "main"};
+    const MessageHead head{16, "station-7", "Tavrin", "main", {}};
     const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\", 17};
     const std::string id = EntryId("station-7", "Tavrin", entry);
     EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
-              "<131>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
+              "<134>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
               "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" + id + "\"] text \"with\" ] and \\");
 }
 
 TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
 {
-    struct Severity {
-        std::uint32_t type;
-        int severity;
-    };
-    for (const Severity s : {Severity{2, 3}, Severity{1, 4}, Severity{0, 6}, Severity{3, 6}, Severity{4294967295u, 6}})
-        EXPECT_EQ(SeverityOfType(s.type), s.severity) << s.type;
     EXPECT_EQ(FormatTimestamp(0), "1970-01-01T00:00:00.000000Z");
     EXPECT_EQ(FormatTimestamp(-1), "1969-12-31T23:59:59.999999Z");
     EXPECT_EQ(FormatTimestamp(INT64_MAX), "-");
@@ -52,6 +47,46 @@ TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
     EXPECT_EQ(HeaderField("my log\x01", 48), "my_log_");
     EXPECT_EQ(HeaderField("", 48), "-");
     EXPECT_EQ(HeaderField(std::string(60, 'x'), 48), std::string(48, 'x'));
+}
+
+// Failures (type 1) are err, routine lines (type 2) info, the rest debug, unless set otherwise.
+TEST(SeverityMap, TypesGetTheSeveritiesTheSettingGives)
+{
+    struct Case {
+        std::string setting; // empty: the default
+        std::vector<std::pair<std::uint32_t, int>> expected;
+    };
+    const Case cases[] = {
+        {"", {{1, 3}, {2, 6}, {0, 7}, {3, 7}, {4294967295u, 7}}},
+        {"1:err,2:info,*:debug", {{1, 3}, {2, 6}, {0, 7}}},
+        {" 1 : WARNING , 7:0 ", {{1, 4}, {7, 0}, {2, 7}}}, // unnamed types keep debug
+        {"*:notice", {{1, 5}, {2, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::string error;
+        const auto map = c.setting.empty() ? std::optional<SeverityMap>(SeverityMap{}) : SeverityMap::Parse(c.setting, error);
+        ASSERT_TRUE(map) << error;
+        for (const auto& [type, severity] : c.expected) EXPECT_EQ(map->Of(type), severity) << type;
+    }
+    for (const char* bad : {"", "1", "1:loud", "x:err", "1:err,1:info", "*:err,*:info", "1:8", "-1:err", "1:err,"}) {
+        std::string error;
+        EXPECT_FALSE(SeverityMap::Parse(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    std::string error;
+    const MessageHead head{16, "s", "Tavrin", "main", *SeverityMap::Parse("1:crit", error)};
+    EXPECT_TRUE(FormatEntryMessage(head, "Tavrin", EntryFields{0, 1, 0, 0, "x", 0}).starts_with("<130>1 "));
+}
+
+TEST(SyslogMessage, AHeartbeatAndAGapCarryTheirCountsAndTheirLog)
+{
+    const MessageHead head{17, "station-7", "Tavrin", "main", {}};
+    EXPECT_EQ(FormatHeartbeatMessage(head, 1797811811551229, 12, 3, 4567),
+              "<142>1 2026-12-21T00:10:11.551229Z station-7 hvx-log-forward - heartbeat "
+              "[hvx@32473 sent=\"12\" lost=\"3\" backlog=\"4567\"]");
+    const std::string gap = FormatGapMessage(head, "TRMemVw", "remote", 0, 5, false, true, 9);
+    EXPECT_NE(gap.find(" - gap [hvx@32473 type=\"1\" log=\"remote\" lost=\"5\""), std::string::npos) << gap;
 }
 
 TEST(SyslogMessage, TheEntryIdIsStableAndTellsEntriesApart)
@@ -83,6 +118,36 @@ TEST(ForwardSettings, TargetsAndLogListsAreChecked)
     EXPECT_FALSE(ParseLogList("main,", error));
     EXPECT_EQ(ParseFacility("LOCAL3"), 19);
     EXPECT_FALSE(ParseFacility("local8"));
+}
+
+TEST(ForwardSettings, CommandLinesAcceptedAndRefused)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* parsed; // config|target|logs|state|once, or the error
+    } cases[] = {
+        {{}, "/etc/hvx-log-forward.ini|-|-|-|0"},
+        {{"--config=/c.ini", "--target", "h:1", "--logs", "main", "--state=/s", "--once"}, "/c.ini|h:1|main|/s|1"},
+        {{"--target", "--once"}, "/etc/hvx-log-forward.ini|--once|-|-|0"},
+        {{"--once=yes"}, "--once takes no value"},
+        {{"--target"}, "--target needs a value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-o"}, "unknown option -o"},
+        {{"--", "--once"}, "unexpected argument \"--once\""},
+        {{"h:1"}, "unexpected argument \"h:1\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parsed);
+        const std::vector<std::string_view> args(c.args.begin(), c.args.end());
+        const Parsed p = ParseCommandLine(args);
+        std::string got = p.error;
+        if (p.commandLine) {
+            const CommandLine& l = *p.commandLine;
+            got = l.configFile + "|" + l.target.value_or("-") + "|" + l.logs.value_or("-") + "|" + l.stateDir.value_or("-") +
+                  "|" + (l.once ? "1" : "0");
+        }
+        EXPECT_EQ(got, c.parsed);
+    }
 }
 
 TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDefault)
@@ -171,7 +236,7 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     std::ofstream(dir.Path() / "state" / "position.999-00000000000003e7.partial") << "left by a killed run";
 
     PositionMap positions;
-    positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u}};
+    positions["main"] = {"Tavrin", {true, 1797811811551229, 0x7f0531e5c7c0, 9999, 4294967295u, 0xfedcba9876543210u, true}};
     positions["remote"] = {"TRMemVw", {true, 0, 0, 0, 2}};
     ASSERT_TRUE(state.Write(positions, error)) << error;
     const StateRead read = state.Read();
@@ -186,8 +251,18 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "state")) files.push_back(e.path().filename());
     EXPECT_EQ(files, std::vector<std::string>{"position"}); // no temporary file left
 
-    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 x\n";
-    EXPECT_NE(state.Read().error.find("broken line"), std::string::npos);
+    // The first format (no digest, no count flag) still reads.
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\nmain Tavrin 12 5 7 9\n";
+    const StateRead first = state.Read();
+    ASSERT_TRUE(first.error.empty()) << first.error;
+    EXPECT_EQ(first.positions.at("main").position, (RingPosition{true, 12, 5, 7, 9, 0, false}));
+    for (const char* broken : {"hvx-log-forward-position 1\nmain Tavrin 12 x\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9 3 2\n",
+                               "hvx-log-forward-position 2\nmain Tavrin 12 5 7 9 3 1 more\n"}) {
+        std::ofstream(state.FilePath()) << broken;
+        EXPECT_NE(state.Read().error.find("broken line"), std::string::npos) << broken;
+    }
     std::ofstream(state.FilePath()) << "something else\n";
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
     std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');

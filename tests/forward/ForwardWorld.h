@@ -211,32 +211,55 @@ protected:
         return c;
     }
 
-    // Every line the collector has written so far.
+    // A line that begins one of our messages; any other goes on the text before it.
+    static bool StartsMessage(const std::string& line)
+    {
+        const auto sd = line.find(" [hvx@32473 ");
+        return line.starts_with('<') && line.find(">1 ") < 5 && sd != std::string::npos;
+    }
+    // The heartbeats' file is not one of the logs' files.
+    static bool IsLogFile(const std::filesystem::directory_entry& entry)
+    {
+        return entry.is_regular_file() && entry.path().filename() != "Heartbeat.log";
+    }
+
+    // Every entry the collector has written so far (heartbeats aside).
     std::vector<Collected> CollectedLines() const
     {
         std::vector<Collected> lines;
         if (!std::filesystem::exists(CollectDir())) return lines;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(CollectDir())) {
-            if (!entry.is_regular_file()) continue;
+            if (!IsLogFile(entry)) continue;
             std::ifstream in(entry.path());
-            std::string line;
+            std::string line, message;
             const std::string file = std::filesystem::relative(entry.path(), CollectDir()).string();
-            while (std::getline(in, line)) {
-                lines.push_back(Parse(line));
+            const auto add = [&] {
+                if (message.empty()) return;
+                lines.push_back(Parse(message));
                 lines.back().file = file;
+            };
+            while (std::getline(in, line)) {
+                if (StartsMessage(line) || message.empty()) {
+                    add();
+                    message = line;
+                } else {
+                    message += "\n" + line;
+                }
             }
+            add();
         }
         return lines;
     }
-    // How many lines the collector has written so far (cheap enough to poll).
+    // How many entries the collector has written so far (cheap enough to poll).
     std::size_t CollectedCount() const
     {
         std::size_t n = 0;
         if (!std::filesystem::exists(CollectDir())) return n;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(CollectDir())) {
-            if (!entry.is_regular_file()) continue;
-            const std::string text = ReadFile(entry.path());
-            n += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            if (!IsLogFile(entry)) continue;
+            std::ifstream in(entry.path());
+            std::string line;
+            while (std::getline(in, line)) n += StartsMessage(line) ? 1 : 0;
         }
         return n;
     }

@@ -117,8 +117,10 @@ TEST(ConcurrentWriters, EveryEntryFromEveryProcessAndThreadExactlyOnce)
 static std::vector<std::string> g_Reports; // filled on the test's own thread only
 
 // A writer process killed while it writes may leave its count in the lock word. Clearing
-// then takes the count out after half the bound (and says so in the system log, naming the
-// lock segment) instead of spinning for ever, and the log goes on taking entries.
+// then takes the registered counts of the gone process out at once, and a count whose entry
+// was under way when the process died (it may or may not be in the word) after half the
+// bound, saying so in the system log, naming the lock segment, instead of spinning for ever;
+// the log goes on taking entries.
 TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
 {
     MemoryLogger::SetLockWaitBound(200ms);
@@ -157,10 +159,14 @@ TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
             MemoryLogger::SetLockRepairReport(nullptr);
             EXPECT_FALSE(log.m_Logger.EntryHasData(999));
             EXPECT_EQ(LockWord(log), 0u);
-            ASSERT_EQ(g_Reports.size(), 1u);
-            EXPECT_NE(g_Reports[0].find("\"" + log.LockName() + "\": took out " + std::to_string(word) + " writer"),
-                      std::string::npos)
-                << g_Reports[0];
+            ASSERT_FALSE(g_Reports.empty());
+            ASSERT_LE(g_Reports.size(), 2u);
+            for (const auto& report : g_Reports)
+                EXPECT_NE(report.find("\"" + log.LockName() + "\": took out "), std::string::npos) << report;
+            if (g_Reports.size() == 2 || g_Reports[0].find("which is gone") != std::string::npos) {
+                EXPECT_NE(g_Reports[0].find("of process " + std::to_string(pid) + ", which is gone"), std::string::npos)
+                    << g_Reports[0];
+            }
         } else {
             EXPECT_TRUE(log.m_Logger.ClearLogging());
         }

@@ -174,7 +174,7 @@ TEST(LockWord, ALateReleaseAfterARepairLeavesTheWordSane)
         if (i == 0) {
             auto late = std::make_unique<MemoryLogger::ReadLock>(&word);
             MemoryLogger::WriteLineLock writer(&word); // waits, takes the reader out, registers
-            ASSERT_TRUE(writer.IsRegistered());
+            ASSERT_TRUE(writer.IsHeld());
             EXPECT_EQ(current(), 1u);
             late.reset();
             EXPECT_EQ(current(), 1u);

@@ -1,5 +1,5 @@
-// The entry counter lives under fixed names; these tests run one at a time (RESOURCE_LOCK)
-// and only when no counter exists yet, and remove what they made.
+// The entry counter lives under fixed names; these tests give them a suffix of the test's own
+// (never the machine's counter), and remove what they made.
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,9 @@ using HVX::Logging::RecordIdentifier::RecordIdentifier;
 
 namespace {
 
-const std::string GlobalName = "Global\\HvxLogEntryId";
-const std::string LocalName = "HvxLogEntryId";
+const std::string Suffix = "_counter" + std::to_string(::getpid());
+const std::string GlobalName = "Global\\HvxLogEntryId" + Suffix;
+const std::string LocalName = "HvxLogEntryId" + Suffix;
 
 bool Exists(const std::string& name)
 {
@@ -44,9 +45,13 @@ class Counter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (Exists(GlobalName) || Exists(LocalName)) GTEST_SKIP() << "an entry counter exists on this machine";
+        RecordIdentifier::SetTestNameSuffix(Suffix);
+        ASSERT_EQ(RecordIdentifier::GlobalName(), GlobalName);
+        ASSERT_EQ(RecordIdentifier::LocalName(), LocalName);
+        if (Exists(GlobalName) || Exists(LocalName)) GTEST_SKIP() << "a counter of this test's names is left over";
         m_Remover.emplace(std::vector<std::string>{GlobalName, LocalName});
     }
+    void TearDown() override { RecordIdentifier::SetTestNameSuffix(""); }
     std::optional<hvxtest::SegmentRemover> m_Remover;
 };
 

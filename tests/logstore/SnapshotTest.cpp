@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "Util/SystemLog.h"
 
 #include "LocalLog.h"
@@ -75,6 +76,38 @@ void LogSeconds(MemoryLogger& logger, int first, int count)
 {
     for (int i = first; i < first + count; ++i)
         ASSERT_TRUE(logger.LogStr(At(May2020 + i * 1000000LL), 5, 1, 0, std::to_string(i).c_str()));
+}
+
+// Where a formatted line's text starts at indent level 0: date, time, type and thread before it.
+constexpr std::size_t TextColumn = 54;
+
+// The snapshot files of dir by name, each name's files in the order of their numbers
+// (NAME.log first, then NAME-2.log, NAME-3.log, ...), with the texts of their lines.
+std::map<std::string, std::vector<std::vector<std::string>>> NumberedSeries(const fs::path& dir)
+{
+    std::map<std::string, std::map<int, std::vector<std::string>>> numbered;
+    for (const auto& f : fs::directory_iterator(dir)) {
+        std::string stem = f.path().stem().string(); // p-YYYYMMDD-HHMMSS-TTTTTTTTTT[-N]
+        int number = 1;
+        const std::size_t dash = stem.rfind('-');
+        if (stem.size() - dash - 1 < 10) {
+            number = std::stoi(stem.substr(dash + 1));
+            stem.resize(dash);
+        }
+        std::ifstream in(f.path());
+        std::vector<std::string> texts;
+        for (std::string line; std::getline(in, line);) texts.push_back(line.substr(TextColumn));
+        numbered[stem][number] = std::move(texts);
+    }
+    std::map<std::string, std::vector<std::vector<std::string>>> series;
+    for (auto& [stem, files] : numbered) {
+        int expected = 1;
+        for (auto& [number, texts] : files) {
+            EXPECT_EQ(number, expected++) << stem << ": a number was left out";
+            series[stem].push_back(std::move(texts));
+        }
+    }
+    return series;
 }
 
 } // namespace
@@ -420,4 +453,109 @@ TEST(LogFiles, FailuresAreToldAndLinksAreReplaced)
         EXPECT_EQ(ReadAll(victim), "untouched\n");
     }
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"link.log", "victim"}));
+}
+
+// Snapshots that share a name are numbered in the order of their trigger entries, whichever
+// snapshot thread finishes first: with a single writer the files, in number order, hold the
+// entries in the order they were written, each once. Large records make each file slow to
+// write, so that threads overtake one another; several rounds, as that is a race.
+TEST(Snapshots, SnapshotsOfOneSecondAreNumberedInTriggerOrder)
+{
+    ZoneScope zone("UTC");
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        hvxtest::TempDir dir;
+        {
+            LocalLog log(1000, 2048);
+            log.logger.SetLoggingToDisk(dir.Str().c_str(), "p");
+            for (int i = 0; i < 10 * 900; ++i)
+                ASSERT_TRUE(log.logger.LogStr(At(May2020 + i), 5, 1, 0, std::to_string(i).c_str()));
+            log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+        }
+        const auto series = NumberedSeries(dir.Path());
+        ASSERT_EQ(series.size(), 1u);
+        const auto& files = series.begin()->second;
+        ASSERT_EQ(files.size(), 10u);
+        std::vector<std::string> all;
+        for (const auto& texts : files) all.insert(all.end(), texts.begin(), texts.end());
+        ASSERT_EQ(all.size(), 9000u);
+        for (int i = 0; i < 9000; ++i) ASSERT_EQ(all[i], std::to_string(i)) << "at " << i;
+    }
+}
+
+// The same across processes writing one log at once: along each name's numbers, every
+// writer's newest entry in a file is never older than in the file before.
+TEST(Snapshots, SnapshotsOfOneSecondAreNumberedInTriggerOrderAcrossProcesses)
+{
+    ZoneScope zone("UTC");
+    for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    using HVX::Logging::SharedMemoryLogger;
+    const std::string name = hvxtest::UniqueLogName("snaporder");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    hvxtest::TempDir dir;
+    constexpr int Writers = 4;
+    constexpr int PerWriter = 3000;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const auto start = std::chrono::steady_clock::now(); // one clock for all the writers
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            char byte;
+            bool ok = ::read(go[0], &byte, 1) == 0; // all start when the pipe closes
+            {
+                SharedMemoryLogger<MemoryLogger> log;
+                ok = ok && log.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global);
+                log.m_Logger.SetLoggingToDisk(dir.Str().c_str(), "p");
+                // Stamps of one clock from the start of a second, so that the snapshots share
+                // their names for as long as the run takes less than that second.
+                for (int n = 0; ok && n < PerWriter; ++n) {
+                    const auto elapsed =
+                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+                    const std::string text = "w" + std::to_string(w) + " " + std::to_string(n);
+                    ok = log.m_Logger.LogStr(At(May2020 - 7000 + elapsed.count()), 5, 1, 0, text.c_str());
+                }
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    {
+        // Made before the writers start, so that none of them schedules the snapshots anew.
+        SharedMemoryLogger<MemoryLogger> log;
+        ASSERT_TRUE(log.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global));
+    }
+    ::close(go[0]);
+    ::close(go[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto series = NumberedSeries(dir.Path());
+    std::size_t files = 0;
+    for (const auto& [stem, numbered] : series) {
+        std::map<std::string, int> newest; // writer -> its newest entry so far
+        for (std::size_t k = 0; k < numbered.size(); ++k) {
+            std::map<std::string, int> inFile;
+            for (const std::string& text : numbered[k]) {
+                const std::size_t blank = text.find(' ');
+                int& n = inFile[text.substr(0, blank)];
+                n = std::max(n, std::stoi(text.substr(blank + 1)));
+            }
+            for (const auto& [writer, n] : inFile) {
+                EXPECT_GE(n, newest[writer]) << stem << " file " << k + 1 << " holds older entries of " << writer
+                                             << " than the file before it";
+                newest[writer] = std::max(newest[writer], n);
+            }
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 8u);
+    }
 }

@@ -38,12 +38,13 @@ public:
     }
     void Add(const std::string& name) { m_Names.push_back(name); }
 
-    // The three segments a log called logName may leave behind.
+    // The segments a log called logName may leave behind.
     void AddLog(const std::string& logName)
     {
         Add("Global\\" + logName);
         Add(logName);
         Add("Global\\" + logName + "Lk");
+        Add("Global\\" + logName + "LkHolders");
     }
 
 private:

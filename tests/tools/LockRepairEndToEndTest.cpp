@@ -139,9 +139,10 @@ TEST_F(LockRepairTest, AfterADeadWriterTheClearSucceedsAndSnapshotsResume)
     EXPECT_EQ(Word(), 0u);
 }
 
-// A writer stopped (Ctrl-Z) inside its entries for longer than the bound has its counts
-// taken out by the clear; when it goes on and leaves late, no field of the word wraps.
-TEST_F(LockRepairTest, AWriterStoppedPastTheBoundLeavesLateWithoutBreakingTheWord)
+// A writer stopped (Ctrl-Z) inside its entries for longer than the bound is alive: its counts
+// stay in the word, the clear says that the log is busy and changes nothing, and other writers
+// go on. When the writer goes on and ends, the word is free and the clear succeeds.
+TEST_F(LockRepairTest, AWriterStoppedPastTheBoundKeepsItsShareAndLeavesTheWordSane)
 {
     auto writer = BusyWriter();
     ASSERT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(Newest); }));
@@ -154,9 +155,12 @@ TEST_F(LockRepairTest, AWriterStoppedPastTheBoundLeavesLateWithoutBreakingTheWor
         inside = Word() != 0;
     }
     ASSERT_TRUE(inside) << "the writer was never stopped inside an entry";
+    const std::uint32_t held = Word();
     const ProcessResult r = Spoolex({"-Clear"});
-    EXPECT_EQ(r.out, "Clearing the log\n");
-    EXPECT_EQ(Word(), 0u);
+    EXPECT_EQ(r.out, "Clearing the log\nThe log is busy: a writer did not finish; it was not cleared.\n");
+    EXPECT_EQ(Word(), held);
+    EXPECT_EQ(LogWrite({"another writer goes on"}).exitCode, 0);
+    EXPECT_EQ(Word(), held);
 
     writer->Signal(SIGCONT);
     std::this_thread::sleep_for(50ms);

@@ -143,6 +143,50 @@ TEST_F(LogCatTest, KeysComeFromThisMachinesSettingsOrTheCommandLine)
     EXPECT_NE(r.err.find("missing.ini: No such file or directory"), std::string::npos) << r.err;
 }
 
+TEST_F(LogCatTest, KeysFilesAddToTheKeysTriedAndMayBeSeveral)
+{
+    // Two sites' remote logs, and a utility log with the built-in key; this machine then
+    // holds neither site's key.
+    std::filesystem::create_directories(Work() / "dump2");
+    WriteRemoteIni("EncryptionKeyA=Site4key\nEncryptionKeyB=Site4kez\nEncryptionChainBlock=0123456789abcdef\n");
+    ASSERT_EQ(LogWrite({"--source", "remote", "site A"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--source", "utility", "built in"}).exitCode, 0);
+    ASSERT_EQ(Spoolex({"-D=dump/"}).exitCode, 0);
+    DumpUtility(Work() / "dump/Utility.log");
+    std::filesystem::copy_file(RemoteIni(), Work() / "siteA.ini");
+    ASSERT_EQ(Spoolex({"-Clear"}).exitCode, 0);
+    WriteRemoteIni("EncryptionKeyA=Other5ky\nEncryptionKeyB=Other5kz\n");
+    ASSERT_EQ(LogWrite({"--source", "remote", "site B"}).exitCode, 0);
+    ASSERT_EQ(Spoolex({"-D=dump2/"}).exitCode, 0);
+    std::filesystem::copy_file(RemoteIni(), Work() / "siteB.ini");
+    WriteRemoteIni();
+
+    const std::string siteA = (Work() / "siteA.ini").string(), siteB = (Work() / "siteB.ini").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<const char*> texts; // each in standard output
+    } cases[] = {
+        {{"--keys", siteA, "dump/TavrinRemote.log", "dump/Utility.log"}, 0, {" site A\n", " built in\n"}},
+        {{"--keys", siteA, "--keys=" + siteB, "dump/TavrinRemote.log", "dump2/TavrinRemote.log", "dump/Utility.log"},
+         0, {" site A\n", " site B\n", " built in\n"}},
+        {{"--keys", siteB, "dump/Utility.log", "dump2/TavrinRemote.log", "--keys", siteA, "dump/TavrinRemote.log"},
+         0, {" site A\n", " site B\n", " built in\n"}},
+        {{"--keys", siteA, "dump/TavrinRemote.log", "dump2/TavrinRemote.log"}, 3, {" site A\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const ProcessResult r = LogCat(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        for (const char* text : c.texts) EXPECT_NE(r.out.find(text), std::string::npos) << text << " in " << r.out;
+        if (c.status == 3) {
+            EXPECT_NE(r.err.find("dump2/TavrinRemote.log: its one output unit did not decipher"), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
 TEST_F(LogCatTest, AKeysFileGivesTheKeyTheWritersTookFromIt)
 {
     // A writer keeps the built-in value in place of a setting that is missing or malformed;
@@ -298,7 +342,10 @@ TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
         {"missing file", "", {"missing.log", "plain.log"}, 1, "missing.log: cannot read: No such file or directory", "2026/12/20 10:00:00.000 0000000001 0x000000000000001f plain\n"},
         {"empty file", "", {"empty.log"}, 0, "empty.log: empty file, no entries", ""},
         {"not a zip", "PK\3\4 and then nothing of an archive", {"input"}, 1, "input: not a readable zip archive", ""},
-        {"unknown option", "", {"--bogus", "plain.log"}, 2, "unknown option --bogus", ""},
+        {"unknown option", "", {"--bogus", "plain.log"}, 2, "hvx-log-cat: unknown option --bogus\nTry 'hvx-log-cat --help'.\n", ""},
+        {"unknown short option", "", {"plain.log", "-x"}, 2, "hvx-log-cat: unknown option -x\nTry 'hvx-log-cat --help'.\n", ""},
+        {"a file after --", "", {"--", "-x"}, 1, "-x: cannot read: No such file or directory", ""},
+        {"a value for a flag", "", {"--merge=yes", "plain.log"}, 2, "--merge takes no value", ""},
         {"no file", "", {}, 2, "no FILE given", ""},
         {"bad time", "", {"--since", "yesterday", "plain.log"}, 2, "bad value for --since", ""},
         {"bad pattern", "", {"--grep", "(", "plain.log"}, 2, "bad --grep pattern", ""},

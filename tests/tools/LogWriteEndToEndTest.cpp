@@ -89,6 +89,42 @@ TEST_F(LogWriteTest, WritesOneEntryPerTextOrInputLineWithTimeThreadTypeAndIndent
     }
 }
 
+TEST_F(LogWriteTest, ShortFormsWorkAndUnknownOptionsAreRefusedNotWritten)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::vector<std::pair<std::uint32_t, std::string>> written; // type, text
+    } cases[] = {
+        {{"-t", "2", "jam"}, 0, "", {{2, "jam"}}},
+        {{"-t7", "-i", "1", "a", "b"}, 0, "", {{7, "a"}, {7, "b"}}},
+        {{"-v"}, 2, "hvx-log-write: unknown option -v\nTry 'hvx-log-write --help'.\n", {}},
+        {{"text", "-q"}, 2, "hvx-log-write: unknown option -q\nTry 'hvx-log-write --help'.\n", {}},
+        {{"--bogus", "text"}, 2, "hvx-log-write: unknown option --bogus\nTry 'hvx-log-write --help'.\n", {}},
+        {{"-t", "two", "jam"}, 2, "hvx-log-write: bad value for -t: \"two\"\nTry 'hvx-log-write --help'.\n", {}},
+        {{"--", "-v", "--help"}, 0, "", {{0, "-v"}, {0, "--help"}}},
+    };
+    SharedMemoryLogger<MemoryLogger> log;
+    ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, SharedMemoryLogger<MemoryLogger>::Global));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const std::size_t before = Entries(log.m_Logger).size();
+        const ProcessResult r = LogWrite(c.args);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "");
+        }
+        const auto entries = Entries(log.m_Logger);
+        ASSERT_EQ(entries.size(), before + c.written.size());
+        for (std::size_t i = 0; i < c.written.size(); ++i) {
+            EXPECT_EQ(entries[before + i].typeNumber, c.written[i].first);
+            EXPECT_EQ(entries[before + i].text, c.written[i].second);
+        }
+    }
+}
+
 TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
 {
     using HVX::Logging::Sources::MakeCipherSettings;
@@ -153,7 +189,7 @@ TEST_F(LogWriteTest, FailuresExitNonZeroWithAClearMessage)
 {
     ProcessResult r = LogWrite({"--threads", "2"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.starts_with("hvx-log-write: --threads needs --count\nusage: hvx-log-write")) << r.err;
+    EXPECT_EQ(r.err, "hvx-log-write: --threads needs --count\nTry 'hvx-log-write --help'.\n");
     EXPECT_EQ(r.out, "");
 
     // A name the system cannot make a segment of.

@@ -34,11 +34,28 @@ TEST(LogWriteOptions, AcceptedCommandLines)
     EXPECT_EQ(r.options->threads, 8u);
     EXPECT_EQ(r.options->typeNumber, 4294967295u);
 
+    // The short forms the help gives, a value joined to its letter.
+    r = Parse({"-s", "utility", "-t", "2", "jam", "-i4"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->source, Source::Utility);
+    EXPECT_EQ(r.options->typeNumber, 2u);
+    EXPECT_EQ(r.options->indentLevel, 4u);
+    EXPECT_EQ(r.options->texts, (std::vector<std::string>{"jam"}));
+    r = Parse({"-n", "10", "-j", "3"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->count, 10u);
+    EXPECT_EQ(r.options->threads, 3u);
+
     // Texts may look like options after "--"; a single dash is text anyway.
-    r = Parse({"-x", "--", "--type", "--"});
+    r = Parse({"-", "--", "-v", "--type", "--"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->source, Source::Main);
-    EXPECT_EQ(r.options->texts, (std::vector<std::string>{"-x", "--type", "--"}));
+    EXPECT_EQ(r.options->texts, (std::vector<std::string>{"-", "-v", "--type", "--"}));
+
+    // Help and version win over what the rest of the line lacks.
+    r = Parse({"--threads", "2", "--version"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_TRUE(r.options->version);
 
     r = Parse({});
     ASSERT_TRUE(r.options);
@@ -64,6 +81,12 @@ TEST(LogWriteOptions, RejectedCommandLinesSayWhy)
         {{"--threads", "2"}, "--threads needs --count"},
         {{"--count", "5", "text"}, "--count writes numbered entries and takes no TEXT"},
         {{"--verbose"}, "unknown option --verbose"},
+        {{"-v"}, "unknown option -v"},
+        {{"-x", "text"}, "unknown option -x"},
+        {{"-t"}, "-t needs a value"},
+        {{"-t", "x", "jam"}, "bad value for -t: \"x\""},
+        {{"-sother"}, "bad value for -s: \"other\" (main, remote or utility)"},
+        {{"--count=5", "--threads=5", "--source=main=x"}, "bad value for --source: \"main=x\" (main, remote or utility)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

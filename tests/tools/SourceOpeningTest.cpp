@@ -60,23 +60,25 @@ TEST_F(SourceOpeningTest, MainSettingsComeFromTavrinIniWithTheirDefaults)
         std::function<void()> prepare;
         MainSourceSettings expected;
     };
-    const MainSourceSettings defaults{"Tavrin", 10000, 256, false, logs};
+    const MainSourceSettings defaults{DefaultMainName(), 10000, 256, false, logs};
     auto ini = [this](std::string text) { return [this, text] { WriteFile(MainIni(), text); }; };
     const Case cases[] = {
         {"no folder", [] {}, defaults},
         {"Name=Scanner2", ini("[Logging]\nName=Scanner2\n"), {"Scanner2", 10000, 256, false, logs}},
-        {"on without a path", ini("[logging]\nAutoLogToDiskEnabled=TRUE\n"), {"Tavrin", 10000, 256, true, logs}},
+        // Under test the product's own name is never the machine's log, given or not.
+        {"Name=Tavrin", ini("[Logging]\nName=Tavrin\n"), defaults},
+        {"on without a path", ini("[logging]\nAutoLogToDiskEnabled=TRUE\n"), {DefaultMainName(), 10000, 256, true, logs}},
         {"yes is not true", ini("[Logging]\nAutoLogToDiskEnabled=yes\n"), defaults},
         {"all keys",
          ini("[Logging]\r\nName = Main2\r\nNumberOfRecords=2000\r\nLengthOfRecord=512\r\n"
              "AutoLogToDiskEnabled=false\r\nAutoLogToDiskPath=/var/snap\r\n"),
          {"Main2", 2000, 512, false, "/var/snap"}},
         {"numbers passed on unchecked", ini("[Logging]\nNumberOfRecords=-5\nLengthOfRecord=abc\n"),
-         {"Tavrin", 4294967291u, 0, false, logs}},
+         {DefaultMainName(), 4294967291u, 0, false, logs}},
         {"other section", ini("[Other]\nName=Nope\n"), defaults},
         {"binary file", ini(std::string("\x00\xff[Logging\x00]\nName\x00=x\n\xfe", 17)), defaults},
         {"long line", ini("[Logging]\nName=" + std::string(1000000, 'n') + "x\nNumberOfRecords=2000\n"),
-         {"Tavrin", 2000, 256, false, logs}},
+         {DefaultMainName(), 2000, 256, false, logs}},
         {"file over 1 MiB", ini("[Logging]\nName=Big\n" + std::string(1 << 20, 'n') + "\n"), defaults},
         {"a directory", [this] { std::filesystem::create_directories(MainIni()); }, defaults},
     };
@@ -109,7 +111,7 @@ TEST_F(SourceOpeningTest, HomeThatIsEmptyOrAFileGivesDefaultsWithDiskLoggingOff)
         SCOPED_TRACE(value);
         const ScopedEnv home("HOME", value);
         const MainSourceSettings s = ReadMainSourceSettings();
-        EXPECT_EQ(s.name, "Tavrin");
+        EXPECT_EQ(s.name, DefaultMainName());
         EXPECT_EQ(s.numberOfRecords, 10000u);
         EXPECT_EQ(s.lengthOfRecord, 256u);
         EXPECT_FALSE(s.autoLogToDisk);

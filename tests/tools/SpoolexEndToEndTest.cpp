@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -220,12 +222,17 @@ TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)
         }
         std::filesystem::remove_all(Work());
         std::filesystem::create_directories(Work());
+        // What it used instead is said: the private log, empty here.
+        const std::string used =
+            "spoolex: used the private log \"" + MainName() + "\", as the log \"" + global + "\" is not a log segment (";
         ProcessResult r = Spoolex({});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with(used)) << r.err;
         r = Spoolex({"-D", "-Clear"});
-        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "Clearing the log\n");
+        EXPECT_TRUE(r.err.starts_with(used)) << r.err;
         EXPECT_TRUE(WorkFiles().empty());
     }
 
@@ -238,8 +245,10 @@ TEST_F(SpoolexTest, ForeignOrBrokenSegmentUnderTheMainNameReadsAsEmpty)
     ASSERT_EQ(::write(fd, "\x01\x02\x03\x04\x05", 5), 5);
     ::close(fd);
     const ProcessResult r = Spoolex({});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "spoolex: used the private log \"" + MainName() + "\", as the log \"" + global +
+                         "\" is not a log segment (it holds 5 bytes, fewer than the 12 of a segment header)\n");
 }
 
 TEST_F(SpoolexTest, ThousandsOfArgumentsAndLongOnesEndCleanly)
@@ -395,4 +404,29 @@ TEST_F(SpoolexTest, AFailedWriteToStandardOutputIsReported)
     const ProcessResult r = RunProcess({"/bin/sh", {"-c", command}, Environment(), "", Work().string()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "spoolex: cannot write to standard output: No space left on device\n");
+}
+
+// A FIFO or a character device at a dump's name is written through, as the user pointed the
+// dump at it, and stays what it is; a link there is still replaced (see above).
+TEST_F(SpoolexTest, DumpWritesThroughAFifoOrADeviceAtItsName)
+{
+    OpenMain();
+    Seed(m_Main.m_Logger);
+    const auto fifo = Work() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string piped;
+    std::thread reader([&] { piped = ReadFile(fifo); }); // opening waits for the writer
+    ProcessResult r = Spoolex({"-D=./pipe"});
+    reader.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(piped, SeedText());
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+    // /dev/null's numbers, made in the test's folder: the dump goes into it and the device stays.
+    const auto device = Work() / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) GTEST_SKIP() << "cannot make a device here";
+    r = Spoolex({"-D=./null"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_character_file(device));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Work()), {}), 2) << "a file was made beside them";
 }

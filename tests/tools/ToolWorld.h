@@ -29,6 +29,9 @@ protected:
         m_Remover.AddLog(m_MainName);
         m_Remover.AddLog("TRMemVw" + m_Suffix);
         m_Remover.AddLog("UMemVw" + m_Suffix);
+        m_Remover.AddLog(DefaultMainName());
+        m_Remover.Add("Global\\HvxLogEntryId" + m_Suffix);
+        m_Remover.Add("HvxLogEntryId" + m_Suffix);
         std::filesystem::create_directories(Home());
         std::filesystem::create_directories(FixedRoot());
         std::filesystem::create_directories(Work());
@@ -43,6 +46,8 @@ protected:
     const std::string& MainName() const { return m_MainName; }
     std::string RemoteName() const { return "TRMemVw" + m_Suffix; }
     std::string UtilityName() const { return "UMemVw" + m_Suffix; }
+    // The main log's name when no settings name one: the product's, with the suffix.
+    std::string DefaultMainName() const { return "Tavrin" + m_Suffix; }
 
     static void WriteFile(const std::filesystem::path& path, const std::string& content)
     {

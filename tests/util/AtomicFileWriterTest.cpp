@@ -108,6 +108,30 @@ TEST(AtomicFileWriter, OnlyFilesAndLinksAreReplaced)
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"fifo", "folder"}));
+
+    // Asked to, a device is written through, never replaced; a folder or a link to a device
+    // still is not written through.
+    ASSERT_EQ(::symlink("/dev/null", (dir.Path() / "link").c_str()), 0);
+    const struct {
+        std::string path;
+        bool opened;
+    } through[] = {{"/dev/null", true}, {(dir.Path() / "folder").string(), false}};
+    for (const auto& c : through) {
+        SCOPED_TRACE(c.path);
+        AtomicFileWriter writer;
+        ASSERT_EQ(writer.Open(c.path, 0666, AtomicFileWriter::AtDevice::WriteThrough), c.opened);
+        if (!c.opened) continue;
+        EXPECT_TRUE(writer.WritesThrough());
+        EXPECT_TRUE(writer.Write("x", 1));
+        EXPECT_TRUE(writer.Commit(true));
+    }
+    AtomicFileWriter linked;
+    ASSERT_TRUE(linked.Open((dir.Path() / "link").string(), 0666, AtomicFileWriter::AtDevice::WriteThrough));
+    EXPECT_FALSE(linked.WritesThrough());
+    ASSERT_TRUE(linked.Write("y", 1) && linked.Commit());
+    EXPECT_FALSE(fs::is_symlink(dir.Path() / "link"));
+    EXPECT_EQ(hvxtest::ReadAll(dir.Path() / "link"), "y");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // A new file never replaces what is there, a planted link included: it takes the next free
@@ -160,4 +184,25 @@ TEST(AtomicFileWriter, TemporaryNamesAreRecognisedStrictly)
         {".partial", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(AtomicFileWriter::WriterOfTemporary(c.name), c.pid) << c.name;
+
+    // The order key of a temporary of a.log, and only of a.log's.
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> key;
+    } keyed[] = {
+        {"a.log.00000000000000ff.1234-0123456789abcdef.partial", 0xff},
+        {"a.log.ffffffffffffffff.1234-0123456789abcdef.partial", ~std::uint64_t{0}},
+        {"a.log.1234-0123456789abcdef.partial", std::nullopt},
+        {"ab.log.00000000000000ff.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000fg.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000ff.x.1234-0123456789abcdef.partial", std::nullopt},
+        {"a.log.00000000000000ff.1234-0123456789abcdef.partial.x", std::nullopt},
+        {"a.log.00000000000000ff", std::nullopt},
+    };
+    for (const auto& c : keyed) EXPECT_EQ(AtomicFileWriter::OrderKeyOfTemporary(c.name, "a.log"), c.key) << c.name;
+    hvxtest::TempDir dir;
+    AtomicFileWriter writer;
+    writer.SetOrderKey(0x1234);
+    ASSERT_TRUE(writer.Open((dir.Path() / "a.log").string()));
+    EXPECT_EQ(AtomicFileWriter::OrderKeyOfTemporary(fs::path(writer.TemporaryPath()).filename(), "a.log"), 0x1234u);
 }

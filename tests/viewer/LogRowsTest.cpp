@@ -179,3 +179,43 @@ TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
 }
 
 } // namespace
+
+namespace {
+
+// Dropping the oldest rows keeps whole entries, their texts and fields, and gives back the
+// memory of what went.
+TEST(LogRowsTest, DroppingTheOldestKeepsWholeEntriesAndGivesBackTheirMemory)
+{
+    LogRows rows;
+    const std::string big(2000, 'b');
+    for (int i = 0; i < 3000; ++i)
+        rows.AppendEntry({1600000000000000 + i, 2, 0xabc + static_cast<std::uint64_t>(i % 3), 0},
+                         i % 10 == 0 ? "first " + std::to_string(i) + "\nsecond" : big + std::to_string(i));
+    const std::size_t held = rows.BytesHeld();
+    const std::size_t size = rows.Size();
+    // Row 1 is the further line of entry 0: the cut goes past it.
+    EXPECT_EQ(rows.DropOldest(1), 2u);
+    EXPECT_TRUE(rows.StartsEntry(0));
+    EXPECT_EQ(rows.Message(0), QString::fromStdString(big + "1"));
+    EXPECT_EQ(rows.DropOldest(0), 0u);
+
+    const std::size_t dropped = rows.DropOldest(2500);
+    EXPECT_GE(dropped, 2500u);
+    ASSERT_EQ(rows.Size(), size - 2 - dropped);
+    EXPECT_LT(rows.BytesHeld(), held / 3);
+    const std::size_t last = rows.Size() - 1;
+    EXPECT_EQ(rows.Message(last), QString::fromStdString(big + "2999"));
+    EXPECT_EQ(rows.ThreadIdText(last), QStringLiteral("0x0000000000000abe"));
+    EXPECT_EQ(rows.Time(last), 1600000000000000 + 2999);
+    for (std::size_t r = 0; r < rows.Size(); ++r) {
+        if (!rows.Message(r).startsWith(QStringLiteral("first"))) continue;
+        EXPECT_EQ(rows.Message(r + 1), QStringLiteral("second"));
+    }
+    rows.AppendEntry({1, 0, 1, 0}, "after");
+    EXPECT_EQ(rows.Message(rows.Size() - 1), QStringLiteral("after"));
+    const std::size_t left = rows.Size();
+    EXPECT_EQ(rows.DropOldest(1u << 30), left); // never past the end
+    EXPECT_EQ(rows.Size(), 0u);
+}
+
+} // namespace

@@ -89,6 +89,10 @@ public:
         return n;
     }
 
+    // The data segments' names, for writers other than ours.
+    std::string MainSegment() const { return "Global\\" + m_Main; }
+    std::string RemoteSegment() const { return "Global\\" + m_Remote; }
+
     // false: OpenMain attaches nothing, as when no writer has made the main log.
     void SetMainOpenable(bool openable) { m_MainOpenable = openable; }
 

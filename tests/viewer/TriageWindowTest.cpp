@@ -280,6 +280,39 @@ TEST_F(TriageWindowTest, FollowShowsNewEntriesAndStaysAtTheBottom)
     EXPECT_FALSE(controller.IsFollowing());
 }
 
+// Follow stays bounded: the rows kept are a choice of the View menu, remembered, and the
+// status bar says how many of the oldest went.
+TEST_F(TriageWindowTest, FollowKeepsTheRowsChosenAndSaysHowManyWent)
+{
+    auto w = MakeWindow();
+    ASSERT_NE(w->FollowRingsAction(2), nullptr);
+    EXPECT_TRUE(w->FollowRingsAction(2)->isChecked());
+    w->FollowRingsAction(4)->trigger();
+    EXPECT_EQ(controller.FollowRings(), 4);
+    w->FollowRingsAction(2)->trigger();
+    w->FollowAction()->setChecked(true);
+    EXPECT_EQ(w->FollowDroppedText(), "");
+    {
+        HVX::LogViewer::MainLogger logger;
+        logs.OpenMain(logger);
+        for (std::uint32_t i = 0; i < 3 * hvxtest::TestLogs::kRecords; ++i) {
+            logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy");
+            if (i % 500 != 499) continue;
+            ASSERT_EQ(controller.FollowStep(), 500); // no lap between reads
+        }
+    }
+    EXPECT_TRUE(Eventually([&] { return !w->FollowDroppedText().isEmpty(); }));
+    EXPECT_LE(w->TableView()->model()->rowCount(), static_cast<int>(2 * hvxtest::TestLogs::kRecords));
+    EXPECT_EQ(w->FollowDroppedText(),
+              QString::number(controller.FollowDroppedRows()) + " oldest rows dropped while following");
+    w->FollowAction()->setChecked(false);
+    EXPECT_EQ(w->FollowDroppedText(), "");
+
+    w.reset();
+    auto again = MakeWindow();
+    EXPECT_TRUE(again->FollowRingsAction(2)->isChecked());
+}
+
 TEST_F(TriageWindowTest, RegexModeFilterAndMatchCount)
 {
     auto w = MakeWindow();

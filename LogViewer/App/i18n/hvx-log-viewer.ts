@@ -283,6 +283,26 @@
         <source>Open Log Files</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Rows &amp;Kept While Following</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;One More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;Three More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;Fifteen More</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 oldest rows dropped while following</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>

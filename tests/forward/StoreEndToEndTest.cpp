@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "StoreWorld.h"
+#include "Tools/hvx-log-forward/RelpSender.h"
+
+namespace {
+
+using hvxtest::WaitFor;
+
+class StoreTest : public hvxtest::StoreWorld {
+protected:
+    void WriteLogSettings(int records)
+    {
+        WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nNumberOfRecords=" + std::to_string(records) + "\n");
+        WriteFile(RemoteIni(), "[Logging]\nNumberOfRecords=" + std::to_string(records) + "\n");
+        WriteFile(UtilityIni(), "[Logging]\nNumberOfRecords=" + std::to_string(records) + "\n");
+    }
+    // Raw messages on a session of their own, closed cleanly (so all were acknowledged).
+    void SendRaw(const std::vector<std::string>& messages)
+    {
+        HVX::Forward::RelpTarget target;
+        target.host = "127.0.0.1";
+        target.port = std::to_string(Port());
+        HVX::Forward::RelpSender sender(target);
+        ASSERT_TRUE(sender.Connect()) << sender.LastError();
+        for (const auto& m : messages) ASSERT_TRUE(sender.Send(m)) << sender.LastError();
+        ASSERT_TRUE(sender.Close()) << sender.LastError();
+    }
+};
+
+// Texts and station names with SQL's quotes and backslashes go in as data, line breaks as line
+// feeds; entries sent again (the position lost, everything resent) are stored once.
+TEST_F(StoreTest, EveryEntryIsStoredOnceWithItsFieldsAsData)
+{
+    WriteLogSettings(1000);
+    WriteConfig("Station=o'hare\\x');--\n");
+    StartStore();
+    const std::vector<std::string> texts{"it's a 'quoted' text", "back\\slash \\' and \\\\", "two\nlines\n",
+                                         "'); DROP TABLE hvx_entries; --", "tab\there", "unicode \xc3\xa9t\xc3\xa9"};
+    for (const auto& text : texts) ASSERT_EQ(LogWrite({"--type", "2", "--indent", "1", text}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--source", "remote", "--type", "1", "remote failure"}).exitCode, 0);
+    ASSERT_EQ(LogWrite({"--source", "utility", "--type", "5", "utility line"}).exitCode, 0);
+    for (int round = 0; round < 2; ++round) {
+        const auto once = ForwardOnce();
+        ASSERT_EQ(once.exitCode, 0) << once.err;
+        std::filesystem::remove_all(StateDir()); // the next round sends everything again
+    }
+    const std::string station = "o'hare\\x');--";
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries"), texts.size() + 2);
+    EXPECT_EQ(Count("SELECT count(DISTINCT (log, entry_id)) FROM hvx_entries WHERE station = 'o''hare\\x'');--'"),
+              texts.size() + 2);
+    // Each text back exactly, with the entry's other fields.
+    std::string printed = Query("SELECT string_agg(text, '|' ORDER BY stamp) FROM hvx_entries WHERE log = 'main'");
+    std::string expected;
+    for (const auto& t : texts) expected += (expected.empty() ? "" : "|") + t;
+    EXPECT_EQ(printed, expected + "\n");
+    EXPECT_EQ(Query("SELECT DISTINCT log || ' ' || type || ' ' || indent FROM hvx_entries ORDER BY 1"),
+              "main 2 1\nremote 1 0\nutility 5 0\n");
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE thread IS NULL OR entry_id !~ '^[0-9a-f]{16}$'"), 0u);
+    // The stamp to the microsecond and the thread as the dump tool prints them.
+    const std::string row = Query("SELECT to_char(stamp AT TIME ZONE 'UTC', 'YYYY/MM/DD HH24:MI:SS.MS') || ' 0000000002 ' ||"
+                                  " '0x' || lpad(to_hex(thread), 16, '0') FROM hvx_entries WHERE text = 'tab\there'");
+    EXPECT_NE(Spoolex({}).out.find(row.substr(0, row.size() - 1)), std::string::npos) << row;
+}
+
+// The forwarder's acknowledgement waits for the commit: with a commit that takes 2 s (a
+// deferred trigger), a run that forwards one entry cannot end sooner, and a collector killed
+// while an insert waits for a lock loses nothing, since nothing was acknowledged.
+TEST_F(StoreTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
+{
+    WriteLogSettings(1000);
+    StartStore();
+    ASSERT_EQ(Psql("hvx", "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(2); "
+                          "RETURN NULL; END $$; "
+                          "CREATE CONSTRAINT TRIGGER slow AFTER INSERT ON hvx_entries DEFERRABLE INITIALLY DEFERRED "
+                          "FOR EACH ROW WHEN (NEW.text = 'slow commit') EXECUTE FUNCTION slow()")
+                  .exitCode,
+              0);
+    ASSERT_EQ(LogWrite({"slow commit"}).exitCode, 0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE text = 'slow commit'"), 1u);
+
+    // Inserts wait behind a lock; the collector dies before they commit.
+    ASSERT_EQ(LogWrite(std::vector<std::string>(50, "behind a lock")).exitCode, 0);
+    hvxtest::BackgroundProcess lock(
+        {"/usr/bin/psql", {"-X", "-d", Uri(), "-c", "BEGIN; LOCK hvx_entries IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(3); COMMIT"},
+         {}, "", Work().string()},
+        hvxtest::BackgroundProcess::OutputFile{(Work() / "lock.out").string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    StartForwarder({"--logs", "main"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    StopStore(SIGKILL);
+    KillForwarder();
+    lock.Wait(std::chrono::seconds(10));
+    EXPECT_LT(Count("SELECT count(*) FROM hvx_entries WHERE text = 'behind a lock'"), 50u);
+    StartStore();
+    const auto again = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE text = 'behind a lock'"), 50u);
+}
+
+// Messages that are not ours, or forged, or odd, are dropped or stored without harm: the
+// entries around them are stored, the session goes on.
+TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
+{
+    StartStore();
+    const std::string sd = "[hvx@32473 type=\"2\" thread=\"0x0000000000000001\" indent=\"0\" id=\"";
+    const auto entry = [&](const std::string& id, const std::string& text, const std::string& head = "main") {
+        return "<134>1 2027-01-02T03:04:05.123456Z st hvx - " + head + " " + sd + id + "\"] " + text;
+    };
+    SendRaw({entry("000000000000000a", "before"),
+             "<13>1 2027-01-02T03:04:05Z st other - - - a line of another program",
+             "<13>Jan  2 03:04:05 st legacy: an old-style line",
+             "<134>1 2027-01-02T03:04:05Z st hvx - main [hvx@32473 type=\"x'\" thread=\"zz\" indent=\"-1\" id=\"000000000000000b\"] forged fields",
+             entry("'); DROP TABLE x;--", "a forged id"),
+             entry("000000000000000c", "bad \xff\xfe utf-8"),
+             entry("000000000000000d", std::string(65536, 'L')),
+             entry("000000000000000e", "a log that is not one", "other"),
+             "<134>1 2027-01-02T03:04:05Z st hvx - gap [hvx@32473 type=\"1\" log=\"nolog\" id=\"000000000000000f\"] x",
+             "<134>1 2027-01-02T03:04:05Z st hvx - heartbeat [hvx@32473 sent=\"x\" lost=\"1\" backlog=\"'\"]",
+             entry("0000000000000010", "after")});
+    EXPECT_EQ(Query("SELECT entry_id || ' ' || coalesce(type::text, '-') || ' ' || coalesce(thread::text, '-') || ' ' || "
+                    "coalesce(indent::text, '-') || ' ' || left(text, 20) || ' ' || length(text) FROM hvx_entries ORDER BY entry_id"),
+              "000000000000000a 2 1 0 before 6\n"
+              "000000000000000b - - - forged fields 13\n"
+              "000000000000000c 2 1 0 bad ?? utf-8 12\n"
+              "000000000000000d 2 1 0 LLLLLLLLLLLLLLLLLLLL 65536\n"
+              "0000000000000010 2 1 0 after 5\n");
+    EXPECT_EQ(Query("SELECT coalesce(entries_sent::text, '-') || ' ' || entries_lost || ' ' || coalesce(backlog::text, '-') "
+                    "FROM hvx_heartbeats"),
+              "- 1 -\n");
+}
+
+// Heartbeats with the forwarder's counts arrive every HeartbeatSeconds, also while idle.
+TEST_F(StoreTest, TheForwardersHeartbeatsAreKept)
+{
+    WriteLogSettings(1000);
+    WriteConfig("Station=beating\nHeartbeatSeconds=1\n");
+    StartStore();
+    ASSERT_EQ(LogWrite(std::vector<std::string>(7, "counted")).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    // Once everything is acknowledged, nothing is waiting; and more beats come while idle.
+    ASSERT_TRUE(WaitFor([&] {
+        return Count("SELECT count(*) FROM hvx_heartbeats WHERE station = 'beating' AND entries_sent = 7 AND backlog = 0") >= 2;
+    }, std::chrono::seconds(20)));
+    EXPECT_EQ(StopForwarder(), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_heartbeats WHERE entries_lost <> 0 OR entries_sent NOT IN (0, 7)"), 0u);
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_heartbeats WHERE abs(extract(epoch FROM received - sent)) > 10"), 0u);
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE station = 'beating'"), 7u);
+}
+
+// Partitions of the coming days are made, those older than the days kept are dropped, rows
+// that went to the default partition move into their day's, and the command takes nothing but
+// numbers for its numbers.
+TEST_F(StoreTest, RetentionKeepsTheGivenDays)
+{
+    const auto retention = [&](std::vector<std::string> args) {
+        return hvxtest::RunProcess({STORE_RETENTION, std::move(args), {{"PATH", "/usr/bin:/bin"}}, "", Work().string()});
+    };
+    Query("CREATE TABLE hvx_entries_19990101 PARTITION OF hvx_entries FOR VALUES FROM ('1999-01-01 00:00Z') TO ('1999-01-02 00:00Z')");
+    const auto insert = [&](const std::string& id, const std::string& stamp) {
+        Query("INSERT INTO hvx_entries (station, log, entry_id, stamp) VALUES ('s', 'main', '" + id + "', " + stamp + ")");
+    };
+    insert("old", "'1999-01-01 12:00Z'");
+    insert("olddefault", "now() - interval '40 days'");
+    insert("kept", "now() - interval '10 days'");
+    insert("today", "now()");
+    insert("ahead", "date_trunc('day', now() AT TIME ZONE 'UTC') AT TIME ZONE 'UTC' + interval '5 days 1 hour'");
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries_default WHERE entry_id = 'ahead'"), 1u);
+
+    const auto done = retention({"--days", "30", "--ahead", "6", Uri()});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_NE(done.out.find("dropped hvx_entries_19990101"), std::string::npos) << done.out;
+    EXPECT_EQ(Query("SELECT string_agg(entry_id, ' ' ORDER BY stamp) FROM hvx_entries"), "kept today ahead\n");
+    EXPECT_EQ(Query("SELECT tableoid::regclass FROM hvx_entries WHERE entry_id = 'ahead'"),
+              "hvx_entries_" + Query("SELECT to_char((now() AT TIME ZONE 'UTC')::date + 5, 'YYYYMMDD')"));
+    EXPECT_EQ(Count("SELECT count(*) FROM pg_class WHERE relname ~ '^hvx_entries_[0-9]{8}$'"), 8u); // yesterday to +6
+    const auto twice = retention({"--days", "30", Uri()});
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, "");
+
+    struct Bad {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    for (const Bad& b : {Bad{{"--days", "3;DROP TABLE hvx_entries", Uri()}, 2, "not a number"},
+                         Bad{{"--days", "30"}, 2, "usage"},
+                         Bad{{"--days", "0", Uri()}, 1, "keep_days must be"},
+                         Bad{{"--days", "30", Uri("nosuchdb")}, 1, "nosuchdb"}}) {
+        const auto r = retention(b.args);
+        EXPECT_EQ(r.exitCode, b.exitCode) << r.err;
+        EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries"), 3u);
+}
+
+} // namespace

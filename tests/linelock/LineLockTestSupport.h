@@ -1,0 +1,118 @@
+#pragma once
+
+// What the lock word tests share: a word with the registrations of its holders, a shortened
+// bound and the repairs reported meanwhile.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Logging/LineLock/LineLock.h"
+
+namespace linelock {
+
+using namespace HVX::LineLock;
+
+class BoundScope {
+public:
+    explicit BoundScope(std::chrono::milliseconds bound) { SetWaitBound(bound); }
+    ~BoundScope() { SetWaitBound(DefaultWaitBound); }
+};
+
+// Collects the messages about shares taken out while alive.
+class RepairReports {
+public:
+    RepairReports()
+    {
+        Clear();
+        SetRepairReport([](const char* message) {
+            std::lock_guard<std::mutex> hold(Mutex());
+            Messages().emplace_back(message);
+        });
+    }
+    ~RepairReports() { SetRepairReport(nullptr); }
+    std::vector<std::string> Taken() const
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        return Messages();
+    }
+    static void Clear()
+    {
+        std::lock_guard<std::mutex> hold(Mutex());
+        Messages().clear();
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+};
+
+// A lock word in ordinary memory with a table of slots registrations beside it.
+struct RegisteredWord {
+    explicit RegisteredWord(std::uint32_t slots = HolderTable::MaxSlots)
+        : block((HolderTable::HeaderSize + HolderTable::SlotSize * (slots + 1)) / 8, 0)
+    {
+        attachment.Attach(&word, block.data(), block.size() * 8);
+    }
+    std::uint32_t Value() { return Word(&word).load(); }
+
+    std::uint32_t word = 0;
+    std::vector<std::uint64_t> block;
+    HoldersAttachment attachment;
+};
+
+// A thread of its own that runs what it is given, one task at a time, and waits for it.
+class Worker {
+public:
+    Worker() : m_Thread([this] { Loop(); }) {}
+    ~Worker()
+    {
+        Run(nullptr);
+        m_Thread.join();
+    }
+    void Run(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_Mutex);
+            m_Task = std::move(task);
+            m_Pending = true;
+        }
+        while (m_Pending.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            while (!m_Pending.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::function<void()> task;
+            {
+                std::lock_guard<std::mutex> hold(m_Mutex);
+                task = std::move(m_Task);
+            }
+            const bool end = !task;
+            if (task) task();
+            m_Pending = false;
+            if (end) return;
+        }
+    }
+    std::mutex m_Mutex;
+    std::function<void()> m_Task;
+    std::atomic<bool> m_Pending{false};
+    std::thread m_Thread;
+};
+
+} // namespace linelock
