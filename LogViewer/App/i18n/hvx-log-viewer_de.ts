@@ -289,23 +289,23 @@
     </message>
     <message>
         <source>Rows &amp;Kept While Following</source>
-        <translation type="unfinished"></translation>
+        <translation>Beim Mitlaufen &amp;behaltene Zeilen</translation>
     </message>
     <message>
         <source>The Ring and &amp;One More</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ring und &amp;einer mehr</translation>
     </message>
     <message>
         <source>The Ring and &amp;Three More</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ring und &amp;drei mehr</translation>
     </message>
     <message>
         <source>The Ring and &amp;Fifteen More</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Ring und &amp;fünfzehn mehr</translation>
     </message>
     <message>
         <source>%1 oldest rows dropped while following</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 älteste Zeilen beim Mitlaufen verworfen</translation>
     </message>
 </context>
 <context>
