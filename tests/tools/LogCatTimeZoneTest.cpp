@@ -182,3 +182,24 @@ TEST_F(LogCatTimeZoneTest, ARepeatedHourWithoutAStepBackIsSaidToBeAmbiguous)
     EXPECT_EQ(Run(LOGCAT_BINARY, "Europe/Berlin", {"--since", "2026-10-25T01:30:00Z", "alone.log"}).out,
               Line("2026/10/25 03:05:00.000", 1, "after"));
 }
+
+TEST_F(LogCatTimeZoneTest, EncipheredEntriesHeldBackUntilTheStepKeepTheirText)
+{
+    // Output units: the entries of the first pass are held (copied) until the step back
+    // decides them; their texts must survive the deciphering buffer moving on.
+    const std::string texts[] = {"first pass one", "first pass two\nwith a second line", "second pass", "after"};
+    const char* times[] = {"2026/10/25 02:30:00.000", "2026/10/25 02:50:00.000", "2026/10/25 02:10:00.000",
+                           "2026/10/25 03:10:00.000"};
+    std::string units;
+    for (int i = 0; i < 4; ++i) units += Unit(SourceCipher(), Line(times[i], 2, texts[i]));
+    WriteFile(Work() / "TavrinRemote.log", units);
+    const ProcessResult json = Run(LOGCAT_BINARY, "Europe/Berlin", {"--json", "TavrinRemote.log"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_EQ(JsonTimes(json.out),
+              (std::vector<std::string>{"2026-10-25T02:30:00.000+02:00", "2026-10-25T02:50:00.000+02:00",
+                                        "2026-10-25T02:10:00.000+01:00", "2026-10-25T03:10:00.000+01:00"}));
+    for (std::string text : texts) {
+        if (const auto lf = text.find('\n'); lf != std::string::npos) text.replace(lf, 1, "\\n"); // as JSON writes it
+        EXPECT_NE(json.out.find("\"text\":\"" + text + "\""), std::string::npos) << text;
+    }
+}
