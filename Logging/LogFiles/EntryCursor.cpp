@@ -1,4 +1,5 @@
 #include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,8 +271,9 @@ ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, con
                         const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit)
 {
     EntryCursor cursor(bytes, kind, source, keys);
+    RepeatedHourResolver resolved(cursor);
     Entry entry;
-    while (cursor.Next(entry)) visit(entry);
+    while (resolved.Next(entry)) visit(entry);
     return cursor.Report();
 }
 
