@@ -87,7 +87,7 @@ int FlowLayout::Arrange(const QRect& rect, bool place) const
         }
         if (place) {
             QRect at(QPoint(x, y), hint);
-            if (rightToLeft) at.moveLeft(area.x() + area.right() - (x - area.x()) - hint.width() + 1);
+            if (rightToLeft) at.moveLeft(area.x() + area.width() - (x - area.x()) - hint.width());
             item->setGeometry(at);
         }
         x += hint.width() + spacing;

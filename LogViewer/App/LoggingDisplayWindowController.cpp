@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -70,6 +71,8 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>())
 {
     m_Ui->setupUi(this);
+    // The installed theme's icon, or the copy built in.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("hvx-log-viewer"), QIcon(QStringLiteral(":/icons/hvx-log-viewer.svg"))));
     QTableView* table = m_Ui->tableView;
 
     const QStringList columns = table->property("columnIdentifiers").toStringList();

@@ -11,7 +11,6 @@
 #include <cerrno>
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -97,7 +96,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
     const HVX::LogViewer::Translations translations; // the system's language
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("hvx-log-viewer"), QIcon(QStringLiteral(":/icons/hvx-log-viewer.svg"))));
     const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));

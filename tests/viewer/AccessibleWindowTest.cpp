@@ -238,6 +238,18 @@ TEST_F(AccessibleWindowTest, TheTimelineIsReadAndUsedFromTheKeyboard)
     EXPECT_TRUE(Accessible(strip)->text(QAccessible::Description).contains(QStringLiteral("type 2: 1")));
 }
 
+TEST_F(AccessibleWindowTest, TheWindowShowsTheViewersOwnIcon)
+{
+    auto w = MakeWindow();
+    const QImage icon = w->windowIcon().pixmap(QSize(32, 32)).toImage();
+    ASSERT_FALSE(icon.isNull()); // drawn from the SVG built in
+    // The marked line's gold is in it.
+    bool gold = false;
+    for (int y = 0; y < icon.height() && !gold; ++y)
+        for (int x = 0; x < icon.width() && !gold; ++x) gold = QColor(icon.pixel(x, y)).name() == QStringLiteral("#c4a000");
+    EXPECT_TRUE(gold);
+}
+
 TEST(TimelineColours, EachBarStandsOutFromTheStrip)
 {
     for (int typeClass = 0; typeClass < 3; ++typeClass)
