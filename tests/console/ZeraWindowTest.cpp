@@ -174,3 +174,28 @@ TEST(ZeraWindowTest, GermanChrome)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("ImageFrontBitonal"))->text(QAccessible::Name),
               QStringLiteral("Vorderseite, schwarzweiß"));
 }
+
+TEST(ZeraWindowTest, TabFollowsTheScreen)
+{
+    consoletest::EnsureQtApp();
+    ZeraWindow window;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) b->setEnabled(true); // every state button a stop
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Down the left column, row by row, left to right; the feed source is one stop (its checked
+    // button; the arrows choose another).
+    const QStringList order = {QStringLiteral("TavrinStateDisplay"), QStringLiteral("StartUpBtn"),
+                               QStringLiteral("ShutDownBtn"),        QStringLiteral("EnableOptionsBtn"),
+                               QStringLiteral("PrepareToChangeOptionsBtn"), QStringLiteral("StartFeedingBtn"),
+                               QStringLiteral("StopFeeding"),        QStringLiteral("MainHopperBtn"),
+                               QStringLiteral("FeedCount"),          QStringLiteral("TavrinEndorseText"),
+                               QStringLiteral("TavrinMicrDisplay"),  QStringLiteral("TavrinOcrDisplay")};
+    window.findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
+    QStringList seen{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < order.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(seen, order + QStringList{order.first()}) << seen.join(u' ').toStdString();
+}
