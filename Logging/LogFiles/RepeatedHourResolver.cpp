@@ -1,6 +1,7 @@
 #include "Logging/LogFiles/RepeatedHourResolver.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace HVX::Logging::LogFiles {
 
@@ -48,6 +49,26 @@ void RepeatedHourResolver::HandOut(Entry& entry)
     entry.lines = copy.substr(0, m_Current.entry.lines.size());
     entry.text = m_Current.hasText ? copy.substr(m_Current.textOffset, m_Current.entry.text.size()) : std::string_view();
     m_LastWasCopy = true;
+}
+
+bool RepeatedHourResolver::ZoneRepeatsHours()
+{
+    static const bool repeats = [] {
+        ::tzset();
+        // A zone that changes its offset within a year does so back and forth.
+        for (int year = 1970; year <= 2050; ++year) {
+            const auto days = static_cast<std::time_t>((year - 1970) * 365.2425 * 86400);
+            long offsets[4];
+            for (int q = 0; q < 4; ++q) {
+                const std::time_t t = days + q * 91 * 86400;
+                std::tm tm{};
+                offsets[q] = ::localtime_r(&t, &tm) != nullptr ? tm.tm_gmtoff : 0;
+            }
+            if (offsets[0] != offsets[1] || offsets[1] != offsets[2] || offsets[2] != offsets[3]) return true;
+        }
+        return false;
+    }();
+    return repeats;
 }
 
 bool RepeatedHourResolver::Next(Entry& entry)

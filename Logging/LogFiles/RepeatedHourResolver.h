@@ -34,6 +34,10 @@ public:
     // A step back in local time smaller than this is taken for writers racing, not the clocks.
     static constexpr std::int64_t kStepMicros = 1000000;
 
+    // Whether the local time zone sets its clocks back in some year from 1970 to 2050 (looked at
+    // once): without, no local time names two instants and readers need not keep the order.
+    static bool ZoneRepeatsHours();
+
 private:
     struct Held {
         Entry entry;
