@@ -303,6 +303,14 @@
         <source>%1 oldest rows dropped while following</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open from &amp;Store…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -350,6 +358,10 @@
         <source>Source</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::NamedColourProxyModel</name>
@@ -359,6 +371,97 @@
     </message>
     <message>
         <source>thread matches the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::StoreOpenDialog</name>
+    <message>
+        <source>Open from Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>host=db.example dbname=hvx user=reader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Store connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A PostgreSQL connection string; keep passwords in ~/.pgpass</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;List Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the store&apos;s stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Connection:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Main log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remote log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Utility log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a time range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Until time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>until</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The store has no stations yet.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

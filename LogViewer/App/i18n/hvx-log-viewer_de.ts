@@ -307,6 +307,14 @@
         <source>%1 oldest rows dropped while following</source>
         <translation>%1 älteste Zeilen beim Mitlaufen verworfen</translation>
     </message>
+    <message>
+        <source>Open from &amp;Store…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -356,6 +364,10 @@
         <source>Source</source>
         <translation>Quelle</translation>
     </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::NamedColourProxyModel</name>
@@ -366,6 +378,97 @@
     <message>
         <source>thread matches the search</source>
         <translation>Thread passt zur Suche</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::StoreOpenDialog</name>
+    <message>
+        <source>Open from Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>host=db.example dbname=hvx user=reader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Store connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A PostgreSQL connection string; keep passwords in ~/.pgpass</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;List Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the store&apos;s stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Connection:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Main log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remote log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Utility log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a time range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Until time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>until</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The store has no stations yet.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
