@@ -40,6 +40,14 @@ TEST_F(StoreRoundTripTest, AStationsLogReadsBackAsTheStationPrintedIt)
         {"  leading blanks and trailing blank "},
         {"UTF-8 \xc3\xa9\xe2\x82\xac"},
         {std::string(3000, 'L')}, // longer than the record: cut on the station
+        // Every 32-bit type, including those past the nine digits a plain integer parse takes.
+        {"--type", "0", "type 0"},
+        {"--type", "1", "type 1"},
+        {"--type", "2", "type 2"},
+        {"--type", "999999999", "type 999999999"},
+        {"--type", "1000000000", "type 1000000000"},
+        {"--type", "2147483648", "type 2147483648"},
+        {"--type", "4294967295", "type 4294967295"},
     };
     for (const auto& w : writes) ASSERT_EQ(LogWrite(w).exitCode, 0);
     ASSERT_EQ(LogWrite({"--source", "remote", "--type", "5", "remote one"}).exitCode, 0);
