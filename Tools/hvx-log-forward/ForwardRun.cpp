@@ -242,7 +242,8 @@ public:
             f->head.severities = settings.severities;
             f->counters.log = f->sourceName;
             RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
-                              settings.certFile, settings.keyFile, settings.peerName};
+                              settings.certFile, settings.keyFile, settings.peerName,
+                              static_cast<unsigned>(settings.answerTimeout.count())};
             f->sender = std::make_unique<RelpSender>(target);
             m_Follows.push_back(std::move(f));
         }

@@ -163,6 +163,7 @@ TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDef
     EXPECT_EQ(defaults.facility, 16);
     EXPECT_EQ(defaults.poll.count(), 100);
     EXPECT_EQ(defaults.logs.size(), 3u);
+    EXPECT_EQ(defaults.answerTimeout.count(), 60);
 }
 
 TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)
