@@ -542,7 +542,7 @@ private:
             const auto headOf = batch.Head(i);
             const std::string text = EntryText(f, logger, batch.Record(i), now);
             const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
-                                    batch.m_SlotIndex[i]};
+                                    batch.m_SlotIndex[i], batch.m_Sequence[i]};
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
                 Broken(f);
                 return false;
