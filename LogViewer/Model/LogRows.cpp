@@ -5,6 +5,7 @@
 #include "BlowFish/BlowFish.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Logging/MemoryLogger/OutputUnit.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
 
@@ -443,19 +444,9 @@ void LogRows::AppendEncipheredLine(std::size_t offset, std::string_view line, st
 std::string_view LogRows::DecipheredLine(std::uint64_t offset, std::size_t length) const
 {
     thread_local std::vector<unsigned char> clear;
-    std::uint16_t cipherBytes = 0;
-    if (m_ExternalCipher == nullptr || offset > m_External.size() || m_External.size() - offset < kLengthBytes) return {};
-    std::memcpy(&cipherBytes, m_External.data() + offset, kLengthBytes);
-    if (cipherBytes == 0 || cipherBytes % kCipherBlock != 0 || cipherBytes > m_External.size() - offset - kLengthBytes)
-        return {};
-    // Each cipher block stands alone: only those that hold the line.
-    const std::size_t blocks = std::min<std::size_t>(cipherBytes, (length + kCipherBlock - 1) / kCipherBlock * kCipherBlock);
-    if (blocks == 0) return {};
-    clear.resize(blocks);
-    m_ExternalCipher->Decrypt(reinterpret_cast<const unsigned char*>(m_External.data() + offset + kLengthBytes), clear.data(),
-                              blocks, HVX::BlowFish::CBlowFish::ECB);
-    const auto* text = reinterpret_cast<const char*>(clear.data());
-    const std::string_view line(text, ::strnlen(text, blocks));
+    if (m_ExternalCipher == nullptr) return {};
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(m_External.data()), m_External.size());
+    const std::string_view line = HVX::Logging::DecipherUnitPrefix(bytes, offset, length, *m_ExternalCipher, clear);
     return line.substr(0, std::min({line.find('\n'), line.size(), length}));
 }
 

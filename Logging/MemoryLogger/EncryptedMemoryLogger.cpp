@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
+#include "Logging/MemoryLogger/OutputUnit.h"
 
 namespace HVX::Logging {
 namespace {
@@ -15,7 +16,7 @@ constexpr std::uint32_t kLengthBytes = 2;
 constexpr std::uint32_t kBlockBytes = 8;
 constexpr std::uint32_t kMinRecordLength = kLengthBytes + kBlockBytes;
 // The largest multiple of 8 the 16-bit length field can carry.
-constexpr std::uint32_t kMaxCipherBytes = 0xFFF8;
+constexpr std::uint32_t kMaxCipherBytes = kUnitMaxCipherBytes;
 
 constexpr std::uint32_t RoundUpToBlock(std::uint64_t n)
 {
@@ -101,18 +102,10 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
     const std::string text = DecipherText(record);
     std::memcpy(clearText, text.data(), text.size());
 
-    // Length field, formatted line, NUL, padding; enciphered in place behind the length field.
-    unit.Resize(kLengthBytes);
+    // The formatted line straight into the unit, enciphered there (huge indent levels cut).
+    const std::uint64_t start = BeginOutputUnit(unit);
     AppendFormattedRecord(unit, reinterpret_cast<const recordHeader*>(clearEntry.data()));
-    // A line the 16-bit length cannot carry (huge indent levels) is cut rather than corrupting
-    // every unit after it.
-    if (unit.GetSize() - kLengthBytes >= kMaxCipherBytes) unit.Resize(kLengthBytes + kMaxCipherBytes - 1);
-    unit.Append(static_cast<unsigned char>(0));
-    const std::uint32_t lineBytes = RoundUpToBlock(unit.GetSize() - kLengthBytes);
-    unit.Resize(kLengthBytes + lineBytes);
-    m_Encrypter.Encrypt(unit.GetAddress() + kLengthBytes, lineBytes, CBlowFish::ECB);
-    StoreLength(unit.GetAddress(), lineBytes);
-    unit.Append(static_cast<unsigned char>('\n'));
+    SealOutputUnit(unit, start, m_Encrypter);
     return unit;
 }
 

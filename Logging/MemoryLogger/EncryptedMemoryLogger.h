@@ -19,8 +19,8 @@ namespace HVX::Logging {
 // L >= 10 (room for the length and one block); with a shorter L nothing readable is stored.
 //
 // Read-out writes one output unit per entry: a 16-bit length n, the formatted line with a NUL,
-// zero-padded to a multiple of 8 and enciphered (n bytes), and a line feed. ReadOutputUnits
-// (OutputUnitReader.h) reads them back.
+// zero-padded to a multiple of 8 and enciphered (n bytes), and a line feed (OutputUnit.h, which
+// frames them for every reader).
 //
 // Threads: as for MemoryLogger; the cipher is only read while logging and reading out, so
 // setEncrypter belongs before the logger is shared.
