@@ -24,7 +24,7 @@
 //     registration could not be made) is judged by time: one that stayed in the word for a
 //     whole bound, never released in that time, is taken out, once, by a waiter that gives
 //     up on it (one compare-and-swap from the value it watched).
-// Every share taken out is reported (the system log unless SetRepairReport says otherwise).
+// Every share taken out is reported to the system log (Util/SystemLog.h).
 //
 // Waits. Each guard waits at most about one bound (GetWaitBound) in all for holders it cannot
 // take out, then gives up: IsHeld() is false and the word holds what it held before. A waiter
@@ -67,10 +67,6 @@ std::chrono::milliseconds GetWaitBound();
 // Gives a word a name for the messages about it (the lock segment's name), and forgets what
 // this process knew about a word at that address before. Thread-safe.
 void NameWord(const std::uint32_t* lock, const std::string& name);
-// Where the message about a share taken out goes: the system log unless a test puts a
-// receiver of its own in place (null restores the system log).
-using RepairReport = void (*)(const char* message);
-void SetRepairReport(RepairReport report);
 
 // Pairs a word with its registrations: block (size bytes, see HolderTable) stays mapped until
 // DetachHolders for the same word, which must come before either is unmapped, while no guard
