@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The viewer beside glogg on the same 1000000 entries, under one X server (run it in
+"""The viewer beside glogg and lnav on the same 1000000 entries, under one X server (run it in
 xvfb-run): start to first paint and the program's own memory (peak anonymous resident
 memory: neither the log's shared segment nor a mapped file counts).
 
@@ -100,13 +100,25 @@ def stop(proc):
         proc.wait()
 
 
-def run_once(argv, env, work):
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def run_once(argv, env, work, in_terminal=False):
+    """One start of a program until it shows a page of text: the seconds that took and its
+    peak memory in bytes. A program in_terminal runs in the terminal that argv starts; its
+    memory is its own (the terminal's child's), not the terminal's."""
     proc, start = launch(argv, env, work)
     peak = 0
 
     def note_memory():
         nonlocal peak
-        peak = max(peak, anon_kib(proc.pid))
+        pids = children(proc.pid) if in_terminal else [proc.pid]
+        peak = max([peak] + [anon_kib(pid) for pid in pids])
 
     try:
         painted, found = wait_for_page(proc, start, note_memory)
@@ -163,15 +175,21 @@ def main():
         # The same file for both; the main log of this environment is never made.
         file_env = viewer_environment(work, name + "_none", 1000000, "home-file")
         sides = {
-            "ours on the dump": ([viewer, dump], file_env),
-            "glogg on the dump": (["glogg", dump], env),
-            "ours on the live log": ([viewer], env),
+            "ours on the dump": ([viewer, dump], file_env, False),
+            "glogg on the dump": (["glogg", dump], env, False),
+            "ours on the live log": ([viewer], env, False),
         }
+        if shutil.which("lnav") and shutil.which("xterm"):
+            # A terminal viewer, in a terminal window of the size of ours, its settings in a
+            # folder of the run's own.
+            sides["lnav on the dump"] = (["xterm", "-geometry", "160x50", "-e", "lnav", dump], env, True)
+        else:
+            print("viewer first paint vs lnav: skipped (lnav or xterm missing; scripts/setup installs them)")
         times = {who: [] for who in sides}
         memory = {who: [] for who in sides}
         for _ in range(ROUNDS):
-            for who, (argv, side_env) in sides.items():
-                painted, peak = run_once(argv, side_env, work)
+            for who, (argv, side_env, in_terminal) in sides.items():
+                painted, peak = run_once(argv, side_env, work, in_terminal)
                 if painted is None:
                     print(f"viewer first paint: {who} showed no page of text within {TIMEOUT:.0f} s")
                     return 1
@@ -183,6 +201,12 @@ def main():
                       times[glogg], "0.5", unit="s")
         ratios.report("viewer peak resident memory, dump of a 1000000 x 256 log, vs glogg's on the same file",
                       memory[ours], memory[glogg], "1.0", unit="B")
+        if "lnav on the dump" in sides:
+            lnav = "lnav on the dump"
+            ratios.report("viewer first paint, dump of a 1000000 x 256 log, vs lnav (in xterm) on the same file",
+                          times[ours], times[lnav], "1.0", unit="s")
+            ratios.report("viewer peak resident memory, dump of a 1000000 x 256 log, vs lnav's on the same file",
+                          memory[ours], memory[lnav], "1.0", unit="B")
         ratios.report("ours vs ours: viewer first paint, the 1000000 x 256 main log live vs its dump", times[live],
                       times[ours], "-", unit="s")
         ratios.report("ours vs ours: viewer peak resident memory, the 1000000 x 256 main log live vs its dump",
