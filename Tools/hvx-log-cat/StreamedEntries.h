@@ -1,7 +1,8 @@
 #pragma once
 
 // The entries of one input file read in pieces of a few MiB: memory stays small whatever the
-// file's size, and a stream (a FIFO, standard input) is read as it comes.
+// file's size, and a stream (a FIFO, standard input) is read as it comes. kind is Plain, Units
+// or Collected.
 
 #include <functional>
 #include <memory>
@@ -19,9 +20,10 @@ public:
 
     // file is open and holds its first piece; kind is Plain or Units. beforeRefill, when set, runs
     // before the bytes held are replaced (entries handed out so far then point nowhere).
+    // pieceSize: how much is read at a time (more only for an entry that is longer).
     StreamedEntries(InputBytes& file, HVX::Logging::LogFiles::FileKind kind, std::string source,
                     std::vector<HVX::Logging::LogFiles::KeyCandidate> keys, HVX::Logging::LogFiles::EntryCursor::Fields fields,
-                    std::function<void()> beforeRefill = {});
+                    std::function<void()> beforeRefill = {}, std::size_t pieceSize = PieceSize);
 
     bool Next(HVX::Logging::LogFiles::Entry& entry) override;
 
@@ -36,7 +38,10 @@ private:
     std::vector<HVX::Logging::LogFiles::KeyCandidate> m_Keys;
     HVX::Logging::LogFiles::EntryCursor::Fields m_Fields;
     std::function<void()> m_BeforeRefill;
+    std::size_t m_PieceSize;
     std::unique_ptr<HVX::Logging::LogFiles::EntryCursor> m_Cursor;
+    // Collected: what the cursors of the pieces share (entries view its station names).
+    std::shared_ptr<HVX::Logging::LogFiles::CollectedState> m_Collected;
     std::size_t m_Whole = 0;
     bool m_First = true;
     bool m_Done = false;
