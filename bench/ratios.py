@@ -23,7 +23,6 @@ Usage from a compare script:
      COMMAND (through /bin/sh -c) gets --benchmark_out=FILE --benchmark_out_format=json
      appended; when a line is unsteady (see below), the program runs once more and each line
      is taken from the steadier of the two runs.
-     GOAL "-" prints the ratio for reading, with no goal to meet.
 
   2. Whole programs, alternated A B A B ... over ROUNDS rounds after one untimed warm-up pair:
          ratios.py commands NAME GOAL ROUNDS OURS_COMMAND PEER_COMMAND [PREPARE_COMMAND]
@@ -90,20 +89,6 @@ def report(name, ours, peer, goal, unit="ns"):
         return False
     scale = UNIT.get(unit, 1.0)
     goal = goal.strip()
-    if goal in ("-", ">=-"):
-        ratios = [p / o for o, p in pairs] if goal.startswith(">=") else [o / p for o, p in pairs]
-        if unit == "B":
-            x, y = fmt_bytes(statistics.median(ours)), fmt_bytes(statistics.median(peer))
-        elif goal.startswith(">="):
-            x = fmt_rate(1e9 / (statistics.median(ours) * scale))
-            y = fmt_rate(1e9 / (statistics.median(peer) * scale))
-        else:
-            x = fmt_time(statistics.median(ours) * scale)
-            y = fmt_time(statistics.median(peer) * scale)
-        notes = " unsteady" if spread(ratios) >= STEADY_SPREAD else ""
-        print(f"{name}: ours {x}, peer {y}, ratio {statistics.median(ratios):.2f} "
-              f"[{min(ratios):.2f}–{max(ratios):.2f}] (no goal: for reading){notes}", flush=True)
-        return True
     if unit == "B":
         ratios = [o / p for o, p in pairs]
         x, y = fmt_bytes(statistics.median(ours)), fmt_bytes(statistics.median(peer))

@@ -208,9 +208,9 @@ def main():
             ratios.report("viewer peak resident memory, dump of a 1000000 x 256 log, vs lnav's on the same file",
                           memory[ours], memory[lnav], "1.0", unit="B")
         ratios.report("ours vs ours: viewer first paint, the 1000000 x 256 main log live vs its dump", times[live],
-                      times[ours], "-", unit="s")
+                      times[ours], "n/a", unit="s")
         ratios.report("ours vs ours: viewer peak resident memory, the 1000000 x 256 main log live vs its dump",
-                      memory[live], memory[ours], "-", unit="B")
+                      memory[live], memory[ours], "n/a", unit="B")
         print(f"  (the dump is {size / 1e6:.1f} MB)")
         return ratios.status()
     finally:

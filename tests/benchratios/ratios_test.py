@@ -38,7 +38,7 @@ with tempfile.TemporaryDirectory() as work:
         ("a rate that meets its goal", "line|A|B|>=1.5", 0, "ratio 2.00 [2.00–2.00] (goal >= 1.5)"),
         ("a rate that misses its goal", "line|A|C|>=1.0", 1, "MISSED"),
         ("a time that misses its goal", "line|B|A|1.5", 1, "MISSED"),
-        ("a line for reading only", "line|A|C|>=-", 0, "(no goal: for reading)"),
+        ("a line for reading only", "line|A|C|>=n/a", 0, "(goal none)"),
         ("a missing result", "line|A|Z|1.0", 1, "missing result"),
     ]
     for label, comparison, status, text in cases:
