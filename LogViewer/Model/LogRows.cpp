@@ -45,10 +45,6 @@ using Block = std::unique_ptr<char[]>;
 // are kept as their formatted line.
 constexpr std::int64_t kLatestPlainTime = 253402214400000000; // 9999-12-31 00:00 UTC
 
-// The stored form of an enciphered text area: 16-bit length, ciphertext in 8-byte blocks.
-constexpr std::uint32_t kLengthBytes = 2;
-constexpr std::uint32_t kCipherBlock = 8;
-
 } // namespace
 
 // The text of all rows in blocks of 256 KiB; a text never spans two blocks, so an offset is
@@ -668,12 +664,11 @@ void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, const HVX::Blo
             continue;
         }
         // The stored form: a 16-bit ciphertext length, then whole cipher blocks.
-        std::uint16_t cipherBytes = 0;
-        if (length >= kLengthBytes + kCipherBlock) std::memcpy(&cipherBytes, area, kLengthBytes);
-        std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length >= kLengthBytes ? length - kLengthBytes : 0);
-        if (stored % kCipherBlock != 0) stored = 0;
+        using HVX::Logging::EncryptedMemoryLogger;
+        const auto* storedForm = reinterpret_cast<const unsigned char*>(area);
+        const std::uint32_t stored = EncryptedMemoryLogger::StoredCipherBytes(storedForm, length);
         pending.push_back({head, batch.size(), stored});
-        const auto* cipherText = reinterpret_cast<const unsigned char*>(area) + kLengthBytes;
+        const auto* cipherText = storedForm + EncryptedMemoryLogger::StoredLengthBytes;
         batch.insert(batch.end(), cipherText, cipherText + stored);
         if (pending.size() == kBatchEntries) flush();
     }

@@ -12,7 +12,7 @@ namespace {
 
 using HVX::BlowFish::CBlowFish;
 
-constexpr std::uint32_t kLengthBytes = 2;
+constexpr std::uint32_t kLengthBytes = EncryptedMemoryLogger::StoredLengthBytes;
 constexpr std::uint32_t kBlockBytes = 8;
 constexpr std::uint32_t kMinRecordLength = kLengthBytes + kBlockBytes;
 // The largest multiple of 8 the 16-bit length field can carry.
@@ -122,10 +122,8 @@ EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const 
 {
     text.clear();
     if (record == nullptr || length == 0) return Deciphered::Broken;
-    std::uint16_t cipherBytes = 0;
-    if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
-    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
-    if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
+    const std::uint32_t stored = StoredCipherBytes(TextArea(record), length);
+    if (stored == 0) {
         // Foreign or damaged slots (also an empty ciphertext) read as the error text.
         text.assign(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
         return Deciphered::Broken;
@@ -140,6 +138,16 @@ EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const 
                                    [](char c) { return c == 0; });
     text.resize(std::min<std::size_t>(nul, length - 1));
     return clean ? Deciphered::Clean : Deciphered::OtherKey;
+}
+
+std::uint32_t EncryptedMemoryLogger::StoredCipherBytes(const unsigned char* area, std::uint32_t length)
+{
+    if (length < kMinRecordLength) return 0;
+    std::uint16_t cipherBytes = 0;
+    std::memcpy(&cipherBytes, area, kLengthBytes);
+    // A length past the area is cut to it (and is then whole blocks only by chance).
+    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
+    return stored % kBlockBytes == 0 ? stored : 0;
 }
 
 std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const
