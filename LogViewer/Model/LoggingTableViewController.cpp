@@ -184,13 +184,15 @@ void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, 
 {
     const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
     QString buffer;
-    // Type and thread are the entry's: the further lines of an entry go with its first.
+    // Filters judge whole entries: the further lines of an entry go with its first, and a
+    // search that matches any line of an entry shows all of them.
     for (std::size_t b = from; b < to; ++b) {
         const Ref ref = BaseRef(b);
-        if (ref.rows->StartsEntry(ref.row) || b == 0) entryShown = EntryPasses(ref);
-        if (!entryShown) continue;
-        if (bySearch && !Matches(ref, buffer)) continue;
-        out.push_back(static_cast<std::uint32_t>(b));
+        if (ref.rows->StartsEntry(ref.row) || b == from) {
+            const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
+            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer));
+        }
+        if (entryShown) out.push_back(static_cast<std::uint32_t>(b));
     }
 }
 
@@ -218,19 +220,35 @@ void LoggingTableViewController::RebuildShown()
     const std::size_t count = BaseCount();
     std::vector<std::vector<std::uint32_t>> parts(CoreCount());
     InParts(count, [&](unsigned t, std::size_t from, std::size_t to) {
-        std::size_t head = from;
-        while (head > 0 && !BaseRef(head).rows->StartsEntry(BaseRef(head).row)) --head;
-        bool entryShown = from == 0 || EntryPasses(BaseRef(head));
+        bool entryShown = true; // judged again at the part's first row
         ShownInRange(from, to, entryShown, parts[t]);
     });
     std::size_t total = 0;
     for (const auto& p : parts) total += p.size();
     m_Shown.reserve(total);
     for (const auto& p : parts) m_Shown.insert(m_Shown.end(), p.begin(), p.end());
-    // The verdict on the last entry, for rows that follow appends.
-    std::size_t head = count;
-    while (head > 0 && !BaseRef(head - 1).rows->StartsEntry(BaseRef(head - 1).row)) --head;
-    m_EntryShown = head == 0 || EntryPasses(BaseRef(head - 1));
+}
+
+std::size_t LoggingTableViewController::EntryHead(const LogRows& rows, std::size_t row)
+{
+    while (row > 0 && !rows.StartsEntry(row)) --row;
+    return row;
+}
+
+bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) const
+{
+    for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
+        if (row != head.row && head.rows->StartsEntry(row)) break;
+        if (Matches(Ref{head.rows, row, head.log}, buffer)) return true;
+    }
+    return false;
+}
+
+int LoggingTableViewController::EntryHeadRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) return row;
+    while (row > 0 && !RefOf(row).rows->StartsEntry(RefOf(row).row)) --row;
+    return row;
 }
 
 bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
@@ -597,10 +615,15 @@ const std::vector<int>& LoggingTableViewController::MatchRows()
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
     std::vector<std::vector<int>> parts(CoreCount());
+    // One match per entry, at its first row shown.
     InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
         QString buffer;
-        for (std::size_t row = from; row < to; ++row)
-            if (Matches(RefOf(static_cast<int>(row)), buffer)) parts[t].push_back(static_cast<int>(row));
+        for (std::size_t row = from; row < to; ++row) {
+            const Ref ref = RefOf(static_cast<int>(row));
+            if (row != 0 && !ref.rows->StartsEntry(ref.row)) continue;
+            if (EntryMatches(Ref{ref.rows, EntryHead(*ref.rows, ref.row), ref.log}, buffer))
+                parts[t].push_back(static_cast<int>(row));
+        }
     });
     for (const auto& p : parts) m_Matches.insert(m_Matches.end(), p.begin(), p.end());
     m_MatchesValid = true;
@@ -613,18 +636,24 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
 {
     if (!SearchActive() || !SearchIsValid()) return {};
     const std::vector<int>& matches = MatchRows();
-    if (matches.empty()) return QStringLiteral("no match");
+    // Short plain searches are counted and found but mark no rows; say so, or the count
+    // beside an unmarked table looks wrong.
+    const QString note = m_Mode == SearchMode::PlainText && m_SearchText.size() < kMinimumMarkLength
+                             ? tr(" (rows are marked from %1 characters on)").arg(kMinimumMarkLength)
+                             : QString();
+    if (matches.empty()) return tr("no match") + note;
+    selectedRow = EntryHeadRow(selectedRow);
     const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
     if (at != matches.end() && *at == selectedRow)
-        return QStringLiteral("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
-    return matches.size() == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(matches.size());
+        return tr("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size()) + note;
+    return (matches.size() == 1 ? tr("1 match") : tr("%1 matches").arg(matches.size())) + note;
 }
 
 void LoggingTableViewController::FindMatch(int direction)
 {
     // A pattern that does not compile is shown at the field; there is nothing to look for.
     if (!SearchIsValid()) return;
-    const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
+    const int selected = EntryHeadRow(m_TableView != nullptr ? m_TableView->SelectedRow() : -1);
     int found = -1;
     if (SearchActive()) {
         const std::vector<int>& matches = MatchRows();
@@ -777,12 +806,15 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
     const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
                                                        : SearchActive() && m_Regex.isValid();
     if (marks) {
+        // Marks are the entry's: every line of an entry that matches anywhere, and the
+        // thread id of its first line.
         QString buffer;
-        if (Matches(ref, buffer)) {
+        const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
+        if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Mode == SearchMode::PlainText ? ref.rows->ThreadIdContains(ref.row, m_SearchText)
-                                                   : m_Regex.match(ref.rows->ThreadIdText(ref.row)).hasMatch()) {
+        } else if (m_Mode == SearchMode::PlainText ? head.rows->ThreadIdContains(head.row, m_SearchText)
+                                                   : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
             colours.text = NamedColour::Red;
         }
     }
@@ -836,6 +868,9 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
     case Qt::DisplayRole: {
         const Ref ref = RefOf(index.row());
         const QString& column = m_Columns[index.column()];
+        // A further line of an entry shows its text as the message alone: the time, type and
+        // thread cells are its entry's, shown on the first line.
+        if (!ref.rows->StartsEntry(ref.row) && column != u"logging") return {};
         if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
         if (column == QLatin1StringView(kStationColumn)) return StationName(ref.log);
         return ref.rows->Value(ref.row, column);

@@ -106,8 +106,10 @@ public:
     void SelectNextMatchingSearch();
     // As find next, backwards, wrapping around to the bottom.
     void SelectPreviousMatchingSearch();
-    // The rows whose message matches the search, and the status text for them given the
-    // selected row: "match 12 of 340", "340 matches", "no match" (empty without a search).
+    // The entries with a line whose message matches the search (search, marks and the filter
+    // all judge whole entries), and the status text for them given the selected row (any
+    // line of its entry): "match 12 of 340", "340 matches", "no match" (empty without a
+    // search); a plain search of 1 to 3 characters adds that rows are marked from 4 on.
     int MatchCount();
     QString MatchCountText(int selectedRow);
 
@@ -217,6 +219,11 @@ private:
     Ref BaseRef(std::size_t base) const;
     bool SearchActive() const;
     bool Matches(const Ref& ref, QString& buffer) const;
+    // Whether any line of the entry whose first row head is matches the search.
+    bool EntryMatches(const Ref& head, QString& buffer) const;
+    static std::size_t EntryHead(const LogRows& rows, std::size_t row);
+    // The first row shown of the entry of row (row itself when out of range).
+    int EntryHeadRow(int row) const;
     bool ThreadMatches(const Ref& ref) const;
     const std::vector<int>& MatchRows();
     QString SourceName(int log) const;

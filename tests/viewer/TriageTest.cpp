@@ -43,13 +43,13 @@ TEST_F(TriageTest, EachLogOfTheSelectorAndAllMergedByTime)
         QStringList messages;
         QStringList sources;
     } cases[] = {
-        {Choice::Main, {"main at 10", "main at 30", "its second line"}, {"Main", "Main", "Main"}},
+        {Choice::Main, {"main at 10", "main at 30", "its second line"}, {"Main", "Main", ""}},
         {Choice::Remote, {"remote at 20", "remote at 30"}, {"Remote", "Remote"}},
         {Choice::Utility, {"utility at 5", "utility at 30"}, {"Utility", "Utility"}},
-        // Interleaved by stamp; on equal stamps main, remote, utility; an entry's lines together.
+        // A further line shows its message alone. Interleaved by stamp; on equal stamps main, remote, utility; an entry's lines together.
         {Choice::All,
          {"utility at 5", "main at 10", "remote at 20", "main at 30", "its second line", "remote at 30", "utility at 30"},
-         {"Utility", "Main", "Remote", "Main", "Main", "Remote", "Utility"}},
+         {"Utility", "Main", "Remote", "Main", "", "Remote", "Utility"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.choice));
@@ -214,15 +214,67 @@ TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
             break;
         }
     c->SetTypeFilter(LoggingTableViewController::kAllTypes);
-    c->SetSearchString("LINE");
-    EXPECT_EQ(c->MatchCount(), kEntries);
+    c->SetSearchString("ONE");
+    EXPECT_EQ(c->MatchCount(), (kEntries + 1) / 3);
     c->SetFilterToSearch(true);
-    EXPECT_EQ(c->rowCount(), kEntries);
-    EXPECT_EQ(c->HiddenRowCount(), kEntries);
-    // A regular expression is matched from several threads at once too.
+    ASSERT_EQ(c->rowCount(), 2 * ((kEntries + 1) / 3));
+    for (int r = 0; r < c->rowCount(); ++r)
+        if (Cell(*c, r, "logging") != (r % 2 == 0 ? "one" : "line")) {
+            ADD_FAILURE() << "row " << r << ": " << Cell(*c, r, "logging").toStdString();
+            break;
+        }
+    // A regular expression is matched from several threads at once too; a match in the
+    // further line shows the whole entry.
     c->SetSearchMode(Mode::RegularExpression);
-    c->SetSearchString("^(one|l.ne)$");
-    EXPECT_EQ(c->rowCount(), kEntries + (kEntries + 1) / 3);
+    c->SetSearchString("^l.ne$");
+    EXPECT_EQ(c->rowCount(), 2 * kEntries);
+    EXPECT_EQ(c->MatchCount(), kEntries);
+}
+
+TEST_F(TriageTest, SearchFilterAndMarksJudgeWholeEntries)
+{
+    logs.WriteMain(2, "plain entry");
+    logs.WriteMain(1, "jam at feeder\nsecond line\nthird line: clear", 0xb);
+    logs.WriteMain(0, "other");
+    auto c = MakeController();
+    ASSERT_EQ(c->rowCount(), 5);
+
+    const struct {
+        const char* search;
+        QStringList shown; // with the filter on
+        int markedRow;     // a row of the matching entry that is marked
+        int count;
+    } cases[] = {
+        {"jam at", {"jam at feeder", "second line", "third line: clear"}, 3, 1}, // a first line matches
+        {"clear", {"jam at feeder", "second line", "third line: clear"}, 1, 1},  // a further line matches
+        {"line", {"jam at feeder", "second line", "third line: clear"}, 1, 1},   // two lines: one match
+        {"entry", {"plain entry"}, 0, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.search);
+        c->SetFilterToSearch(false);
+        c->SetSearchString(k.search);
+        EXPECT_EQ(c->MatchCount(), k.count);
+        EXPECT_EQ(c->ColoursOfRow(k.markedRow).background, LoggingTableViewController::NamedColour::Red);
+        EXPECT_FALSE(c->ColoursOfRow(4).background.has_value()); // "other"
+        c->SetFilterToSearch(true);
+        EXPECT_EQ(Messages(*c), k.shown);
+    }
+
+    // Find next from any line of an entry goes to the next entry; the count names the entry.
+    c->SetFilterToSearch(false);
+    c->SetSearchString("e");
+    view.selected = 2;
+    EXPECT_EQ(c->MatchCountText(2), "match 2 of 3 (rows are marked from 4 characters on)");
+    c->SelectNextMatchingSearch();
+    EXPECT_EQ(view.selected, 4);
+    c->SelectPreviousMatchingSearch();
+    EXPECT_EQ(view.selected, 1);
+    EXPECT_EQ(c->ColoursOfRow(1).background, LoggingTableViewController::NamedColour::Yellow); // short: not marked
+    c->SetSearchString("xyz");
+    EXPECT_EQ(c->MatchCountText(-1), "no match (rows are marked from 4 characters on)");
+    c->SetSearchString("xyzw");
+    EXPECT_EQ(c->MatchCountText(-1), "no match");
 }
 
 TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
