@@ -192,7 +192,9 @@ void LoggingDisplayWindowController::BuildTriageControls()
     auto* modes = new QActionGroup(modeMenu);
     m_PlainMode = modeMenu->addAction(tr("Plain text"));
     m_RegexMode = modeMenu->addAction(tr("Regular expression"));
-    for (QAction* a : {m_PlainMode, m_RegexMode}) {
+    m_TermsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
+    m_TermsMode->setObjectName(QStringLiteral("termsMode"));
+    for (QAction* a : {m_PlainMode, m_RegexMode, m_TermsMode}) {
         a->setCheckable(true);
         modes->addAction(a);
     }
@@ -202,9 +204,12 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_MatchCase->setCheckable(true);
     m_SearchModeButton->setMenu(modeMenu);
     connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
-        m_Controller.SetSearchMode(mode == m_RegexMode ? Controller::SearchMode::RegularExpression
-                                                       : Controller::SearchMode::PlainText);
-        m_SearchModeButton->setText(mode == m_RegexMode ? QStringLiteral(".*") : QStringLiteral("Aa"));
+        m_Controller.SetSearchMode(mode == m_RegexMode   ? Controller::SearchMode::RegularExpression
+                                   : mode == m_TermsMode ? Controller::SearchMode::Terms
+                                                         : Controller::SearchMode::PlainText);
+        m_SearchModeButton->setText(mode == m_RegexMode   ? QStringLiteral(".*")
+                                    : mode == m_TermsMode ? QStringLiteral("&|")
+                                                          : QStringLiteral("Aa"));
         m_SearchModeButton->setAccessibleDescription(mode->text());
         UpdateSearchFieldState();
         UpdateMatchCount();
@@ -232,6 +237,21 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_FilterButton = new QToolButton(this);
     m_FilterButton->setObjectName(QStringLiteral("filterButton"));
     m_FilterButton->setDefaultAction(m_FilterAction);
+    m_ExcludeAction = new QAction(tr("E&xclude Matches"), this);
+    m_ExcludeAction->setObjectName(QStringLiteral("actionExclude"));
+    m_ExcludeAction->setCheckable(true);
+    m_ExcludeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    m_ExcludeAction->setToolTip(tr("Filter shows all but the entries that match (Ctrl+Shift+L)"));
+    connect(m_ExcludeAction, &QAction::toggled, this, [this](bool on) {
+        BusyCursor busy;
+        m_Controller.SetFilterExcludes(on);
+        if (on && !m_FilterAction->isChecked()) m_FilterAction->setChecked(true);
+    });
+    addAction(m_ExcludeAction);
+    auto* filterMenu = new QMenu(m_FilterButton);
+    filterMenu->addAction(m_ExcludeAction);
+    m_FilterButton->setMenu(filterMenu);
+    m_FilterButton->setPopupMode(QToolButton::MenuButtonPopup);
 
     m_JumpField = new QLineEdit(this);
     m_JumpField->setObjectName(QStringLiteral("jumpField"));
@@ -436,6 +456,7 @@ void LoggingDisplayWindowController::BuildMenus()
         });
     }
     viewMenu->addAction(m_FilterAction);
+    viewMenu->addAction(m_ExcludeAction);
     QMenu* types = viewMenu->addMenu(tr("&Types"));
     const QString typeNames[4] = {tr("Type &0"), tr("Type &1"), tr("Type &2"),
                                   tr("&Other types")};
@@ -495,12 +516,22 @@ void LoggingDisplayWindowController::UpdateMatchCount()
     m_MatchCount->setText(m_Controller.MatchCountText(m_TableAdapter->SelectedRow()));
 }
 
+QString LoggingDisplayWindowController::TermsHelpText()
+{
+    return tr("Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and "
+              "parentheses join them; quotes make a phrase of anything.\n"
+              "jam AND NOT feeder\n"
+              "paper jam OR \"NOT ready\"\n"
+              "(jam OR skew) AND feeder");
+}
+
 void LoggingDisplayWindowController::UpdateSearchFieldState()
 {
     QLineEdit* field = m_Ui->SearchTextField;
     if (m_Controller.SearchIsValid()) {
         field->setStyleSheet(QString());
-        field->setToolTip(QString());
+        field->setToolTip(m_Controller.CurrentSearchMode() == Controller::SearchMode::Terms ? TermsHelpText()
+                                                                                           : QString());
     } else {
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
         field->setToolTip(m_Controller.SearchError());

@@ -54,6 +54,9 @@ public:
     QComboBox* LogSelector() const { return m_LogSelector; }
     QAction* FollowAction() const { return m_Follow; }
     QAction* FilterAction() const { return m_FilterAction; }
+    QAction* ExcludeAction() const { return m_ExcludeAction; }
+    // The search field's help in the terms mode: the syntax, with examples.
+    static QString TermsHelpText();
     QLineEdit* JumpField() const { return m_JumpField; }
     TimelineStrip* Timeline() const { return m_Timeline; }
     // The message shown in the window when a file could not be read (empty: none).
@@ -147,6 +150,8 @@ private:
     QAction* m_RegexMode = nullptr;
     QAction* m_MatchCase = nullptr;
     QAction* m_FilterAction = nullptr;
+    QAction* m_ExcludeAction = nullptr;
+    QAction* m_TermsMode = nullptr;
     QAction* m_Follow = nullptr;
     QAction* m_TypeActions[4] = {};
     QMenu* m_RecentMenu = nullptr;

@@ -192,7 +192,7 @@ void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, 
         const Ref ref = BaseRef(b);
         if (ref.rows->StartsEntry(ref.row) || b == from) {
             const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
-            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer));
+            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer) != m_FilterExcludes);
         }
         if (entryShown) out.push_back(static_cast<std::uint32_t>(b));
     }
@@ -239,6 +239,19 @@ std::size_t LoggingTableViewController::EntryHead(const LogRows& rows, std::size
 
 bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) const
 {
+    if (m_Mode == SearchMode::Terms) {
+        if (!m_Terms) return false;
+        const Qt::CaseSensitivity cs = m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        // A term holds when any line of the entry holds it, so `jam AND NOT feeder` judges
+        // the entry as a whole.
+        return m_Terms->Matches([&](std::size_t term) {
+            for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
+                if (row != head.row && head.rows->StartsEntry(row)) break;
+                if (head.rows->MessageContains(row, m_TermTexts[term], cs)) return true;
+            }
+            return false;
+        });
+    }
     for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
         if (row != head.row && head.rows->StartsEntry(row)) break;
         if (Matches(Ref{head.rows, row, head.log}, buffer)) return true;
@@ -564,12 +577,18 @@ bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isE
 
 bool LoggingTableViewController::SearchIsValid() const
 {
-    return m_Mode == SearchMode::PlainText || m_Regex.isValid();
+    switch (m_Mode) {
+    case SearchMode::PlainText: return true;
+    case SearchMode::RegularExpression: return m_Regex.isValid();
+    case SearchMode::Terms: return m_Terms.has_value() || m_SearchText.isEmpty();
+    }
+    return false;
 }
 
 QString LoggingTableViewController::SearchError() const
 {
     if (SearchIsValid()) return {};
+    if (m_Mode == SearchMode::Terms) return m_TermsError;
     return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
 }
 
@@ -580,6 +599,17 @@ void LoggingTableViewController::SetSearchString(const QString& text)
     if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
     m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
     if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
+    m_Terms.reset();
+    m_TermTexts.clear();
+    m_TermsError.clear();
+    if (m_Mode == SearchMode::Terms && !text.isEmpty()) {
+        std::string error;
+        m_Terms = FilterTerms::Parse(text.toStdString(), error);
+        if (m_Terms)
+            for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
+        else
+            m_TermsError = tr("Not a filter: %1").arg(QString::fromStdString(error));
+    }
     m_MatchesValid = false;
     if (m_FilterToSearch) {
         ResetKeepingView([this] { ApplyFilters(); });
@@ -688,6 +718,13 @@ void LoggingTableViewController::SetFilterToSearch(bool on)
     if (m_FilterToSearch == on) return;
     m_FilterToSearch = on;
     ResetKeepingView([this] { ApplyFilters(); });
+}
+
+void LoggingTableViewController::SetFilterExcludes(bool on)
+{
+    if (m_FilterExcludes == on) return;
+    m_FilterExcludes = on;
+    if (m_FilterToSearch) ResetKeepingView([this] { ApplyFilters(); });
 }
 
 void LoggingTableViewController::SetTypeFilter(unsigned types)
@@ -808,7 +845,7 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
     const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
-                                                       : SearchActive() && m_Regex.isValid();
+                                                       : SearchActive() && SearchIsValid();
     if (marks) {
         // Marks are the entry's: every line of an entry that matches anywhere, and the
         // thread id of its first line.
@@ -817,8 +854,9 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
         if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Mode == SearchMode::PlainText ? head.rows->ThreadIdContains(head.row, m_SearchText)
-                                                   : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
+        } else if (m_Mode == SearchMode::PlainText   ? head.rows->ThreadIdContains(head.row, m_SearchText)
+                   : m_Mode == SearchMode::Terms ? false
+                                                 : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
             colours.text = NamedColour::Red;
         }
     }

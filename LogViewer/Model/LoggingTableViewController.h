@@ -3,6 +3,7 @@
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
+#include "LogViewer/Terms/FilterTerms.h"
 
 #include <QAbstractTableModel>
 #include <QRegularExpression>
@@ -46,7 +47,9 @@ public:
 
     // Which log the table shows.
     enum class LogChoice { Main, Remote, Utility, All, Files };
-    enum class SearchMode { PlainText, RegularExpression };
+    // Terms: plain phrases joined by AND, OR and NOT (see FilterTerms), each held by any
+    // line of an entry.
+    enum class SearchMode { PlainText, RegularExpression, Terms };
     // Bits of the type filter.
     enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
 
@@ -97,7 +100,8 @@ public:
     void SetSearchMode(SearchMode mode);
     void SetMatchCase(bool matchCase);
     SearchMode CurrentSearchMode() const { return m_Mode; }
-    // False with a regular expression that does not compile; SearchError tells why.
+    // False with a regular expression that does not compile or terms that do not parse;
+    // SearchError tells why.
     bool SearchIsValid() const;
     QString SearchError() const;
     // Selects the next row after the selection whose message holds the search text, wrapping
@@ -116,6 +120,9 @@ public:
     // Shows only the rows that match the search (when on and the search is not empty).
     void SetFilterToSearch(bool on);
     bool FilterToSearch() const { return m_FilterToSearch; }
+    // With the filter on, shows all but the entries that match the search instead.
+    void SetFilterExcludes(bool on);
+    bool FilterExcludes() const { return m_FilterExcludes; }
     // Shows only entries of the types whose bits are set.
     void SetTypeFilter(unsigned types);
     unsigned TypeFilter() const { return m_Types; }
@@ -249,6 +256,10 @@ private:
     bool m_MatchCase = false;
     QRegularExpression m_Regex;
     bool m_FilterToSearch = false;
+    bool m_FilterExcludes = false;
+    std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
+    std::vector<QString> m_TermTexts;
+    QString m_TermsError;
     unsigned m_Types = kAllTypes;
     QString m_Thread;
     std::vector<int> m_Matches;

@@ -418,3 +418,42 @@ TEST_F(TriageTest, FollowAllThreeLogs)
 }
 
 } // namespace
+
+TEST_F(TriageTest, TermsAndExcludeJudgeWholeEntries)
+{
+    logs.WriteMain(2, "paper jam\nat the feeder");
+    logs.WriteMain(2, "paper jam at the stacker");
+    logs.WriteMain(0, "feeder ready");
+    auto c = MakeController();
+    c->SetSearchMode(Mode::Terms);
+    c->SetFilterToSearch(true);
+
+    const struct {
+        const char* terms;
+        bool excludes;
+        QStringList shown;
+    } cases[] = {
+        {"jam AND NOT feeder", false, {"paper jam at the stacker"}}, // "feeder" is in a further line
+        {"jam AND NOT feeder", true, {"paper jam", "at the feeder", "feeder ready"}},
+        {"stacker OR ready", false, {"paper jam at the stacker", "feeder ready"}},
+        {"JAM feeder", false, {}}, // one phrase, no entry holds it
+        {"jam", true, {"feeder ready"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.terms);
+        c->SetFilterExcludes(k.excludes);
+        c->SetSearchString(k.terms);
+        EXPECT_TRUE(c->SearchIsValid());
+        EXPECT_EQ(Messages(*c), k.shown);
+    }
+    // Marks follow the terms; terms that do not parse say why and filter nothing out.
+    c->SetFilterToSearch(false);
+    c->SetSearchString("ready");
+    EXPECT_EQ(c->ColoursOfRow(3).background, LoggingTableViewController::NamedColour::Red);
+    c->SetSearchString("jam AND");
+    EXPECT_FALSE(c->SearchIsValid());
+    EXPECT_EQ(c->SearchError(), "Not a filter: missing term after AND");
+    EXPECT_EQ(c->MatchCountText(-1), "");
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->rowCount(), 4);
+}

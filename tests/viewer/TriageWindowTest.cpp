@@ -347,6 +347,32 @@ TEST_F(TriageWindowTest, RegexModeFilterAndMatchCount)
     EXPECT_EQ(w->TableView()->model()->rowCount(), 10);
 }
 
+TEST_F(TriageWindowTest, TermsModeAndExcludeFilter)
+{
+    auto w = MakeWindow();
+    auto* modeButton = w->findChild<QToolButton*>("searchModeButton");
+    ASSERT_NE(modeButton, nullptr);
+    QAction* terms = w->findChild<QAction*>("termsMode");
+    ASSERT_NE(terms, nullptr);
+    terms->trigger();
+    // The field's help gives the syntax.
+    EXPECT_TRUE(w->SearchTextField()->toolTip().contains("jam AND NOT feeder"));
+
+    w->SearchTextField()->setText("needle OR hay AND NOT hay");
+    EXPECT_TRUE(Eventually([&] { return w->MatchCountText() == "2 matches"; })) << w->MatchCountText().toStdString();
+    // Exclude turns the filter on and shows all but the matches.
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w->ExcludeAction()->isChecked());
+    EXPECT_TRUE(w->FilterAction()->isChecked());
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 8);
+    w->ExcludeAction()->setChecked(false);
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 2);
+
+    w->SearchTextField()->setText("needle AND");
+    EXPECT_TRUE(w->SearchTextField()->styleSheet().contains("background"));
+    EXPECT_TRUE(w->SearchTextField()->toolTip().contains("missing term after AND"));
+}
+
 TEST_F(TriageWindowTest, JumpToTime)
 {
     auto w = MakeWindow();

@@ -315,6 +315,25 @@
         <source>All files</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Terms (AND, OR, NOT)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xclude Matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter shows all but the entries that match (Ctrl+Shift+L)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and parentheses join them; quotes make a phrase of anything.
+jam AND NOT feeder
+paper jam OR &quot;NOT ready&quot;
+(jam OR skew) AND feeder</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -366,6 +385,14 @@
     </message>
     <message>
         <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (rows are marked from %1 characters on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a filter: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
