@@ -68,7 +68,8 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
 
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>())
+    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
+      m_MarkKeeping(controller, settings)
 {
     m_Ui->setupUi(this);
     // The installed theme's icon, or the copy built in.
@@ -132,6 +133,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     setAcceptDrops(true);
     // Opens at the newest entry, once the table knows its size.
     QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    m_MarkKeeping.Show(LogIdentity());
 }
 
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
@@ -457,6 +459,17 @@ void LoggingDisplayWindowController::BuildMenus()
     }
     viewMenu->addAction(m_FilterAction);
     viewMenu->addAction(m_ExcludeAction);
+    viewMenu->addSeparator();
+    QAction* toggleMark = viewMenu->addAction(tr("Toggle &Mark"), this, &LoggingDisplayWindowController::ToggleMark);
+    toggleMark->setObjectName(QStringLiteral("actionToggleMark"));
+    toggleMark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* nextMark = viewMenu->addAction(tr("Ne&xt Mark"), this, [this] { GoToMark(+1); });
+    nextMark->setObjectName(QStringLiteral("actionNextMark"));
+    nextMark->setShortcut(QKeySequence(Qt::Key_F2));
+    QAction* previousMark = viewMenu->addAction(tr("Pre&vious Mark"), this, [this] { GoToMark(-1); });
+    previousMark->setObjectName(QStringLiteral("actionPreviousMark"));
+    previousMark->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    viewMenu->addSeparator();
     QMenu* types = viewMenu->addMenu(tr("&Types"));
     const QString typeNames[4] = {tr("Type &0"), tr("Type &1"), tr("Type &2"),
                                   tr("&Other types")};
@@ -602,6 +615,41 @@ void LoggingDisplayWindowController::ChooseLog(int index)
         m_Controller.SetFileLog(index - kLiveChoices);
     UpdateTitle();
     UpdateMatchCount();
+    m_MarkKeeping.Show(LogIdentity());
+}
+
+QString LoggingDisplayWindowController::LogIdentity() const
+{
+    if (m_Controller.CurrentLogChoice() != Controller::LogChoice::Files)
+        return QStringLiteral("live ") + QString::number(static_cast<int>(m_Controller.CurrentLogChoice()));
+    const QStringList& names = m_Controller.FileLogNames();
+    const int file = m_Controller.CurrentFileLog();
+    const QString member = file >= 0 && file < names.size() ? names[file] : QStringLiteral("*all*");
+    return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
+}
+
+void LoggingDisplayWindowController::ToggleMark()
+{
+    // The current row (the keyboard's), else the selected one.
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row = current.isValid() ? current.row() : m_TableAdapter->SelectedRow();
+    if (row < 0) {
+        statusBar()->showMessage(tr("Select an entry to mark"), 4000);
+        return;
+    }
+    m_MarkKeeping.Toggle(row);
+}
+
+void LoggingDisplayWindowController::GoToMark(int direction)
+{
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row =
+        m_Controller.NextMarkedRow(current.isValid() ? current.row() : m_TableAdapter->SelectedRow(), direction);
+    if (row < 0) {
+        statusBar()->showMessage(m_Controller.HasMarks() ? tr("No marked entry is shown") : tr("No marks (Ctrl+M marks an entry)"), 4000);
+        return;
+    }
+    m_TableAdapter->ScrollToAndSelectRow(row);
 }
 
 void LoggingDisplayWindowController::RefreshLogging()
@@ -902,6 +950,8 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();
+    m_OpenFiles = read;
+    m_MarkKeeping.Show(LogIdentity());
     AddRecentFiles(read);
     m_Ui->tableView->scrollToBottom();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/App/MarkKeeping.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
 #include "LogViewer/Model/StoreLogReading.h"
@@ -95,6 +96,11 @@ public slots:
     // Jumps to the first entry at or after the time typed in the jump field; false (the field
     // turns red) when the text is no time.
     bool JumpToTypedTime();
+    // Ctrl+M: marks the current entry or takes its mark off (kept per log in the settings).
+    void ToggleMark();
+    // F2, Shift+F2: selects the next or previous marked entry; the status bar says when
+    // there is none.
+    void GoToMark(int direction);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -128,6 +134,8 @@ private:
     void ShowFileMessage(const QString& message);
     void RunSavePanel(std::function<void(bool saved)> after);
     QString HeaderStateKey() const;
+    // What identifies the log shown for its marks.
+    QString LogIdentity() const;
 
     LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
@@ -161,6 +169,7 @@ private:
     QTimer m_MatchCountTimer;
     QStringList m_OpenFiles;
     QString m_HeaderKey; // the key the header's state was restored from
+    MarkKeeping m_MarkKeeping;
 };
 
 } // namespace HVX::LogViewer

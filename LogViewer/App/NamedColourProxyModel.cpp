@@ -62,13 +62,29 @@ QVariant Painted(const QVariant& value, int role)
 QVariant NamedColourProxyModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::AccessibleDescriptionRole) return MarkDescription(index);
+    if (role == Qt::DecorationRole) return Decoration(index);
     if (role == Qt::DisplayRole) return LeftToRight(index, QIdentityProxyModel::data(index, role));
     return Painted(QIdentityProxyModel::data(index, role), role);
+}
+
+QVariant NamedColourProxyModel::Decoration(const QModelIndex& index) const
+{
+    // A marked entry: a blue swatch in front of its first cell, on each of its rows.
+    if (index.column() == 0 && QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool())
+        return MarkColour();
+    return QVariant();
 }
 
 QVariant NamedColourProxyModel::MarkDescription(const QModelIndex& index) const
 {
     // The search marks in words, for those who do not see the colours.
+    const QVariant search = SearchMarkDescription(index);
+    if (!QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool()) return search;
+    return search.isValid() ? QVariant(tr("marked, %1").arg(search.toString())) : QVariant(tr("marked"));
+}
+
+QVariant NamedColourProxyModel::SearchMarkDescription(const QModelIndex& index) const
+{
     using C = LoggingTableViewController::NamedColour;
     const QVariant background = QIdentityProxyModel::data(index, Qt::BackgroundRole);
     if (background.isValid() && background.value<C>() == C::Red) return tr("matches the search");
@@ -103,6 +119,7 @@ void NamedColourProxyModel::multiData(const QModelIndex& index, QModelRoleDataSp
     for (QModelRoleData& roleData : roleDataSpan) {
         if (roleData.role() == Qt::AccessibleDescriptionRole) roleData.setData(MarkDescription(index));
         else if (roleData.role() == Qt::DisplayRole) roleData.setData(LeftToRight(index, roleData.data()));
+        else if (roleData.role() == Qt::DecorationRole) roleData.setData(Decoration(index));
         else roleData.setData(Painted(roleData.data(), roleData.role()));
     }
 }

@@ -748,6 +748,54 @@ QString LoggingTableViewController::EntryThreadOfRow(int row) const
     return ref.rows->ThreadIdText(head);
 }
 
+void LoggingTableViewController::SetMarks(const QStringList& marks)
+{
+    m_Marks.FromStrings(marks);
+    if (rowCount() > 0 && !m_Columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kMarkedRole});
+}
+
+bool LoggingTableViewController::IsMarked(int row) const
+{
+    if (row < 0 || row >= rowCount() || m_Marks.Empty()) return false;
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    const std::int64_t time = ref.rows->Time(head);
+    return m_Marks.AnyAt(time) && m_Marks.Contains(time, ref.rows->ThreadIdText(head), ref.rows->Message(head));
+}
+
+bool LoggingTableViewController::ToggleMark(int row)
+{
+    if (row < 0 || row >= rowCount()) return false;
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    const bool marked = m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    // The entry's rows shown: its first row shown and the further lines after it.
+    const int first = EntryHeadRow(row);
+    int last = first;
+    while (last + 1 < rowCount() && !RefOf(last + 1).rows->StartsEntry(RefOf(last + 1).row)) ++last;
+    if (!m_Columns.isEmpty()) emit dataChanged(index(first, 0), index(last, columnCount() - 1), {kMarkedRole});
+    return marked;
+}
+
+int LoggingTableViewController::NextMarkedRow(int row, int direction) const
+{
+    const int rows = rowCount();
+    if (m_Marks.Empty() || rows == 0) return -1;
+    const int from = row < 0 || row >= rows ? (direction > 0 ? -1 : rows) : EntryHeadRow(row);
+    // Rows from the one after (or before) the entry of row round to it; only entries' first
+    // rows are looked at, the time stamp first.
+    for (int step = 1; step <= rows; ++step) {
+        const std::int64_t at = static_cast<std::int64_t>(from) + std::int64_t{direction} * step;
+        const int r = static_cast<int>((at % rows + rows) % rows);
+        const Ref ref = RefOf(r);
+        if (!ref.rows->StartsEntry(ref.row) && r != 0) continue;
+        if (!m_Marks.AnyAt(ref.rows->Time(EntryHead(*ref.rows, ref.row)))) continue;
+        if (IsMarked(r)) return EntryHeadRow(r);
+    }
+    return -1;
+}
+
 int LoggingTableViewController::HiddenRowCount() const
 {
     return static_cast<int>(BaseCount()) - rowCount();
@@ -919,6 +967,7 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
     }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: return ColourData(ColoursOfRow(index.row()), role);
+    case kMarkedRole: return IsMarked(index.row());
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/Model/EntryMarks.h"
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
@@ -135,6 +136,20 @@ public:
     // Rows of the log the filters hide.
     int HiddenRowCount() const;
 
+    // Marks on entries (all lines of a marked entry show it, kMarkedRole). The marks are
+    // the log's, kept across refreshes; whoever shows another log sets its marks.
+    void SetMarks(const QStringList& marks);
+    QStringList Marks() const { return m_Marks.ToStrings(); }
+    bool HasMarks() const { return !m_Marks.Empty(); }
+    // Marks the entry of row or takes its mark off; true when it is marked now.
+    bool ToggleMark(int row);
+    bool IsMarked(int row) const;
+    // The first row of the next marked entry after the entry of row (direction 1) or
+    // before it (-1), wrapping around; -1 when no entry shown is marked.
+    int NextMarkedRow(int row, int direction) const;
+    // data() of this role: true on every row of a marked entry.
+    static constexpr int kMarkedRole = Qt::UserRole + 1;
+
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
@@ -257,6 +272,7 @@ private:
     QRegularExpression m_Regex;
     bool m_FilterToSearch = false;
     bool m_FilterExcludes = false;
+    EntryMarks m_Marks;
     std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
     std::vector<QString> m_TermTexts;
     QString m_TermsError;

@@ -457,3 +457,54 @@ TEST_F(TriageTest, TermsAndExcludeJudgeWholeEntries)
     c->SetFilterToSearch(true);
     EXPECT_EQ(c->rowCount(), 4);
 }
+
+TEST_F(TriageTest, MarksFollowTheirEntriesAcrossRefreshesAndFilters)
+{
+    for (int i = 0; i < 4; ++i) logs.WriteMainAt(kT0 + i, 2, i == 1 ? "entry 1\nits second line" : ("entry " + std::to_string(i)).c_str());
+    auto c = MakeController();
+    ASSERT_EQ(c->rowCount(), 5);
+    EXPECT_EQ(c->NextMarkedRow(-1, 1), -1);
+
+    EXPECT_TRUE(c->ToggleMark(2)); // the further line marks its entry
+    EXPECT_TRUE(c->ToggleMark(4));
+    EXPECT_TRUE(c->IsMarked(1));
+    EXPECT_TRUE(c->data(c->index(2, 0), LoggingTableViewController::kMarkedRole).toBool());
+    EXPECT_FALSE(c->IsMarked(0));
+
+    const struct {
+        int from;
+        int direction;
+        int found;
+    } steps[] = {
+        {-1, 1, 1}, {1, 1, 4}, {2, 1, 4}, {4, 1, 1}, // wraps to the top
+        {-1, -1, 4}, {4, -1, 1}, {2, -1, 4},          // from a further line: before its entry
+        {0, -1, 4},
+    };
+    for (const auto& s : steps) EXPECT_EQ(c->NextMarkedRow(s.from, s.direction), s.found) << s.from << " " << s.direction;
+
+    // The same entries after another one: the rows move, the marks stay on their entries,
+    // and go with the texts to another controller.
+    ASSERT_TRUE(c->ClearLogging());
+    logs.WriteMainAt(kT0 - 1, 2, "earlier");
+    for (int i = 0; i < 4; ++i) logs.WriteMainAt(kT0 + i, 2, i == 1 ? "entry 1\nits second line" : ("entry " + std::to_string(i)).c_str());
+    c->RefreshLogging();
+    ASSERT_EQ(c->rowCount(), 6);
+    EXPECT_FALSE(c->IsMarked(0));
+    EXPECT_TRUE(c->IsMarked(2));
+    EXPECT_TRUE(c->IsMarked(5));
+    const QStringList kept = c->Marks();
+    EXPECT_EQ(kept.size(), 2);
+    auto other = MakeController();
+    other->SetMarks(kept);
+    EXPECT_EQ(other->NextMarkedRow(-1, 1), 2);
+    // Filtered, the next mark is the next shown.
+    c->SetSearchString("entry 3");
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->NextMarkedRow(-1, 1), 0);
+    c->SetFilterToSearch(false);
+    EXPECT_FALSE(c->ToggleMark(5));
+    EXPECT_EQ(c->Marks().size(), 1);
+    // Texts that are no mark are left out.
+    c->SetMarks({"junk", "12\x1f" "0x1\x1f" "text", "x\x1fy\x1fz"});
+    EXPECT_EQ(c->Marks(), QStringList{"12\x1f" "0x1\x1f" "text"});
+}

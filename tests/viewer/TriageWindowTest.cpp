@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -371,6 +372,58 @@ TEST_F(TriageWindowTest, TermsModeAndExcludeFilter)
     w->SearchTextField()->setText("needle AND");
     EXPECT_TRUE(w->SearchTextField()->styleSheet().contains("background"));
     EXPECT_TRUE(w->SearchTextField()->toolTip().contains("missing term after AND"));
+}
+
+TEST_F(TriageWindowTest, MarksByKeyboardSurviveAReopenAndAreKeptPerLog)
+{
+    const auto press = [](LoggingDisplayWindowController& w, int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(w.TableView(), static_cast<Qt::Key>(key), mods);
+    };
+    const auto select = [](LoggingDisplayWindowController& w, int row) {
+        w.TableView()->selectionModel()->setCurrentIndex(w.TableView()->model()->index(row, 0),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    {
+        auto w = MakeWindow();
+        w->TableView()->setFocus();
+        press(*w, Qt::Key_F2);
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("No marks")) << w->statusBar()->currentMessage().toStdString();
+        for (int row : {7, 3}) {
+            select(*w, row);
+            press(*w, Qt::Key_M, Qt::ControlModifier);
+        }
+        const QModelIndex marked = w->TableView()->model()->index(3, 0);
+        EXPECT_EQ(marked.data(Qt::DecorationRole).value<QColor>(), HVX::LogViewer::NamedColourProxyModel::MarkColour());
+        EXPECT_EQ(marked.data(Qt::AccessibleDescriptionRole).toString(), "marked");
+        EXPECT_FALSE(w->TableView()->model()->index(4, 0).data(Qt::DecorationRole).isValid());
+        // The remote log has marks of its own: none.
+        w->LogSelector()->setCurrentIndex(1);
+        emit w->LogSelector()->activated(1);
+        EXPECT_FALSE(controller.HasMarks());
+        w->LogSelector()->setCurrentIndex(0);
+        emit w->LogSelector()->activated(0);
+        EXPECT_TRUE(controller.HasMarks());
+    }
+    // A new window and controller over the same settings, after the log got a newer entry.
+    logs.WriteMainAt(kT0 + 99000000, 2, "newer");
+    LoggingTableViewController again{logs};
+    again.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(again, settings);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->TableView()->setFocus();
+    select(*w, 0);
+    const struct {
+        Qt::KeyboardModifiers mods;
+        int selected;
+    } steps[] = {{{}, 3}, {{}, 7}, {{}, 3}, {Qt::ShiftModifier, 7}, {Qt::ShiftModifier, 3}};
+    for (const auto& s : steps) {
+        press(*w, Qt::Key_F2, s.mods);
+        EXPECT_EQ(SelectedRows(*w), std::vector<int>{s.selected});
+    }
+    press(*w, Qt::Key_M, Qt::ControlModifier); // off again
+    press(*w, Qt::Key_F2);
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{7});
 }
 
 TEST_F(TriageWindowTest, JumpToTime)

@@ -330,6 +330,30 @@ paper jam OR &quot;NOT ready&quot;
 (jam OR skew) AND feeder</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Toggle &amp;Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre&amp;vious Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an entry to mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marked entry is shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marks (Ctrl+M marks an entry)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -398,6 +422,14 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>thread matches the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>marked, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>marked</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
