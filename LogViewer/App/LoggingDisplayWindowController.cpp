@@ -2,6 +2,7 @@
 
 #include "LogViewer/App/CutTextToolTip.h"
 #include "LogViewer/App/FlowLayout.h"
+#include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -46,6 +47,7 @@ constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selecto
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
+const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
@@ -134,6 +136,19 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     // Opens at the newest entry, once the table knows its size.
     QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
     m_MarkKeeping.Show(LogIdentity());
+    m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
+}
+
+void LoggingDisplayWindowController::ShowHighlightRules()
+{
+    auto* dialog = new HighlightRulesDialog(m_Controller.HighlightRules(), this);
+    dialog->setObjectName(QStringLiteral("highlightRulesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_Controller.SetHighlightRules(dialog->Rules());
+        m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+    });
+    dialog->open();
 }
 
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
@@ -459,6 +474,8 @@ void LoggingDisplayWindowController::BuildMenus()
     }
     viewMenu->addAction(m_FilterAction);
     viewMenu->addAction(m_ExcludeAction);
+    QAction* highlights = viewMenu->addAction(tr("&Highlight Rules…"), this, &LoggingDisplayWindowController::ShowHighlightRules);
+    highlights->setObjectName(QStringLiteral("actionHighlightRules"));
     viewMenu->addSeparator();
     QAction* toggleMark = viewMenu->addAction(tr("Toggle &Mark"), this, &LoggingDisplayWindowController::ToggleMark);
     toggleMark->setObjectName(QStringLiteral("actionToggleMark"));

@@ -101,6 +101,8 @@ public slots:
     // F2, Shift+F2: selects the next or previous marked entry; the status bar says when
     // there is none.
     void GoToMark(int direction);
+    // View > Highlight Rules…: the rules' dialog, as a sheet; OK applies and keeps them.
+    void ShowHighlightRules();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

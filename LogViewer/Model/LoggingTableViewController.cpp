@@ -748,6 +748,28 @@ QString LoggingTableViewController::EntryThreadOfRow(int row) const
     return ref.rows->ThreadIdText(head);
 }
 
+void LoggingTableViewController::SetHighlightRules(std::vector<HighlightRule> rules)
+{
+    rules.erase(std::remove_if(rules.begin(), rules.end(), [](const HighlightRule& r) { return r.pattern.isEmpty(); }),
+                rules.end());
+    m_Highlights = std::move(rules);
+    if (rowCount() > 0 && !m_Columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kHighlightRole});
+}
+
+QString LoggingTableViewController::HighlightOfRow(int row) const
+{
+    if (m_Highlights.empty() || row < 0 || row >= rowCount()) return {};
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    for (const HighlightRule& rule : m_Highlights)
+        for (std::size_t r = head; r < ref.rows->Size(); ++r) {
+            if (r != head && ref.rows->StartsEntry(r)) break;
+            if (ref.rows->MessageContains(r, rule.pattern, Qt::CaseInsensitive)) return rule.colour;
+        }
+    return {};
+}
+
 void LoggingTableViewController::SetMarks(const QStringList& marks)
 {
     m_Marks.FromStrings(marks);
@@ -968,6 +990,10 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: return ColourData(ColoursOfRow(index.row()), role);
     case kMarkedRole: return IsMarked(index.row());
+    case kHighlightRole: {
+        const QString colour = HighlightOfRow(index.row());
+        return colour.isEmpty() ? QVariant() : QVariant(colour);
+    }
     default:
         return {};
     }

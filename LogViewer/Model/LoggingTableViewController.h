@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogViewer/Model/EntryMarks.h"
+#include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
@@ -150,6 +151,13 @@ public:
     // data() of this role: true on every row of a marked entry.
     static constexpr int kMarkedRole = Qt::UserRole + 1;
 
+    // The user's highlight rules, the first that an entry's lines hold giving all its rows
+    // their colour (kHighlightRole: the "#rrggbb" text; none where no rule holds).
+    void SetHighlightRules(std::vector<HighlightRule> rules);
+    const std::vector<HighlightRule>& HighlightRules() const { return m_Highlights; }
+    QString HighlightOfRow(int row) const;
+    static constexpr int kHighlightRole = Qt::UserRole + 2;
+
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
@@ -273,6 +281,7 @@ private:
     bool m_FilterToSearch = false;
     bool m_FilterExcludes = false;
     EntryMarks m_Marks;
+    std::vector<HighlightRule> m_Highlights;
     std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
     std::vector<QString> m_TermTexts;
     QString m_TermsError;

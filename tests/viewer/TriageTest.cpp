@@ -508,3 +508,23 @@ TEST_F(TriageTest, MarksFollowTheirEntriesAcrossRefreshesAndFilters)
     c->SetMarks({"junk", "12\x1f" "0x1\x1f" "text", "x\x1fy\x1fz"});
     EXPECT_EQ(c->Marks(), QStringList{"12\x1f" "0x1\x1f" "text"});
 }
+
+TEST_F(TriageTest, HighlightRulesColourWholeEntriesFirstRuleFirst)
+{
+    logs.WriteMain(2, "paper jam\nat the feeder");
+    logs.WriteMain(2, "feeder ready");
+    logs.WriteMain(2, "idle");
+    auto c = MakeController();
+    c->SetHighlightRules({{"FEEDER", "#00ff00"}, {"jam", "#ff0000"}, {"", "#0000ff"}});
+    EXPECT_EQ(c->HighlightRules().size(), 2u); // an empty pattern is no rule
+    const char* expected[] = {"#00ff00", "#00ff00", "#00ff00", ""};
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(c->HighlightOfRow(row), expected[row]) << row;
+    EXPECT_FALSE(c->data(c->index(3, 0), LoggingTableViewController::kHighlightRole).isValid());
+
+    // As texts for the settings and back; texts that are no rule are left out.
+    using HVX::LogViewer::HighlightRule;
+    const std::vector<HighlightRule> rules{{"a b  c", "#12abef"}, {"#ffffff x", "#000000"}};
+    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings(HVX::LogViewer::HighlightRulesToStrings(rules)), rules);
+    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings({"#12345 x", "red x", "#123456", "#123456 ", "#ABCDEF ok"}),
+              (std::vector<HighlightRule>{{"ok", "#abcdef"}}));
+}

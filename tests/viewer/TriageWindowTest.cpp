@@ -4,6 +4,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "TestLogs.h"
@@ -424,6 +425,40 @@ TEST_F(TriageWindowTest, MarksByKeyboardSurviveAReopenAndAreKeptPerLog)
     press(*w, Qt::Key_M, Qt::ControlModifier); // off again
     press(*w, Qt::Key_F2);
     EXPECT_EQ(SelectedRows(*w), std::vector<int>{7});
+}
+
+TEST_F(TriageWindowTest, HighlightRulesAreReadableAndRemembered)
+{
+    {
+        auto w = MakeWindow();
+        w->findChild<QAction*>("actionHighlightRules")->trigger();
+        auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+        ASSERT_NE(dialog, nullptr);
+        dialog->AddRule({"needle", "#202080"});
+        dialog->AddRule({"hay", "#f0f0a0"});
+        dialog->accept();
+        QApplication::processEvents();
+    }
+    // Another window over the same settings has them.
+    LoggingTableViewController again{logs};
+    again.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(again, settings);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QAbstractItemModel* model = w->TableView()->model();
+    const auto background = [&](int row) { return model->index(row, 1).data(Qt::BackgroundRole).value<QBrush>().color(); };
+    const auto text = [&](int row) { return model->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color(); };
+    EXPECT_EQ(background(2), QColor("#202080"));
+    EXPECT_EQ(text(2), QColor(Qt::white));
+    EXPECT_EQ(background(3), QColor("#f0f0a0"));
+    EXPECT_EQ(text(3), QColor(Qt::black));
+    // Whatever the colour, the text chosen on it reads at 4.5:1 or better.
+    using Proxy = HVX::LogViewer::NamedColourProxyModel;
+    for (const char* colour : {"#000000", "#ffffff", "#767676", "#777777", "#ff0000", "#0000ff", "#00ff00", "#808000"})
+        EXPECT_GE(Proxy::Contrast(Proxy::TextColourOn(QColor(colour)), QColor(colour)), 4.5) << colour;
+    // The search mark stays on top of a rule.
+    w->SearchTextField()->setText("needle");
+    EXPECT_EQ(background(2), Proxy::BackgroundColourOf(LoggingTableViewController::NamedColour::Red));
 }
 
 TEST_F(TriageWindowTest, JumpToTime)

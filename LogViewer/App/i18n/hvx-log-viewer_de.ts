@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>HVX::LogViewer::HighlightRulesDialog</name>
+    <message>
+        <source>Highlight Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Entries whose message holds a pattern (case ignored) get its colour; the first rule that holds wins. The text is black or white, whichever reads better.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::LoggingDisplayWindowController</name>
     <message>
         <source>The log shown</source>
@@ -356,6 +399,10 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>No marks (Ctrl+M marks an entry)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Highlight Rules…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
