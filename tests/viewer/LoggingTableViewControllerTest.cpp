@@ -31,10 +31,13 @@ TEST_F(ControllerTest, ShowsOneRowPerTextLineOldestFirst)
     EXPECT_EQ(Cell(*c, 1, "threadId"), "0x000000000000001f");
     EXPECT_EQ(c->data(c->index(1, 1)).typeId(), QMetaType::Int);
     EXPECT_EQ(c->data(c->index(1, 1)).toInt(), 7);
-    // The continuation line has no layout: every text column shows it whole.
-    EXPECT_EQ(Cell(*c, 2, "time"), "continued");
+    // The continuation line shows its text as the message alone; the model keeps its
+    // split as it is.
+    EXPECT_EQ(Cell(*c, 2, "time"), "");
+    EXPECT_EQ(Cell(*c, 2, "threadId"), "");
+    EXPECT_FALSE(c->data(c->index(2, 1)).isValid());
     EXPECT_EQ(Cell(*c, 2, "logging"), "continued");
-    EXPECT_EQ(c->data(c->index(2, 1)).toInt(), 0);
+    EXPECT_EQ(c->Line(2).time(), "continued");
     EXPECT_EQ(Cell(*c, 3, "logging"), "third");
     EXPECT_EQ(c->headerData(3, Qt::Horizontal).toString(), "Message");
 
