@@ -28,8 +28,8 @@ Usage from a compare script:
   ratios.report(name, ours_times, peer_times, goal) with paired lists of seconds or
   nanoseconds (same unit: "s" or "ns", argument unit=), or ratios.alternate(...) as in 2.
 
-A median that misses its goal is marked "MISSED" and the exit status is 1, as it is when a
-result is missing. A spread (max/min of the per-round ratios) of 1.3 or more makes the line
+A goal "n/a" (or ">=n/a") prints the line for reference only. A median that misses its goal
+is marked "MISSED" and the exit status is 1, as it is when a result is missing. A spread (max/min of the per-round ratios) of 1.3 or more makes the line
 "unsteady"; whole programs (form 2) are then measured again, up to three runs in all, and the
 steadiest run is reported. Python users call ratios.status() for the exit status.
 """
@@ -97,8 +97,11 @@ def report(name, ours, peer, goal, unit="ns"):
         y = fmt_time(statistics.median(peer) * scale)
         shown = "<= " + goal.removeprefix("<=").strip()
     r = statistics.median(ratios)
-    limit = float(shown[3:])
-    met = r >= limit if shown.startswith(">=") else r <= limit
+    if shown[3:] == "n/a":
+        met = True  # printed for reference beside the lines with goals
+    else:
+        limit = float(shown[3:])
+        met = r >= limit if shown.startswith(">=") else r <= limit
     notes = ("" if met else " MISSED") + (" unsteady" if spread(ratios) >= STEADY_SPREAD else "")
     print(f"{name}: ours {x}, peer {y}, ratio {r:.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal {shown}){notes}",
           flush=True)

@@ -18,8 +18,10 @@
 // word (HolderTable.h, attached with AttachHolders), with the process's id and start time:
 //   - a registered share whose process is alive, running or stopped (a debugger, Ctrl-Z, a
 //     paused machine), is never taken out of the word;
-//   - a registered share whose process is gone is taken out by the first waiter that looks
-//     (within about a millisecond of waiting, and every 20 ms after), whatever the bound;
+//   - a registered share whose process is gone (no such process, a zombie, or its id taken by
+//     a later process) is taken out by the first waiter that looks (within about a
+//     millisecond of waiting, and every 20 ms after), whatever the bound; one whose process
+//     cannot be told (another pid namespace, or /proc hides it) counts as alive;
 //   - a share that no registration explains (a writer we do not build, or one of ours whose
 //     registration could not be made) is judged by time: one that stayed in the word for a
 //     whole bound, never released in that time, is taken out, once, by a waiter that gives
