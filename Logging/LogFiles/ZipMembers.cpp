@@ -1,8 +1,11 @@
 #include "Logging/LogFiles/ZipMembers.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
+
+#include "Logging/LogFiles/ZipMemberStream.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -37,10 +40,50 @@ ZipMembers::ZipMembers(std::span<const unsigned char> bytes, std::uint64_t membe
         return;
     }
     zip_error_fini(&error);
+    Adopt(zip);
+}
+
+ZipMembers::ZipMembers(int fd, const std::string& path, std::uint64_t memberLimit) : m_Limit(memberLimit)
+{
+    int code = 0;
+    zip_t* zip = fd >= 0 ? zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code) : zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (zip == nullptr) {
+        if (fd >= 0) ::close(fd); // zip_fdopen closes it only on success
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        m_Error = code == ZIP_ER_NOZIP ? "too short to be a zip archive, or no end record" : zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return;
+    }
+    Adopt(zip);
+}
+
+void ZipMembers::Adopt(void* zip)
+{
     m_Archive = std::make_unique<Archive>();
-    m_Archive->zip = zip;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    m_Archive->zip = static_cast<zip_t*>(zip);
+    const zip_int64_t count = zip_get_num_entries(m_Archive->zip, 0);
     m_Count = count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+std::unique_ptr<ZipMemberStream> ZipMembers::OpenStream(std::uint64_t index, std::string& error) const
+{
+    if (!m_Archive || index >= m_Count) {
+        error = "no such member";
+        return nullptr;
+    }
+    const Member member = Stat(index);
+    if (member.declaredSize > m_Limit) {
+        error = "member claims " + std::to_string(member.declaredSize) + " bytes uncompressed, more than the limit of " +
+                std::to_string(m_Limit);
+        return nullptr;
+    }
+    zip_file_t* file = zip_fopen_index(m_Archive->zip, index, 0);
+    if (file == nullptr) {
+        error = zip_strerror(m_Archive->zip);
+        return nullptr;
+    }
+    return std::unique_ptr<ZipMemberStream>(new ZipMemberStream(file, m_Limit));
 }
 
 ZipMembers::~ZipMembers() = default;

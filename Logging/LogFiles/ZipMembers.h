@@ -1,8 +1,9 @@
 #pragma once
 
-// The members of a zip archive held in memory, read one at a time without touching the disk.
-// Every size is bounded: a member that claims, or turns out, to be larger than the limit is
-// refused, and reading a member never allocates more than it has really decompressed.
+// The members of a zip archive held in memory or in a file (of which only the directory is read
+// at opening), read one at a time, whole, in pieces handed over, or as a stream pulled a piece
+// at a time. Every size is bounded: a member that claims, or turns out, to be larger than the
+// limit is refused, and reading a member never allocates more than it has really decompressed.
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,9 @@ public:
 
     // bytes must outlive this object.
     explicit ZipMembers(std::span<const unsigned char> bytes, std::uint64_t memberLimit = DefaultMemberLimit);
+    // The archive in the file open at fd (a regular file; this object takes the descriptor and
+    // closes it) or, with fd -1, at path.
+    ZipMembers(int fd, const std::string& path, std::uint64_t memberLimit = DefaultMemberLimit);
     ~ZipMembers();
     ZipMembers(const ZipMembers&) = delete;
     ZipMembers& operator=(const ZipMembers&) = delete;
@@ -44,10 +48,16 @@ public:
     using PieceTaker = std::function<bool(std::span<const unsigned char> piece, std::string& error)>;
     bool ReadInPieces(std::uint64_t index, const PieceTaker& take, std::string& error) const;
 
+    // Member index as a stream (see ZipMemberStream); null, with error set, when it cannot be
+    // opened or claims more than the limit. This object must outlive the stream.
+    std::unique_ptr<class ZipMemberStream> OpenStream(std::uint64_t index, std::string& error) const;
+
     // Members whose last path component is ".Mac" (the archive's marker) or that are directories.
     static bool IsMarkerOrDirectory(const Member& member);
 
 private:
+    void Adopt(void* zip);
+
     struct Archive;
     std::unique_ptr<Archive> m_Archive;
     std::uint64_t m_Count = 0;

@@ -39,8 +39,10 @@ const std::string_view UsageText =
     "                    offset is given\n"
     "  --type N[,N...]   only entries of these type numbers\n"
     "  --grep REGEX      only entries whose text matches REGEX (PCRE2, Perl-compatible syntax,\n"
-    "                    matched against the text's bytes, all lines of it)\n"
-    "  -i, --ignore-case match REGEX without regard to case\n"
+    "                    matched against the text's bytes, all lines of it); a REGEX without\n"
+    "                    special characters is searched for as a literal\n"
+    "  -i, --ignore-case match REGEX without regard to case (ASCII letters)\n"
+    "  -v, --invert-match  all entries but those REGEX matches\n"
     "  --json            one JSON object per entry: time (ISO 8601 with offset), source,\n"
     "                    type, thread, indent, text\n"
     "  -h, --help        show this help\n"
@@ -168,7 +170,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     static constexpr HVX::Util::OptionSpec specs[] = {
         {'\0', "format", true}, {'\0', "keys", true},  {'\0', "key-a", true}, {'\0', "key-b", true},
         {'\0', "chain", true},  {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true},
-        {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'\0', "json", false}};
+        {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'v', "invert-match", false},
+        {'\0', "json", false}};
     const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
     if (!line.error.empty()) return Fail(line.error);
     Options options;
@@ -178,11 +181,14 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     for (const HVX::Util::GivenOption& given : line.options) {
         const std::string_view name = given.longName;
         const std::string_view value = given.value;
-        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        std::string bad = "bad value for ";
+        bad.append(given.written).append(": \"").append(value).append("\"");
         if (name == "merge") {
             options.merge = true;
         } else if (name == "ignore-case") {
             options.ignoreCase = true;
+        } else if (name == "invert-match") {
+            options.invert = true;
         } else if (name == "json") {
             options.json = true;
         } else if (name == "format") {
@@ -222,6 +228,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     if (options.help || options.version) return {std::move(options), {}};
     if (!options.keysFiles.empty() && (!options.keyA.empty() || !options.keyB.empty() || !options.chain.empty()))
         return Fail("--keys and --key-a/--key-b/--chain exclude each other");
+    if (options.invert && !options.grepGiven) return Fail("-v needs --grep");
     if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
     if (options.files.empty()) return Fail("no FILE given (- reads standard input)");

@@ -24,6 +24,7 @@ struct Options {
     std::string grep;
     bool grepGiven = false;
     bool ignoreCase = false;
+    bool invert = false; // -v: all but the entries the pattern matches
     bool json = false;
     bool help = false;
     bool version = false;

@@ -1,5 +1,6 @@
 #include "Tools/hvx-log-cat/CatRun.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,12 +13,17 @@
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
+#include "Logging/LogFiles/ZipMemberStream.h"
 #include "Logging/LogFiles/ZipMembers.h"
+#include "Logging/LogSearch/EntryBounds.h"
 #include "StringFormat/Common/TerminalSafeText.h"
+#include "Tools/hvx-log-cat/BackgroundWriter.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
+#include "Tools/hvx-log-cat/ParallelEntryFormatter.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
+#include "Tools/hvx-log-cat/Spooling.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 #include "Util/ToolShell.h"
 
@@ -30,23 +36,29 @@ namespace HVX::LogCat {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using HVX::Logging::LogSearch::EntrySpan;
 
 constexpr std::size_t kNotLogMessages = 10;
 // Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
+// Merged inputs are read in small pieces and batches: they are all held at once.
+constexpr std::size_t kMergePiece = std::size_t{256} << 10;
+constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
+constexpr std::size_t kMergeInputsMax = 1000;
+// No input holds more than this at a time; a plain entry longer than that is cut to its first
+// kEntryLimit bytes (the rest is dropped and reported).
+constexpr std::uint64_t kHeldLimit = std::uint64_t{64} << 20;
+constexpr std::size_t kEntryLimit = std::size_t{63} << 20;
+// Plain files are searched in pieces large enough to be cut among all cores.
+constexpr std::size_t kSearchPiece = std::size_t{8} << 20;
 struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
     FileKind kind = FileKind::Unknown;
-    InputBytes file;                    // a whole input file
-    std::vector<unsigned char> member;  // or an archive member
-    bool fromMember = false;
-    std::unique_ptr<EntrySource> entries; // when merging
-    std::span<const unsigned char> Bytes() const
-    {
-        return fromMember ? std::span<const unsigned char>(member) : file.Bytes();
-    }
+    std::unique_ptr<ZipMemberStream> member; // an archive member's stream, read through file
+    InputBytes file;                         // the input's bytes, a piece at a time
+    std::unique_ptr<EntrySource> entries;    // when merging
 };
 
 class Runner {
@@ -66,14 +78,34 @@ public:
     }
 
 private:
+    // A read that failed; running out of memory is told as such.
+    void ReadFailed(const std::string& label, const char* what, const std::string& error)
+    {
+        if (error == InputBytes::kNoMemory) NoMemory(label);
+        else Message(label, what + error);
+        m_ReadError = true;
+    }
     void Message(const std::string& label, const std::string& text) { m_Err << "hvx-log-cat: " << label << ": " << text << '\n'; }
-    void ReadArchive(Input& archive);
+
+public:
+    void NoMemory(const std::string& label)
+    {
+        m_Err << "hvx-log-cat: not enough memory to read " << label << '\n';
+        m_ReadError = true;
+    }
+
+private:
+    void ReadArchive(Input& archive, const std::string& path);
+    // The archive of input (path): opened in place when it is a regular file, else spooled to an
+    // unnamed temporary file first. Null, reported, when it cannot be.
+    std::unique_ptr<ZipMembers> OpenArchive(Input& input, const std::string& path);
     void Take(std::unique_ptr<Input> input);
     void Stream(Input& input);
     void PassThrough(Input& input);
+    void BlocksThrough(Input& input);
+    void PrintEntriesOf(std::string_view lines, ReadReport& report);
     void PassUnitsThrough(Input& input);
     void ReportStreamed(const Input& input, const PrefetchedEntries& entries);
-    void Print(Input& input);
     void Report(const Input& input, const ReadReport& report);
     void CheckOutput()
     {
@@ -88,10 +120,15 @@ private:
     OutputWriter& m_Out;
     EntryPrinter& m_Printer;
     std::ostream& m_Err;
+    std::vector<std::unique_ptr<ZipMembers>> m_Archives; // their members are merged; outlive them
     std::vector<std::unique_ptr<Input>> m_Merging;
+    std::string m_SearchSource; // the source named in the entries BlocksThrough takes apart
+    std::unique_ptr<ParallelEntryFormatter> m_Formatter; // made for the first plain file that needs it
+    std::unique_ptr<BackgroundWriter> m_Writer;          // writes what it formats
     bool m_ReadError = false;
     bool m_Damaged = false;
     bool m_OutputReported = false;
+    bool m_MergeCapReported = false;
 };
 
 void Runner::ReadFile(const std::string& path)
@@ -101,8 +138,9 @@ void Runner::ReadFile(const std::string& path)
     input->label = path == "-" ? "standard input" : path;
     input->source = SourceNameFor(path);
     std::string error;
-    if (!input->file.Open(path, error) || !input->file.Fill(StreamedEntries::PieceSize, error)) {
-        Message(input->label, "cannot read: " + error);
+    const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
+    if (!input->file.Open(path, error, kHeldLimit) || !input->file.Fill(first, error, true)) {
+        ReadFailed(input->label, "cannot read: ", error);
         m_ReadError = true;
         return;
     }
@@ -122,12 +160,32 @@ void Runner::ReadFile(const std::string& path)
         else Stream(*input);
         return;
     }
-    if (!input->file.FillAll(error)) {
-        Message(input->label, "cannot read: " + error);
+    ReadArchive(*input, path);
+}
+
+std::unique_ptr<ZipMembers> Runner::OpenArchive(Input& input, const std::string& path)
+{
+    struct stat st {};
+    if (path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        auto zip = std::make_unique<ZipMembers>(-1, path);
+        if (zip->IsOpen()) return zip;
+        Message(input.label, "not a readable zip archive: " + zip->Error());
         m_ReadError = true;
-        return;
+        return nullptr;
     }
-    ReadArchive(*input);
+    // A stream: its directory is at its end, so it is kept on disk (not in memory) first.
+    std::string error;
+    const int fd = SpoolToTemporaryFile(input.file, error);
+    if (fd < 0) {
+        Message(input.label, error);
+        m_ReadError = true;
+        return nullptr;
+    }
+    auto zip = std::make_unique<ZipMembers>(fd, "");
+    if (zip->IsOpen()) return zip;
+    Message(input.label, "not a readable zip archive: " + zip->Error());
+    m_ReadError = true;
+    return nullptr;
 }
 
 // A plain file printed whole and as it stands: after its first entry's head every line belongs to
@@ -138,13 +196,30 @@ void Runner::PassThrough(Input& input)
     InputBytes& file = input.file;
     ReadReport report;
     bool inEntries = false;
+    bool inLongLine = false; // dropping the rest of a line before the first entry too long to hold
     std::string error;
     for (;;) {
         const auto bytes = file.Bytes();
         const auto* chars = reinterpret_cast<const char*>(bytes.data());
         std::size_t from = 0;
-        while (!inEntries && from < bytes.size()) {
+        if (inLongLine) {
+            const void* lf = std::memchr(chars, '\n', bytes.size());
+            from = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
+            inLongLine = lf == nullptr;
+        }
+        while (!inEntries && !inLongLine && from < bytes.size()) {
             const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
+            if (lf == nullptr && !file.AtEnd() && bytes.size() - from >= kEntryLimit) {
+                // A line too long to hold: judged by its start.
+                if (IsLineHead(std::string_view(chars + from, bytes.size() - from))) {
+                    inEntries = true;
+                    break;
+                }
+                if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+                from = bytes.size();
+                inLongLine = true;
+                break;
+            }
             if (lf == nullptr && !file.AtEnd()) break; // the line goes on in the next piece
             const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
             if (IsLineHead(std::string_view(chars + from, end - from))) {
@@ -162,8 +237,10 @@ void Runner::PassThrough(Input& input)
         file.Consume(used);
         if (file.AtEnd() && file.Size() == 0) break;
         if (file.AtEnd() && used == 0) break; // nothing more will come
-        if (!file.Fill(used == 0 ? std::max(file.Size() * 2, StreamedEntries::PieceSize) : file.Size() + StreamedEntries::PieceSize, error)) {
-            Message(input.label, "cannot read: " + error);
+        const std::size_t want = used == 0 ? std::min<std::size_t>(std::max(file.Size() * 2, StreamedEntries::PieceSize), kHeldLimit)
+                                           : file.Size() + StreamedEntries::PieceSize;
+        if (!file.Fill(want, error)) {
+            ReadFailed(input.label, "cannot read: ", error);
             m_ReadError = true;
             break;
         }
@@ -236,10 +313,168 @@ void Runner::PassUnitsThrough(Input& input)
         if (!readError.empty()) last = true;
     }
     if (!readError.empty()) {
-        Message(input.label, "cannot read: " + readError);
+        ReadFailed(input.label, "cannot read: ", readError);
         m_ReadError = true;
     }
     Report(input, report);
+}
+
+// A plain file read as raw pieces: the pattern's search, if any, finds the entries it selects (or
+// with -v, those it does not) before any is taken apart; those are printed as they stand, or
+// taken apart on all cores for the other selections and forms (serially on a terminal, whose
+// escaping is the printer's). Lines before the first entry are reported as in PassThrough.
+void Runner::BlocksThrough(Input& input)
+{
+    InputBytes& file = input.file;
+    ReadReport report;
+    bool inEntries = false;
+    std::string error;
+    std::vector<EntrySpan> spans;
+    const bool raw = m_Printer.PrintsFoundBytes();
+    const bool formatted = !raw && m_Formatter; // written by m_Writer from the formatter's copy
+    // Dropping the rest of an entry (or of a line before the first) too long to hold.
+    bool cutting = false;
+    bool cutAtLineStart = false;
+    std::uint64_t cutEntries = 0, firstCut = 0;
+    for (;;) {
+        const auto bytes = file.Bytes();
+        const auto* chars = reinterpret_cast<const char*>(bytes.data());
+        std::size_t from = 0;
+        bool skip = false; // nothing in this piece to print
+        if (cutting) {
+            bool found = false;
+            from = HVX::Logging::LogSearch::RestOfCutEntry(std::string_view(chars, bytes.size()), cutAtLineStart, file.AtEnd(), found);
+            if (found) {
+                cutting = false;
+            } else {
+                if (from > 0) cutAtLineStart = chars[from - 1] == '\n';
+                skip = true;
+            }
+        }
+        while (!skip && !inEntries && from < bytes.size()) {
+            const void* lf = std::memchr(chars + from, '\n', bytes.size() - from);
+            if (lf == nullptr && !file.AtEnd()) {
+                // The line goes on in the next piece; one too long to hold is judged as it stands.
+                if (bytes.size() - from < kEntryLimit) break;
+                if (IsLineHead(std::string_view(chars + from, bytes.size() - from))) {
+                    inEntries = true;
+                    break;
+                }
+                if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+                from = bytes.size();
+                cutting = true;
+                cutAtLineStart = false;
+                skip = true;
+                break;
+            }
+            const std::size_t end = lf == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - chars) + 1;
+            if (IsLineHead(std::string_view(chars + from, end - from))) {
+                inEntries = true;
+                break;
+            }
+            if (report.strayLines++ == 0) report.firstStrayOffset = file.Consumed() + from;
+            from = end;
+        }
+        std::size_t used = from;
+        bool started = false; // the formatter works on the piece (until Finish)
+        bool cutHere = false; // the piece ends in an entry cut short
+        if (!skip && inEntries) {
+            used += WholeEntriesPrefix(bytes.subspan(from), FileKind::Plain, file.AtEnd());
+            if (used == from && !file.AtEnd() && bytes.size() - from >= kEntryLimit) {
+                // One entry longer than may be held: its first part stands for it.
+                used = from + kEntryLimit;
+                if (cutEntries++ == 0) firstCut = file.Consumed() + from;
+                cutting = true;
+                cutAtLineStart = chars[used - 1] == '\n';
+                cutHere = true;
+            }
+            const std::string_view block(chars + from, used - from);
+            try {
+                if (m_Printer.Search() != nullptr) m_Printer.Search()->FindEntries(block, m_Options.invert, spans);
+                else spans.assign(1, EntrySpan{0, block.size()});
+                if (raw) {
+                    for (const EntrySpan& span : spans) m_Out.PutStable(block.substr(span.begin, span.end - span.begin));
+                    if (cutHere && !spans.empty() && block.back() != '\n') m_Out.Put("\n");
+                } else if (formatted) {
+                    // Formatted while the next piece is read (TakeFront keeps this one in place).
+                    m_Formatter->Start(block, spans, input.source);
+                    started = true;
+                } else {
+                    for (const EntrySpan& span : spans) PrintEntriesOf(block.substr(span.begin, span.end - span.begin), report);
+                }
+            } catch (const std::bad_alloc&) {
+                NoMemory(input.label);
+                m_ReadError = true;
+                break;
+            } catch (const std::exception& e) {
+                Message(input.label, std::string("cannot search: ") + e.what());
+                m_ReadError = true;
+                break;
+            }
+        }
+        bool more = true;
+        if (formatted) {
+            std::span<const unsigned char> taken;
+            if (!file.TakeFront(used, taken, error)) {
+                NoMemory(input.label);
+                m_ReadError = true;
+                more = false;
+            }
+        } else {
+            m_Out.Flush(); // before the piece's bytes go
+            CheckOutput();
+            if (m_Out.Failed()) more = false;
+            file.Consume(used);
+        }
+        if (more && file.AtEnd() && (file.Size() == 0 || used == 0)) more = false; // nothing more will come
+        const std::size_t want = used == 0 ? std::min<std::size_t>(std::max(file.Size() * 2, kSearchPiece), kHeldLimit)
+                                           : file.Size() + kSearchPiece;
+        if (more && !file.Fill(want, error, used != 0)) {
+            ReadFailed(input.label, "cannot read: ", error);
+            m_ReadError = true;
+            more = false;
+        }
+        if (started) {
+            try {
+                std::vector<std::string>& out = m_Formatter->Finish();
+                if (cutHere) {
+                    // The entry cut short ends its line all the same.
+                    const auto last = std::find_if(out.rbegin(), out.rend(), [](const std::string& s) { return !s.empty(); });
+                    if (last != out.rend() && last->back() != '\n') *last += '\n';
+                }
+                // Written while the next piece is searched and formatted.
+                m_Writer->Write(out);
+            } catch (const std::bad_alloc&) {
+                NoMemory(input.label);
+                m_ReadError = true;
+                more = false;
+            }
+            if (m_Writer->Failed()) more = false;
+        }
+        if (!more) break;
+    }
+    if (formatted) {
+        m_Writer->Wait();
+        CheckOutput();
+    }
+    if (cutEntries > 0) {
+        Message(input.label, std::to_string(cutEntries) + (cutEntries == 1 ? " entry is" : " entries are") + " longer than " +
+                                 std::to_string(kEntryLimit >> 20) + " MiB, the first at byte offset " + std::to_string(firstCut) +
+                                 ": only the first " + std::to_string(kEntryLimit >> 20) + " MiB of each are read");
+        m_Damaged = true;
+    }
+    Report(input, report);
+}
+
+// Entries the search selected, taken apart for the other selections and the output form.
+void Runner::PrintEntriesOf(std::string_view lines, ReadReport& report)
+{
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(lines.data()), lines.size());
+    EntryCursor cursor(bytes, FileKind::Plain, m_SearchSource);
+    Entry entry;
+    while (cursor.Next(entry) && !m_Out.Failed())
+        if (m_Printer.SelectedApartFromPattern(entry)) m_Printer.Print(entry, true);
+    report.entries += cursor.Report().entries;
 }
 
 // Prints a file piece by piece, so that memory stays small whatever its size.
@@ -247,6 +482,15 @@ void Runner::Stream(Input& input)
 {
     if (input.kind == FileKind::Plain && m_Printer.PassesBytesThrough()) {
         PassThrough(input);
+        return;
+    }
+    if (input.kind == FileKind::Plain && (m_Printer.Search() != nullptr || !m_Printer.ToTerminal())) {
+        m_SearchSource = input.source;
+        if (!m_Printer.ToTerminal() && !m_Formatter) {
+            m_Formatter = std::make_unique<ParallelEntryFormatter>(m_Printer, m_Options.json);
+            m_Writer = std::make_unique<BackgroundWriter>(m_Out);
+        }
+        BlocksThrough(input);
         return;
     }
     if (input.kind == FileKind::Units && m_Printer.PassesBytesThrough() && !m_Keys.empty()) {
@@ -267,43 +511,43 @@ void Runner::Stream(Input& input)
 
 void Runner::ReportStreamed(const Input& input, const PrefetchedEntries& entries)
 {
-    if (!entries.Failure().empty()) {
-        Message(input.label, "cannot read: " + entries.Failure());
-        m_ReadError = true;
-    }
+    if (!entries.Failure().empty()) ReadFailed(input.label, "cannot read: ", entries.Failure());
     const auto& streamed = static_cast<const StreamedEntries&>(entries.Inner());
-    if (!streamed.ReadError().empty()) {
-        Message(input.label, "cannot read: " + streamed.ReadError());
-        m_ReadError = true;
-    }
+    if (!streamed.ReadError().empty()) ReadFailed(input.label, "cannot read: ", streamed.ReadError());
     Report(input, streamed.Report());
 }
 
-void Runner::ReadArchive(Input& archive)
+void Runner::ReadArchive(Input& archive, const std::string& path)
 {
-    const ZipMembers zip(archive.file.Bytes());
-    if (!zip.IsOpen()) {
-        Message(archive.label, "not a readable zip archive: " + zip.Error());
-        m_ReadError = true;
-        return;
-    }
+    std::unique_ptr<ZipMembers> zip = OpenArchive(archive, path);
+    if (!zip) return;
     std::size_t notLogs = 0;
-    for (std::uint64_t i = 0; i < zip.Count() && !m_Out.Failed(); ++i) {
-        const ZipMembers::Member member = zip.Stat(i);
+    for (std::uint64_t i = 0; i < zip->Count() && !m_Out.Failed(); ++i) {
+        const ZipMembers::Member member = zip->Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         auto input = std::make_unique<Input>();
         // The name comes from the archive: shown with its control characters made visible.
         input->label = archive.label + ":" + HVX::StringFormat::TerminalSafeText(member.name);
         input->source = SourceNameFor(member.name);
-        input->fromMember = true;
         std::string error;
-        if (!zip.Read(i, input->member, error)) {
-            Message(input->label, "cannot read member: " + error);
+        input->member = zip->OpenStream(i, error);
+        if (!input->member) {
+            ReadFailed(input->label, "cannot read member: ", error);
             m_ReadError = true;
             continue;
         }
-        if (input->member.empty()) continue; // an empty log
-        input->kind = RecogniseKind(input->member);
+        // Streamed: only what is worked on is held, whatever the member's size.
+        input->file.OpenReader([stream = input->member.get()](unsigned char* into, std::size_t size, std::string& failure) {
+            return stream->Read(into, size, failure);
+        }, kHeldLimit);
+        const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
+        if (!input->file.Fill(first, error, true)) {
+            ReadFailed(input->label, "cannot read member: ", error);
+            m_ReadError = true;
+            continue;
+        }
+        if (input->file.Size() == 0) continue; // an empty log
+        input->kind = RecogniseKind(input->file.Bytes());
         if (input->kind == FileKind::Unknown || input->kind == FileKind::Zip) {
             if (notLogs++ < kNotLogMessages) Message(input->label, "not a log, skipped");
             m_ReadError = true;
@@ -313,27 +557,25 @@ void Runner::ReadArchive(Input& archive)
     }
     if (notLogs > kNotLogMessages)
         Message(archive.label, std::to_string(notLogs - kNotLogMessages) + " more members are not logs, skipped");
+    if (m_Options.merge) m_Archives.push_back(std::move(zip));
 }
 
 void Runner::Take(std::unique_ptr<Input> input)
 {
-    if (m_Options.merge) {
-        m_Merging.push_back(std::move(input));
+    if (!m_Options.merge) {
+        Stream(*input);
         return;
     }
-    Print(*input);
-}
-
-void Runner::Print(Input& input)
-{
-    EntryCursor cursor(input.Bytes(), input.kind, input.source, m_Keys);
-    const bool stable = input.kind == FileKind::Plain;
-    Entry entry;
-    while (cursor.Next(entry) && !m_Out.Failed())
-        if (m_Printer.Selected(entry)) m_Printer.Print(entry, stable);
-    m_Out.Flush(); // before the input's bytes go
-    CheckOutput();
-    Report(input, cursor.Report());
+    if (m_Merging.size() == kMergeInputsMax) {
+        // Each input merged holds its window at once; beyond this many that is too much.
+        if (!m_MergeCapReported)
+            Message(input->label, "more than " + std::to_string(kMergeInputsMax) +
+                                      " inputs to merge at once: it and the inputs after it are left out (merge fewer at a time)");
+        m_MergeCapReported = true;
+        m_ReadError = true;
+        return;
+    }
+    m_Merging.push_back(std::move(input));
 }
 
 void Runner::Report(const Input& input, const ReadReport& report)
@@ -371,14 +613,10 @@ void Runner::FinishMerge()
     std::vector<EntrySource*> sources;
     const auto fields = m_Printer.NeedsTimeOnly() ? EntryCursor::Fields::TimeOnly : EntryCursor::Fields::All;
     for (const auto& input : m_Merging) {
-        if (input->fromMember) {
-            auto cursor = std::make_unique<EntryCursor>(input->Bytes(), input->kind, input->source, m_Keys);
-            cursor->SetFields(fields);
-            input->entries = std::move(cursor);
-        } else {
-            input->entries = std::make_unique<PrefetchedEntries>(
-                std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields), input->source);
-        }
+        input->entries = std::make_unique<PrefetchedEntries>(
+            std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields,
+                                              std::function<void()>{}, kMergePiece),
+            input->source, kMergeBatch);
         sources.push_back(input->entries.get());
     }
     EntryMerger merger = EntryMerger::OfSources(sources);
@@ -389,13 +627,7 @@ void Runner::FinishMerge()
     m_Out.Flush();
     CheckOutput();
     if (m_Out.Failed()) return; // the reading stops with the output
-    for (const auto& input : m_Merging) {
-        if (input->fromMember) {
-            Report(*input, static_cast<const EntryCursor&>(*input->entries).Report());
-            continue;
-        }
-        ReportStreamed(*input, static_cast<const PrefetchedEntries&>(*input->entries));
-    }
+    for (const auto& input : m_Merging) ReportStreamed(*input, static_cast<const PrefetchedEntries&>(*input->entries));
 }
 
 } // namespace
@@ -450,8 +682,19 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
         return 2;
     }
     Runner runner(options, std::move(keys), out, printer, err);
-    for (const auto& file : options.files) runner.ReadFile(file);
-    runner.FinishMerge();
+    // Memory is bounded per input; what still runs out is told, not left to abort.
+    for (const auto& file : options.files) {
+        try {
+            runner.ReadFile(file);
+        } catch (const std::bad_alloc&) {
+            runner.NoMemory(file == "-" ? "standard input" : file);
+        }
+    }
+    try {
+        runner.FinishMerge();
+    } catch (const std::bad_alloc&) {
+        runner.NoMemory("the inputs to merge");
+    }
     return runner.Status();
 }
 

@@ -1,9 +1,7 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -28,34 +26,18 @@ std::string SourcePrefix(std::string_view source, std::size_t width, bool toTerm
 
 } // namespace
 
-struct EntryPrinter::Pattern {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* match = nullptr;
-    ~Pattern()
-    {
-        if (match != nullptr) pcre2_match_data_free(match);
-        if (code != nullptr) pcre2_code_free(code);
-    }
-};
-
 EntryPrinter::EntryPrinter(const Options& options, OutputWriter& out, bool toTerminal)
     : m_Options(options), m_Out(out), m_ToTerminal(toTerminal)
 {
     if (!options.grepGiven) return;
-    int errorCode = 0;
-    PCRE2_SIZE errorOffset = 0;
-    m_Pattern = std::make_unique<Pattern>();
-    m_Pattern->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(options.grep.data()), options.grep.size(),
-                                    options.ignoreCase ? PCRE2_CASELESS : 0, &errorCode, &errorOffset, nullptr);
-    if (m_Pattern->code == nullptr) {
-        PCRE2_UCHAR message[256];
-        pcre2_get_error_message(errorCode, message, sizeof message);
-        m_PatternError = "bad --grep pattern at offset " + std::to_string(errorOffset) + ": " +
-                         reinterpret_cast<const char*>(message);
+    namespace S = HVX::Logging::LogSearch;
+    std::string error;
+    m_Pattern = S::SearchPattern::Compile(options.grep, options.ignoreCase, S::Engine::Best, error);
+    if (!m_Pattern) {
+        m_PatternError = "bad --grep pattern " + error;
         return;
     }
-    pcre2_jit_compile(m_Pattern->code, PCRE2_JIT_COMPLETE); // falls back to the interpreter
-    m_Pattern->match = pcre2_match_data_create_from_pattern(m_Pattern->code, nullptr);
+    m_Search = std::make_unique<S::ParallelSearch>(*m_Pattern);
 }
 
 EntryPrinter::~EntryPrinter() = default;
@@ -67,18 +49,25 @@ bool EntryPrinter::Ready(std::string& error) const
     return false;
 }
 
-bool EntryPrinter::Selected(const Entry& entry) const
+bool EntryPrinter::Selected(const Entry& entry)
+{
+    if (!SelectedApartFromPattern(entry)) return false;
+    return !m_Search || m_Search->Matcher().MatchesText(entry.text) != m_Options.invert;
+}
+
+bool EntryPrinter::PrintsFoundBytes() const
+{
+    return m_Search && !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Options.json &&
+           m_SourceWidth == 0 && !m_ToTerminal;
+}
+
+bool EntryPrinter::SelectedApartFromPattern(const Entry& entry) const
 {
     if (m_Options.since && entry.timeStamp < *m_Options.since) return false;
     if (m_Options.until && entry.timeStamp > *m_Options.until) return false;
     if (!m_Options.types.empty() &&
         std::find(m_Options.types.begin(), m_Options.types.end(), entry.type) == m_Options.types.end())
         return false;
-    if (m_Pattern && m_Pattern->code != nullptr) {
-        const int rc = pcre2_match(m_Pattern->code, reinterpret_cast<PCRE2_SPTR>(entry.text.data()), entry.text.size(),
-                                   0, 0, m_Pattern->match, nullptr);
-        if (rc < 0) return false;
-    }
     return true;
 }
 
@@ -187,12 +176,31 @@ std::string IsoLocalTime(std::int64_t micros)
     return text;
 }
 
+namespace {
+
+// Printable ASCII but the quote and the backslash.
+constexpr auto kStandsAsItIs = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x7f; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
+} // namespace
+
 void AppendJsonString(std::string& out, std::string_view text)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
+        // Runs of bytes that stand as they are go in whole.
+        std::size_t run = i;
+        while (run < n && kStandsAsItIs[p[run]]) ++run;
+        if (run != i) {
+            out.append(text.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             switch (c) {
@@ -202,13 +210,9 @@ void AppendJsonString(std::string& out, std::string_view text)
             case '\t': out += "\\t"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (c < 0x20 || c == 0x7f) {
-                    out += "\\u00";
-                    out += Hex[c >> 4];
-                    out += Hex[c & 0xF];
-                } else {
-                    out += static_cast<char>(c);
-                }
+                out += "\\u00";
+                out += Hex[c >> 4];
+                out += Hex[c & 0xF];
             }
             ++i;
             continue;
@@ -241,24 +245,9 @@ void AppendJsonString(std::string& out, std::string_view text)
 
 void EntryPrinter::PrintJson(const Entry& entry)
 {
-    std::string& s = m_Scratch;
-    s.clear();
-    s += "{\"time\":\"";
-    s += IsoLocalTime(entry.timeStamp);
-    s += "\",\"source\":\"";
-    AppendJsonString(s, entry.source);
-    s += "\",\"type\":";
-    char digits[24];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.type).ptr);
-    s += ",\"thread\":\"0x";
-    static constexpr char Hex[] = "0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4) s += Hex[(entry.thread >> shift) & 0xF];
-    s += "\",\"indent\":";
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, entry.indent).ptr);
-    s += ",\"text\":\"";
-    AppendJsonString(s, entry.text);
-    s += "\"}\n";
-    m_Out.Put(s);
+    m_Scratch.clear();
+    m_Json.Append(m_Scratch, entry);
+    m_Out.Put(m_Scratch);
 }
 
 } // namespace HVX::LogCat

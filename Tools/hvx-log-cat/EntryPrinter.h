@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "Logging/LogFiles/LogEntry.h"
+#include "Logging/LogSearch/ParallelSearch.h"
+#include "Logging/LogSearch/SearchPattern.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
+#include "Tools/hvx-log-cat/JsonFormatter.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
 namespace HVX::LogCat {
@@ -26,7 +29,16 @@ public:
     bool Ready(std::string& error) const;
     void SetSourceWidth(std::size_t width) { m_SourceWidth = width; }
 
-    bool Selected(const HVX::Logging::LogFiles::Entry& entry) const;
+    bool Selected(const HVX::Logging::LogFiles::Entry& entry);
+    // The same without the pattern (time and type only).
+    bool SelectedApartFromPattern(const HVX::Logging::LogFiles::Entry& entry) const;
+    // The pattern, null when none was given; its search over raw blocks, for plain files.
+    const HVX::Logging::LogSearch::SearchPattern* Pattern() const { return m_Pattern.get(); }
+    HVX::Logging::LogSearch::ParallelSearch* Search() { return m_Search.get(); }
+    // Only the pattern selects, and the lines are printed as they stand (not to a terminal): the
+    // entries the search finds are printed as raw bytes.
+    bool PrintsFoundBytes() const;
+    bool ToTerminal() const { return m_ToTerminal; }
     // Nothing is selected out and the lines are printed as they stand: the fields are not needed.
     bool NeedsLinesOnly() const;
     // As NeedsLinesOnly, and not to a terminal: the output is the input's bytes as they stand.
@@ -42,14 +54,15 @@ private:
     void PrintJson(const HVX::Logging::LogFiles::Entry& entry);
     void PrintLines(const HVX::Logging::LogFiles::Entry& entry, bool stable, const std::string* prefix);
 
-    struct Pattern;
     const Options& m_Options;
     OutputWriter& m_Out;
     bool m_ToTerminal;
     std::size_t m_SourceWidth = 0;
-    std::unique_ptr<Pattern> m_Pattern;
+    std::unique_ptr<HVX::Logging::LogSearch::SearchPattern> m_Pattern;
+    std::unique_ptr<HVX::Logging::LogSearch::ParallelSearch> m_Search;
     std::string m_PatternError;
     std::string m_Scratch;
+    JsonFormatter m_Json;
     std::string m_PrefixOf; // the source whose prefix m_Prefix is
     std::string m_Prefix;
     const std::string m_NoPrefix;

@@ -59,6 +59,12 @@ bool InputBytes::Open(const std::string& path, std::string& error, std::uint64_t
     return true;
 }
 
+void InputBytes::OpenReader(Reader read, std::uint64_t limit)
+{
+    m_Reader = std::move(read);
+    m_Limit = limit;
+}
+
 bool InputBytes::Fill(std::size_t want, std::string& error, bool atMost)
 {
     while (!m_AtEnd && m_Size < want) {
@@ -69,11 +75,18 @@ bool InputBytes::Fill(std::size_t want, std::string& error, bool atMost)
             }
             const std::size_t grown = std::max(kMinimumRead, m_Capacity * 2);
             if (!Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(grown, m_Limit + 1)))) {
-                error = "out of memory";
+                error = kNoMemory;
                 return false;
             }
         }
         const std::size_t room = atMost ? std::min(m_Capacity, want) - m_Size : m_Capacity - m_Size;
+        if (m_Reader) {
+            const long got = m_Reader(m_Data.get() + m_Size, room, error);
+            if (got < 0) return false;
+            if (got == 0) m_AtEnd = true;
+            m_Size += static_cast<std::size_t>(got);
+            continue;
+        }
         const ssize_t got = ::read(m_Fd, m_Data.get() + m_Size, room);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -108,7 +121,7 @@ bool InputBytes::TakeFront(std::size_t n, std::span<const unsigned char>& taken,
     if (spareCapacity < rest) {
         auto* grown = static_cast<unsigned char*>(std::realloc(spare.get(), rest));
         if (grown == nullptr) {
-            error = "out of memory";
+            error = kNoMemory;
             return false;
         }
         (void)spare.release();
@@ -136,7 +149,7 @@ bool InputBytes::Load(const std::string& path, std::string& error, std::uint64_t
             return false;
         }
         if (!Reserve(static_cast<std::size_t>(st.st_size) + 1)) {
-            error = "out of memory";
+            error = kNoMemory;
             return false;
         }
     }

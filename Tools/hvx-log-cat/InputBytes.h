@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,6 +16,9 @@ class InputBytes {
 public:
     static constexpr std::uint64_t DefaultLimit = std::uint64_t{4} << 30; // 4 GiB
 
+    // The error text when memory runs out.
+    static constexpr const char* kNoMemory = "not enough memory";
+
     InputBytes() = default;
     ~InputBytes();
     InputBytes(const InputBytes&) = delete;
@@ -22,6 +26,10 @@ public:
 
     // path "-" is standard input. False with error set (the reason, not the path).
     bool Open(const std::string& path, std::string& error, std::uint64_t limit = DefaultLimit);
+    // Reads from read instead of a file: it puts up to size bytes at into and returns how many
+    // (0 at the end), or -1 with error set (an archive member's stream, say).
+    using Reader = std::function<long(unsigned char* into, std::size_t size, std::string& error)>;
+    void OpenReader(Reader read, std::uint64_t limit = DefaultLimit);
     // Reads until at least want bytes are held or the input ends; atMost: and no more than want
     // (else as much as fits).
     bool Fill(std::size_t want, std::string& error, bool atMost = false);
@@ -58,6 +66,7 @@ private:
     unsigned m_Older = 0;
     std::uint64_t m_Consumed = 0;
     std::uint64_t m_Limit = DefaultLimit;
+    Reader m_Reader;
     int m_Fd = -1;
     bool m_OwnFd = false;
     bool m_AtEnd = false;

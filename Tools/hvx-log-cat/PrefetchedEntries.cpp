@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+
+#include "Tools/hvx-log-cat/InputBytes.h"
 #include <system_error>
 
 namespace HVX::LogCat {
@@ -9,12 +12,12 @@ namespace HVX::LogCat {
 using HVX::Logging::LogFiles::Entry;
 
 namespace {
-constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 constexpr std::size_t kQueued = 3;
 } // namespace
 
-PrefetchedEntries::PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source)
-    : m_Inner(std::move(inner)), m_Source(std::move(source))
+PrefetchedEntries::PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source,
+                                     std::size_t batchBytes)
+    : m_Inner(std::move(inner)), m_Source(std::move(source)), m_BatchBytes(batchBytes)
 {
     try {
         m_Thread = std::thread([this] { Produce(); }); // once everything it uses is in place
@@ -48,7 +51,7 @@ void PrefetchedEntries::Produce()
 {
     auto batch = std::make_unique<Batch>();
     try {
-        batch->arena.reserve(kBatchBytes);
+        batch->arena.reserve(m_BatchBytes);
         Entry e;
         while (m_Inner->Next(e)) {
             if (batch->arena.size() + e.lines.size() > batch->arena.capacity()) {
@@ -60,7 +63,7 @@ void PrefetchedEntries::Produce()
                     if (!Push(std::move(batch))) return;
                     batch = std::move(next);
                 }
-                batch->arena.reserve(std::max(kBatchBytes, e.lines.size()));
+                batch->arena.reserve(std::max(m_BatchBytes, e.lines.size()));
             }
             const std::size_t at = batch->arena.size();
             batch->arena.append(e.lines);
@@ -71,6 +74,9 @@ void PrefetchedEntries::Produce()
                                        : std::string_view(copy.lines.data() + (e.text.data() - e.lines.data()), e.text.size());
             batch->entries.push_back(copy);
         }
+    } catch (const std::bad_alloc&) {
+        std::lock_guard<std::mutex> hold(m_Mutex);
+        m_Failure = InputBytes::kNoMemory;
     } catch (const std::exception& error) {
         std::lock_guard<std::mutex> hold(m_Mutex);
         m_Failure = error.what();

@@ -19,8 +19,11 @@ namespace HVX::LogCat {
 class PrefetchedEntries : public HVX::Logging::LogFiles::EntrySource {
 public:
     // Starts reading inner at once; every entry's source becomes source. Where no thread can be
-    // had, Next reads inner itself.
-    PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source);
+    // had, Next reads inner itself. batchBytes: the lines a batch holds (a longer entry gets a
+    // batch of its own); a few batches are held at a time.
+    static constexpr std::size_t DefaultBatchBytes = std::size_t{4} << 20;
+    PrefetchedEntries(std::unique_ptr<HVX::Logging::LogFiles::EntrySource> inner, std::string source,
+                      std::size_t batchBytes = DefaultBatchBytes);
     ~PrefetchedEntries() override; // stops the reading and waits for it
     PrefetchedEntries(const PrefetchedEntries&) = delete;
     PrefetchedEntries& operator=(const PrefetchedEntries&) = delete;
@@ -43,6 +46,7 @@ private:
 
     std::unique_ptr<HVX::Logging::LogFiles::EntrySource> m_Inner;
     std::string m_Source;
+    std::size_t m_BatchBytes;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::deque<std::unique_ptr<Batch>> m_Queue;

@@ -21,9 +21,9 @@ void AddReport(ReadReport& total, const ReadReport& piece, std::uint64_t base)
 }
 
 StreamedEntries::StreamedEntries(InputBytes& file, FileKind kind, std::string source, std::vector<KeyCandidate> keys,
-                                 EntryCursor::Fields fields, std::function<void()> beforeRefill)
+                                 EntryCursor::Fields fields, std::function<void()> beforeRefill, std::size_t pieceSize)
     : m_File(file), m_Kind(kind), m_Source(std::move(source)), m_Keys(std::move(keys)), m_Fields(fields),
-      m_BeforeRefill(std::move(beforeRefill))
+      m_BeforeRefill(std::move(beforeRefill)), m_PieceSize(pieceSize)
 {
 }
 
@@ -40,7 +40,7 @@ bool StreamedEntries::Next(Entry& entry)
             if (m_BeforeRefill) m_BeforeRefill();
             m_File.Consume(m_Whole);
             if (m_File.AtEnd() && m_File.Size() == 0) m_Done = true;
-            else if (!m_File.Fill(m_File.Size() + PieceSize, m_ReadError)) m_Done = true;
+            else if (!m_File.Fill(m_File.Size() + m_PieceSize, m_ReadError, true)) m_Done = true;
         }
         if (m_Done) return false;
         const auto bytes = m_File.Bytes();

@@ -19,9 +19,10 @@ public:
 
     // file is open and holds its first piece; kind is Plain or Units. beforeRefill, when set, runs
     // before the bytes held are replaced (entries handed out so far then point nowhere).
+    // pieceSize: how much is read at a time (more only for an entry that is longer).
     StreamedEntries(InputBytes& file, HVX::Logging::LogFiles::FileKind kind, std::string source,
                     std::vector<HVX::Logging::LogFiles::KeyCandidate> keys, HVX::Logging::LogFiles::EntryCursor::Fields fields,
-                    std::function<void()> beforeRefill = {});
+                    std::function<void()> beforeRefill = {}, std::size_t pieceSize = PieceSize);
 
     bool Next(HVX::Logging::LogFiles::Entry& entry) override;
 
@@ -36,6 +37,7 @@ private:
     std::vector<HVX::Logging::LogFiles::KeyCandidate> m_Keys;
     HVX::Logging::LogFiles::EntryCursor::Fields m_Fields;
     std::function<void()> m_BeforeRefill;
+    std::size_t m_PieceSize;
     std::unique_ptr<HVX::Logging::LogFiles::EntryCursor> m_Cursor;
     std::size_t m_Whole = 0;
     bool m_First = true;

@@ -272,6 +272,11 @@ TEST_F(LogCatTest, SelectsByTimeTypeAndText)
         {{"--grep", "^alpha", "-i"}, {"Alpha early", "alpha middle"}},
         {{"--grep", "gamma", "--ignore-case"}, {"alpha middle"}},
         {{"--grep", "l(ate|pha)$", "--type", "2"}, {"delta late"}},
+        {{"--grep", "alpha"}, {"alpha middle"}},
+        {{"--grep", "0x000000000000001f"}, {}}, // the thread id is no part of the text
+        {{"-v", "--grep", "alpha"}, {"Alpha early", "beta", "delta late"}},
+        {{"-v", "--grep", "^alpha", "-i"}, {"beta", "delta late"}},
+        {{"--invert-match", "--grep", "a", "--type", "2"}, {}},
         {{"--since", "2026-12-21"}, {}},
     };
     for (const auto& c : cases) {
@@ -309,6 +314,13 @@ TEST_F(LogCatTest, JsonParsesBackWithEveryByteOfTheText)
               "2026-12-20T10:00:00.007+00:00 Tavrin 42 0x000000000000001f 2 "
               "\"quote \\\" backslash \\\\ tab\\t bell \\u0007 esc \\u001b[1m bad \\ufffd\\ufffd utf8 \\u00e9 end\"\n"
               "2026-12-20T10:00:01.000+00:00 Tavrin 1 0x000000000000001f 0 \"two\\nlines\"\n");
+    // Entries the search selects are taken apart for JSON the same way.
+    const ProcessResult found = LogCat({"--json", "--grep", "o\nl", "Tavrin.log"});
+    const ProcessResult excluded = LogCat({"--json", "-v", "--grep", "two", "Tavrin.log"});
+    ASSERT_EQ(found.exitCode + excluded.exitCode, 0) << found.err << excluded.err;
+    const auto newline = r.out.find('\n');
+    EXPECT_EQ(found.out, r.out.substr(newline + 1));
+    EXPECT_EQ(excluded.out, r.out.substr(0, newline + 1));
 }
 
 TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
@@ -349,6 +361,7 @@ TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
         {"no file", "", {}, 2, "no FILE given", ""},
         {"bad time", "", {"--since", "yesterday", "plain.log"}, 2, "bad value for --since", ""},
         {"bad pattern", "", {"--grep", "(", "plain.log"}, 2, "bad --grep pattern", ""},
+        {"exclude without pattern", "", {"-v", "plain.log"}, 2, "-v needs --grep", ""},
         {"half a key", "", {"--key-a", "abcdefgh", "plain.log"}, 2, "--key-a and --key-b go together", ""},
     };
     for (const auto& c : cases) {
@@ -382,6 +395,18 @@ TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, log);
     EXPECT_NE(r.err.find("many.zip: 1490 more members are not logs, skipped"), std::string::npos) << r.err.substr(0, 2000);
+    // The same archive as a stream (kept in a temporary file, as its directory is at its end),
+    // printed and merged.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-"}, std::vector<std::string>{"--merge", "-"}}) {
+        const ProcessResult piped = LogCat(args, ReadFile(Work() / "many.zip"));
+        EXPECT_EQ(piped.exitCode, 1);
+        EXPECT_EQ(piped.out, args.size() == 1 ? log : "Tavrin " + log);
+        EXPECT_NE(piped.err.find("standard input: 1490 more members are not logs, skipped"), std::string::npos)
+            << piped.err.substr(0, 2000);
+    }
+    const ProcessResult notZip = LogCat({"--format", "zip", "-"}, log);
+    EXPECT_EQ(notZip.exitCode, 1);
+    EXPECT_NE(notZip.err.find("standard input: not a readable zip archive"), std::string::npos) << notZip.err;
 
     // A member whose sizes claim far more than it holds: refused by the check of the data, not
     // followed into a huge allocation.
@@ -425,7 +450,7 @@ open(sys.argv[1], "wb").write(local + central + end)
 TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
 {
     // About 5.7 MB: read in two pieces and more, with multi-line entries across the piece boundaries.
-    std::string plain, units;
+    std::string plain, units, multi, single; // multi: the entries of several lines
     const auto cipher = SourceCipher();
     for (int n = 0; n < 45000; ++n) {
         char time[32];
@@ -434,6 +459,7 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         const std::string line = Line(time, static_cast<std::uint32_t>(n % 4), text);
         plain += line;
         units += Unit(cipher, line);
+        (n % 97 == 0 ? multi : single) += line;
     }
     WriteFile(Work() / "big.log", "stray first line\n" + plain);
     WriteFile(Work() / "big.units", units);
@@ -446,6 +472,13 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         {{"--type", "0,1,2,3", "big.log"}, plain, 3}, // taken apart entry by entry
         {{"big.units"}, plain, 0},
         {{"--since", "2026-12-20T10:00", "big.units"}, plain, 0},
+        // Searched as raw pieces, printed as found or taken apart; and entry by entry.
+        {{"--grep", "entry", "big.log"}, plain, 3},
+        {{"--grep", "more$", "big.log"}, multi, 3},
+        {{"-v", "--grep", "and more", "big.log"}, single, 3},
+        {{"-v", "--grep", "and more", "--type", "0,1,2,3", "big.log"}, single, 3},
+        {{"--grep", "(?m)^more", "big.log"}, multi, 3},
+        {{"-v", "--grep", "more", "big.units"}, single, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -455,6 +488,17 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
         if (c.status == 3) {
             EXPECT_NE(r.err.find("no log lines: 1, the first at byte offset 0"), std::string::npos) << r.err;
         }
+    }
+    // The same files as members of an archive, streamed a piece at a time.
+    ASSERT_EQ(RunProcess({"/usr/bin/zip", {"-q", "big.zip", "big.log", "big.units"}, {}, "", Work().string()}).exitCode, 0);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"big.zip"}, {"--type", "0,1,2,3", "big.zip"},
+                                                 {"--grep", "more$", "big.zip"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ProcessResult r = LogCat(args);
+        EXPECT_EQ(r.exitCode, 3) << r.err;
+        const std::string& one = args.size() == 1 || args[0] == "--type" ? plain : multi;
+        EXPECT_TRUE(r.out == one + one) << r.out.size() << " bytes instead of " << 2 * one.size();
+        EXPECT_NE(r.err.find("big.zip:big.log: lines before the first entry"), std::string::npos) << r.err;
     }
     const ProcessResult merged = LogCat({"--merge", "big.units", "big.log"});
     EXPECT_EQ(merged.exitCode, 3);
@@ -526,4 +570,50 @@ TEST_F(LogCatTest, UnitsPrintedAsTheyStandMatchTheEntryByEntryReading)
     const ProcessResult piped = LogCat({"-", "--format", "units"}, whole);
     EXPECT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_TRUE(piped.out == lines) << piped.out.size() << " bytes instead of " << lines.size();
+}
+
+TEST_F(LogCatTest, LinesLongerThanMayBeHeldAreCutOrPassedAndReported)
+{
+    // 70 MB in one line, more than an input may hold at a time (64 MiB): inside an entry, and
+    // before the first entry.
+    const std::string huge(70u << 20, 'x');
+    const std::string first = Line("2026/12/20 10:00:00.000", 1, "long " + huge + " tail");
+    const std::string next = Line("2026/12/20 10:00:01.000", 2, "next entry");
+    WriteFile(Work() / "long.log", first + next);
+    WriteFile(Work() / "stray.log", huge + "\n" + next);
+    const std::string cut = first.substr(0, 63u << 20) + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"long.log"}, first + next, 0, ""}, // as it stands: passed through, never held
+        {{"--grep", "next", "long.log"}, next, 3, "long.log: 1 entry is longer than 63 MiB, the first at byte offset 0"},
+        {{"-v", "--grep", "next", "long.log"}, cut, 3, "only the first 63 MiB of each are read"},
+        {{"--type", "1,2", "long.log"}, cut + next, 3, "1 entry is longer than 63 MiB"},
+        // Merging needs each input's next entry whole: that one cannot be.
+        {{"--merge", "long.log"}, "", 1, "long.log: cannot read: more than 67108864 bytes at once"},
+        {{"stray.log"}, "", 1, "stray.log: not a log file"}, // recognised by its first lines
+        {{"--format", "plain", "stray.log"}, next, 3, "stray.log: lines before the first entry that are no log lines: 1, the first at byte offset 0"},
+        {{"--format", "plain", "--grep", "entry", "stray.log"}, next, 3, "no log lines: 1, the first at byte offset 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ProcessResult r = LogCat(c.args);
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes instead of " << c.out.size();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // they reserve far more address space
+    // With too little memory for the entry's part, the reading says so and exits 1 (never aborts).
+    for (const char* args : {"--type 1,2 long.log", "--json long.log"}) {
+        SCOPED_TRACE(args);
+        const ProcessResult r = RunProcess({"/bin/sh", {"-c", std::string("ulimit -v 100000; exec \"$0\" ") + args, LOGCAT_BINARY},
+                                            Environment(), "", Work().string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("hvx-log-cat: not enough memory to read long.log"), std::string::npos) << r.err;
+    }
+#endif
 }

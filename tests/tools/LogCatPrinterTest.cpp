@@ -6,10 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
+#include "Tools/hvx-log-cat/JsonFormatter.h"
 
 using namespace HVX::LogCat;
 
@@ -85,4 +88,36 @@ TEST(LogCatOutput, AFailedWriteIsReported)
     EXPECT_FALSE(out.Flush());
     EXPECT_EQ(out.Error(), "No space left on device");
     ::close(full);
+}
+
+TEST(LogCatOutput, JsonTimeConvertedOncePerSecondIsStillEachEntrysOwn)
+{
+    // Stamps within a second, across seconds, and across a change of the offset (daylight saving
+    // time in Berlin ends at 01:00 UTC on 2026-10-25): each must read as its own conversion does.
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    ::tzset();
+    const std::int64_t change = 1792890000LL * 1000000; // 2026-10-25T01:00:00Z
+    const std::int64_t stamps[] = {change - 2000000, change - 1000001, change - 999999, change - 1, change,
+                                   change + 1000,     change + 999999,  change + 1000000, 0,          -1500};
+    JsonFormatter formatter;
+    for (const std::int64_t stamp : stamps) {
+        HVX::Logging::LogFiles::Entry entry;
+        entry.source = "Tavrin";
+        entry.timeStamp = stamp;
+        entry.type = 4294967295u;
+        entry.thread = 0xfedcba9876543210ull;
+        entry.indent = 65535;
+        entry.text = "t";
+        std::string out;
+        formatter.Append(out, entry);
+        EXPECT_EQ(out, "{\"time\":\"" + IsoLocalTime(stamp) +
+                           "\",\"source\":\"Tavrin\",\"type\":4294967295,\"thread\":\"0xfedcba9876543210\","
+                           "\"indent\":65535,\"text\":\"t\"}\n")
+            << stamp;
+    }
+    if (before != nullptr) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }

@@ -1,0 +1,74 @@
+#include "Tools/hvx-log-cat/JsonFormatter.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "StringFormat/Common/MicroTime.h"
+#include "Tools/hvx-log-cat/EntryPrinter.h"
+
+namespace HVX::LogCat {
+
+void JsonFormatter::PutTime(char* p, std::int64_t micros)
+{
+    const auto [seconds, rest] = HVX::StringFormat::SplitMicros(micros);
+    if (seconds != m_Second) {
+        const auto t = static_cast<std::time_t>(seconds);
+        std::tm tm{};
+        ::localtime_r(&t, &tm);
+        const long offset = tm.tm_gmtoff;
+        const long absOffset = offset < 0 ? -offset : offset;
+        // A year past 9999 would not fit the fixed width: such stamps are cut, not overrun.
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.000%c%02ld:%02ld", tm.tm_year + 1900,
+                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+',
+                      absOffset / 3600 % 100, (absOffset % 3600) / 60);
+        std::memcpy(m_Time, text, kTimeSize);
+        m_Second = seconds;
+    }
+    std::memcpy(p, m_Time, kTimeSize);
+    const auto ms = static_cast<unsigned>(rest / 1000);
+    p[20] = static_cast<char>('0' + ms / 100);
+    p[21] = static_cast<char>('0' + ms / 10 % 10);
+    p[22] = static_cast<char>('0' + ms % 10);
+}
+
+void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry)
+{
+    if (m_Head.empty() || entry.source != m_Source) {
+        m_Source = entry.source;
+        m_Head = "\",\"source\":\"";
+        AppendJsonString(m_Head, entry.source);
+        m_Head += "\",\"type\":";
+    }
+    // Everything up to the text in one piece of fixed most length.
+    char head[160];
+    char* p = head;
+    constexpr std::string_view open = "{\"time\":\"";
+    std::memcpy(p, open.data(), open.size());
+    p += open.size();
+    PutTime(p, entry.timeStamp);
+    p += kTimeSize;
+    out.append(head, static_cast<std::size_t>(p - head));
+    out += m_Head;
+    p = head;
+    p = std::to_chars(p, p + 12, entry.type).ptr;
+    constexpr std::string_view thread = ",\"thread\":\"0x";
+    std::memcpy(p, thread.data(), thread.size());
+    p += thread.size();
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) *p++ = Hex[(entry.thread >> (60 - 4 * i)) & 0xF];
+    constexpr std::string_view indent = "\",\"indent\":";
+    std::memcpy(p, indent.data(), indent.size());
+    p += indent.size();
+    p = std::to_chars(p, p + 6, entry.indent).ptr;
+    constexpr std::string_view text = ",\"text\":\"";
+    std::memcpy(p, text.data(), text.size());
+    p += text.size();
+    out.append(head, static_cast<std::size_t>(p - head));
+    AppendJsonString(out, entry.text);
+    out.append("\"}\n", 3);
+}
+
+} // namespace HVX::LogCat
