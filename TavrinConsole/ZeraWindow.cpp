@@ -3,14 +3,28 @@
 #include "TavrinConsole/ZeraWindowController.h"
 #include "ui_ZeraWindow.h"
 
+#include <QScreen>
+#include <QTimer>
+
 #include <QCloseEvent>
 #include <QMessageBox>
 
 using namespace TavrinConsole;
 
+namespace {
+
+// A scanner's usual road: start, enable the options, feed, stop, change options, shut down.
+constexpr StateButton kFlowOrder[] = {StateButton::StartUp,      StateButton::EnableOptions,
+                                      StateButton::StartFeeding, StateButton::StopFeeding,
+                                      StateButton::PrepareToChangeOptions, StateButton::ShutDown};
+
+} // namespace
+
 ZeraWindow::ZeraWindow(QWidget* parent) : QMainWindow(parent), m_Ui(std::make_unique<Ui::ZeraWindow>())
 {
     m_Ui->setupUi(this);
+    // Never larger than the screen (large text makes a small one).
+    if (const QScreen* shown = screen()) resize(size().boundedTo(shown->availableGeometry().size()));
 }
 
 ZeraWindow::~ZeraWindow() = default;
@@ -41,7 +55,44 @@ QAbstractButton* ZeraWindow::Button(StateButton button) const
     return nullptr;
 }
 
-void ZeraWindow::SetButtonEnabled(StateButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+void ZeraWindow::SetButtonEnabled(StateButton button, bool enabled)
+{
+    QAbstractButton* b = Button(button);
+    if (!m_FocusCheckPending) {
+        // The first change of a state update: once all of them are made, the focus goes on to
+        // the next useful button, if it was with the state buttons.
+        m_FocusCheckPending = true;
+        QTimer::singleShot(0, this, &ZeraWindow::KeepFocusUseful);
+    }
+    if (!enabled && b->hasFocus()) {
+        // Held by the state display meanwhile, rather than by the widget after the button.
+        m_FocusWithButtons = true;
+        m_Ui->TavrinStateDisplay->setFocus(Qt::OtherFocusReason);
+    }
+    b->setEnabled(enabled);
+}
+
+void ZeraWindow::KeepFocusUseful()
+{
+    m_FocusCheckPending = false;
+    QWidget* focus = focusWidget();
+    bool onButtons = false;
+    for (StateButton button : kFlowOrder)
+        if (focus == Button(button)) onButtons = true;
+    if (onButtons) return; // still on a button that is there to press
+    if (!m_FocusWithButtons || focus != m_Ui->TavrinStateDisplay) {
+        m_FocusWithButtons = false;
+        return; // the user went elsewhere
+    }
+    // The next step of the usual order that is offered now; with none, the state display keeps
+    // it (and the next update moves it on).
+    for (StateButton button : kFlowOrder)
+        if (QAbstractButton* b = Button(button); b->isEnabled()) {
+            b->setFocus(Qt::OtherFocusReason);
+            m_FocusWithButtons = false;
+            return;
+        }
+}
 void ZeraWindow::SetStateText(const QString& text) { m_Ui->TavrinStateDisplay->setText(text); }
 void ZeraWindow::SetMicrText(const QString& text) { m_Ui->TavrinMicrDisplay->setText(text); }
 void ZeraWindow::SetOcrText(const QString& text) { m_Ui->TavrinOcrDisplay->setText(text); }

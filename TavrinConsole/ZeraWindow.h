@@ -44,7 +44,11 @@ protected:
 
 private:
     QAbstractButton* Button(TavrinConsole::StateButton button) const;
+    // After a state update: focus that was on a state button goes to the next one offered.
+    void KeepFocusUseful();
 
     std::unique_ptr<Ui::ZeraWindow> m_Ui;
     ZeraWindowController* m_Controller = nullptr;
+    bool m_FocusCheckPending = false;
+    bool m_FocusWithButtons = false; // a state button had the focus when it was disabled
 };

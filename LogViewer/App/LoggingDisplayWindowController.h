@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QSettings;
 class QToolButton;
 
@@ -94,12 +95,17 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildTriageControls();
     void BuildMenus();
+    void LayOutCommandRow();
+    // Show, hide and move columns; clicked: the column the header's menu was opened on (-1: from
+    // the View menu, every column can be moved).
+    void FillColumnsMenu(QMenu& menu, int clicked);
     // The widths that fit each column's usual text.
     void ApplyDefaultWidths();
     void UpdateRowCount();
@@ -132,6 +138,11 @@ private:
     QActionGroup* m_FollowRings = nullptr;
     QComboBox* m_LogSelector = nullptr;
     QToolButton* m_SearchModeButton = nullptr;
+    QToolButton* m_FollowButton = nullptr;
+    QToolButton* m_FilterButton = nullptr;
+    QPushButton* m_PreviousButton = nullptr;
+    QLabel* m_Legend = nullptr;
+    QAction* m_JumpAction = nullptr;
     QAction* m_PlainMode = nullptr;
     QAction* m_RegexMode = nullptr;
     QAction* m_MatchCase = nullptr;

@@ -12,7 +12,8 @@ namespace HVX::LogViewer {
 // can have is readable (a contrast of at least 4.5:1): yellow and black as named, gray a
 // darker gray, the search mark a light red with black or dark gray ("light gray") text, and
 // red text a dark red. Rows without a background are drawn on kBase. Everything else passes
-// through unchanged.
+// through unchanged, except that a cell's accessible description tells its search mark in words
+// and that times, thread ids and numbers are shown left to right in Latin digits.
 class NamedColourProxyModel final : public QIdentityProxyModel {
     Q_OBJECT
 
@@ -31,6 +32,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Passes the whole request on, so that the controller answers a cell's roles in one go.
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
+
+private:
+    QVariant MarkDescription(const QModelIndex& index) const;
+    QVariant LeftToRight(const QModelIndex& index, const QVariant& value) const;
 };
 
 } // namespace HVX::LogViewer

@@ -1,6 +1,7 @@
 #include "LogViewer/App/AppDelegate.h"
 #include "LogViewer/App/CommandLine.h"
 #include "LogViewer/App/ProductLogSources.h"
+#include "LogViewer/App/Translations.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
+    const HVX::LogViewer::Translations translations; // the system's language
     const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));

@@ -1,5 +1,7 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include <QCoreApplication>
+
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
@@ -22,13 +24,13 @@ constexpr std::size_t kMostRowsKept = 1000;
 
 QString TitleOf(const QString& identifier)
 {
-    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QStringLiteral("Time");
-    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QStringLiteral("Type");
-    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QStringLiteral("Thread");
-    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
-    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QStringLiteral("Station");
+    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Time");
+    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Type");
+    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Thread");
+    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Message");
+    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Line");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Source");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Station");
     return identifier;
 }
 
@@ -613,11 +615,13 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
 {
     if (!SearchActive() || !SearchIsValid()) return {};
     const std::vector<int>& matches = MatchRows();
-    if (matches.empty()) return QStringLiteral("no match");
+    if (matches.empty()) return tr("no match");
     const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
     if (at != matches.end() && *at == selectedRow)
-        return QStringLiteral("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
-    return matches.size() == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(matches.size());
+        return tr("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
+    // Two source texts, right without a translation too; each a plural of its own.
+    const int count = static_cast<int>(matches.size());
+    return count == 1 ? tr("%n match", nullptr, count) : tr("%n matches", nullptr, count);
 }
 
 void LoggingTableViewController::FindMatch(int direction)

@@ -1,4 +1,5 @@
 #include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,6 +87,7 @@ bool EntryCursor::NextPlain(Entry& entry)
         ++m_Report.entries;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -93,6 +95,7 @@ bool EntryCursor::NextPlain(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
@@ -216,6 +219,7 @@ bool EntryCursor::NextUnit(Entry& entry)
         entry.source = *m_Source;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -226,6 +230,7 @@ bool EntryCursor::NextUnit(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
@@ -272,8 +277,9 @@ ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, con
                         const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit)
 {
     EntryCursor cursor(bytes, kind, source, keys);
+    RepeatedHourResolver resolved(cursor);
     Entry entry;
-    while (cursor.Next(entry)) visit(entry);
+    while (resolved.Next(entry)) visit(entry);
     return cursor.Report();
 }
 

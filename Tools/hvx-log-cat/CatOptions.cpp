@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/LogFiles/LogLine.h"
 #include "Util/OptionParser.h"
 
 namespace HVX::LogCat {
@@ -40,7 +41,8 @@ const std::string_view UsageText =
     "  --until TIME      only entries at or before TIME (to the precision given)\n"
     "                    TIME: \"YYYY/MM/DD HH:MM:SS[.mmm]\" or ISO 8601\n"
     "                    \"YYYY-MM-DD[THH:MM[:SS[.fff]]][Z|+HH:MM]\", local time unless an\n"
-    "                    offset is given\n"
+    "                    offset is given (a local time of the hour repeated when the clocks\n"
+    "                    go back stands for both of its instants)\n"
     "  --type N[,N...]   only entries of these type numbers\n"
     "  --grep REGEX      only entries whose text matches REGEX (PCRE2, Perl-compatible syntax,\n"
     "                    matched against the text's bytes, all lines of it); a REGEX without\n"
@@ -48,7 +50,9 @@ const std::string_view UsageText =
     "  -i, --ignore-case match REGEX without regard to case (ASCII letters)\n"
     "  -v, --invert-match  all entries but those REGEX matches\n"
     "  --json            one JSON object per entry: time (ISO 8601 with offset), station\n"
-    "                    (collected entries), source, type, thread, indent, text\n"
+    "                    (collected entries), source, type, thread, indent, text; a local\n"
+    "                    time the file cannot place (repeated hour, no step back to tell)\n"
+    "                    has no offset and \"timeAmbiguous\":true\n"
     "  --store CONNINFO  read the entries the fleet's collector stored in PostgreSQL\n"
     "                    (libpq connection string, e.g. \"host=db dbname=hvx user=reader\")\n"
     "  --station NAME    only this station's entries (repeatable; default all)\n"
@@ -167,9 +171,19 @@ std::optional<TimeSpan> ParseTime(std::string_view s)
     tm.tm_min = minute;
     tm.tm_sec = second;
     std::int64_t seconds = 0;
+    std::int64_t laterBy = 0;
     if (pos == s.size()) {
-        tm.tm_isdst = -1;
-        seconds = static_cast<std::int64_t>(std::mktime(&tm));
+        // Read as the log lines are: a time of the repeated hour spans both its instants.
+        HVX::Logging::LogFiles::LineHead head;
+        head.year = year;
+        head.month = month;
+        head.day = day;
+        head.hour = hour;
+        head.minute = minute;
+        head.second = second;
+        HVX::Logging::LogFiles::LocalTimeConverter local;
+        seconds = local.Micros(head) / 1000000;
+        laterBy = local.LaterBy();
     } else {
         if (dateSep != '-') return std::nullopt; // offsets belong to the ISO form
         int offset = 0;
@@ -191,7 +205,7 @@ std::optional<TimeSpan> ParseTime(std::string_view s)
     }
     TimeSpan span;
     span.begin = seconds * 1000000 + fraction;
-    span.end = span.begin + precision - 1;
+    span.end = span.begin + laterBy * 1000000 + precision - 1;
     return span;
 }
 

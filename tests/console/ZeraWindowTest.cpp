@@ -1,10 +1,13 @@
+#include "TavrinConsole/ConsoleTranslations.h"
 #include "TavrinConsole/ZeraWindow.h"
 #include "TavrinConsole/ZeraWindowController.h"
 
 #include "QtTestApp.h"
 #include "TestLibrary.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,4 +71,131 @@ TEST(ZeraWindowTest, ButtonsReachTheLibraryAndClosingWaitsForShutDown)
     lib.Get<void (*)(long, const char*)>("Script_SetState")(0, "ShutDown");
     EXPECT_TRUE(window.close());
     EXPECT_EQ(controller.Tavrin(), nullptr);
+}
+
+namespace {
+
+// The shown controls below iface that take focus or act, without a name of their own (their
+// group box's title does not count), and the names of every control and image.
+void WalkNames(QAccessibleInterface* iface, QStringList& missing, QStringList& names)
+{
+    if (iface == nullptr || iface->state().invisible) return;
+    const QString name = iface->text(QAccessible::Name).trimmed();
+    const QString object = iface->object() != nullptr ? iface->object()->objectName() : QString();
+    const bool image = iface->object() != nullptr && iface->object()->inherits("ScaledImageView");
+    if (iface->state().focusable || image) {
+        if (name.isEmpty()) missing << object;
+        else names << name;
+    }
+    for (int i = 0; i < iface->childCount(); ++i) WalkNames(iface->child(i), missing, names);
+}
+
+} // namespace
+
+TEST(ZeraWindowTest, EveryControlAndImageHasANameOfItsOwn)
+{
+    consoletest::EnsureQtApp();
+    ZeraWindow window;
+    window.show();
+    QStringList missing, names;
+    WalkNames(QAccessible::queryAccessibleInterface(&window), missing, names);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u", ").toStdString();
+    QStringList repeated;
+    for (const QString& n : names)
+        if (names.count(n) > 1 && !repeated.contains(n)) repeated << n;
+    EXPECT_TRUE(repeated.isEmpty()) << repeated.join(u", ").toStdString();
+    const struct {
+        const char* object;
+        const char* name;
+    } cases[] = {{"FeedCount", "Items to feed"}, {"TavrinEndorseText", "Endorsement"}, {"TavrinMicrDisplay", "Code line"},
+                 {"TavrinOcrDisplay", "OCR"},    {"TavrinStateDisplay", "State"},      {"ImageRearColor", "Rear image, colour"}};
+    for (const auto& c : cases) {
+        QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(c.object));
+        ASSERT_NE(w, nullptr) << c.object;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QString::fromLatin1(c.name)) << c.object;
+    }
+    // The labels are linked to their fields.
+    const struct {
+        const char* label;
+        const char* field;
+    } buddies[] = {{"stateLabel", "TavrinStateDisplay"}, {"countLabel", "FeedCount"}, {"endorseLabel", "TavrinEndorseText"},
+                   {"micrLabel", "TavrinMicrDisplay"},   {"ocrLabel", "TavrinOcrDisplay"}};
+    for (const auto& b : buddies)
+        EXPECT_EQ(window.findChild<QLabel*>(b.label)->buddy(), window.findChild<QWidget*>(b.field)) << b.label;
+}
+
+TEST(ZeraWindowTest, FocusGoesOnToTheNextUsefulButtonAfterEachStateChange)
+{
+    consoletest::EnsureQtApp();
+    consoletest::TestLibrary lib("scripted");
+    lib.Get<void (*)()>("Script_Reset")();
+    const auto setState = lib.Get<void (*)(long, const char*)>("Script_SetState");
+    std::ostringstream log;
+    ZeraWindow window;
+    ZeraWindowController controller(window, std::make_unique<TavrinDllClass>(LibraryDir("scripted").c_str(), log));
+    window.Attach(&controller);
+    controller.AwakeFromNib();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.findChild<QPushButton*>("StartUpBtn")->setFocus();
+    // Each state, and the button that has the focus once the buttons are updated (a state
+    // that offers none leaves it on the state display, from where the next one moves it).
+    const struct {
+        long state;
+        const char* focus;
+    } road[] = {{1, "TavrinStateDisplay"}, {2, "EnableOptionsBtn"}, {3, "TavrinStateDisplay"}, {4, "StartFeedingBtn"},
+                {5, "StopFeeding"},        {4, "StartFeedingBtn"},  {2, "EnableOptionsBtn"},    {0, "StartUpBtn"}};
+    for (const auto& step : road) {
+        SCOPED_TRACE(step.state);
+        setState(step.state, "state");
+        controller.CBTavrinNewState(0);
+        QApplication::processEvents();
+        ASSERT_NE(window.focusWidget(), nullptr);
+        EXPECT_EQ(window.focusWidget()->objectName(), QString::fromLatin1(step.focus));
+    }
+    // Focus the user put elsewhere stays there.
+    window.findChild<QLineEdit*>("FeedCount")->setFocus();
+    setState(2, "state");
+    controller.CBTavrinNewState(0);
+    QApplication::processEvents();
+    EXPECT_EQ(window.focusWidget()->objectName(), QStringLiteral("FeedCount"));
+    setState(0, "state");
+    controller.CBTavrinNewState(0);
+}
+
+TEST(ZeraWindowTest, GermanChrome)
+{
+    consoletest::EnsureQtApp();
+    const TavrinConsole::ConsoleTranslations german(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(german.HaveOwn());
+    ZeraWindow window;
+    EXPECT_EQ(window.findChild<QPushButton*>("StartUpBtn")->text(), QStringLiteral("Starten"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("ImageFrontBitonal"))->text(QAccessible::Name),
+              QStringLiteral("Vorderseite, schwarzweiß"));
+}
+
+TEST(ZeraWindowTest, TabFollowsTheScreen)
+{
+    consoletest::EnsureQtApp();
+    ZeraWindow window;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) b->setEnabled(true); // every state button a stop
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Down the left column, row by row, left to right; the feed source is one stop (its checked
+    // button; the arrows choose another).
+    const QStringList order = {QStringLiteral("TavrinStateDisplay"), QStringLiteral("StartUpBtn"),
+                               QStringLiteral("ShutDownBtn"),        QStringLiteral("EnableOptionsBtn"),
+                               QStringLiteral("PrepareToChangeOptionsBtn"), QStringLiteral("StartFeedingBtn"),
+                               QStringLiteral("StopFeeding"),        QStringLiteral("MainHopperBtn"),
+                               QStringLiteral("FeedCount"),          QStringLiteral("TavrinEndorseText"),
+                               QStringLiteral("TavrinMicrDisplay"),  QStringLiteral("TavrinOcrDisplay")};
+    window.findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
+    QStringList seen{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < order.size() + 1; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(seen, order + QStringList{order.first()}) << seen.join(u' ').toStdString();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <map>
@@ -273,6 +275,26 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
     EXPECT_EQ(CollectedLines().at(0).text, "made by the writer");
+}
+
+// The forwarder runs as root and the product as its own user: root only reads the product's
+// logs, whoever owns them (root's writers would not write into them), so their entries go out.
+TEST_F(ForwardTest, RootForwardsTheLogsOfTheProductsUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "not running as root: the logs here are this user's own";
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"written by the product's user"}).exitCode, 0);
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) {
+        const int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+        ::close(fd);
+    }
+    const auto r = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines().at(0).text, "written by the product's user");
 }
 
 // A log that is there but cannot be opened is a failure of --once (a cron job's exit status is

@@ -503,16 +503,15 @@ TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
 TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
 {
     // All ten rows are shown, so the outline spans the strip: its border must not hide the
-    // oldest entry (type 1, drawn yellow) at the very edge.
+    // oldest entry (type 1, drawn dark gold) at the very edge.
     auto w = MakeWindow();
     HVX::LogViewer::TimelineStrip* strip = w->Timeline();
     strip->Recount();
     strip->SetVisibleRows(0, 9);
     const QImage image = strip->grab().toImage();
-    const QColor yellow =
-        HVX::LogViewer::NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Yellow).darker(110);
-    EXPECT_EQ(image.pixel(0, strip->height() / 2), yellow.rgb());
-    EXPECT_EQ(image.pixel(1, strip->height() / 2), yellow.rgb());
+    const QColor typeOne = HVX::LogViewer::TimelineStrip::BarColour(0);
+    EXPECT_EQ(image.pixel(0, strip->height() / 2), typeOne.rgb());
+    EXPECT_EQ(image.pixel(1, strip->height() / 2), typeOne.rgb());
 }
 
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
