@@ -95,7 +95,8 @@ void ZeraWindowController::StopFeedingTavrin()
 
 void ZeraWindowController::PrepareToChangeOptions()
 {
-    if (m_Tavrin && !m_Tavrin->PrepareToChangeOptions()) ReportFailure(tr("Prepare to Change Options failed"), TavrinDllClass::kPrepareToChangeOptions);
+    if (m_Tavrin && !m_Tavrin->PrepareToChangeOptions())
+        ReportFailure(tr("Prepare to Change Options failed"), TavrinDllClass::kPrepareToChangeOptions);
 }
 
 void ZeraWindowController::FeedType()

@@ -141,10 +141,11 @@ TEST(AutoFeedEndToEndTest, TheLibraryBesideTheConsoleKeepsToTheSuffixedNames)
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     ASSERT_TRUE(main.Open(mainLog.c_str(), 2000, 256, decltype(main)::Global));
     bool itemTwo = false;
-    for (std::uint32_t i = 0; i < main.m_Logger.GetRecordCount(); ++i)
-        itemTwo = itemTwo || (main.m_Logger.EntryHasData(i) &&
-                              main.m_Logger.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(i)).text.find("item 2 in pocket") !=
-                                  std::string::npos);
+    for (std::uint32_t i = 0; i < main.m_Logger.GetRecordCount(); ++i) {
+        if (!main.m_Logger.EntryHasData(i)) continue;
+        const std::string text = main.m_Logger.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(i)).text;
+        itemTwo = itemTwo || text.find("item 2 in pocket") != std::string::npos;
+    }
     EXPECT_TRUE(itemTwo) << mainLog;
     EXPECT_GT(home.RemoteEntryCount(), 5u);
 }
