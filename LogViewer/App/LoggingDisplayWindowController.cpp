@@ -2,6 +2,7 @@
 
 #include "LogViewer/App/CutTextToolTip.h"
 #include "LogViewer/App/FlowLayout.h"
+#include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -46,6 +47,7 @@ constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selecto
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
+const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
@@ -68,7 +70,8 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
 
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>())
+    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
+      m_MarkKeeping(controller, settings)
 {
     m_Ui->setupUi(this);
     // The installed theme's icon, or the copy built in.
@@ -132,6 +135,20 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     setAcceptDrops(true);
     // Opens at the newest entry, once the table knows its size.
     QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    m_MarkKeeping.Show(LogIdentity());
+    m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
+}
+
+void LoggingDisplayWindowController::ShowHighlightRules()
+{
+    auto* dialog = new HighlightRulesDialog(m_Controller.HighlightRules(), this);
+    dialog->setObjectName(QStringLiteral("highlightRulesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_Controller.SetHighlightRules(dialog->Rules());
+        m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+    });
+    dialog->open();
 }
 
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
@@ -192,7 +209,9 @@ void LoggingDisplayWindowController::BuildTriageControls()
     auto* modes = new QActionGroup(modeMenu);
     m_PlainMode = modeMenu->addAction(tr("Plain text"));
     m_RegexMode = modeMenu->addAction(tr("Regular expression"));
-    for (QAction* a : {m_PlainMode, m_RegexMode}) {
+    m_TermsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
+    m_TermsMode->setObjectName(QStringLiteral("termsMode"));
+    for (QAction* a : {m_PlainMode, m_RegexMode, m_TermsMode}) {
         a->setCheckable(true);
         modes->addAction(a);
     }
@@ -202,9 +221,12 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_MatchCase->setCheckable(true);
     m_SearchModeButton->setMenu(modeMenu);
     connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
-        m_Controller.SetSearchMode(mode == m_RegexMode ? Controller::SearchMode::RegularExpression
-                                                       : Controller::SearchMode::PlainText);
-        m_SearchModeButton->setText(mode == m_RegexMode ? QStringLiteral(".*") : QStringLiteral("Aa"));
+        m_Controller.SetSearchMode(mode == m_RegexMode   ? Controller::SearchMode::RegularExpression
+                                   : mode == m_TermsMode ? Controller::SearchMode::Terms
+                                                         : Controller::SearchMode::PlainText);
+        m_SearchModeButton->setText(mode == m_RegexMode   ? QStringLiteral(".*")
+                                    : mode == m_TermsMode ? QStringLiteral("&|")
+                                                          : QStringLiteral("Aa"));
         m_SearchModeButton->setAccessibleDescription(mode->text());
         UpdateSearchFieldState();
         UpdateMatchCount();
@@ -232,6 +254,21 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_FilterButton = new QToolButton(this);
     m_FilterButton->setObjectName(QStringLiteral("filterButton"));
     m_FilterButton->setDefaultAction(m_FilterAction);
+    m_ExcludeAction = new QAction(tr("E&xclude Matches"), this);
+    m_ExcludeAction->setObjectName(QStringLiteral("actionExclude"));
+    m_ExcludeAction->setCheckable(true);
+    m_ExcludeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    m_ExcludeAction->setToolTip(tr("Filter shows all but the entries that match (Ctrl+Shift+L)"));
+    connect(m_ExcludeAction, &QAction::toggled, this, [this](bool on) {
+        BusyCursor busy;
+        m_Controller.SetFilterExcludes(on);
+        if (on && !m_FilterAction->isChecked()) m_FilterAction->setChecked(true);
+    });
+    addAction(m_ExcludeAction);
+    auto* filterMenu = new QMenu(m_FilterButton);
+    filterMenu->addAction(m_ExcludeAction);
+    m_FilterButton->setMenu(filterMenu);
+    m_FilterButton->setPopupMode(QToolButton::MenuButtonPopup);
 
     m_JumpField = new QLineEdit(this);
     m_JumpField->setObjectName(QStringLiteral("jumpField"));
@@ -436,6 +473,20 @@ void LoggingDisplayWindowController::BuildMenus()
         });
     }
     viewMenu->addAction(m_FilterAction);
+    viewMenu->addAction(m_ExcludeAction);
+    QAction* highlights = viewMenu->addAction(tr("&Highlight Rules…"), this, &LoggingDisplayWindowController::ShowHighlightRules);
+    highlights->setObjectName(QStringLiteral("actionHighlightRules"));
+    viewMenu->addSeparator();
+    QAction* toggleMark = viewMenu->addAction(tr("Toggle &Mark"), this, &LoggingDisplayWindowController::ToggleMark);
+    toggleMark->setObjectName(QStringLiteral("actionToggleMark"));
+    toggleMark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* nextMark = viewMenu->addAction(tr("Ne&xt Mark"), this, [this] { GoToMark(+1); });
+    nextMark->setObjectName(QStringLiteral("actionNextMark"));
+    nextMark->setShortcut(QKeySequence(Qt::Key_F2));
+    QAction* previousMark = viewMenu->addAction(tr("Pre&vious Mark"), this, [this] { GoToMark(-1); });
+    previousMark->setObjectName(QStringLiteral("actionPreviousMark"));
+    previousMark->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    viewMenu->addSeparator();
     QMenu* types = viewMenu->addMenu(tr("&Types"));
     const QString typeNames[4] = {tr("Type &0"), tr("Type &1"), tr("Type &2"),
                                   tr("&Other types")};
@@ -495,12 +546,22 @@ void LoggingDisplayWindowController::UpdateMatchCount()
     m_MatchCount->setText(m_Controller.MatchCountText(m_TableAdapter->SelectedRow()));
 }
 
+QString LoggingDisplayWindowController::TermsHelpText()
+{
+    return tr("Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and "
+              "parentheses join them; quotes make a phrase of anything.\n"
+              "jam AND NOT feeder\n"
+              "paper jam OR \"NOT ready\"\n"
+              "(jam OR skew) AND feeder");
+}
+
 void LoggingDisplayWindowController::UpdateSearchFieldState()
 {
     QLineEdit* field = m_Ui->SearchTextField;
     if (m_Controller.SearchIsValid()) {
         field->setStyleSheet(QString());
-        field->setToolTip(QString());
+        field->setToolTip(m_Controller.CurrentSearchMode() == Controller::SearchMode::Terms ? TermsHelpText()
+                                                                                           : QString());
     } else {
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
         field->setToolTip(m_Controller.SearchError());
@@ -571,6 +632,41 @@ void LoggingDisplayWindowController::ChooseLog(int index)
         m_Controller.SetFileLog(index - kLiveChoices);
     UpdateTitle();
     UpdateMatchCount();
+    m_MarkKeeping.Show(LogIdentity());
+}
+
+QString LoggingDisplayWindowController::LogIdentity() const
+{
+    if (m_Controller.CurrentLogChoice() != Controller::LogChoice::Files)
+        return QStringLiteral("live ") + QString::number(static_cast<int>(m_Controller.CurrentLogChoice()));
+    const QStringList& names = m_Controller.FileLogNames();
+    const int file = m_Controller.CurrentFileLog();
+    const QString member = file >= 0 && file < names.size() ? names[file] : QStringLiteral("*all*");
+    return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
+}
+
+void LoggingDisplayWindowController::ToggleMark()
+{
+    // The current row (the keyboard's), else the selected one.
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row = current.isValid() ? current.row() : m_TableAdapter->SelectedRow();
+    if (row < 0) {
+        statusBar()->showMessage(tr("Select an entry to mark"), 4000);
+        return;
+    }
+    m_MarkKeeping.Toggle(row);
+}
+
+void LoggingDisplayWindowController::GoToMark(int direction)
+{
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row =
+        m_Controller.NextMarkedRow(current.isValid() ? current.row() : m_TableAdapter->SelectedRow(), direction);
+    if (row < 0) {
+        statusBar()->showMessage(m_Controller.HasMarks() ? tr("No marked entry is shown") : tr("No marks (Ctrl+M marks an entry)"), 4000);
+        return;
+    }
+    m_TableAdapter->ScrollToAndSelectRow(row);
 }
 
 void LoggingDisplayWindowController::RefreshLogging()
@@ -871,6 +967,8 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();
+    m_OpenFiles = read;
+    m_MarkKeeping.Show(LogIdentity());
     AddRecentFiles(read);
     m_Ui->tableView->scrollToBottom();
     return true;

@@ -62,13 +62,50 @@ QVariant Painted(const QVariant& value, int role)
 QVariant NamedColourProxyModel::data(const QModelIndex& index, int role) const
 {
     if (role == Qt::AccessibleDescriptionRole) return MarkDescription(index);
+    if (role == Qt::DecorationRole) return Decoration(index);
     if (role == Qt::DisplayRole) return LeftToRight(index, QIdentityProxyModel::data(index, role));
-    return Painted(QIdentityProxyModel::data(index, role), role);
+    return Highlighted(index, Painted(QIdentityProxyModel::data(index, role), role), role);
+}
+
+QColor NamedColourProxyModel::TextColourOn(const QColor& background)
+{
+    // Black or white, whichever stands out more; one of them always reaches 4.5:1.
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    return Contrast(black, background) >= Contrast(white, background) ? black : white;
+}
+
+QVariant NamedColourProxyModel::Highlighted(const QModelIndex& index, const QVariant& painted, int role) const
+{
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return painted;
+    const QVariant highlight = QIdentityProxyModel::data(index, LoggingTableViewController::kHighlightRole);
+    if (!highlight.isValid()) return painted;
+    // The search mark stays on top: it is what the user looks for now.
+    using C = LoggingTableViewController::NamedColour;
+    const QVariant background = QIdentityProxyModel::data(index, Qt::BackgroundRole);
+    if (background.isValid() && background.value<C>() == C::Red) return painted;
+    const QColor colour(highlight.toString());
+    if (!colour.isValid()) return painted;
+    return QBrush(role == Qt::BackgroundRole ? colour : TextColourOn(colour));
+}
+
+QVariant NamedColourProxyModel::Decoration(const QModelIndex& index) const
+{
+    // A marked entry: a blue swatch in front of its first cell, on each of its rows.
+    if (index.column() == 0 && QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool())
+        return MarkColour();
+    return QVariant();
 }
 
 QVariant NamedColourProxyModel::MarkDescription(const QModelIndex& index) const
 {
     // The search marks in words, for those who do not see the colours.
+    const QVariant search = SearchMarkDescription(index);
+    if (!QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool()) return search;
+    return search.isValid() ? QVariant(tr("marked, %1").arg(search.toString())) : QVariant(tr("marked"));
+}
+
+QVariant NamedColourProxyModel::SearchMarkDescription(const QModelIndex& index) const
+{
     using C = LoggingTableViewController::NamedColour;
     const QVariant background = QIdentityProxyModel::data(index, Qt::BackgroundRole);
     if (background.isValid() && background.value<C>() == C::Red) return tr("matches the search");
@@ -103,7 +140,8 @@ void NamedColourProxyModel::multiData(const QModelIndex& index, QModelRoleDataSp
     for (QModelRoleData& roleData : roleDataSpan) {
         if (roleData.role() == Qt::AccessibleDescriptionRole) roleData.setData(MarkDescription(index));
         else if (roleData.role() == Qt::DisplayRole) roleData.setData(LeftToRight(index, roleData.data()));
-        else roleData.setData(Painted(roleData.data(), roleData.role()));
+        else if (roleData.role() == Qt::DecorationRole) roleData.setData(Decoration(index));
+        else roleData.setData(Highlighted(index, Painted(roleData.data(), roleData.role()), roleData.role()));
     }
 }
 

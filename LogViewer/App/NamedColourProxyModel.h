@@ -25,6 +25,10 @@ public:
     static QColor BackgroundColourOf(LoggingTableViewController::NamedColour colour);
     // The table's own background, under rows that draw none.
     static QColor Base() { return QColor(255, 255, 255); }
+    // The swatch of a marked entry.
+    static QColor MarkColour() { return QColor(0x1f, 0x4e, 0xc8); }
+    // The text colour on a highlight rule's background: black or white, by contrast.
+    static QColor TextColourOn(const QColor& background);
     // The contrast ratio of two colours (WCAG 2: relative luminances, lighter + 0.05 over
     // darker + 0.05).
     static double Contrast(const QColor& a, const QColor& b);
@@ -35,6 +39,10 @@ public:
 
 private:
     QVariant MarkDescription(const QModelIndex& index) const;
+    QVariant SearchMarkDescription(const QModelIndex& index) const;
+    QVariant Decoration(const QModelIndex& index) const;
+    // A user's highlight over the colours painted for the row, where one applies.
+    QVariant Highlighted(const QModelIndex& index, const QVariant& painted, int role) const;
     QVariant LeftToRight(const QModelIndex& index, const QVariant& value) const;
 };
 

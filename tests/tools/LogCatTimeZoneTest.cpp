@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <filesystem>
-#include <regex>
 
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "LogCatWorld.h"
@@ -98,10 +100,19 @@ protected:
     }
     static std::vector<std::string> JsonTimes(const std::string& json)
     {
+        // Plain finds: g++ 12 misreads std::regex's insides under the sanitizers (-Werror).
+        static constexpr std::string_view key = "\"time\":\"";
+        static constexpr std::string_view ambiguous = ",\"timeAmbiguous\":true";
         std::vector<std::string> times;
-        const std::regex time("\"time\":\"([^\"]*)\"(,\"timeAmbiguous\":true)?");
-        for (auto it = std::sregex_iterator(json.begin(), json.end(), time); it != std::sregex_iterator(); ++it)
-            times.push_back((*it)[1].str() + ((*it)[2].matched ? " ambiguous" : ""));
+        for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at)) {
+            at += key.size();
+            const std::size_t end = json.find('"', at);
+            if (end == std::string::npos) break;
+            std::string time = json.substr(at, end - at);
+            if (json.compare(end + 1, ambiguous.size(), ambiguous) == 0) time += " ambiguous";
+            times.push_back(std::move(time));
+            at = end;
+        }
         return times;
     }
 };

@@ -2,6 +2,49 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>HVX::LogViewer::HighlightRulesDialog</name>
+    <message>
+        <source>Highlight Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Entries whose message holds a pattern (case ignored) get its colour; the first rule that holds wins. The text is black or white, whichever reads better.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::LoggingDisplayWindowController</name>
     <message>
         <source>The log shown</source>
@@ -311,6 +354,53 @@
         <source>All files</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Terms (AND, OR, NOT)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xclude Matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter shows all but the entries that match (Ctrl+Shift+L)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and parentheses join them; quotes make a phrase of anything.
+jam AND NOT feeder
+paper jam OR &quot;NOT ready&quot;
+(jam OR skew) AND feeder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre&amp;vious Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an entry to mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marked entry is shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marks (Ctrl+M marks an entry)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Highlight Rules…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -362,6 +452,14 @@
         <source>Station</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source> (rows are marked from %1 characters on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a filter: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::NamedColourProxyModel</name>
@@ -371,6 +469,14 @@
     </message>
     <message>
         <source>thread matches the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>marked, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>marked</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
