@@ -11,6 +11,7 @@
 
 #include <QActionGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -48,6 +49,7 @@ constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
 const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
+const QString kSaveFolderKey = QStringLiteral("save/folder");
 constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
@@ -445,6 +447,14 @@ void LoggingDisplayWindowController::BuildMenus()
     m_Ui->tableView->addAction(copy);
     m_Ui->tableView->addAction(copyMessage);
 
+    // Shift+F10, as the menu key, opens the row menu.
+    auto* rowMenu = new QAction(tr("Row Menu"), m_Ui->tableView);
+    rowMenu->setObjectName(QStringLiteral("actionRowMenu"));
+    rowMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    rowMenu->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(rowMenu, &QAction::triggered, this, &LoggingDisplayWindowController::ShowRowMenuFromKeyboard);
+    m_Ui->tableView->addAction(rowMenu);
+
     auto* viewMenu = bar->addMenu(tr("&View"));
     QMenu* logs = viewMenu->addMenu(tr("&Log"));
     const QString names[kLiveChoices] = {tr("&Main"), tr("&Remote"), tr("&Utility"),
@@ -513,7 +523,16 @@ void LoggingDisplayWindowController::BuildMenus()
     connect(columns, &QMenu::aboutToShow, this, [this, columns] {
         columns->clear();
         FillColumnsMenu(*columns, -1);
+        columns->addSeparator();
+        columns->addAction(tr("Reset columns"), this, &LoggingDisplayWindowController::ResetColumns);
     });
+
+    QMenu* helpMenu = bar->addMenu(tr("&Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpMenu->addAction(tr("&Keyboard Shortcuts"), this, &LoggingDisplayWindowController::ShowShortcuts)
+        ->setObjectName(QStringLiteral("actionShortcuts"));
+    helpMenu->addAction(tr("&About HVX Log Viewer"), this, &LoggingDisplayWindowController::ShowAbout)
+        ->setObjectName(QStringLiteral("actionAbout"));
 }
 
 QLineEdit* LoggingDisplayWindowController::SearchTextField() const { return m_Ui->SearchTextField; }
@@ -712,6 +731,13 @@ void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilters({tr("Zip archives (*.zip)"), tr("All files (*)")});
+    panel->setDefaultSuffix(QStringLiteral("zip"));
+    // The folder saved to last, else the home folder: a viewer started from a menu has "/"
+    // as its working folder.
+    QString folder = m_Settings.value(kSaveFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    panel->setDirectory(folder);
     panel->selectFile(LogArchiveExport::ProposedFileName(now));
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this, after](const QString& path) {
@@ -719,6 +745,10 @@ void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)
         {
             BusyCursor busy;
             saved = m_Controller.SaveLoggingToURL(path);
+        }
+        if (saved) {
+            m_Settings.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
+            statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
         }
         if (after) after(saved);
     });
@@ -781,11 +811,85 @@ void LoggingDisplayWindowController::ShowRowMenu(const QPoint& at)
     menu.exec(table->viewport()->mapToGlobal(at));
 }
 
+void LoggingDisplayWindowController::ShowRowMenuFromKeyboard()
+{
+    // At the current row, in its first shown cell.
+    QTableView* table = m_Ui->tableView;
+    const QModelIndex current = table->currentIndex();
+    const int row = current.isValid() ? current.row() : m_TableAdapter->SelectedRow();
+    if (row < 0) return;
+    const int column = table->horizontalHeader()->logicalIndex(0);
+    const QRect cell = table->visualRect(table->model()->index(row, std::max(column, 0)));
+    ShowRowMenu(QPoint(cell.left() + 4, cell.center().y()));
+}
+
+void LoggingDisplayWindowController::ResetColumns()
+{
+    // Every column shown, in the layout's order, at the widths that fit its usual text.
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        header->setSectionHidden(c, false);
+        header->moveSection(header->visualIndex(c), c);
+    }
+    ApplyDefaultWidths();
+    SaveHeaderState();
+}
+
+QString LoggingDisplayWindowController::ShortcutsText()
+{
+    const struct {
+        const char* keys;
+        const char* what;
+    } shortcuts[] = {
+        {"F5", QT_TR_NOOP("Refresh")},
+        {"Ctrl+End", QT_TR_NOOP("Follow")},
+        {"Ctrl+O", QT_TR_NOOP("Open files")},
+        {"Ctrl+S", QT_TR_NOOP("Save all logs as a zip archive")},
+        {"Ctrl+F", QT_TR_NOOP("Search")},
+        {"F3, Shift+F3", QT_TR_NOOP("Find next, previous")},
+        {"Ctrl+L", QT_TR_NOOP("Filter to the search")},
+        {"Ctrl+Shift+L", QT_TR_NOOP("Exclude the matches")},
+        {"Ctrl+M", QT_TR_NOOP("Mark the entry, or take the mark off")},
+        {"F2, Shift+F2", QT_TR_NOOP("Next, previous mark")},
+        {"Ctrl+G", QT_TR_NOOP("Jump to a time")},
+        {"Ctrl+C", QT_TR_NOOP("Copy the selected rows")},
+        {"Shift+F10", QT_TR_NOOP("The row's menu")},
+    };
+    QString text;
+    for (const auto& s : shortcuts)
+        text += QKeySequence(QString::fromLatin1(s.keys)).toString(QKeySequence::NativeText) + u'\t' + tr(s.what) + u'\n';
+    return text.trimmed();
+}
+
+void LoggingDisplayWindowController::ShowShortcuts()
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Keyboard Shortcuts"), ShortcutsText(), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("shortcutsBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void LoggingDisplayWindowController::ShowAbout()
+{
+    const QString version = QCoreApplication::applicationVersion().isEmpty() ? tr("unknown")
+                                                                             : QCoreApplication::applicationVersion();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("About HVX Log Viewer"),
+                                tr("HVX Log Viewer %1\nShows, searches and saves the HVX logs.").arg(version),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
 {
     QHeaderView* header = m_Ui->tableView->horizontalHeader();
     QMenu menu(this);
     FillColumnsMenu(menu, header->logicalIndexAt(at));
+    menu.addSeparator();
+    menu.addAction(tr("Reset columns"), this, &LoggingDisplayWindowController::ResetColumns);
     menu.exec(header->mapToGlobal(at));
 }
 

@@ -103,6 +103,13 @@ public slots:
     void GoToMark(int direction);
     // View > Highlight Rules…: the rules' dialog, as a sheet; OK applies and keeps them.
     void ShowHighlightRules();
+    // Help > Keyboard Shortcuts and Help > About (the version).
+    void ShowShortcuts();
+    void ShowAbout();
+    // The shortcuts, one a line: keys, a tab, what they do.
+    static QString ShortcutsText();
+    // The header menu's "Reset columns": all shown, in the first order, at the usual widths.
+    void ResetColumns();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +136,7 @@ private:
     void UpdateFollowDropped();
     void ShowRowMenu(const QPoint& at);
     void ShowHeaderMenu(const QPoint& at);
+    void ShowRowMenuFromKeyboard();
     void SaveHeaderState();
     void RestoreHeaderState();
     void AddRecentFiles(const QStringList& paths);

@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
     QApplication::setApplicationName(QStringLiteral("HVX-Log-Viewer"));
+    QApplication::setApplicationVersion(QStringLiteral(HVX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("HVX-Log-Viewer"));
     QApplication::setQuitOnLastWindowClosed(HVX::LogViewer::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 

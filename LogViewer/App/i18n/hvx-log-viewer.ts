@@ -401,6 +401,107 @@ paper jam OR &quot;NOT ready&quot;
         <source>&amp;Highlight Rules…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Row Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About HVX Log Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zip archives (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save all logs as a zip archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find next, previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter to the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude the matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark the entry, or take the mark off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next, previous mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the selected rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About HVX Log Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HVX Log Viewer %1
+Shows, searches and saves the HVX logs.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
