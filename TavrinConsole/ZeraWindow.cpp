@@ -6,8 +6,11 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 
 using namespace TavrinConsole;
 
@@ -23,6 +26,13 @@ constexpr StateButton kFlowOrder[] = {StateButton::StartUp,      StateButton::En
 ZeraWindow::ZeraWindow(QWidget* parent) : QMainWindow(parent), m_Ui(std::make_unique<Ui::ZeraWindow>())
 {
     m_Ui->setupUi(this);
+    // The last failure, for as long as nothing newer failed. Not a Tab stop: it is read, not
+    // worked; screen readers find it by its name.
+    m_Failure = new QLabel(this);
+    m_Failure->setObjectName(QStringLiteral("FailureStatus"));
+    m_Failure->setAccessibleName(tr("Last failure"));
+    m_Failure->setWordWrap(true);
+    statusBar()->addWidget(m_Failure, 1);
     // Never larger than the screen (large text makes a small one).
     if (const QScreen* shown = screen()) resize(size().boundedTo(shown->availableGeometry().size()));
 }
@@ -122,6 +132,14 @@ void ZeraWindow::ShowAlert(const QString& text)
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
+}
+
+void ZeraWindow::SetFailureText(const QString& text)
+{
+    m_Failure->setText(text);
+    m_Failure->setToolTip(text);
+    QAccessibleEvent changed(m_Failure, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void ZeraWindow::closeEvent(QCloseEvent* event)

@@ -553,18 +553,20 @@ bool LoggingTableViewController::ClearLogging()
     {
         const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
         // A log that is not attached is skipped; one whose clear gave up kept its entries.
-        const auto clear = [&busy](HVX::Logging::MemoryLogger& log) {
-            if (log.IsAttached() && !log.ClearLogging()) busy = true;
+        const auto clear = [this, &busy](auto& log) {
+            if (!log.m_Logger.IsAttached()) return;
+            if (!log.m_Logger.ClearLogging()) busy = true;
+            if (!log.LockNotice().empty()) m_Sources.TellClearedWithoutLock(log.LockNotice(), log.DataSegment().GetName());
         };
         MainLogger main;
         m_Sources.OpenMain(main);
-        clear(main.m_Logger);
+        clear(main);
         EncryptedLogger remote;
         m_Sources.OpenRemote(remote);
-        clear(remote.m_Logger);
+        clear(remote);
         EncryptedLogger utility;
         m_Sources.OpenUtility(utility);
-        clear(utility.m_Logger);
+        clear(utility);
         RefreshLogging();
         // utility, remote and main are closed here in that order, then the hold is released.
     }

@@ -12,7 +12,6 @@ namespace HVX::Logging::LogFiles {
 
 namespace {
 
-constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBytesPerShare = std::size_t{64} << 10; // below this a thread does not pay
 
@@ -109,12 +108,11 @@ bool EntryCursor::NextPlain(Entry& entry)
 
 long EntryCursor::FrameUnit(std::size_t pos, bool report)
 {
-    std::string error;
-    const long length = FrameUnitAt(m_Bytes, pos, report ? &error : nullptr);
+    const long length = FrameUnitAt(m_Bytes, pos);
     if (length < 0 && report) {
         m_Report.framingLost = true;
         m_Report.framingOffset = pos;
-        m_Report.framingError = std::move(error);
+        m_Report.framingError = UnitFramingError(m_Bytes, pos);
     }
     return length;
 }
@@ -143,7 +141,7 @@ void EntryCursor::FrameBatch(UnitBatch& batch)
         const auto length = static_cast<std::size_t>(framed);
         batch.units.push_back({m_Pos, length, bytes});
         bytes += length;
-        m_Pos += kLengthBytes + length + 1;
+        m_Pos += UnitSize(length);
     }
     batch.clear.resize(bytes);
 }
@@ -165,7 +163,7 @@ void EntryCursor::StartDecipher(UnitBatch& batch)
         for (std::size_t i = batch.bounds[share]; i < batch.bounds[share + 1]; ++i) {
             const BatchUnit& u = batch.units[i];
             if (!UnitDecipherable(u.length)) continue;
-            cipher->Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
+            cipher->Decrypt(input.data() + u.pos + kUnitLengthBytes, batch.clear.data() + u.clearOffset, u.length,
                             HVX::BlowFish::CBlowFish::ECB);
         }
     });
@@ -247,10 +245,10 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
     if (atEnd) return bytes.size();
     if (kind == FileKind::Units) {
         for (std::size_t pos = 0;;) {
-            const long framed = FrameUnitAt(bytes, pos, nullptr);
+            const long framed = FrameUnitAt(bytes, pos);
             if (framed == kUnitCutOff) return pos;
             if (framed < 0) return bytes.size(); // the reader reports the lost framing, and reads no further
-            pos += kLengthBytes + static_cast<std::size_t>(framed) + 1;
+            pos += UnitSize(static_cast<std::size_t>(framed));
         }
     }
     const auto* base = reinterpret_cast<const char*>(bytes.data());

@@ -4,6 +4,7 @@
 
 #include "QtTestApp.h"
 #include "TestLibrary.h"
+#include "TestSegments.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using consoletest::LibraryDir;
@@ -173,6 +176,8 @@ TEST(ZeraWindowTest, GermanChrome)
     EXPECT_EQ(window.findChild<QPushButton*>("StartUpBtn")->text(), QStringLiteral("Starten"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("ImageFrontBitonal"))->text(QAccessible::Name),
               QStringLiteral("Vorderseite, schwarzweiß"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("FailureStatus"))->text(QAccessible::Name),
+              QStringLiteral("Letzter Fehler"));
 }
 
 TEST(ZeraWindowTest, TabFollowsTheScreen)
@@ -198,4 +203,90 @@ TEST(ZeraWindowTest, TabFollowsTheScreen)
         seen << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(seen, order + QStringList{order.first()}) << seen.join(u' ').toStdString();
+}
+
+namespace {
+
+QString FailureShown(const ZeraWindow& window)
+{
+    const auto* status = window.findChild<QLabel*>("FailureStatus");
+    return status != nullptr && status->isVisible() ? status->text() : QStringLiteral("(no status line shown)");
+}
+
+} // namespace
+
+// Without the library, or without the entry point, the window's status line says so when it
+// opens and when Start Up is pressed; the call log is written as before.
+TEST(ZeraWindowTest, TheStatusLineNamesALibraryThatCannotBeLoaded)
+{
+    consoletest::EnsureQtApp();
+    const struct {
+        std::string directory;
+        QString opened;  // the status line once the window is up
+        QString pressed; // after Start Up
+        const char* logged;
+    } cases[] = {
+        {"/nonexistent",
+         QStringLiteral("The scanner library libTavrin.so could not be loaded: /nonexistent/libTavrin.so: cannot open "
+                        "shared object file: No such file or directory"),
+         QStringLiteral("Start Up failed: the scanner library libTavrin.so could not be loaded: /nonexistent/libTavrin.so: "
+                        "cannot open shared object file: No such file or directory"),
+         "Error: StartUp[Dll not loaded.]"},
+        {LibraryDir("empty"), QString(), QStringLiteral("Start Up failed: the scanner library has no entry point Tavrin_StartUp"),
+         "Error: StartUp[Method not loaded.]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directory);
+        std::ostringstream log;
+        ZeraWindow window;
+        ZeraWindowController controller(window, std::make_unique<TavrinDllClass>(c.directory.c_str(), log));
+        window.Attach(&controller);
+        controller.AwakeFromNib();
+        window.show();
+        EXPECT_EQ(FailureShown(window), c.opened);
+        window.findChild<QPushButton*>("StartUpBtn")->click();
+        EXPECT_EQ(FailureShown(window), c.pressed);
+        EXPECT_NE(log.str().find(c.logged), std::string::npos);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window.findChild<QWidget*>("FailureStatus"))->text(QAccessible::Name),
+                  QStringLiteral("Last failure"));
+    }
+}
+
+// A save the library refuses names the file and the library's answer, and why the image folder
+// is missing when it is; images the library does not have are not counted as lost.
+TEST(ZeraWindowTest, TheStatusLineNamesAFailedImageSaveAndWhy)
+{
+    consoletest::EnsureQtApp();
+    static const unsigned char jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0};
+    const struct {
+        bool folderIsAFile;
+        const char* folderPart;
+    } cases[] = {{false, ""}, {true, " (its folder DIR cannot be made: File exists)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderIsAFile);
+        consoletest::TestLibrary lib("scripted");
+        lib.Get<void (*)()>("Script_Reset")();
+        lib.Get<void (*)(long)>("Script_SetSaveStatus")(6);
+        lib.Get<void (*)(long, long, const unsigned char*, long)>("Script_SetImage")(1, 0, jpeg, sizeof jpeg);
+        hvxtest::TempDir home;
+        const std::string dir = home.Str() + "/ZeraImages/";
+        if (c.folderIsAFile) std::ofstream(home.Path() / "ZeraImages") << "not a folder";
+        std::ostringstream log;
+        ZeraWindow window;
+        ZeraWindowController controller(window, std::make_unique<TavrinDllClass>(LibraryDir("scripted").c_str(), log));
+        controller.SetHomeDirectory(home.Str());
+        window.Attach(&controller);
+        controller.AwakeFromNib();
+        window.show();
+        EXPECT_EQ(FailureShown(window), QString());
+
+        lib.Get<void (*)(long long, unsigned long long)>("Script_Raise")(14, 3);
+        QString folderPart = QString::fromLatin1(c.folderPart);
+        folderPart.replace(QStringLiteral("DIR"), QString::fromStdString(dir));
+        EXPECT_EQ(FailureShown(window), QString::fromStdString("The image " + dir + "RearBitonal3.jpg could not be saved") +
+                                            folderPart +
+                                            QStringLiteral(": the scanner library answered 6 (File could not be written)"));
+        EXPECT_NE(log.str().find("->ReturnValueToString called", log.str().find("<-SaveImageToFile returned")), std::string::npos)
+            << "the library's words come from the library";
+    }
 }

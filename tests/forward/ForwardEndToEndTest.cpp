@@ -405,6 +405,28 @@ TEST_F(ForwardTest, ACollectorThatRefusesForTenSecondsGetsEverythingAfterwards)
     EXPECT_EQ(Count(CollectedLines()).seen.size(), 500u);
 }
 
+// A collector that stops answering (a store busy with a backlog, here a stopped rsyslogd) keeps
+// the session for AnswerTimeoutSeconds, then the session is dropped and the entries wait.
+TEST_F(ForwardTest, ACollectorThatStopsAnsweringDropsTheSessionAfterTheAnswerTimeout)
+{
+    WriteLogSettings(5000, 5000);
+    WriteConfig("AnswerTimeoutSeconds=1\n");
+    ASSERT_EQ(LogWrite({"--count", "3000"}).exitCode, 0); // more than a window waits for answers
+    StartCollector();
+    SignalCollector(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    const auto dropped = ForwardOnce({"--logs", "main"});
+    // The default (60 s) would hold it far longer.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << dropped.err;
+    SignalCollector(SIGCONT);
+    EXPECT_EQ(dropped.exitCode, 1);
+    EXPECT_NE(dropped.err.find("the main log waits"), std::string::npos) << dropped.err;
+    const auto again = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    // What the dropped session had sent may arrive too: the ids tell the repeats.
+    ASSERT_TRUE(WaitFor([&] { return Count(CollectedLines()).seen.size() == 3000; }));
+}
+
 // The remote log's key changed in its settings while the forwarder runs: writers started since
 // encipher with the new key, and a writer still on the old one goes on; every entry arrives in
 // clear. An entry of a key known nowhere arrives as a marker with its own fields, and is said.
@@ -544,6 +566,9 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
                           Case{"[Forward]\nTarget=h:1\nSeverities=1:loud\n", {}, "Severities in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nStation=two words\n", {}, "Station in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nHeartbeatSeconds=often\n", {}, "HeartbeatSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=0\n", {}, "AnswerTimeoutSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=3601\n", {}, "\"3601\" is not a number from 1 to 3600"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=10s\n", {}, "AnswerTimeoutSeconds in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\n", {"--metrics-file="}, "--metrics-file"},
                           Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
                           Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},

@@ -105,6 +105,12 @@ install_into(simulator)
 if(NOT EXISTS ${PREFIX}/lib/libTavrin.so)
   fail("the simulator component did not install lib/libTavrin.so")
 endif()
+# The build tree's console has the test variant beside it; the installed library must be the
+# one that no environment variable redirects.
+file(STRINGS ${PREFIX}/lib/libTavrin.so test_variables REGEX "HVX_TEST_")
+if(test_variables)
+  fail("the installed lib/libTavrin.so is the test variant (${test_variables})")
+endif()
 file(REMOVE_RECURSE ${PREFIX})
 
 # A package build stages the files under DESTDIR; they still name PREFIX.

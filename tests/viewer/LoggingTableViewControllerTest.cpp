@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "Util/SystemLog.h"
 
 using HVX::LogViewer::LoggingTableViewController;
 using Colour = LoggingTableViewController::NamedColour;
@@ -200,12 +201,11 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
     g_ComesBack = lock;
-    HVX::Logging::MemoryLogger::SetLockRepairReport(
-        [](const char*) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
-
-    EXPECT_FALSE(c->ClearLogging());
-
-    HVX::Logging::MemoryLogger::SetLockRepairReport(nullptr);
+    {
+        const HVX::Util::ScopedSystemLogSink comesBack(
+            [](const std::string&) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
+        EXPECT_FALSE(c->ClearLogging());
+    }
     __atomic_fetch_sub(lock, 1u, __ATOMIC_SEQ_CST);
     HVX::Logging::MemoryLogger::SetLockWaitBound(bound);
     ASSERT_EQ(view.alerts.size(), 1u);
