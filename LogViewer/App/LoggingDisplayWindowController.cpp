@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 
 #include <chrono>
@@ -170,7 +171,9 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
                              : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
                              : id == QLatin1StringView(Controller::kStationColumn)    ? "station-0000  "
                                                                                        : nullptr;
-        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
+        // The first column also holds the mark of a marked entry.
+        const int mark = c == 0 ? m_Ui->tableView->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6 : 0;
+        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12 + mark);
     }
 }
 
@@ -227,7 +230,7 @@ void LoggingDisplayWindowController::BuildTriageControls()
                                    : mode == m_TermsMode ? Controller::SearchMode::Terms
                                                          : Controller::SearchMode::PlainText);
         m_SearchModeButton->setText(mode == m_RegexMode   ? QStringLiteral(".*")
-                                    : mode == m_TermsMode ? QStringLiteral("&|")
+                                    : mode == m_TermsMode ? QStringLiteral("&&|") // "&" alone would be a mnemonic
                                                           : QStringLiteral("Aa"));
         m_SearchModeButton->setAccessibleDescription(mode->text());
         UpdateSearchFieldState();
