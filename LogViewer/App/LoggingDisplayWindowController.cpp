@@ -150,6 +150,8 @@ void LoggingDisplayWindowController::ShowHighlightRules()
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         m_Controller.SetHighlightRules(dialog->Rules());
         m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+        m_Settings.sync();
+        if (m_Settings.status() != QSettings::NoError) ReportSettingsNotSaved(tr("The highlight rules"));
     });
     dialog->open();
 }
@@ -677,6 +679,13 @@ void LoggingDisplayWindowController::ToggleMark()
         return;
     }
     m_MarkKeeping.Toggle(row);
+    if (!m_MarkKeeping.Saved()) ReportSettingsNotSaved(tr("The marks"));
+}
+
+void LoggingDisplayWindowController::ReportSettingsNotSaved(const QString& what)
+{
+    statusBar()->showMessage(tr("%1 could not be saved to %2; they hold for this run only")
+                                 .arg(what, QDir::toNativeSeparators(m_Settings.fileName())));
 }
 
 void LoggingDisplayWindowController::GoToMark(int direction)

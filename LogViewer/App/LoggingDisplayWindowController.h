@@ -98,6 +98,8 @@ public slots:
     bool JumpToTypedTime();
     // Ctrl+M: marks the current entry or takes its mark off (kept per log in the settings).
     void ToggleMark();
+    // Says in the status bar that what (marks, highlight rules) did not reach the settings file.
+    void ReportSettingsNotSaved(const QString& what);
     // F2, Shift+F2: selects the next or previous marked entry; the status bar says when
     // there is none.
     void GoToMark(int direction);

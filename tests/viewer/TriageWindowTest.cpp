@@ -731,3 +731,30 @@ TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
 }
 
 } // namespace
+
+TEST_F(TriageWindowTest, MarksAndRulesThatCannotBeSavedAreSaid)
+{
+    // A settings file below a plain file can never be written, whoever runs the test.
+    std::ofstream(tmp.Path() / "plain") << "x";
+    QSettings unwritable{QString::fromStdString((tmp.Path() / "plain" / "viewer.conf").string()), QSettings::IniFormat};
+    controller.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(controller, unwritable);
+    w->resize(1100, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->TableView()->setFocus();
+    w->TableView()->selectionModel()->setCurrentIndex(w->TableView()->model()->index(3, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(w->TableView(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(controller.HasMarks());
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("The marks could not be saved to"))
+        << w->statusBar()->currentMessage().toStdString();
+
+    w->findChild<QAction*>("actionHighlightRules")->trigger();
+    auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddRule({"needle", "#202080"});
+    dialog->accept();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("The highlight rules could not be saved to"))
+        << w->statusBar()->currentMessage().toStdString();
+}

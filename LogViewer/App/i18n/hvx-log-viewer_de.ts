@@ -506,6 +506,18 @@ paper jam OR &quot;NOT ready&quot;
 Shows, searches and saves the HVX logs.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The marks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be saved to %2; they hold for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
