@@ -7,7 +7,8 @@
 --   log       'main', 'remote' or 'utility' (the MSGID of its messages)
 --   entry_id  the 16 hexadecimal digits the forwarder gives each entry (the same on a resend)
 --   stamp     the entry's time stamp, to the microsecond
---   type      the entry's type (NULL when a message carried none that fits)
+--   type      the entry's 32-bit type as an integer of the same bits (4294967295 is -1; NULL
+--             when a message carried none that fits)
 --   thread    the writer's 64-bit thread id as a bigint of the same bits (NULL: none)
 --   indent    the entry's indentation level
 --   text      the entry's text, its line breaks as real line feeds
@@ -63,6 +64,12 @@ CREATE INDEX hvx_heartbeats_station_received ON hvx_heartbeats (station, receive
 CREATE FUNCTION hvx_integer(value text) RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN CASE WHEN value ~ '^[0-9]{1,9}$' THEN value::integer END;
+
+-- 0 to 4294967295: the integer of the same 32 bits.
+CREATE FUNCTION hvx_type(value text) RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN CASE WHEN value ~ '^[0-9]{1,10}$' AND value::bigint <= 4294967295
+                THEN (value::bigint - CASE WHEN value::bigint > 2147483647 THEN 4294967296 ELSE 0 END)::integer END;
 
 CREATE FUNCTION hvx_bigint(value text) RETURNS bigint
     LANGUAGE sql IMMUTABLE PARALLEL SAFE

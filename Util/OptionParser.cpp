@@ -7,6 +7,14 @@ namespace {
 constexpr OptionSpec HelpSpec{'h', "help", false};
 constexpr OptionSpec VersionSpec{'\0', "version", false};
 
+// Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+std::string Joined(std::string_view first, std::string_view second)
+{
+    std::string text;
+    text.reserve(first.size() + second.size());
+    return text.append(first).append(second);
+}
+
 class Parser {
 public:
     Parser(std::span<const OptionSpec> specs, std::span<const std::string_view> args) : m_Specs(specs), m_Args(args) {}
@@ -52,12 +60,12 @@ private:
             value = arg.substr(eq + 1);
         }
         const OptionSpec* spec = FindLong(written.substr(2));
-        if (spec == nullptr) return Fail("unknown option " + std::string(written));
+        if (spec == nullptr) return Fail(Joined("unknown option ", written));
         if (!spec->takesValue) {
-            if (eq != std::string_view::npos) return Fail(std::string(written) + " takes no value");
+            if (eq != std::string_view::npos) return Fail(Joined(written, " takes no value"));
             return Add(*spec, written, {});
         }
-        if (eq == std::string_view::npos && !NextArgument(value)) return Fail(std::string(written) + " needs a value");
+        if (eq == std::string_view::npos && !NextArgument(value)) return Fail(Joined(written, " needs a value"));
         Add(*spec, written, value);
     }
 
@@ -66,17 +74,15 @@ private:
     void Shorts(std::string_view arg)
     {
         for (std::size_t at = 1; at < arg.size(); ++at) {
-            const std::string_view written = arg.substr(at, 1);
+            const std::string name = Joined("-", arg.substr(at, 1));
             const OptionSpec* spec = FindShort(arg[at]);
-            std::string name = "-";
-            name += written;
-            if (spec == nullptr) return Fail("unknown option " + name);
+            if (spec == nullptr) return Fail(Joined("unknown option ", name));
             if (!spec->takesValue) {
                 Add(*spec, name, {});
                 continue;
             }
             std::string_view value = arg.substr(at + 1);
-            if (value.empty() && !NextArgument(value)) return Fail(name + " needs a value");
+            if (value.empty() && !NextArgument(value)) return Fail(Joined(name, " needs a value"));
             return Add(*spec, name, value);
         }
     }

@@ -14,7 +14,10 @@ std::optional<EarlyAnswer> AnswerBeforeRunning(const ToolIdentity& tool, std::st
 {
     if (!error.empty()) return EarlyAnswer{WrongCommandLineStatus, {}, WrongCommandLineText(tool.name, error)};
     if (help) return EarlyAnswer{0, std::string(tool.usage), {}};
-    if (version) return EarlyAnswer{0, std::string(tool.name) + " " + std::string(tool.version) + "\n", {}};
+    if (version) {
+        std::string text(tool.name);
+        return EarlyAnswer{0, text.append(" ").append(tool.version).append("\n"), {}};
+    }
     return std::nullopt;
 }
 

@@ -138,6 +138,7 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
                              : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
                              : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
                              : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
+                             : id == QLatin1StringView(Controller::kStationColumn)    ? "station-0000  "
                                                                                        : nullptr;
         if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
     }
@@ -305,6 +306,8 @@ void LoggingDisplayWindowController::BuildMenus()
     QAction* open = fileMenu->addAction(QStringLiteral("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
+    QAction* fromStore = fileMenu->addAction(tr("Open from &Store…"), this, &LoggingDisplayWindowController::ShowStoreDialog);
+    fromStore->setObjectName(QStringLiteral("actionOpenFromStore"));
     m_RecentMenu = fileMenu->addMenu(QStringLiteral("Open &Recent"));
     RebuildRecentMenu();
     fileMenu->addSeparator();
@@ -435,6 +438,7 @@ void LoggingDisplayWindowController::RebuildLogSelector()
     m_LogSelector->clear();
     m_LogSelector->addItems({QStringLiteral("Main"), QStringLiteral("Remote"), QStringLiteral("Utility"), QStringLiteral("All")});
     for (const QString& name : m_Controller.FileLogNames()) m_LogSelector->addItem(name);
+    if (m_Controller.FileLogNames().size() > 1) m_LogSelector->addItem(tr("All files"));
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
     m_LogSelector->setCurrentIndex(files ? kLiveChoices + m_Controller.CurrentFileLog()
                                          : static_cast<int>(m_Controller.CurrentLogChoice()));
@@ -444,7 +448,10 @@ QString LoggingDisplayWindowController::HeaderStateKey() const
 {
     return kHeaderKey + (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn))
                              ? QStringLiteral("WithSource")
-                             : QString());
+                             : QString()) +
+           (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kStationColumn))
+                ? QStringLiteral("Station")
+                : QString());
 }
 
 void LoggingDisplayWindowController::SaveHeaderState()
@@ -461,9 +468,12 @@ void LoggingDisplayWindowController::RestoreHeaderState()
 void LoggingDisplayWindowController::ChooseLog(int index)
 {
     BusyCursor busy;
-    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All);
+    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All) ||
+                             (index > kLiveChoices && index == kLiveChoices + m_Controller.FileLogNames().size());
     QStringList columns = m_Ui->tableView->property("columnIdentifiers").toStringList();
     if (wantsSource) columns.prepend(QString::fromLatin1(Controller::kSourceColumn));
+    if (wantsSource && index > kLiveChoices && m_Controller.FilesHaveStations())
+        columns.prepend(QString::fromLatin1(Controller::kStationColumn));
     if (columns != m_Controller.ColumnIdentifiers()) {
         SaveHeaderState();
         m_Controller.SetColumnIdentifiers(columns);
@@ -759,7 +769,7 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
         m_Controller.SetColumnIdentifiers(m_Ui->tableView->property("columnIdentifiers").toStringList());
         RestoreHeaderState();
     }
-    m_Controller.ShowFileLogs(std::move(files.logs), files.names);
+    m_Controller.ShowFileLogs(std::move(files.logs), files.names, files.stations);
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();

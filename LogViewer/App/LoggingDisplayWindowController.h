@@ -2,6 +2,7 @@
 
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
+#include "LogViewer/Model/StoreLogReading.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -65,6 +66,9 @@ public:
     // place of the live logs; an archive's members and several files are chosen in the log
     // selector. False, with the reason shown in the window, when none could be read.
     bool OpenFiles(const QStringList& paths);
+    // Reads a station's logs from the fleet's store and shows them as files are shown. False,
+    // with the reason shown in the window, when the store cannot be read.
+    bool OpenFromStore(const StoreRequest& request);
 
 public slots:
     void RefreshLogging();
@@ -78,6 +82,8 @@ public slots:
     void controlTextDidChange(const QString& text);
     void FocusSearchField();
     void ShowOpenPanel();
+    // File > Open from Store: the dialog, as a sheet on the window.
+    void ShowStoreDialog();
     // The selected rows to the clipboard: whole formatted lines, or the messages only.
     void CopySelectedRows(bool messageOnly = false);
     void SetFollowing(bool on);

@@ -104,8 +104,38 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
             out.problems << name + QStringLiteral(": damaged at byte %1 (%2); the rest is not shown")
                                        .arg(report.framingOffset)
                                        .arg(QString::fromStdString(report.framingError));
+    } else if (kind == FileKind::Collected) {
+        // A collector's file: the lines are made from each message, so they are kept; the log
+        // is named with its station, which All shows in its source column.
+        EntryCursor cursor(bytes, kind, name.toStdString());
+        std::string station;
+        for (Entry entry; cursor.Next(entry);) {
+            if (station.empty()) station = entry.station;
+            ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
+                rows.AppendLine(entry.lines.substr(offset, length), entry.timeStamp, !firstLine);
+            });
+        }
+        report = cursor.Report();
+        if (report.foreignMessages > 0)
+            out.problems << name + QStringLiteral(": %1 messages that are no entries skipped (the first at byte %2)")
+                                       .arg(report.foreignMessages)
+                                       .arg(report.firstForeignOffset);
+        if (report.strayLines > 0)
+            out.problems << name + QStringLiteral(": %1 lines that are no messages skipped (the first at byte %2)")
+                                       .arg(report.strayLines)
+                                       .arg(report.firstStrayOffset);
+        if (report.gaps > 0)
+            out.problems << name + QStringLiteral(": the station reported %1 entries lost before they could be forwarded")
+                                       .arg(report.lostOnStation);
+        rows.Shrink();
+        out.logs.push_back(std::move(rows));
+        while (out.stations.size() < out.names.size()) out.stations << QString();
+        out.stations << QString::fromStdString(station);
+        out.names << (station.empty() ? name : QString::fromStdString(station) + u' ' + name);
+        return true;
     } else {
-        error = errorName + QStringLiteral(": not a log (neither formatted lines, enciphered entries nor a zip archive)");
+        error = errorName + QStringLiteral(": not a log (neither formatted lines, enciphered entries, a zip archive nor "
+                                           "a collector's file of forwarded entries)");
         return false;
     }
     rows.Shrink();

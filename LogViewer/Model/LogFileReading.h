@@ -14,6 +14,7 @@ namespace HVX::LogViewer {
 struct FileLogs {
     std::vector<LogRows> logs;
     QStringList names;
+    QStringList stations; // each log's station where it was collected from one; may end early
     QStringList problems;
 };
 

@@ -28,6 +28,7 @@ QString TitleOf(const QString& identifier)
     if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
     if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
     if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QStringLiteral("Station");
     return identifier;
 }
 
@@ -70,12 +71,14 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
 
 int LoggingTableViewController::LogCount() const
 {
+    if (ShowsAllFiles()) return static_cast<int>(m_Files.size());
     if (m_Choice == LogChoice::Files) return m_FileIndex >= 0 ? 1 : 0;
     return static_cast<int>(m_Logs.size());
 }
 
 const LogRows& LoggingTableViewController::LogAt(int log) const
 {
+    if (ShowsAllFiles()) return m_Files[static_cast<std::size_t>(log)];
     if (m_Choice == LogChoice::Files) return m_Files[static_cast<std::size_t>(m_FileIndex)];
     return m_Logs[static_cast<std::size_t>(log)];
 }
@@ -480,8 +483,9 @@ void LoggingTableViewController::SetLogChoice(LogChoice choice)
     });
 }
 
-void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names)
+void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations)
 {
+    m_FileStations = std::move(stations);
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -496,7 +500,9 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
 
 void LoggingTableViewController::SetFileLog(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_Files.size())) return;
+    // One past the last: all of them (when there are several to merge).
+    if (index < 0 || index > static_cast<int>(m_Files.size()) || (index == static_cast<int>(m_Files.size()) && m_Files.size() < 2))
+        return;
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -706,13 +712,15 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Merged lines keep the name of their log in front, aligned, or a report could not tell
     // them apart.
-    const bool named = !messageOnly && m_Choice == LogChoice::All;
-    constexpr qsizetype kNameWidth = 7; // "Utility", the longest
+    const bool named = !messageOnly && (m_Choice == LogChoice::All || ShowsAllFiles());
+    qsizetype nameWidth = 7; // "Utility", the longest of the live logs
+    if (ShowsAllFiles())
+        for (const QString& name : m_FileNames) nameWidth = std::max(nameWidth, name.size());
     QString text;
     for (int row : rows) {
         if (row < 0 || row >= rowCount()) continue;
         const Ref ref = RefOf(row);
-        if (named) text += SourceName(ref.log).leftJustified(kNameWidth) + u' ';
+        if (named) text += SourceName(ref.log).leftJustified(nameWidth) + u' ';
         text += messageOnly ? ref.rows->Message(ref.row) : ref.rows->FormattedLine(ref.row);
         text += u'\n';
     }
@@ -727,8 +735,27 @@ bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
     return false;
 }
 
+bool LoggingTableViewController::FilesHaveStations() const
+{
+    return std::any_of(m_FileStations.begin(), m_FileStations.end(), [](const QString& s) { return !s.isEmpty(); });
+}
+
+QString LoggingTableViewController::StationName(int log) const
+{
+    if (m_Choice != LogChoice::Files) return {};
+    const int file = ShowsAllFiles() ? log : m_FileIndex;
+    return file >= 0 && file < m_FileStations.size() ? m_FileStations[file] : QString();
+}
+
 QString LoggingTableViewController::SourceName(int log) const
 {
+    if (ShowsAllFiles()) {
+        if (log < 0 || log >= m_FileNames.size()) return {};
+        // The station has a column of its own.
+        const QString station = StationName(log);
+        const QString& name = m_FileNames[log];
+        return !station.isEmpty() && name.startsWith(station + u' ') ? name.mid(station.size() + 1) : name;
+    }
     if (m_Choice == LogChoice::Files)
         return m_FileIndex >= 0 && m_FileIndex < m_FileNames.size() ? m_FileNames[m_FileIndex] : QString();
     const LogChoice choice = m_Choice == LogChoice::All ? static_cast<LogChoice>(log) : m_Choice;
@@ -810,6 +837,7 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
         const Ref ref = RefOf(index.row());
         const QString& column = m_Columns[index.column()];
         if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
+        if (column == QLatin1StringView(kStationColumn)) return StationName(ref.log);
         return ref.rows->Value(ref.row, column);
     }
     case Qt::BackgroundRole:

@@ -51,6 +51,8 @@ public:
     enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
 
     static constexpr const char* kSourceColumn = "source";
+    // The station a row was collected from (logs of a collector's files or of the store).
+    static constexpr const char* kStationColumn = "station";
     // Shown when a clear gave up because a writer never left the log.
     static constexpr const char* kClearBusyText = "The log is busy: a writer did not finish; it was not cleared.";
     static constexpr const char* kExportFailedText = "The logs could not be exported.";
@@ -70,12 +72,17 @@ public:
     void SetLogChoice(LogChoice choice);
     LogChoice CurrentLogChoice() const { return m_Choice; }
     // Shows logs already read (a file's, or an archive's members), named by names, the first
-    // of them; SetFileLog chooses among them and SetLogChoice goes back to a live log (the
-    // files stay for SetFileLog).
-    void ShowFileLogs(std::vector<LogRows> logs, QStringList names);
+    // of them; SetFileLog chooses among them (FileLogNames().size(): all of them merged by
+    // time, each row's source named) and SetLogChoice goes back to a live log (the files stay
+    // for SetFileLog).
+    // stations: each log's station, "" (or missing at the end) for a station's own files.
+    void ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations = {});
     void SetFileLog(int index);
     const QStringList& FileLogNames() const { return m_FileNames; }
     int CurrentFileLog() const { return m_FileIndex; }
+    bool ShowsAllFiles() const { return m_Choice == LogChoice::Files && m_FileIndex == m_FileNames.size(); }
+    // Whether any of the file logs was collected from a station (see kStationColumn).
+    bool FilesHaveStations() const;
 
     // Re-reads the chosen live log into the rows, keeping the selected entry selected and the
     // first row shown (unless the view was at the bottom). Always true.
@@ -213,6 +220,7 @@ private:
     bool ThreadMatches(const Ref& ref) const;
     const std::vector<int>& MatchRows();
     QString SourceName(int log) const;
+    QString StationName(int log) const;
     void FindMatch(int direction);
 
     LogSources& m_Sources;
@@ -222,6 +230,7 @@ private:
     std::vector<LogRows> m_Logs;   // the live logs read (one, or three for All), or the files'
     std::vector<LogRows> m_Files;  // logs read from files
     QStringList m_FileNames;
+    QStringList m_FileStations;
     int m_FileIndex = -1;
     std::vector<std::uint32_t> m_Merged; // All: log (2 bits) and row of each position
     std::vector<std::uint32_t> m_Shown;  // with a filter: the positions shown

@@ -25,7 +25,7 @@ std::uint32_t MonotonicMs()
 
 bool IsThreadOwner(std::uint32_t owner)
 {
-    return owner != 0 && (owner & HolderTable::ReapMark) == 0;
+    return owner != 0 && (owner & (HolderTable::ReapMark | HolderTable::ClaimMark)) == 0;
 }
 
 HolderTable::Op OpOf(std::uint32_t state)
@@ -104,8 +104,9 @@ HolderTable::Slot* HolderTable::Claim()
     for (int pass = 0; pass < 2; ++pass) {
         for (std::uint32_t i = 0; i < m_SlotCount; ++i) {
             Slot& s = SlotAt(i);
+            // Marked while it is stamped, so that nobody judges it by the last owner's identity.
             std::uint32_t owner = 0;
-            if (!s.At(Slot::OwnerOffset).compare_exchange_strong(owner, tid)) continue;
+            if (!s.At(Slot::OwnerOffset).compare_exchange_strong(owner, ClaimMark | tid)) continue;
             s.At(Slot::PidOffset).store(self.pid, std::memory_order_relaxed);
             s.At(Slot::StartOffset).store(static_cast<std::uint32_t>(self.startTime), std::memory_order_relaxed);
             s.At(Slot::StartOffset + 4).store(static_cast<std::uint32_t>(self.startTime >> 32), std::memory_order_relaxed);
@@ -114,6 +115,7 @@ HolderTable::Slot* HolderTable::Claim()
                                                   std::memory_order_relaxed);
             for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + 4 * f).store(0, std::memory_order_relaxed);
             s.Abort();
+            s.At(Slot::OwnerOffset).store(tid, std::memory_order_release);
             return &s;
         }
         // Full: free the slots of processes that are gone and hold nothing, then look again.
@@ -215,7 +217,7 @@ std::uint32_t HolderTable::ReapGone(std::uint32_t* lock, std::string& what, std:
         Slot& s = SlotAt(i);
         std::uint32_t owner = s.At(Slot::OwnerOffset).load();
         if (owner == 0) continue;
-        if (!IsThreadOwner(owner)) {
+        if ((owner & ReapMark) != 0) {
             // A reaper that died halfway: what the slot still lists is left to the rule by time.
             if (now - s.At(Slot::MarkedOffset).load(std::memory_order_relaxed) > AbandonedMarkMs) {
                 for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + 4 * f).store(0, std::memory_order_relaxed);
@@ -224,6 +226,7 @@ std::uint32_t HolderTable::ReapGone(std::uint32_t* lock, std::string& what, std:
             }
             continue;
         }
+        if (!IsThreadOwner(owner)) continue; // being stamped by its new owner
         const ProcessIdentity who = IdentityOf(s);
         if (liveness.Of(who) != Liveness::Gone) continue;
         if (!s.At(Slot::OwnerOffset).compare_exchange_strong(owner, mark)) continue;

@@ -21,7 +21,8 @@ namespace HVX::LineLock {
 //                     4, 8, 12 repair generation of the writer, reader and all-lock field
 //   then up to MaxSlots slots of 64 bytes, the first at the first 64-byte boundary of the
 //   address after the header (every process maps the block at the same offset in a page):
-//     0 owner: 0 free, a thread id, or ReapMark | pid of a process taking the slot apart
+//     0 owner: 0 free, a thread id, ClaimMark | the id of a thread stamping the slot, or
+//       ReapMark | pid of a process taking the slot apart
 //     4 pid   8, 12 start time (low, high)   16, 20 pid namespace (low, high)
 //     24 state: (sequence << 4) | the operation in progress (Op), 0 when none
 //     28, 32, 36 shares held in the writer, reader and all-lock field
@@ -39,6 +40,7 @@ public:
     static constexpr std::size_t SlotSize = 64;
     static constexpr std::uint32_t MaxSlots = 512;
     static constexpr std::uint32_t ReapMark = 0x80000000u;
+    static constexpr std::uint32_t ClaimMark = 0x40000000u; // thread ids stay below 2^22
     // The size of the block our processes make: the header, the slots and room to align them.
     static constexpr std::size_t BlockSize = HeaderSize + SlotSize + MaxSlots * SlotSize;
 

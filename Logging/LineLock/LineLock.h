@@ -148,7 +148,27 @@ private:
         if (s_StaleWordsKnown.load(std::memory_order_relaxed) != 0) ForgetStaleWord(m_Lock);
     }
     // Takes this writer's share out; false (nothing changed in the end) when it had none.
-    bool Leave();
+    bool Leave()
+    {
+        m_Inside = false;
+        auto word = Word(m_Lock);
+        if (m_Holder.slot != nullptr) {
+            m_Holder.slot->Begin(HolderTable::Op::Leave, Field::Writers);
+        } else if (m_Holder.table != nullptr && m_Holder.table->Generation(Field::Writers) != m_Generation) {
+            return false; // a repair by time may have taken this share out: leave the word alone
+        }
+        // One subtraction, as cheap as the entry: only the rare late leaver finds it borrowed
+        // from the fields above and adds the unit back at once. Until then the writer count
+        // reads full (0xFFFF), a value on which no party enters, takes the all-lock or repairs
+        // anything but waits, so the borrow is never acted upon.
+        const bool had = (word.fetch_sub(1) & WriterMask) != 0;
+        if (!had) word.fetch_add(1);
+        if (m_Holder.slot != nullptr) {
+            const std::uint32_t count = m_Holder.slot->Count(Field::Writers);
+            m_Holder.slot->Commit(Field::Writers, count != 0 ? count - 1 : 0);
+        }
+        return had;
+    }
     void WaitAndEnter();
     static void ForgetStaleWord(const std::uint32_t* lock);
 

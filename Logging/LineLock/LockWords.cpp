@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "Logging/LineLock/ProcessIdentity.h"
@@ -9,15 +10,29 @@
 namespace HVX::LineLock {
 
 namespace detail {
+namespace {
 
-ThreadHolders::~ThreadHolders()
+pthread_key_t g_ExitKey;
+bool g_ExitKeyMade = false;
+std::once_flag g_ExitKeyOnce;
+
+void ReleaseAtExit(void* tid)
 {
-    if (count != 0 || epoch != 0) LockWords::Instance().ReleaseThread(OwnThreadId());
+    LockWords::Instance().ReleaseThread(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tid)));
 }
+
+} // namespace
 
 Holder LookUpHolder(const std::uint32_t* lock)
 {
     ThreadHolders& t = t_Holders;
+    if (!t.releasesAtExit) {
+        std::call_once(g_ExitKeyOnce, [] { g_ExitKeyMade = ::pthread_key_create(&g_ExitKey, ReleaseAtExit) == 0; });
+        // Without the key (no keys left) the thread's slots are freed when the word is detached.
+        if (g_ExitKeyMade)
+            ::pthread_setspecific(g_ExitKey, reinterpret_cast<void*>(static_cast<std::uintptr_t>(OwnThreadId())));
+        t.releasesAtExit = true;
+    }
     const std::uint64_t epoch = g_HoldersEpoch.load();
     if (t.epoch != epoch) {
         t.count = 0;
@@ -54,6 +69,7 @@ void LockWords::ForkChild()
 {
     for (auto& e : m_Entries) e.claimed.clear();
     detail::g_HoldersEpoch.fetch_add(1);
+    detail::t_Holders.releasesAtExit = false; // the key holds the parent's thread id
     m_Mutex.unlock();
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "Logging/LineLock/HolderTable.h"
 
@@ -21,19 +22,22 @@ namespace detail {
 
 inline std::atomic<std::uint64_t> g_HoldersEpoch{1};
 
+// Plain data, so that the path of every write reaches it without a call: the thread's slots
+// are freed at its end through a thread-specific key set on its first slow look-up.
 struct ThreadHolders {
     static constexpr unsigned Capacity = 4;
     struct Entry {
         const std::uint32_t* lock;
         Holder holder;
     };
-    std::uint64_t epoch = 0;
-    unsigned count = 0;
-    Entry entries[Capacity] = {};
-    ~ThreadHolders();
+    std::uint64_t epoch;
+    unsigned count;
+    bool releasesAtExit;
+    Entry entries[Capacity];
 };
+static_assert(std::is_trivially_destructible_v<ThreadHolders>);
 
-inline thread_local ThreadHolders t_Holders;
+inline thread_local ThreadHolders t_Holders{};
 
 Holder LookUpHolder(const std::uint32_t* lock);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
 
 namespace HVX::Logging::LogFiles {
@@ -33,12 +34,14 @@ EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, st
         m_Ahead = std::make_unique<Ahead>();
         ChooseKey(keys);
     }
+    if (m_Kind == FileKind::Collected) m_Collected = std::make_shared<CollectedState>();
 }
 
 bool EntryCursor::Next(Entry& entry)
 {
     if (m_Kind == FileKind::Plain) return NextPlain(entry);
     if (m_Kind == FileKind::Units && m_Cipher) return NextUnit(entry);
+    if (m_Kind == FileKind::Collected) return NextCollected(entry);
     return false;
 }
 
@@ -246,7 +249,10 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
         }
     }
     const auto* base = reinterpret_cast<const char*>(bytes.data());
-    LineHead head;
+    const auto starts = [kind](std::string_view line) {
+        LineHead head;
+        return kind == FileKind::Collected ? StartsCollectorMessage(line) : ParseLineHead(line.substr(0, 200), head);
+    };
     std::size_t lastLineFeed = std::string_view::npos;
     for (std::size_t end = bytes.size(); end > 0;) {
         const void* lf = ::memrchr(base, '\n', end);
@@ -254,11 +260,11 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
         const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
         if (lastLineFeed == std::string_view::npos) lastLineFeed = at;
         const std::string_view line(base + at + 1, bytes.size() - at - 1);
-        if (ParseLineHead(line.substr(0, 200), head)) return at + 1;
+        if (starts(line)) return at + 1;
         end = at;
     }
     // No entry begins after the first line: one entry still going on, or stray lines only.
-    if (ParseLineHead(std::string_view(base, std::min<std::size_t>(bytes.size(), 200)), head)) return 0;
+    if (starts(std::string_view(base, bytes.size()))) return 0;
     return lastLineFeed == std::string_view::npos ? 0 : lastLineFeed + 1;
 }
 

@@ -7,7 +7,11 @@
 // are counted as stray lines. Output-unit files: each unit is deciphered and must give a
 // formatted line; one that does not (wrong key, damage) is counted and skipped, and a unit cut
 // off by the end of the input or without its line feed ends the reading, as the next unit's
-// start is then unknown. Trusts nothing it reads and never reads outside the input.
+// start is then unknown. Collector files: every line that starts one of the forwarder's
+// messages begins an entry, the lines that follow it up to the next message are the further
+// lines of its text; an entry whose id was handed out before is dropped, other messages
+// (another program's, a heartbeat, a malformed one) are skipped and counted. Trusts nothing it
+// reads and never reads outside the input.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Logging/LogFiles/CollectedState.h"
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/LogEntry.h"
@@ -35,10 +40,15 @@ struct ReadReport {
     std::uint64_t strayLines = 0;     // plain: lines before the first entry that are no log lines
     std::uint64_t firstStrayOffset = 0;
     std::string keyName;              // units: the key they were read with
+    std::uint64_t duplicates = 0;     // collected: entries the collector holds twice, handed out once
+    std::uint64_t foreignMessages = 0; // collected: messages that are no entries of ours, skipped
+    std::uint64_t firstForeignOffset = 0;
+    std::uint64_t gaps = 0;           // collected: the forwarder's reports of entries lost on the station
+    std::uint64_t lostOnStation = 0;  // the entries they count
 
     // Every framed unit failed: the file was almost certainly written with another key.
     bool ProbablyWrongKey() const { return units > 0 && badUnits == units; }
-    bool Whole() const { return badUnits == 0 && !framingLost && strayLines == 0; }
+    bool Whole() const { return badUnits == 0 && !framingLost && strayLines == 0 && foreignMessages == 0; }
 };
 
 // Anything that hands out entries one at a time, oldest first (a cursor over memory, a file read
@@ -76,6 +86,10 @@ public:
     enum class Fields { All, TimeOnly, LinesOnly };
     void SetFields(Fields fields) { m_Fields = fields; }
 
+    // Collected: the state shared with the cursors over the file's other pieces (by default one
+    // of the cursor's own). Set before the first Next.
+    void SetCollectedState(std::shared_ptr<CollectedState> state) { m_Collected = std::move(state); }
+
     // Final once Next has returned false.
     const ReadReport& Report() const { return m_Report; }
     const std::string& Source() const { return *m_Source; }
@@ -86,6 +100,9 @@ public:
 private:
     bool NextPlain(Entry& entry);
     bool NextUnit(Entry& entry);
+    bool NextCollected(Entry& entry);
+    // Past the further lines of the message before pos: where the next message starts.
+    std::size_t SkipFurtherLines(std::size_t pos) const;
     // Frames the unit at pos: its ciphertext length, or -1 (framing lost, reported).
     long FrameUnit(std::size_t pos, bool report);
     void ChooseKey(const std::vector<KeyCandidate>& keys);
@@ -122,6 +139,10 @@ private:
     bool m_HavePending = false;
     std::size_t m_PendingEnd = 0;
     LineHead m_Pending;
+    // collected
+    std::shared_ptr<CollectedState> m_Collected;
+    std::string m_Line; // the current entry's formatted line(s)
+    std::string m_Text; // its text, escapes undone
     // units
     std::unique_ptr<HVX::BlowFish::CBlowFish> m_Cipher;
     std::size_t m_ChosenKey = 0;

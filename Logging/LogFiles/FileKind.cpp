@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/LogLine.h"
 
 namespace HVX::Logging::LogFiles {
@@ -16,6 +17,14 @@ FileKind RecogniseKind(std::span<const unsigned char> bytes)
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     LineHead head;
     if (ParseLineHead(text.substr(0, 200), head)) return FileKind::Plain;
+    CollectorMessage message;
+    const auto isCollected = [&message](std::string_view line) {
+        // The forwarder's heartbeats and gap reports count too: a collector keeps them in files
+        // of their own, which read as files without entries.
+        const CollectorLineKind kind = ParseCollectorLine(line.substr(0, line.find('\n')), message);
+        return kind == CollectorLineKind::Entry || kind == CollectorLineKind::Heartbeat || kind == CollectorLineKind::Gap;
+    };
+    if (isCollected(text.substr(0, 65536))) return FileKind::Collected;
     if (bytes.size() >= 3) {
         std::uint16_t length = 0;
         std::memcpy(&length, bytes.data(), sizeof length);
@@ -29,6 +38,7 @@ FileKind RecogniseKind(std::span<const unsigned char> bytes)
         if (lf == std::string_view::npos || lf > 65536) break;
         pos = lf + 1;
         if (ParseLineHead(text.substr(pos, 200), head)) return FileKind::Plain;
+        if (isCollected(text.substr(pos, 65536))) return FileKind::Collected;
     }
     return FileKind::Unknown;
 }
@@ -39,6 +49,7 @@ const char* KindName(FileKind kind)
     case FileKind::Plain: return "plain";
     case FileKind::Units: return "units";
     case FileKind::Zip: return "zip";
+    case FileKind::Collected: return "collected";
     case FileKind::Unknown: break;
     }
     return "unknown";

@@ -18,6 +18,7 @@ struct Entry {
                                 // the further lines of a multi-line text joined by their line feeds
     std::string_view lines;     // the formatted line(s), exactly as written, final line feed included
     std::uint64_t offset = 0;   // where the entry starts in its input (line or unit start)
+    std::string_view station;   // the station it was collected from; empty for a station's own files
 };
 
 } // namespace HVX::Logging::LogFiles

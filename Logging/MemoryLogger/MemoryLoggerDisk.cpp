@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include <dirent.h>
@@ -42,28 +43,33 @@ struct SnapshotJob {
     TimePoint time;
     std::uint32_t typeNumber;
     std::uint32_t triggerIndex;
-    // The file's temporary, made when the snapshot was triggered; its name carries the order
-    // key (OrderKey) by which snapshots sharing a name are numbered.
+    // The file's temporary, made with the copy; its name carries the order key (OrderKeyNow)
+    // by which snapshots sharing a name are numbered.
     std::unique_ptr<HVX::Util::AtomicFileWriter> file;
     std::uint64_t order = 0;
 };
 
-// Later trigger entries give larger keys (time stamps before 1970 included).
-std::uint64_t OrderKey(TimePoint time)
+// The order in which the snapshots of a log were taken: the system clock, read under the
+// all-lock that every snapshot's copy is taken under, so that a later copy, in whichever
+// process, has the larger key (barring a clock set back meanwhile). Copies are taken in the
+// order of their trigger entries, except that a trigger writer held up for a whole lap of the
+// ring lets a later one go first; the numbers then follow what the files hold.
+std::uint64_t OrderKeyNow()
 {
-    return static_cast<std::uint64_t>(time.time_since_epoch().count()) ^ (std::uint64_t{1} << 63);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-// How long a snapshot waits for one triggered before it, of the same name, to take its name.
+// How long a snapshot waits for one taken before it, of the same name, to take its name.
 constexpr auto EarlierSnapshotWait = std::chrono::seconds(10);
 
-// Snapshots that share a name (same second and type) are numbered in the order of their
-// trigger entries, whichever process wrote them and whichever finished first: each waits
-// until no snapshot of that name with an earlier trigger is still under way (its temporary
-// is there and its writer alive), then takes the first free number. Every snapshot makes its
-// temporary when it is triggered, under the all-lock, so one triggered earlier is always
-// seen. A writer that stays longer than the wait is given up on: the order may then be off,
-// no entry is lost.
+// Snapshots that share a name (same second and type) are numbered in the order they were
+// taken, whichever process wrote them and whichever finished first: each waits until no
+// snapshot of that name taken before it is still under way (its temporary is there and its
+// writer alive), then takes the first free number. Every snapshot makes its temporary under
+// the all-lock, with the copy, so one taken earlier is always seen. A writer that stays
+// longer than the wait is given up on: the order may then be off, no entry is lost.
 void WaitForEarlierSnapshots(const std::string& path, std::uint64_t order)
 {
     const std::size_t slash = path.rfind('/');
@@ -300,14 +306,13 @@ bool MemoryLogger::StartThreadForWritingLoggingSnapShotToDisk(std::unique_ptr<Me
                                                               std::uint32_t triggerIndex)
 {
     auto file = std::make_unique<HVX::Util::AtomicFileWriter>();
-    const std::uint64_t order = OrderKey(time);
+    const std::uint64_t order = OrderKeyNow();
     std::lock_guard<std::mutex> guard(m_ThreadsMutex);
     m_Threads.push_back(std::make_unique<LoggingToDiskThreadData>());
     SnapshotJob job{std::move(blank), std::move(copy), &m_Threads.back()->m_Finished, m_DiskFilePrefix,
                     GetSanitizedPath(), time, typeNumber, triggerIndex, std::move(file), order};
-    // The temporary is made now, while the trigger holds the all-lock and before the next
-    // snapshot can be scheduled, so that every snapshot triggered later sees it (see
-    // WaitForEarlierSnapshots). Whatever sits at the name stays: the file takes the next number.
+    // The temporary is made now, under the all-lock with the copy, so that every snapshot taken
+    // later sees it (see WaitForEarlierSnapshots). Whatever sits at the name stays: the file takes the next number.
     // A failure is kept in the writer and reported by the snapshot thread.
     job.file->SetOrderKey(order);
     job.file->Open(SnapshotFileName(job), 0666, HVX::Util::AtomicFileWriter::AtDevice::Keep);

@@ -19,7 +19,7 @@ namespace HVX::Logging {
 // log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word, with the
 // registrations of our own processes' shares in that word beside it, "Global\<name>LkHolders"
 // (HVX::LineLock::HolderTable; other writers of the log ignore it). Without that segment the
-// word works as before, judging every share left behind by time alone.
+// word still works, judging every share left behind by time alone.
 //
 // Usage: construct, Open (first Global, then Local on the same object if that failed), use
 // m_Logger for every operation, destroy. Destruction destroys the logger first (it waits for
@@ -164,8 +164,13 @@ private:
                 auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
                 MemoryLogger::NameLockWord(word, m_LockName);
                 m_Holders.Reset();
+                // Without the registrations (the segment cannot be had, or, for a writer, is not
+                // ours to use) the word works as before: shares left behind are judged by time.
                 m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize,
                                       SharedMemory::Reporting::Quietly);
+                if (m_HoldersSegment.GetAddress() != nullptr && m_Use == Use::Write &&
+                    !HVX::SharedMemory::WhyNotOursToWrite(m_HoldersSegment, m_SharedGroup).empty())
+                    m_HoldersSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
                 if (m_HoldersSegment.GetAddress() != nullptr)
                     m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
                 m_Logger.UpdateLock(word);

@@ -1,5 +1,6 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ctime>
 #include <limits>
@@ -11,13 +12,16 @@ namespace HVX::LogCat {
 
 const std::string_view UsageText =
     "usage: hvx-log-cat [OPTIONS] FILE...\n"
+    "       hvx-log-cat --store CONNINFO [--station NAME]... [--log LOG]... [OPTIONS]\n"
+    "       hvx-log-cat --store CONNINFO --stations [--silent-after DURATION]\n"
     "\n"
     "Prints the entries of log files as the log's formatted lines. A FILE may be a plain log\n"
     "file (the main log's dump, snapshot or archive member), a file of enciphered output units\n"
-    "(the remote or utility log's), or a zip archive as the viewer's Save writes it; each is\n"
-    "recognised by its content. - reads standard input.\n"
+    "(the remote or utility log's), a zip archive as the viewer's Save writes it, or a syslog\n"
+    "collector's file of forwarded entries; each is recognised by its content. - reads\n"
+    "standard input.\n"
     "\n"
-    "  --format F        read every FILE as F: plain, units or zip\n"
+    "  --format F        read every FILE as F: plain, units, zip or collected\n"
     "  --keys FILE.ini   try also the key set by EncryptionKeyA, EncryptionKeyB and\n"
     "                    EncryptionChainBlock of section [Logging] of FILE.ini, before the\n"
     "                    keys below; may be given several times (a site's file for one log,\n"
@@ -43,14 +47,24 @@ const std::string_view UsageText =
     "                    special characters is searched for as a literal\n"
     "  -i, --ignore-case match REGEX without regard to case (ASCII letters)\n"
     "  -v, --invert-match  all entries but those REGEX matches\n"
-    "  --json            one JSON object per entry: time (ISO 8601 with offset), source,\n"
-    "                    type, thread, indent, text\n"
+    "  --json            one JSON object per entry: time (ISO 8601 with offset), station\n"
+    "                    (collected entries), source, type, thread, indent, text\n"
+    "  --store CONNINFO  read the entries the fleet's collector stored in PostgreSQL\n"
+    "                    (libpq connection string, e.g. \"host=db dbname=hvx user=reader\")\n"
+    "  --station NAME    only this station's entries (repeatable; default all)\n"
+    "  --log LOG         only this log: main, remote or utility (repeatable; default all)\n"
+    "                    Entries of several stations or logs are led by a station and a\n"
+    "                    log column; one station's one log prints as on the station.\n"
+    "  --stations        list each station with its newest entry and last heartbeat\n"
+    "  --silent-after D  with --stations: list only the stations heard from longer than D\n"
+    "                    ago (e.g. 90s, 10m, 2h, 1d) and exit 1 when there are any\n"
     "  -h, --help        show this help\n"
     "  --version         show the version\n"
     "  --                end the options: every argument after it is a FILE\n"
     "\n"
     "Exit status: 0 every input read whole, 1 an input could not be opened or read,\n"
-    "2 wrong command line, 3 some units could not be deciphered or an input is damaged.\n";
+    "2 wrong command line, 3 some units could not be deciphered or an input is damaged\n"
+    "(--stations --silent-after: 1 when a station is silent).\n";
 
 namespace {
 
@@ -86,6 +100,23 @@ bool At(std::string_view s, std::size_t pos, char c)
 }
 
 } // namespace
+
+std::optional<std::int64_t> ParseDuration(std::string_view text)
+{
+    std::int64_t unit = 1000000;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 's': unit = 1000000; text.remove_suffix(1); break;
+        case 'm': unit = 60LL * 1000000; text.remove_suffix(1); break;
+        case 'h': unit = 3600LL * 1000000; text.remove_suffix(1); break;
+        case 'd': unit = 86400LL * 1000000; text.remove_suffix(1); break;
+        default: break;
+        }
+    }
+    std::uint32_t count = 0;
+    if (!ParseU32(text, count) || count > 100000000) return std::nullopt;
+    return static_cast<std::int64_t>(count) * unit;
+}
 
 std::optional<TimeSpan> ParseTime(std::string_view s)
 {
@@ -171,7 +202,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         {'\0', "format", true}, {'\0', "keys", true},  {'\0', "key-a", true}, {'\0', "key-b", true},
         {'\0', "chain", true},  {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true},
         {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'v', "invert-match", false},
-        {'\0', "json", false}};
+        {'\0', "json", false},  {'\0', "store", true}, {'\0', "station", true}, {'\0', "log", true},
+        {'\0', "stations", false}, {'\0', "silent-after", true}};
     const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
     if (!line.error.empty()) return Fail(line.error);
     Options options;
@@ -181,7 +213,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     for (const HVX::Util::GivenOption& given : line.options) {
         const std::string_view name = given.longName;
         const std::string_view value = given.value;
-        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        std::string bad = "bad value for ";
+        bad.append(given.written).append(": \"").append(value).append("\"");
         if (name == "merge") {
             options.merge = true;
         } else if (name == "ignore-case") {
@@ -190,11 +223,14 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             options.invert = true;
         } else if (name == "json") {
             options.json = true;
+        } else if (name == "stations") {
+            options.listStations = true;
         } else if (name == "format") {
             if (value == "plain") options.format = FileKind::Plain;
             else if (value == "units") options.format = FileKind::Units;
             else if (value == "zip") options.format = FileKind::Zip;
-            else return Fail(bad + " (plain, units or zip)");
+            else if (value == "collected") options.format = FileKind::Collected;
+            else return Fail(bad + " (plain, units, zip or collected)");
         } else if (name == "keys") {
             if (value.empty()) return Fail(bad);
             options.keysFiles.emplace_back(value);
@@ -219,6 +255,18 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
                 if (comma == std::string_view::npos) break;
                 rest = rest.substr(comma + 1);
             }
+        } else if (name == "store") {
+            options.store = std::string(value);
+        } else if (name == "station") {
+            if (value.empty()) return Fail(bad);
+            options.stations.emplace_back(value);
+        } else if (name == "log") {
+            if (value != "main" && value != "remote" && value != "utility") return Fail(bad + " (main, remote or utility)");
+            if (std::find(options.logs.begin(), options.logs.end(), value) == options.logs.end()) options.logs.emplace_back(value);
+        } else if (name == "silent-after") {
+            const auto duration = ParseDuration(value);
+            if (!duration) return Fail(bad + " (a number with s, m, h or d, such as 10m)");
+            options.silentAfter = *duration;
         } else {
             options.grep = value;
             options.grepGiven = true;
@@ -230,6 +278,13 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     if (options.invert && !options.grepGiven) return Fail("-v needs --grep");
     if (options.keyA.empty() != options.keyB.empty()) return Fail("--key-a and --key-b go together");
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
+    if (options.store) {
+        if (!options.files.empty()) return Fail("--store reads no FILE");
+        if (options.silentAfter && !options.listStations) return Fail("--silent-after goes with --stations");
+        return {std::move(options), {}};
+    }
+    if (!options.stations.empty() || !options.logs.empty() || options.listStations || options.silentAfter)
+        return Fail("--station, --log, --stations and --silent-after read the store: give --store CONNINFO");
     if (options.files.empty()) return Fail("no FILE given (- reads standard input)");
     return {std::move(options), {}};
 }

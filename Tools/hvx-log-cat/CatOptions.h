@@ -29,6 +29,12 @@ struct Options {
     bool help = false;
     bool version = false;
     std::vector<std::string> files; // "-" is standard input
+    // Reading the fleet's store instead of files.
+    std::optional<std::string> store;  // the connection string
+    std::vector<std::string> stations; // empty: every station
+    std::vector<std::string> logs;     // main, remote, utility; empty: all three
+    bool listStations = false;
+    std::optional<std::int64_t> silentAfter; // microseconds
 };
 
 struct ParseResult {
@@ -48,6 +54,9 @@ struct TimeSpan {
     std::int64_t end = 0;
 };
 std::optional<TimeSpan> ParseTime(std::string_view text);
+
+// A length of time: a number with s, m, h or d (seconds without), e.g. "10m"; microseconds.
+std::optional<std::int64_t> ParseDuration(std::string_view text);
 
 extern const std::string_view UsageText;
 

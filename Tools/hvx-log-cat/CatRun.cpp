@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
 #include "Logging/LogFiles/LogLine.h"
@@ -23,6 +24,7 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include "Tools/hvx-log-cat/ParallelEntryFormatter.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
+#include "Tools/hvx-log-cat/StoreRun.h"
 #include "Tools/hvx-log-cat/Spooling.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 #include "Util/ToolShell.h"
@@ -39,6 +41,22 @@ using namespace HVX::Logging::LogFiles;
 using HVX::Logging::LogSearch::EntrySpan;
 
 constexpr std::size_t kNotLogMessages = 10;
+
+// The station of a collector file's first entry (its files are one per station), to size the
+// station column by.
+std::string_view FirstStation(std::span<const unsigned char> bytes)
+{
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (std::size_t pos = 0, line = 0; pos < text.size() && line < 64; ++line) {
+        const std::size_t lf = text.find('\n', pos);
+        const std::string_view first = text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        CollectorMessage message;
+        if (ParseCollectorLine(first, message) == CollectorLineKind::Entry) return message.host;
+        if (lf == std::string_view::npos) break;
+        pos = lf + 1;
+    }
+    return {};
+}
 // Units are deciphered a piece at a time, read in steps that stay in the cache to be framed.
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
@@ -151,7 +169,8 @@ void Runner::ReadFile(const std::string& path)
     }
     input->kind = m_Options.format ? *m_Options.format : RecogniseKind(bytes);
     if (input->kind == FileKind::Unknown) {
-        Message(input->label, "not a log file (neither formatted log lines, enciphered output units nor a zip archive)");
+        Message(input->label, "not a log file (neither formatted log lines, enciphered output units, a zip archive nor a "
+                              "collector's file of forwarded entries)");
         m_ReadError = true;
         return;
     }
@@ -602,14 +621,31 @@ void Runner::Report(const Input& input, const ReadReport& report)
                                  ", the first at byte offset " + std::to_string(report.firstStrayOffset));
         m_Damaged = true;
     }
+    if (report.foreignMessages > 0) {
+        Message(input.label, std::to_string(report.foreignMessages) +
+                                 " messages that are no entries of the forwarder were skipped, the first at byte offset " +
+                                 std::to_string(report.firstForeignOffset));
+        m_Damaged = true;
+    }
+    if (report.gaps > 0) {
+        // Not damage of the file: the station said so itself.
+        Message(input.label, "the station reported " + std::to_string(report.lostOnStation) +
+                                 " entries lost before they could be forwarded (" + std::to_string(report.gaps) +
+                                 (report.gaps == 1 ? " report)" : " reports)"));
+    }
 }
 
 void Runner::FinishMerge()
 {
     if (m_Merging.empty()) return;
     std::size_t width = 0;
-    for (const auto& input : m_Merging) width = std::max(width, input->source.size());
+    std::size_t stationWidth = 0;
+    for (const auto& input : m_Merging) {
+        width = std::max(width, input->source.size());
+        if (input->kind == FileKind::Collected) stationWidth = std::max(stationWidth, FirstStation(input->file.Bytes()).size());
+    }
     m_Printer.SetSourceWidth(std::max<std::size_t>(width, 1));
+    m_Printer.SetStationWidth(stationWidth);
     std::vector<EntrySource*> sources;
     const auto fields = m_Printer.NeedsTimeOnly() ? EntryCursor::Fields::TimeOnly : EntryCursor::Fields::All;
     for (const auto& input : m_Merging) {
@@ -639,6 +675,9 @@ std::string SourceNameFor(const std::string& path)
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (const char* known : {"Tavrin", "TavrinRemote", "Utility"})
         if (name == std::string(known) + ".log") return known;
+    // A collector's files of the logs' segment names, as older collectors named them.
+    if (name == "TRMemVw.log") return "TavrinRemote";
+    if (name == "UMemVw.log") return "Utility";
     return name;
 }
 
@@ -659,6 +698,15 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
     }
     const Options& options = *parsed.options;
     OutputWriter out(outFd);
+    if (options.store) {
+        EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);
+        std::string error;
+        if (!printer.Ready(error)) {
+            err << "hvx-log-cat: " << error << '\n';
+            return 2;
+        }
+        return RunStore(options, out, printer, err);
+    }
     std::vector<KeyCandidate> keys;
     if (!options.keyA.empty()) {
         keys.push_back(MakeKeyCandidate("the key given", options.keyA, options.keyB, options.chain));

@@ -15,16 +15,24 @@ using HVX::Logging::LogFiles::Entry;
 
 namespace {
 
-// The source's name padded to width, and a space: what stands in front of each line.
-std::string SourcePrefix(std::string_view source, std::size_t width, bool toTerminal)
+// A name padded to width, and a space: a column in front of each line.
+void AppendColumn(std::string& prefix, std::string_view name, std::size_t width, bool toTerminal)
 {
-    std::string prefix = toTerminal ? HVX::StringFormat::TerminalSafeText(source) : std::string(source);
-    prefix.resize(std::max(prefix.size(), width), ' ');
+    const std::size_t start = prefix.size();
+    prefix += toTerminal ? HVX::StringFormat::TerminalSafeText(name) : std::string(name);
+    prefix.resize(std::max(prefix.size(), start + width), ' ');
     prefix += ' ';
-    return prefix;
 }
 
 } // namespace
+
+std::string EntryPrinter::Prefix(const Entry& entry) const
+{
+    std::string prefix;
+    if (m_StationWidth != 0) AppendColumn(prefix, entry.station, m_StationWidth, m_ToTerminal);
+    if (m_SourceWidth != 0) AppendColumn(prefix, entry.source, m_SourceWidth, m_ToTerminal);
+    return prefix;
+}
 
 EntryPrinter::EntryPrinter(const Options& options, OutputWriter& out, bool toTerminal)
     : m_Options(options), m_Out(out), m_ToTerminal(toTerminal)
@@ -58,7 +66,7 @@ bool EntryPrinter::Selected(const Entry& entry)
 bool EntryPrinter::PrintsFoundBytes() const
 {
     return m_Search && !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Options.json &&
-           m_SourceWidth == 0 && !m_ToTerminal;
+           m_SourceWidth == 0 && m_StationWidth == 0 && !m_ToTerminal;
 }
 
 bool EntryPrinter::SelectedApartFromPattern(const Entry& entry) const
@@ -74,7 +82,7 @@ bool EntryPrinter::SelectedApartFromPattern(const Entry& entry) const
 bool EntryPrinter::NeedsLinesOnly() const
 {
     return !m_Options.since && !m_Options.until && m_Options.types.empty() && !m_Pattern && !m_Options.json &&
-           m_SourceWidth == 0;
+           m_SourceWidth == 0 && m_StationWidth == 0;
 }
 
 bool EntryPrinter::NeedsTimeOnly() const
@@ -90,30 +98,33 @@ void EntryPrinter::Print(const Entry& entry, bool stable)
 
 void EntryPrinter::Print(const Entry& entry, std::size_t input)
 {
-    if (m_Options.json || m_SourceWidth == 0) {
+    if (m_Options.json || (m_SourceWidth == 0 && m_StationWidth == 0)) {
         Print(entry, false);
         return;
     }
     if (input >= m_InputPrefixes.size()) m_InputPrefixes.resize(input + 1);
-    std::string& prefix = m_InputPrefixes[input];
-    if (prefix.empty()) {
-        prefix = SourcePrefix(entry.source, m_SourceWidth, m_ToTerminal);
+    InputPrefix& prefix = m_InputPrefixes[input];
+    if (prefix.prefix.empty() || entry.station != prefix.station) {
+        prefix.station = entry.station;
+        prefix.prefix = Prefix(entry);
     }
-    PrintLines(entry, false, &prefix);
+    PrintLines(entry, false, &prefix.prefix);
 }
 
 void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string* known)
 {
-    if (m_SourceWidth == 0 && !m_ToTerminal) {
+    const bool columns = m_SourceWidth != 0 || m_StationWidth != 0;
+    if (!columns && !m_ToTerminal) {
         if (stable) m_Out.PutStable(entry.lines);
         else m_Out.Put(entry.lines);
         return;
     }
-    if (known == nullptr && m_SourceWidth != 0 && entry.source != m_PrefixOf) {
+    if (known == nullptr && columns && (entry.source != m_PrefixOf || entry.station != m_PrefixStation || m_Prefix.empty())) {
         m_PrefixOf = entry.source;
-        m_Prefix = SourcePrefix(entry.source, m_SourceWidth, m_ToTerminal);
+        m_PrefixStation = entry.station;
+        m_Prefix = Prefix(entry);
     }
-    const std::string& prefix = known != nullptr ? *known : m_SourceWidth != 0 ? m_Prefix : m_NoPrefix;
+    const std::string& prefix = known != nullptr ? *known : columns ? m_Prefix : m_NoPrefix;
     if (!m_ToTerminal) {
         // Straight into the output: each line with the name in front.
         const std::string_view lines = entry.lines;

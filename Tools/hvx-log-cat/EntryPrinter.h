@@ -2,7 +2,8 @@
 
 // Selects entries (time, type, text pattern) and writes them in the chosen form: the formatted
 // lines as they stand, the same with the source's name in front of every line (merging), or
-// one JSON object per entry. Control characters are shown escaped on a terminal only.
+// one JSON object per entry. Control characters are shown escaped on a terminal only. Entries
+// of several stations get the station's name in a column of its own (and in JSON).
 
 #include <cstddef>
 #include <memory>
@@ -28,6 +29,9 @@ public:
     // False with error set when the pattern does not compile.
     bool Ready(std::string& error) const;
     void SetSourceWidth(std::size_t width) { m_SourceWidth = width; }
+    // Width of the station column in front of the name column (0: none), for entries of several
+    // stations.
+    void SetStationWidth(std::size_t width) { m_StationWidth = width; }
 
     bool Selected(const HVX::Logging::LogFiles::Entry& entry);
     // The same without the pattern (time and type only).
@@ -58,15 +62,21 @@ private:
     OutputWriter& m_Out;
     bool m_ToTerminal;
     std::size_t m_SourceWidth = 0;
+    std::size_t m_StationWidth = 0;
     std::unique_ptr<HVX::Logging::LogSearch::SearchPattern> m_Pattern;
     std::unique_ptr<HVX::Logging::LogSearch::ParallelSearch> m_Search;
     std::string m_PatternError;
     std::string m_Scratch;
     JsonFormatter m_Json;
-    std::string m_PrefixOf; // the source whose prefix m_Prefix is
+    std::string m_PrefixOf; // the source and station whose prefix m_Prefix is
+    std::string m_PrefixStation;
     std::string m_Prefix;
     const std::string m_NoPrefix;
-    std::vector<std::string> m_InputPrefixes;
+    struct InputPrefix {
+        std::string station, prefix;
+    };
+    std::vector<InputPrefix> m_InputPrefixes;
+    std::string Prefix(const HVX::Logging::LogFiles::Entry& entry) const;
 };
 
 // Appends text to out as the inside of a JSON string: quotes, backslashes and control

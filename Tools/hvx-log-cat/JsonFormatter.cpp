@@ -36,9 +36,15 @@ void JsonFormatter::PutTime(char* p, std::int64_t micros)
 
 void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry)
 {
-    if (m_Head.empty() || entry.source != m_Source) {
+    if (m_Head.empty() || entry.source != m_Source || entry.station != m_Station) {
         m_Source = entry.source;
-        m_Head = "\",\"source\":\"";
+        m_Station = entry.station;
+        m_Head.clear();
+        if (!entry.station.empty()) {
+            m_Head = "\",\"station\":\"";
+            AppendJsonString(m_Head, entry.station);
+        }
+        m_Head += "\",\"source\":\"";
         AppendJsonString(m_Head, entry.source);
         m_Head += "\",\"type\":";
     }

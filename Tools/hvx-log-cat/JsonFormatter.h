@@ -1,7 +1,7 @@
 #pragma once
 
 // One JSON object per entry, appended to a string: time (ISO 8601 local time with milliseconds
-// and the offset), source, type, thread, indent, text. The local time is converted once per
+// and the offset), station (entries collected from one), source, type, thread, indent, text. The local time is converted once per
 // second of the stamps, not per entry, and the source's name escaped once per source. One per
 // thread.
 
@@ -25,7 +25,8 @@ private:
     std::int64_t m_Second = INT64_MIN;
     char m_Time[kTimeSize + 1] = {}; // the second's text; the milliseconds are filled in
     std::string m_Source;            // the name whose escaped form follows
-    std::string m_Head;              // "\",\"source\":\"" + escaped name + "\",\"type\":"
+    std::string m_Station;           // and the station (collected entries only), before it
+    std::string m_Head;              // ["\",\"station\":\"" + escaped station] + "\",\"source\":\"" + escaped name + "\",\"type\":"
 };
 
 } // namespace HVX::LogCat

@@ -17,6 +17,11 @@ void AddReport(ReadReport& total, const ReadReport& piece, std::uint64_t base)
     total.units += piece.units;
     total.badUnits += piece.badUnits;
     total.strayLines += piece.strayLines;
+    if (total.foreignMessages == 0 && piece.foreignMessages > 0) total.firstForeignOffset = base + piece.firstForeignOffset;
+    total.foreignMessages += piece.foreignMessages;
+    total.duplicates += piece.duplicates;
+    total.gaps += piece.gaps;
+    total.lostOnStation += piece.lostOnStation;
     if (total.keyName.empty()) total.keyName = piece.keyName;
 }
 
@@ -25,6 +30,7 @@ StreamedEntries::StreamedEntries(InputBytes& file, FileKind kind, std::string so
     : m_File(file), m_Kind(kind), m_Source(std::move(source)), m_Keys(std::move(keys)), m_Fields(fields),
       m_BeforeRefill(std::move(beforeRefill)), m_PieceSize(pieceSize)
 {
+    if (m_Kind == FileKind::Collected) m_Collected = std::make_shared<CollectedState>();
 }
 
 bool StreamedEntries::Next(Entry& entry)
@@ -55,6 +61,7 @@ bool StreamedEntries::Next(Entry& entry)
         }
         m_Cursor = std::make_unique<EntryCursor>(bytes.first(whole), m_Kind, m_Source, m_Keys);
         m_Cursor->SetFields(m_Fields);
+        if (m_Collected) m_Cursor->SetCollectedState(m_Collected);
         if (m_First && m_Kind == FileKind::Units && m_Keys.size() > 1) m_Keys = {m_Keys[m_Cursor->ChosenKey()]};
         m_First = false;
         m_Whole = whole;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The entries of one input file read in pieces of a few MiB: memory stays small whatever the
-// file's size, and a stream (a FIFO, standard input) is read as it comes.
+// file's size, and a stream (a FIFO, standard input) is read as it comes. kind is Plain, Units
+// or Collected.
 
 #include <functional>
 #include <memory>
@@ -39,6 +40,8 @@ private:
     std::function<void()> m_BeforeRefill;
     std::size_t m_PieceSize;
     std::unique_ptr<HVX::Logging::LogFiles::EntryCursor> m_Cursor;
+    // Collected: what the cursors of the pieces share (entries view its station names).
+    std::shared_ptr<HVX::Logging::LogFiles::CollectedState> m_Collected;
     std::size_t m_Whole = 0;
     bool m_First = true;
     bool m_Done = false;

@@ -46,7 +46,10 @@ Parsed ParseCommandLine(std::span<const std::string_view> args)
         {'\0', "metrics-file", true}};
     const HVX::Util::ParsedCommandLine parsed = HVX::Util::ParseCommandLine(specs, args);
     if (!parsed.error.empty()) return {std::nullopt, parsed.error};
-    if (!parsed.operands.empty()) return {std::nullopt, "unexpected argument \"" + std::string(parsed.operands.front()) + "\""};
+    if (!parsed.operands.empty()) {
+        std::string error = "unexpected argument \"";
+        return {std::nullopt, error.append(parsed.operands.front()).append("\"")};
+    }
     CommandLine line;
     line.help = parsed.help;
     line.version = parsed.version;

@@ -68,7 +68,8 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     for (const HVX::Util::GivenOption& given : line.options) {
         const std::string_view name = given.longName;
         const std::string_view value = given.value;
-        const std::string bad = "bad value for " + given.written + ": \"" + std::string(value) + "\"";
+        std::string bad = "bad value for ";
+        bad.append(given.written).append(": \"").append(value).append("\"");
         if (name == "source") {
             if (value == "main") options.source = Source::Main;
             else if (value == "remote") options.source = Source::Remote;

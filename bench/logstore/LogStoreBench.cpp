@@ -22,11 +22,14 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
+#include "Util/AtomicFileWriter.h"
+#include "Util/ByteBuffer.h"
 #include "SegmentLikeMemory.h"
 
 using HVX::Logging::MemoryLogger;
@@ -414,6 +417,94 @@ void BM_OpenNewLogWithoutPages(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenNewLogWithoutPages)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The writer that stores the entry at the snapshot slot: ours takes the all-lock, copies the
+// block, makes the snapshot file's temporary (under the all-lock, which numbers snapshots of
+// one name in the order taken) and starts the snapshot thread; the floor is that work alone:
+// the copy, the temporary made, the thread start. Before each round (untimed) the last
+// round's thread finishes and the ring is emptied, so each snapshot file holds one line.
+class TriggerRounds {
+public:
+    explicit TriggerRounds(benchmark::State& state) : m_State(state)
+    {
+        char folder[] = "/tmp/hvxbench-snap-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) std::abort();
+        m_Folder = folder;
+    }
+    ~TriggerRounds()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+    TriggerRounds(const TriggerRounds&) = delete;
+    TriggerRounds& operator=(const TriggerRounds&) = delete;
+    const std::string& Folder() const { return m_Folder; }
+    // Untimed: lets the last round's snapshot thread finish (so that its file work does not
+    // run beside the trigger measured), empties the ring and every 64 rounds removes the files.
+    template <class WaitForThreads>
+    void Prepare(MemoryLogger& logger, std::int64_t round, WaitForThreads wait)
+    {
+        m_State.PauseTiming();
+        wait();
+        logger.ClearLogging();
+        if (round % 64 == 63) {
+            std::error_code ignored;
+            for (const auto& f : std::filesystem::directory_iterator(m_Folder, ignored))
+                std::filesystem::remove(f.path(), ignored);
+        }
+        m_State.ResumeTiming();
+    }
+
+private:
+    benchmark::State& m_State;
+    std::string m_Folder;
+};
+
+void BM_SnapshotTrigger(benchmark::State& state)
+{
+    logbench::SegmentLikeLog log(SmallCount, Length);
+    TriggerRounds rounds(state);
+    log.logger.SetLoggingToDisk(rounds.Folder().c_str(), "b");
+    const std::uint64_t thread = HVX::Logging::CurrentThreadId();
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        rounds.Prepare(log.logger, round, [&] { log.logger.WaitForAllSavingToDiskThreadsToFinishWriting(); });
+        const std::uint32_t current = HVX::Logging::LogHeader::Read(log.Block(), HVX::Logging::LogHeader::CurrentIndex);
+        HVX::Logging::LogHeader::Atomic(log.Block(), HVX::Logging::LogHeader::NextToDisk).store((current + 1) % SmallCount);
+        // A second of its own each round: every snapshot has a name of its own.
+        log.logger.LogStr(Stamp(round, SecondStep), 2, thread, 1, Text);
+        ++round;
+    }
+    log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
+}
+BENCHMARK(BM_SnapshotTrigger)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SnapshotTriggerFloor(benchmark::State& state)
+{
+    logbench::SegmentLikeLog log(SmallCount, Length);
+    TriggerRounds rounds(state);
+    std::int64_t round = 0;
+    std::atomic<int> running{0};
+    for (auto _ : state) {
+        rounds.Prepare(log.logger, round, [&] {
+            while (running.load() != 0) std::this_thread::yield();
+        });
+        auto file = std::make_unique<HVX::Util::AtomicFileWriter>();
+        file->SetOrderKey(static_cast<std::uint64_t>(round));
+        file->Open(rounds.Folder() + "/b-" + std::to_string(round++) + ".log");
+        auto copy = std::make_unique<HVX::Util::ByteBuffer>(log.Block(), log.size);
+        running.fetch_add(1);
+        // Its file is kept, as a snapshot's is: both sides then leave the folder alike.
+        std::thread([&running, c = std::move(copy), f = std::move(file)]() mutable {
+            f->Commit();
+            f.reset();
+            c.reset();
+            running.fetch_sub(1);
+        }).detach();
+    }
+    while (running.load() != 0) std::this_thread::yield();
+}
+BENCHMARK(BM_SnapshotTriggerFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

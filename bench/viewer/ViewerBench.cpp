@@ -3,10 +3,11 @@
 // live in shared segments of this process's own, removed at exit.
 //
 // With --compare [NAME] the program instead runs its comparisons (those whose block name
-// contains NAME: refresh, memory, follow, file, all, filter) in rounds, ours and the peer
-// alternated: the refresh against the read-out, the memory the rows hold (10- and
+// contains NAME: refresh, memory, follow, bounded, file, all, filter) in rounds, ours and the
+// peer alternated: the refresh against the read-out, the memory the rows hold (10- and
 // 200-character texts), the memory a file view holds (a dump, enciphered units, an archive)
-// against the file, All against one log, and the filter.
+// against the file, the memory of a long follow against a short one, All against one log, and
+// the filter. It exits 1 when the long follow misses its goal.
 
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -232,7 +233,8 @@ std::uint64_t FormattedBytes(FullLog& log)
 // Ours and the peer alternated over rounds; prints the median ratio and its spread.
 struct Comparison {
     std::vector<double> ours, peer;
-    void Print(const char* name, const char* unit, double scale, double goal) const
+    // The median ratio.
+    double Print(const char* name, const char* unit, double scale, double goal) const
     {
         std::vector<double> ratios;
         for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / peer[i]);
@@ -244,6 +246,7 @@ struct Comparison {
                     unit, median(peer) / scale, unit, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
                     *std::max_element(ratios.begin(), ratios.end()), goal);
         std::fflush(stdout);
+        return median(ratios);
     }
 };
 
@@ -280,9 +283,67 @@ int MakeLog(const char* name, const char* dumpPath)
 }
 
 // With a filter, only the comparisons whose block name contains it run ("all", "file", ...).
+// The anonymous resident memory of a child process that follows a full 10000-entry log while
+// entries more are written, a step after every 1000 (so that the ring never laps between two
+// steps); in bytes, once they are all read.
+double FollowedMemoryInChild(std::uint64_t entries)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        double memory = -1;
+        {
+            FullLog log(10000);
+            HVX::LogViewer::LoggingTableViewController controller(log);
+            controller.SetFollowing(true);
+            MainLogger logger;
+            log.OpenMain(logger);
+            auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+            std::string text;
+            for (std::uint64_t i = 0; i < entries; ++i) {
+                text = "followed entry " + std::to_string(i) + " ";
+                text.resize(32 + i % 96, static_cast<char>('a' + i % 26));
+                logger.m_Logger.LogStr(t + std::chrono::microseconds(i), 2, 0x7000012a4000 + i % 7, 0, text.c_str());
+                if (i % 1000 == 999) controller.FollowStep();
+            }
+            controller.FollowStep();
+            ::malloc_trim(0);
+            memory = static_cast<double>(StatusKiB("RssAnon:")) * 1024;
+            benchmark::DoNotOptimize(controller.rowCount());
+        }
+        const bool written = ::write(pipeEnds[1], &memory, sizeof memory) == static_cast<ssize_t>(sizeof memory);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    double memory = -1;
+    if (child < 0 || ::read(pipeEnds[0], &memory, sizeof memory) != static_cast<ssize_t>(sizeof memory)) memory = -1;
+    ::close(pipeEnds[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return memory;
+}
+
 int Compare(const std::string& filter)
 {
     const auto wanted = [&](const char* block) { return filter.empty() || std::string(block).find(filter) != std::string::npos; };
+    int status = 0;
+    if (wanted("bounded")) {
+        // Follow for long: the rows kept are bounded, so memory after 2000000 followed entries
+        // is that after 10000 (the peer: the same follow, short), give or take a little.
+        Comparison c;
+        for (int r = 0; r < kRounds; ++r) {
+            if (r % 2 == 0) {
+                c.ours.push_back(FollowedMemoryInChild(2000000));
+                c.peer.push_back(FollowedMemoryInChild(10000));
+            } else {
+                c.peer.push_back(FollowedMemoryInChild(10000));
+                c.ours.push_back(FollowedMemoryInChild(2000000));
+            }
+        }
+        if (c.Print("viewer follow memory after 2000000 entries vs after 10000 (ring of 10000)", "MB", 1e6, 1.1) > 1.1)
+            status = 1;
+    }
     if (wanted("refresh")) {
         FullLog& log = LogOf(1000000);
         Comparison c;
@@ -439,7 +500,7 @@ int Compare(const std::string& filter)
         }
         f.Print("viewer filter of 1000000 rows vs their refresh", "s", 1, 1.0);
     }
-    return 0;
+    return status;
 }
 
 } // namespace

@@ -331,6 +331,21 @@ TEST(RingFollower, OddSlotsAreSkippedOrSentAsFoundWithoutAFalseClaim)
         EXPECT_TRUE(d.texts.empty());
     }
     {
+        SCOPED_TRACE("the ring came round and wrote stamp 0 over the position's slot");
+        LocalLog log(1000, 32);
+        HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::Laps, 1);
+        PeerWrite(log, 10, "old");
+        RingFollower follower(log.logger);
+        Drain(follower, log);
+        PeerWrite(log, 999, "new"); // slots 10..999, 0..8
+        PeerWrite(log, 1, "zero", 0); // slot 9, the position's, now reads empty
+        PeerWrite(log, 5, "newer");
+        const Drained d = Drain(follower, log);
+        EXPECT_EQ(d.texts.size(), 999u - 5u + 5u); // all that is in the ring
+        EXPECT_EQ(d.texts.back(), "newer");
+        EXPECT_EQ(d.gap, RingGap::Lapped); // not a clear
+    }
+    {
         SCOPED_TRACE("a position from a bigger ring");
         LocalLog log(1000, 32);
         WriteNumbered(log, 0, 3);

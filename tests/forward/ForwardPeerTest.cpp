@@ -96,6 +96,44 @@ TEST_F(ForwardPeerTest, EveryEntryInTheRingIsSentOnceAndOverwrittenOnesAreSaid)
     EXPECT_EQ(gaps[0], "at least 500 entries of the main log \"" + MainName() + "\" were overwritten before they could be forwarded");
 }
 
+// The peer and our writer at once while the forwarder follows: each entry arrives once, in
+// its writer's order, and nothing is said to be lost (the ring is large enough).
+TEST_F(ForwardPeerTest, PeerAndOurWriterInterleavedArriveEachOnce)
+{
+    WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\nNumberOfRecords=20000\n");
+    ASSERT_EQ(LogWrite({"station started"}).exitCode, 0);
+    StartForwarder({"--logs", "main"});
+    std::filesystem::create_directories(Work() / "ours");
+    hvxtest::BackgroundProcess peer({PEER_WRITER_BINARY,
+                                     {"--no-create", "--count", "3000", "--delay", "200", "--text", "peer %n", Segment()},
+                                     {},
+                                     "",
+                                     ""},
+                                    Work().string());
+    hvxtest::BackgroundProcess ours({LOGWRITE_BINARY, {"--count", "3000", "--threads", "2"}, Environment(), "", Work().string()},
+                                    (Work() / "ours").string());
+    ASSERT_EQ(peer.Wait().exitCode, 0);
+    ASSERT_EQ(ours.Wait().exitCode, 0);
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= 1 + 3000 + 6000; }, std::chrono::seconds(60))) << CollectedCount();
+    SettledCount();
+    EXPECT_EQ(StopForwarder(), 0);
+    std::vector<std::string> gaps;
+    const auto texts = Texts(&gaps);
+    EXPECT_TRUE(gaps.empty());
+    EXPECT_EQ(texts.size(), 1u + 3000 + 6000);
+    for (const auto& [text, times] : texts) EXPECT_EQ(times, 1) << text;
+    int last = 0;
+    bool ordered = true;
+    for (const Collected& c : CollectedLines()) {
+        if (c.text.rfind("peer ", 0) != 0) continue;
+        const int n = std::stoi(c.text.substr(5));
+        ordered = ordered && n == last + 1;
+        last = n;
+    }
+    EXPECT_TRUE(ordered);
+    EXPECT_EQ(last, 3000);
+}
+
 // Writers killed inside their entries, while the forwarder follows: a slot reserved and never
 // written is skipped, one half written is sent as found, and no loss is claimed.
 TEST_F(ForwardPeerTest, AWriterKilledInsideItsEntryIsNoClaimOfLoss)

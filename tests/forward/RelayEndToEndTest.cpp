@@ -75,7 +75,13 @@ TEST_F(RelayTest, NothingIsLostWhenTheRelayIsKilledMidStream)
     }, std::chrono::seconds(90))) << ids.size() << " of " << total;
     EXPECT_EQ(StopForwarder(), 0);
     EXPECT_EQ(ids.size(), total);
-    for (const auto& c : CollectedLines()) EXPECT_EQ(c.file, c.host + "/Tavrin.log");
+    // Each arrives as the station sent it, in its log's file, its text unchanged.
+    std::size_t unchanged = 0;
+    for (const auto& c : CollectedLines()) {
+        EXPECT_EQ(c.file, c.host + "/Tavrin.log");
+        unchanged += c.text.starts_with("w=") && c.text.find('\n') == std::string::npos && c.type == "0" ? 1 : 0;
+    }
+    EXPECT_EQ(unchanged, CollectedLines().size());
 }
 
 } // namespace

@@ -123,6 +123,9 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
              entry("'); DROP TABLE x;--", "a forged id"),
              entry("000000000000000c", "bad \xff\xfe utf-8"),
              entry("000000000000000d", std::string(65536, 'L')),
+             entry("0000000000000011", std::string("nul\0byte", 8)),
+             "<134>1 2027-01-02T03:04:05Z st hvx - main [hvx@32473 type=\"4294967295\" thread=\"0xffffffffffffffff\" "
+             "indent=\"65535\" id=\"0000000000000012\"] all bits",
              entry("000000000000000e", "a log that is not one", "other"),
              "<134>1 2027-01-02T03:04:05Z st hvx - gap [hvx@32473 type=\"1\" log=\"nolog\" id=\"000000000000000f\"] x",
              "<134>1 2027-01-02T03:04:05Z st hvx - heartbeat [hvx@32473 sent=\"x\" lost=\"1\" backlog=\"'\"]",
@@ -133,7 +136,10 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
               "000000000000000b - - - forged fields 13\n"
               "000000000000000c 2 1 0 bad ?? utf-8 12\n"
               "000000000000000d 2 1 0 LLLLLLLLLLLLLLLLLLLL 65536\n"
-              "0000000000000010 2 1 0 after 5\n");
+              "0000000000000010 2 1 0 after 5\n"
+              "0000000000000011 2 1 0 nul#000byte 11\n" // a text cannot hold NUL: rsyslog escapes it
+
+              "0000000000000012 -1 -1 65535 all bits 8\n");
     EXPECT_EQ(Query("SELECT coalesce(entries_sent::text, '-') || ' ' || entries_lost || ' ' || coalesce(backlog::text, '-') "
                     "FROM hvx_heartbeats"),
               "- 1 -\n");

@@ -60,12 +60,15 @@ private:
     }
 };
 
-// A lock word in ordinary memory with a table of slots registrations beside it.
+// A lock word in ordinary memory with a table of exactly slots registrations beside it.
 struct RegisteredWord {
     explicit RegisteredWord(std::uint32_t slots = HolderTable::MaxSlots)
         : block((HolderTable::HeaderSize + HolderTable::SlotSize * (slots + 1)) / 8, 0)
     {
-        attachment.Attach(&word, block.data(), block.size() * 8);
+        // At a 64-byte boundary, so that the first slot follows the header directly.
+        auto* bytes = reinterpret_cast<unsigned char*>(block.data());
+        bytes += (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64;
+        attachment.Attach(&word, bytes, HolderTable::HeaderSize + HolderTable::SlotSize * slots);
     }
     std::uint32_t Value() { return Word(&word).load(); }
 

@@ -483,79 +483,89 @@ TEST(Snapshots, SnapshotsOfOneSecondAreNumberedInTriggerOrder)
     }
 }
 
-// The same across processes writing one log at once: along each name's numbers, every
-// writer's newest entry in a file is never older than in the file before.
+// The same across processes writing one log at once: the numbers follow the order in which
+// the snapshots were taken, so along each name's numbers every writer's newest entry in a file
+// is never older than in the file before. Several rounds, as that is a race.
 TEST(Snapshots, SnapshotsOfOneSecondAreNumberedInTriggerOrderAcrossProcesses)
 {
     ZoneScope zone("UTC");
     for (int round = 0; round < 4; ++round) {
-    SCOPED_TRACE(round);
-    using HVX::Logging::SharedMemoryLogger;
-    const std::string name = hvxtest::UniqueLogName("snaporder");
-    hvxtest::SegmentRemover remover;
-    remover.AddLog(name);
-    hvxtest::TempDir dir;
-    constexpr int Writers = 4;
-    constexpr int PerWriter = 3000;
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    const auto start = std::chrono::steady_clock::now(); // one clock for all the writers
-    std::vector<pid_t> children;
-    for (int w = 0; w < Writers; ++w) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(go[1]);
-            char byte;
-            bool ok = ::read(go[0], &byte, 1) == 0; // all start when the pipe closes
-            {
+        SCOPED_TRACE(round);
+        using HVX::Logging::SharedMemoryLogger;
+        const std::string name = hvxtest::UniqueLogName("snaporder");
+        hvxtest::SegmentRemover remover;
+        remover.AddLog(name);
+        hvxtest::TempDir dir;
+        constexpr int Writers = 4;
+        constexpr int PerWriter = 3000;
+        int go[2], ready[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(ready), 0);
+        const auto start = std::chrono::steady_clock::now(); // one clock for all the writers
+        SharedMemoryLogger<MemoryLogger> made; // made before the writers, who attach to it
+        ASSERT_TRUE(made.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global));
+        std::vector<pid_t> children;
+        for (int w = 0; w < Writers; ++w) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(go[1]);
+                ::close(ready[0]);
+                // Every writer sets its folder before any entry is written: the schedule, which each
+                // setting moves to 100 slots behind the current one, then stays that of a new log.
                 SharedMemoryLogger<MemoryLogger> log;
-                ok = ok && log.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global);
+                bool ok = log.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global);
                 log.m_Logger.SetLoggingToDisk(dir.Str().c_str(), "p");
-                // Stamps of one clock from the start of a second, so that the snapshots share
-                // their names for as long as the run takes less than that second.
-                for (int n = 0; ok && n < PerWriter; ++n) {
-                    const auto elapsed =
-                        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-                    const std::string text = "w" + std::to_string(w) + " " + std::to_string(n);
-                    ok = log.m_Logger.LogStr(At(May2020 - 7000 + elapsed.count()), 5, 1, 0, text.c_str());
+                char byte = 1;
+                ok = ::write(ready[1], &byte, 1) == 1 && ok;
+                ok = ::read(go[0], &byte, 1) == 0 && ok; // all start when the pipe closes
+                {
+                    // Stamps of one clock from the start of a second, so that the snapshots share
+                    // their names for as long as the run takes less than that second.
+                    for (int n = 0; ok && n < PerWriter; ++n) {
+                        const auto elapsed =
+                            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+                        const std::string text = "w" + std::to_string(w) + " " + std::to_string(n);
+                        ok = log.m_Logger.LogStr(At(May2020 - 7000 + elapsed.count()), 5, 1, 0, text.c_str());
+                    }
                 }
+                log.m_Logger.WaitForAllSavingToDiskThreadsToFinishWriting(); // _exit runs no destructor
+                ::_exit(ok ? 0 : 1);
             }
-            ::_exit(ok ? 0 : 1);
+            children.push_back(child);
         }
-        children.push_back(child);
-    }
-    {
-        // Made before the writers start, so that none of them schedules the snapshots anew.
-        SharedMemoryLogger<MemoryLogger> log;
-        ASSERT_TRUE(log.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global));
-    }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const auto series = NumberedSeries(dir.Path());
-    std::size_t files = 0;
-    for (const auto& [stem, numbered] : series) {
-        std::map<std::string, int> newest; // writer -> its newest entry so far
-        for (std::size_t k = 0; k < numbered.size(); ++k) {
-            std::map<std::string, int> inFile;
-            for (const std::string& text : numbered[k]) {
-                const std::size_t blank = text.find(' ');
-                int& n = inFile[text.substr(0, blank)];
-                n = std::max(n, std::stoi(text.substr(blank + 1)));
-            }
-            for (const auto& [writer, n] : inFile) {
-                EXPECT_GE(n, newest[writer]) << stem << " file " << k + 1 << " holds older entries of " << writer
-                                             << " than the file before it";
-                newest[writer] = std::max(newest[writer], n);
-            }
-            ++files;
+        ::close(ready[1]);
+        for (int w = 0; w < Writers; ++w) {
+            char byte = 0;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
         }
-    }
-    EXPECT_GE(files, 8u);
+        ::close(ready[0]);
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const auto series = NumberedSeries(dir.Path());
+        std::size_t files = 0;
+        for (const auto& [stem, numbered] : series) {
+            std::map<std::string, int> newest; // writer -> its newest entry so far
+            for (std::size_t k = 0; k < numbered.size(); ++k) {
+                std::map<std::string, int> inFile;
+                for (const std::string& text : numbered[k]) {
+                    const std::size_t blank = text.find(' ');
+                    int& n = inFile[text.substr(0, blank)];
+                    n = std::max(n, std::stoi(text.substr(blank + 1)));
+                }
+                for (const auto& [writer, n] : inFile) {
+                    EXPECT_GE(n, newest[writer]) << stem << " file " << k + 1 << " holds older entries of " << writer
+                                                 << " than the file before it";
+                    newest[writer] = std::max(newest[writer], n);
+                }
+                ++files;
+            }
+        }
+        EXPECT_GE(files, 8u);
     }
 }

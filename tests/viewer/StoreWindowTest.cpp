@@ -1,0 +1,171 @@
+// The viewer on what the fleet's collector gathered: a collector's file opened like any log
+// file, and a station's logs opened from a real PostgreSQL store through File > Open from Store.
+
+#include "LogViewer/App/LoggingDisplayWindowController.h"
+#include "LogViewer/App/StoreOpenDialog.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
+
+#include "PostgresServer.h"
+#include "TestLogs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using HVX::LogViewer::LoggingDisplayWindowController;
+using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::StoreOpenDialog;
+
+namespace {
+
+std::string Message(const std::string& host, const std::string& id, const std::string& time, const std::string& text,
+                    const std::string& msgId = "main")
+{
+    return "<11>1 " + time + " " + host + " Tavrin - " + msgId + " [hvx@32473 type=\"2\" thread=\"0x000000000000001f\" indent=\"0\" id=\"" +
+           id + "\"] " + text + "\n";
+}
+
+// The texts of the rows shown, top to bottom, with the station and source columns when they are there.
+std::vector<std::string> Shown(const LoggingDisplayWindowController& w)
+{
+    const QAbstractItemModel* model = w.TableView()->model();
+    std::vector<std::string> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        std::string row;
+        bool first = true;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString header = model->headerData(c, Qt::Horizontal).toString();
+            if (header != "Station" && header != "Source" && header != "Message") continue;
+            row += (first ? "" : "|") + model->index(r, c).data().toString().toStdString();
+            first = false;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class StoreWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_Server = new hvxtest::PostgresServer(STORE_SCHEMA); }
+    static void TearDownTestSuite()
+    {
+        delete s_Server;
+        s_Server = nullptr;
+    }
+    void SetUp() override
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+
+    std::unique_ptr<LoggingDisplayWindowController> MakeWindow()
+    {
+        auto w = std::make_unique<LoggingDisplayWindowController>(controller, settings);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        return w;
+    }
+
+    static hvxtest::PostgresServer* s_Server;
+    hvxtest::TestLogs logs;
+    hvxtest::TempDir tmp;
+    QSettings settings{QString::fromStdString((tmp.Path() / "viewer.conf").string()), QSettings::IniFormat};
+    LoggingTableViewController controller{logs};
+};
+
+hvxtest::PostgresServer* StoreWindowTest::s_Server = nullptr;
+
+TEST_F(StoreWindowTest, ACollectorsFileOpensWithItsStationNamed)
+{
+    const auto file = tmp.Path() / "Tavrin.log";
+    std::ofstream(file, std::ios::binary)
+        << Message("till-7", "00000000000000a1", "2026-12-21T00:05:06.123456Z", "first\nsecond line")
+        << "<13>1 2026-12-21T00:05:06Z till-7 cron 1 - - not ours\n"
+        << Message("till-7", "00000000000000a1", "2026-12-21T00:05:06.123456Z", "first\nsecond line")
+        << Message("till-7", "00000000000000a2", "2026-12-21T00:05:07Z", "third");
+    auto w = MakeWindow();
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(file.string())}));
+    EXPECT_EQ(w->LogSelector()->currentText(), "till-7 Tavrin.log");
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"first", "second line", "third"}));
+    EXPECT_TRUE(w->FileMessage().contains("1 messages that are no entries")) << w->FileMessage().toStdString();
+
+    // Two stations' files, and a station's own dump: All files merges them by time, each row
+    // with its station (none for the dump) and its log.
+    const auto other = tmp.Path() / "other" / "Tavrin.log";
+    std::filesystem::create_directories(other.parent_path());
+    std::ofstream(other, std::ios::binary) << Message("till-8", "00000000000000b1", "2026-12-21T00:05:06.5Z", "between");
+    const auto dump = tmp.Path() / "dump.log";
+    std::ofstream(dump, std::ios::binary) << "2026/12/21 00:05:08.000 0000000002 0x000000000000001f last\n";
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(file.string()), QString::fromStdString(other.string()),
+                              QString::fromStdString(dump.string())}));
+    const int all = w->LogSelector()->findText("All files");
+    ASSERT_GE(all, 0);
+    w->LogSelector()->setCurrentIndex(all);
+    emit w->LogSelector()->activated(all);
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin.log|first", "till-7|Tavrin.log|second line",
+                                                   "till-8|Tavrin.log|between", "till-7|Tavrin.log|third",
+                                                   "|dump.log|last"}));
+}
+
+TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
+{
+    ASSERT_TRUE(s_Server->Error().empty()) << s_Server->Error();
+    ASSERT_EQ(s_Server->Psql("hvx", {"-c",
+        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+        "('till-7', 'main', 'a1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'main one'),"
+        "('till-7', 'remote', 'a2', '2026-12-21 00:05:06.2+00', 1, 31, 0, 'remote one'),"
+        "('till-7', 'main', 'a3', '2026-12-21 00:05:06.3+00', 2, 31, 1, E'main two\\nmore'),"
+        "('till-8', 'main', 'b1', '2026-12-21 00:05:06.15+00', 2, 31, 0, 'another station');"
+        "INSERT INTO hvx_heartbeats (station, sent, entries_sent, entries_lost, backlog) VALUES ('till-9', now(), 0, 0, 0)"}).exitCode, 0);
+    settings.setValue("Store/Connection", QString::fromStdString(s_Server->ConnInfo()));
+    auto w = MakeWindow();
+
+    auto* action = w->findChild<QAction*>("actionOpenFromStore");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    auto* dialog = w->findChild<StoreOpenDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->StationList()->accessibleName().isEmpty());
+    QAbstractItemModelTester tester(dialog->StationList()->model());
+    // Listed from the connection in the settings, with when each was last heard from.
+    QTreeWidget* stations = dialog->StationList();
+    ASSERT_EQ(stations->topLevelItemCount(), 3);
+    EXPECT_EQ(stations->topLevelItem(0)->text(0), "till-7");
+    EXPECT_EQ(stations->topLevelItem(2)->text(0), "till-9");
+    EXPECT_FALSE(stations->topLevelItem(0)->text(1).isEmpty());
+    dialog->findChild<QCheckBox*>("storeLog_utility")->setChecked(false);
+    stations->setCurrentItem(stations->topLevelItem(0));
+    dialog->accept();
+
+    EXPECT_EQ(w->LogSelector()->currentText(), "All files");
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin|main one", "till-7|TavrinRemote|remote one",
+                                                   "till-7|Tavrin|  main two", "till-7|Tavrin|more"}));
+    // One of them alone, as on the station.
+    const int remote = w->LogSelector()->findText("till-7 TavrinRemote");
+    ASSERT_GE(remote, 0);
+    w->LogSelector()->setCurrentIndex(remote);
+    emit w->LogSelector()->activated(remote);
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"remote one"}));
+
+    // A store that cannot be reached is said in the window; what was shown stays.
+    HVX::LogViewer::StoreRequest bad;
+    bad.connection = "host=/nonexistent dbname=hvx";
+    bad.station = "till-7";
+    bad.logs = {"main"};
+    EXPECT_FALSE(w->OpenFromStore(bad));
+    EXPECT_TRUE(w->FileMessage().contains("cannot connect to the store")) << w->FileMessage().toStdString();
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"remote one"}));
+}
+
+} // namespace
