@@ -81,7 +81,7 @@ struct Input {
 
 class Runner {
 public:
-    Runner(const Options& options, std::vector<KeyCandidate> keys, OutputWriter& out, EntryPrinter& printer,
+    Runner(Options& options, std::vector<KeyCandidate> keys, OutputWriter& out, EntryPrinter& printer,
            std::ostream& err)
         : m_Options(options), m_Keys(std::move(keys)), m_Out(out), m_Printer(printer), m_Err(err)
     {
@@ -114,6 +114,9 @@ public:
 
 private:
     void ReadArchive(Input& archive, const std::string& path);
+    // Before the first input is printed: --since and --until given as a time of day alone are
+    // placed on the day of its first entry.
+    void PlaceTimesOfDay(const Input& input);
     // The archive of input (path): opened in place when it is a regular file, else spooled to an
     // unnamed temporary file first. Null, reported, when it cannot be.
     std::unique_ptr<ZipMembers> OpenArchive(Input& input, const std::string& path);
@@ -133,7 +136,8 @@ private:
         }
     }
 
-    const Options& m_Options;
+    Options& m_Options;
+    bool m_TimesPlaced = false;
     std::vector<KeyCandidate> m_Keys;
     OutputWriter& m_Out;
     EntryPrinter& m_Printer;
@@ -175,6 +179,7 @@ void Runner::ReadFile(const std::string& path)
         return;
     }
     if (input->kind != FileKind::Zip) {
+        PlaceTimesOfDay(*input);
         if (m_Options.merge) Take(std::move(input));
         else Stream(*input);
         return;
@@ -572,11 +577,22 @@ void Runner::ReadArchive(Input& archive, const std::string& path)
             m_ReadError = true;
             continue;
         }
+        PlaceTimesOfDay(*input);
         Take(std::move(input));
     }
     if (notLogs > kNotLogMessages)
         Message(archive.label, std::to_string(notLogs - kNotLogMessages) + " more members are not logs, skipped");
     if (m_Options.merge) m_Archives.push_back(std::move(zip));
+}
+
+void Runner::PlaceTimesOfDay(const Input& input)
+{
+    if (m_TimesPlaced) return;
+    m_TimesPlaced = true;
+    if (m_Options.sinceTimeOfDay.empty() && m_Options.untilTimeOfDay.empty()) return;
+    EntryCursor cursor(input.file.Bytes(), input.kind, input.source, m_Keys, 1);
+    Entry first;
+    if (cursor.Next(first)) ResolveTimesOfDay(m_Options, first.timeStamp);
 }
 
 void Runner::Take(std::unique_ptr<Input> input)
@@ -683,7 +699,7 @@ std::string SourceNameFor(const std::string& path)
 
 int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
 {
-    const ParseResult parsed = ParseOptions(args);
+    ParseResult parsed = ParseOptions(args);
     const bool help = parsed.options && parsed.options->help;
     const bool version = parsed.options && parsed.options->version;
     if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-cat", HVX_VERSION, UsageText}, parsed.error, help, version)) {
@@ -696,7 +712,7 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
         }
         return answer->status;
     }
-    const Options& options = *parsed.options;
+    Options& options = *parsed.options; // a time of day alone is placed once the first entry is read
     OutputWriter out(outFd);
     if (options.store) {
         EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);
