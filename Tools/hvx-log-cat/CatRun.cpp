@@ -61,8 +61,8 @@ std::string_view FirstStation(std::span<const unsigned char> bytes)
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 // Merged inputs are read in small pieces and batches: they are all held at once.
-constexpr std::size_t kMergePiece = std::size_t{256} << 10;
-constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
+constexpr std::size_t kMergePiece = std::size_t{128} << 10;
+constexpr std::size_t kMergeBatch = std::size_t{64} << 10;
 constexpr std::size_t kMergeInputsMax = 1000;
 // No input holds more than this at a time; a plain entry longer than that is cut to its first
 // kEntryLimit bytes (the rest is dropped and reported).
