@@ -12,6 +12,9 @@
 --   thread    the writer's 64-bit thread id as a bigint of the same bits (NULL: none)
 --   indent    the entry's indentation level
 --   text      the entry's text, its line breaks as real line feeds
+--   seq       the entry's place in its log's writes on the station, 0 to 4294967295 and wrapping
+--             there (NULL: sent without one): entries of one microsecond keep the station's
+--             order by it
 --   received  when the store took it
 -- A marker of entries lost on the station before they could be forwarded (MSGID "gap") is a
 -- row of its log with type 1, thread and indent NULL, and the marker's text.
@@ -39,6 +42,7 @@ CREATE TABLE hvx_entries (
     thread   bigint,
     indent   integer,
     text     text        NOT NULL DEFAULT '',
+    seq      bigint,
     received timestamptz NOT NULL DEFAULT now(),
     UNIQUE (station, log, entry_id, stamp)
 ) PARTITION BY RANGE (stamp);
@@ -70,6 +74,11 @@ CREATE FUNCTION hvx_type(value text) RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN CASE WHEN value ~ '^[0-9]{1,10}$' AND value::bigint <= 4294967295
                 THEN (value::bigint - CASE WHEN value::bigint > 2147483647 THEN 4294967296 ELSE 0 END)::integer END;
+
+-- 0 to 4294967295, as sent.
+CREATE FUNCTION hvx_sequence(value text) RETURNS bigint
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+    RETURN CASE WHEN value ~ '^[0-9]{1,10}$' AND value::bigint <= 4294967295 THEN value::bigint END;
 
 CREATE FUNCTION hvx_bigint(value text) RETURNS bigint
     LANGUAGE sql IMMUTABLE PARALLEL SAFE

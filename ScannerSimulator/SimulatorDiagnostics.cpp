@@ -2,7 +2,9 @@
 
 #include "ScannerSimulator/SimulatorLogs.h"
 
+#include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace ScannerSimulator {
 
@@ -18,8 +20,18 @@ SimulatorDiagnostics::~SimulatorDiagnostics() = default;
 void SimulatorDiagnostics::OpenLogs()
 {
     auto logs = std::make_unique<SimulatorLogs>();
-    std::lock_guard lock(m_Mutex);
-    m_Logs = std::move(logs);
+    const std::vector<SimulatorLogs::Notice> notices = logs->Notices();
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Logs = std::move(logs);
+    }
+    // Said where the product's library says what goes wrong (its logs, whichever copy they
+    // are, and the saved diagnostics), and on standard error for whoever started the program.
+    for (const auto& notice : notices) {
+        std::fprintf(stderr, "libTavrin (simulated): %s; %s\n", notice.what.c_str(), notice.meaning.c_str());
+        WriteError(notice.what);
+        WriteError(notice.meaning);
+    }
 }
 
 void SimulatorDiagnostics::CloseLogs()

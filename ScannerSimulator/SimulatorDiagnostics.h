@@ -5,7 +5,9 @@
 // lines) for Tavrin_SaveLogToFile.
 //
 // The logs are opened by OpenLogs (at DLLStartUp) and closed by CloseLogs (at DLLShutDown);
-// a log that cannot be opened is simply not written.
+// a log that cannot be opened is simply not written. A log used in its private copy, or
+// without its lock word, is said once at opening: as an error line of the diagnostics and
+// on standard error.
 //
 // Threads: every member may be called from any thread.
 

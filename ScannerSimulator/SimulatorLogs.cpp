@@ -8,6 +8,22 @@
 
 namespace ScannerSimulator {
 
+namespace {
+
+template <class Log>
+void AddNotices(const Log& log, std::vector<SimulatorLogs::Notice>& notices)
+{
+    if (!log.m_Logger.IsAttached()) return;
+    const std::string name = log.DataSegment().GetName();
+    if (!log.FallbackNotice().empty())
+        notices.push_back({log.FallbackNotice(), "the simulated scanner library writes into the private log \"" + name + "\" instead"});
+    if (!log.LockNotice().empty())
+        notices.push_back({log.LockNotice(), "the simulated scanner library writes into the log \"" + name +
+                                                 "\" without its lock, so a clear or a snapshot may cut an entry"});
+}
+
+} // namespace
+
 SimulatorLogs::SimulatorLogs()
 {
     OpenSharedMemLoggingForTavrin(m_Main);
@@ -20,6 +36,14 @@ void SimulatorLogs::Write(std::uint32_t type, const std::string& text, bool remo
     const std::uint64_t thread = HVX::Logging::CurrentThreadId();
     if (m_Main.m_Logger.IsAttached()) m_Main.m_Logger.LogStr(now, type, thread, 0, text.c_str());
     if (remoteToo && m_Remote.m_Logger.IsAttached()) m_Remote.m_Logger.LogStr(now, type, thread, 0, text.c_str());
+}
+
+std::vector<SimulatorLogs::Notice> SimulatorLogs::Notices() const
+{
+    std::vector<Notice> notices;
+    AddNotices(m_Main, notices);
+    AddNotices(m_Remote, notices);
+    return notices;
 }
 
 } // namespace ScannerSimulator

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ScannerSimulator {
 
@@ -20,6 +21,16 @@ public:
     SimulatorLogs& operator=(const SimulatorLogs&) = delete;
 
     void Write(std::uint32_t type, const std::string& text, bool remoteToo);
+
+    // What did not go as for the product's own logs when they were opened: a log written in
+    // its private copy instead of the shared one, or one without its lock word. Each notice is
+    // what happened (the segment and the reason) and what it means, kept apart so that each
+    // fits an entry. Empty when both logs are as they should be.
+    struct Notice {
+        std::string what;
+        std::string meaning;
+    };
+    std::vector<Notice> Notices() const;
 
 private:
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> m_Main;

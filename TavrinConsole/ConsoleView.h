@@ -31,6 +31,8 @@ public:
     virtual void ShowImage(ImageSlot slot, const QImage& image) = 0;
     // A modal alert with one default button; returns when it is dismissed.
     virtual void ShowAlert(const QString& text) = 0;
+    // The window's status line: the last failure, which stays until the next one replaces it.
+    virtual void SetFailureText(const QString& text) = 0;
 };
 
 } // namespace TavrinConsole

@@ -4,7 +4,8 @@
 
 ScaledImageView::ScaledImageView(QWidget* parent) : QWidget(parent)
 {
-    setMinimumSize(120, 56);
+    // Small enough that the window fits a small screen with large text; the image scales.
+    setMinimumSize(48, 24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

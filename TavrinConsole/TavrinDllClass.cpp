@@ -140,8 +140,10 @@ template <TavrinDllClass::EntryPoint E, typename... Args>
 std::optional<long> TavrinDllClass::CallStatus(const char* name, Args... args)
 {
     CallLogger logger(m_Log, name);
+    m_LastStatus.reset();
     if (!HasFunctionPtr(m_Functions[E], name)) return std::nullopt;
-    return Function<E>()(args...);
+    m_LastStatus = Function<E>()(args...);
+    return m_LastStatus;
 }
 
 template <TavrinDllClass::EntryPoint E, typename Out, typename... Args>

@@ -77,6 +77,9 @@ public:
     // Why the last load failed, in the loader's words (naming the file); empty after a load.
     const std::string& LoadError() const { return m_LoadError; }
     bool HasEntryPoint(EntryPoint entryPoint) const { return m_Library != nullptr && m_Functions[entryPoint] != nullptr; }
+    // What the last status wrapper's entry point returned; empty when it or the library was
+    // missing (or no status wrapper has been called).
+    const std::optional<long>& LastStatus() const { return m_LastStatus; }
     // The exported name, "Tavrin_" and the entry point's own name.
     static const char* EntryPointName(EntryPoint entryPoint);
     void LogLine(const char* text);
@@ -198,5 +201,6 @@ private:
     std::array<void*, kEntryPointCount> m_Functions{};
     void* m_Library = nullptr;
     std::string m_LoadError;
+    std::optional<long> m_LastStatus;
     std::ostream m_Log;
 };

@@ -3,14 +3,38 @@
 #include "TavrinConsole/ZeraWindowController.h"
 #include "ui_ZeraWindow.h"
 
+#include <QScreen>
+#include <QTimer>
+
+#include <QAccessible>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 
 using namespace TavrinConsole;
+
+namespace {
+
+// A scanner's usual road: start, enable the options, feed, stop, change options, shut down.
+constexpr StateButton kFlowOrder[] = {StateButton::StartUp,      StateButton::EnableOptions,
+                                      StateButton::StartFeeding, StateButton::StopFeeding,
+                                      StateButton::PrepareToChangeOptions, StateButton::ShutDown};
+
+} // namespace
 
 ZeraWindow::ZeraWindow(QWidget* parent) : QMainWindow(parent), m_Ui(std::make_unique<Ui::ZeraWindow>())
 {
     m_Ui->setupUi(this);
+    // The last failure, for as long as nothing newer failed. Not a Tab stop: it is read, not
+    // worked; screen readers find it by its name.
+    m_Failure = new QLabel(this);
+    m_Failure->setObjectName(QStringLiteral("FailureStatus"));
+    m_Failure->setAccessibleName(tr("Last failure"));
+    m_Failure->setWordWrap(true);
+    statusBar()->addWidget(m_Failure, 1);
+    // Never larger than the screen (large text makes a small one).
+    if (const QScreen* shown = screen()) resize(size().boundedTo(shown->availableGeometry().size()));
 }
 
 ZeraWindow::~ZeraWindow() = default;
@@ -41,7 +65,44 @@ QAbstractButton* ZeraWindow::Button(StateButton button) const
     return nullptr;
 }
 
-void ZeraWindow::SetButtonEnabled(StateButton button, bool enabled) { Button(button)->setEnabled(enabled); }
+void ZeraWindow::SetButtonEnabled(StateButton button, bool enabled)
+{
+    QAbstractButton* b = Button(button);
+    if (!m_FocusCheckPending) {
+        // The first change of a state update: once all of them are made, the focus goes on to
+        // the next useful button, if it was with the state buttons.
+        m_FocusCheckPending = true;
+        QTimer::singleShot(0, this, &ZeraWindow::KeepFocusUseful);
+    }
+    if (!enabled && b->hasFocus()) {
+        // Held by the state display meanwhile, rather than by the widget after the button.
+        m_FocusWithButtons = true;
+        m_Ui->TavrinStateDisplay->setFocus(Qt::OtherFocusReason);
+    }
+    b->setEnabled(enabled);
+}
+
+void ZeraWindow::KeepFocusUseful()
+{
+    m_FocusCheckPending = false;
+    QWidget* focus = focusWidget();
+    bool onButtons = false;
+    for (StateButton button : kFlowOrder)
+        if (focus == Button(button)) onButtons = true;
+    if (onButtons) return; // still on a button that is there to press
+    if (!m_FocusWithButtons || focus != m_Ui->TavrinStateDisplay) {
+        m_FocusWithButtons = false;
+        return; // the user went elsewhere
+    }
+    // The next step of the usual order that is offered now; with none, the state display keeps
+    // it (and the next update moves it on).
+    for (StateButton button : kFlowOrder)
+        if (QAbstractButton* b = Button(button); b->isEnabled()) {
+            b->setFocus(Qt::OtherFocusReason);
+            m_FocusWithButtons = false;
+            return;
+        }
+}
 void ZeraWindow::SetStateText(const QString& text) { m_Ui->TavrinStateDisplay->setText(text); }
 void ZeraWindow::SetMicrText(const QString& text) { m_Ui->TavrinMicrDisplay->setText(text); }
 void ZeraWindow::SetOcrText(const QString& text) { m_Ui->TavrinOcrDisplay->setText(text); }
@@ -71,6 +132,14 @@ void ZeraWindow::ShowAlert(const QString& text)
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
+}
+
+void ZeraWindow::SetFailureText(const QString& text)
+{
+    m_Failure->setText(text);
+    m_Failure->setToolTip(text);
+    QAccessibleEvent changed(m_Failure, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void ZeraWindow::closeEvent(QCloseEvent* event)

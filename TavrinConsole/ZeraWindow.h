@@ -14,6 +14,7 @@ class ZeraWindow;
 }
 class ZeraWindowController;
 class QAbstractButton;
+class QLabel;
 
 class ZeraWindow : public QMainWindow, public TavrinConsole::ConsoleView {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
     bool IsRadioOn(TavrinConsole::FeedRadio radio) const override;
     void ShowImage(TavrinConsole::ImageSlot slot, const QImage& image) override;
     void ShowAlert(const QString& text) override;
+    void SetFailureText(const QString& text) override;
 
 signals:
     void Closed();
@@ -44,7 +46,12 @@ protected:
 
 private:
     QAbstractButton* Button(TavrinConsole::StateButton button) const;
+    // After a state update: focus that was on a state button goes to the next one offered.
+    void KeepFocusUseful();
 
     std::unique_ptr<Ui::ZeraWindow> m_Ui;
     ZeraWindowController* m_Controller = nullptr;
+    QLabel* m_Failure = nullptr; // owned by the window
+    bool m_FocusCheckPending = false;
+    bool m_FocusWithButtons = false; // a state button had the focus when it was disabled
 };

@@ -4,6 +4,7 @@
 #include "TavrinConsole/FeedSettings.h"
 #include "TavrinConsole/ImageFileNaming.h"
 #include "TavrinConsole/TavrinCallBack.h"
+#include "TavrinConsole/TavrinLibraryFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -26,6 +27,9 @@ ZeraWindowController::ZeraWindowController(ConsoleView& view, std::unique_ptr<Ta
     globalMainWindow = this;
     if (m_Tavrin) m_Tavrin->SetMsgHandler(globalTavrinCallBack);
     m_FeedType = 0;
+    if (m_Tavrin && !m_Tavrin->ApiLoaded())
+        m_View.SetFailureText(tr("The scanner library %1 could not be loaded: %2")
+                                  .arg(QString::fromLatin1(kTavrinLibraryFile), QString::fromStdString(m_Tavrin->LoadError())));
 }
 
 ZeraWindowController::~ZeraWindowController()
@@ -62,17 +66,17 @@ void ZeraWindowController::UpdateStateForAllBtns()
 
 void ZeraWindowController::StartUpTavrin()
 {
-    if (m_Tavrin) m_Tavrin->StartUp();
+    if (m_Tavrin && !m_Tavrin->StartUp()) ReportFailure(tr("Start Up failed"), TavrinDllClass::kStartUp);
 }
 
 void ZeraWindowController::ShutDownTavrin()
 {
-    if (m_Tavrin) m_Tavrin->ShutDown();
+    if (m_Tavrin && !m_Tavrin->ShutDown()) ReportFailure(tr("Shut Down failed"), TavrinDllClass::kShutDown);
 }
 
 void ZeraWindowController::EnableOptionsTavrin()
 {
-    if (m_Tavrin) m_Tavrin->EnableOptions();
+    if (m_Tavrin && !m_Tavrin->EnableOptions()) ReportFailure(tr("Enable Options failed"), TavrinDllClass::kEnableOptions);
 }
 
 void ZeraWindowController::StartFeedingTavrin()
@@ -80,17 +84,19 @@ void ZeraWindowController::StartFeedingTavrin()
     if (!m_Tavrin) return;
     const QByteArray endorsement = m_View.EndorseText().toUtf8();
     m_Tavrin->SetFixedEndorseText(1, 1, endorsement.constData());
-    m_Tavrin->StartFeeding(m_FeedType, ItemCountFromText(m_View.FeedCountText().toStdString()));
+    if (!m_Tavrin->StartFeeding(m_FeedType, ItemCountFromText(m_View.FeedCountText().toStdString())))
+        ReportFailure(tr("Start Feeding failed"), TavrinDllClass::kStartFeeding);
 }
 
 void ZeraWindowController::StopFeedingTavrin()
 {
-    if (m_Tavrin) m_Tavrin->StopFeeding();
+    if (m_Tavrin && !m_Tavrin->StopFeeding()) ReportFailure(tr("Stop Feeding failed"), TavrinDllClass::kStopFeeding);
 }
 
 void ZeraWindowController::PrepareToChangeOptions()
 {
-    if (m_Tavrin) m_Tavrin->PrepareToChangeOptions();
+    if (m_Tavrin && !m_Tavrin->PrepareToChangeOptions())
+        ReportFailure(tr("Prepare to Change Options failed"), TavrinDllClass::kPrepareToChangeOptions);
 }
 
 void ZeraWindowController::FeedType()
@@ -158,8 +164,14 @@ void ZeraWindowController::CBTavrinItemInPocket(unsigned long long data)
     SetImageDisplay(ImageSlot::RearColor, 1, 2);
 
     const std::string directory = ImageDirectory();
-    std::error_code ignored; // exists already, or the save requests fail as they will
-    std::filesystem::create_directory(directory, ignored);
+    // It may exist already; if it cannot be had, the save requests fail as they will, and
+    // each failure says why the folder is missing.
+    std::error_code error;
+    std::filesystem::create_directory(directory, error);
+    std::error_code notThere;
+    m_ImageFolderProblem.clear();
+    if (!std::filesystem::is_directory(directory, notThere))
+        m_ImageFolderProblem = QString::fromStdString((error ? error : notThere).message());
 
     const int saves[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {0, 3}};
     for (const auto& save : saves) SaveImageID(item, save[0], save[1], directory);
@@ -184,8 +196,42 @@ bool ZeraWindowController::SaveImageID(int item, int side, int colour, const std
     const unsigned char* bytes = m_Tavrin->GetImageAddress(side, colour);
     const long count = m_Tavrin->GetImageByteCount(side, colour);
     const std::string path = ImageFileName(directory, side, colour, item, ImageExtension(bytes, count));
-    m_Tavrin->SaveImageToFile(side, colour, path.c_str());
+    // A library without that image cannot save it; only the loss of one it has is a failure.
+    if (!m_Tavrin->SaveImageToFile(side, colour, path.c_str()) && bytes != nullptr && count > 0) {
+        QString what = tr("The image %1 could not be saved").arg(QString::fromStdString(path));
+        if (!m_ImageFolderProblem.isEmpty())
+            what += tr(" (its folder %1 cannot be made: %2)").arg(QString::fromStdString(directory), m_ImageFolderProblem);
+        ReportFailure(what, TavrinDllClass::kSaveImageToFile);
+    }
     return true;
+}
+
+QString ZeraWindowController::WhyNotLoaded() const
+{
+    return tr("the scanner library %1 could not be loaded: %2")
+        .arg(QString::fromLatin1(kTavrinLibraryFile), QString::fromStdString(m_Tavrin->LoadError()));
+}
+
+QString ZeraWindowController::WhyCallFailed(TavrinDllClass::EntryPoint entryPoint)
+{
+    if (!m_Tavrin->ApiLoaded()) return WhyNotLoaded();
+    if (!m_Tavrin->HasEntryPoint(entryPoint))
+        return tr("the scanner library has no entry point %1").arg(QString::fromLatin1(TavrinDllClass::EntryPointName(entryPoint)));
+    const std::optional<long> status = m_Tavrin->LastStatus();
+    if (!status) return tr("the scanner library gave no answer");
+    // The library's own words for its answer, when it has them.
+    const std::string text = m_Tavrin->HasEntryPoint(TavrinDllClass::kReturnValueToString)
+                                 ? m_Tavrin->ReturnValueToString(*status)
+                                 : std::string();
+    if (text.empty()) return tr("the scanner library answered %1").arg(*status);
+    return tr("the scanner library answered %1 (%2)").arg(*status).arg(QString::fromStdString(text));
+}
+
+void ZeraWindowController::ReportFailure(const QString& what, TavrinDllClass::EntryPoint entryPoint)
+{
+    // Asked before the library is asked anything else, so the answer is still that call's.
+    const QString why = WhyCallFailed(entryPoint);
+    m_View.SetFailureText(tr("%1: %2").arg(what, why));
 }
 
 QString ZeraWindowController::CloseRefusalText(const std::string& stateText)

@@ -25,7 +25,8 @@ class ZeraWindowController : public QObject {
     Q_OBJECT
 
 public:
-    // tavrin may hold no library; the console then offers start-up, which only logs an error.
+    // tavrin may hold no library; the console then offers start-up, which only logs an error
+    // and shows it in the window's status line (as it shows every failed library call).
     ZeraWindowController(TavrinConsole::ConsoleView& view, std::unique_ptr<TavrinDllClass> tavrin,
                          QObject* parent = nullptr);
     ~ZeraWindowController() override;
@@ -81,6 +82,11 @@ signals:
 private:
     void Enable(TavrinConsole::StateButton button);
     void ReleaseTavrin();
+    // Shows what failed in the window's status line, with why the library call made just
+    // before did not succeed.
+    void ReportFailure(const QString& what, TavrinDllClass::EntryPoint entryPoint);
+    QString WhyNotLoaded() const;
+    QString WhyCallFailed(TavrinDllClass::EntryPoint entryPoint);
 
     TavrinConsole::ConsoleView& m_View;
     std::unique_ptr<TavrinDllClass> m_Tavrin;
@@ -88,5 +94,7 @@ private:
     long m_LastState = -1;
     std::set<TavrinConsole::StateButton> m_Enabled;
     std::string m_HomeDirectory;
+    // Why the current item's image folder could not be made; empty when it is there.
+    QString m_ImageFolderProblem;
     TavrinConsole::EventHop m_Hop;
 };

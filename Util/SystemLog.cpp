@@ -24,13 +24,13 @@ SystemLogSink& Sink()
 
 } // namespace
 
-void WriteSystemLog(const std::string& message)
+void WriteSystemLog(const std::string& message, SystemLogPriority priority)
 {
     std::lock_guard<std::mutex> guard(SinkMutex());
     if (Sink())
         Sink()(message);
-    else
-        ::syslog(LOG_ERR, "%s", message.c_str());
+    else // the message is data, never a format string
+        ::syslog(priority == SystemLogPriority::Warning ? LOG_WARNING : LOG_ERR, "%s", message.c_str());
 }
 
 ScopedSystemLogSink::ScopedSystemLogSink(SystemLogSink sink)

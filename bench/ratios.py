@@ -16,11 +16,17 @@ Usage from a compare script:
      OURS and PEER are benchmark run names as in the JSON ("BM_X/1000/real_time"). Repetition
      i of ours is paired with repetition i of the peer. A benchmark that sets items processed
      is timed per item (1 / items_per_second, all threads together), else by its real time.
-     (The older form "ratios.py RUN.json ..." is the same.)
+     (The older form "ratios.py RUN.json ..." is the same.) Several RUN.json files may be
+     given before the comparisons; each line then comes from the run where it was steadiest.
+     Or let ratios.py run the benchmark program itself:
+         ratios.py gbench-run "COMMAND" "NAME|OURS|PEER|GOAL" ...
+     COMMAND (through /bin/sh -c) gets --benchmark_out=FILE --benchmark_out_format=json
+     appended; when a line is unsteady (see below), the program runs once more and each line
+     is taken from the steadier of the two runs.
 
   2. Whole programs, alternated A B A B ... over ROUNDS rounds after one untimed warm-up pair:
          ratios.py commands NAME GOAL ROUNDS OURS_COMMAND PEER_COMMAND [PREPARE_COMMAND]
-     The commands run through /bin/sh -c with standard output thrown away; PREPARE_COMMAND,
+     The commands run through bash -o pipefail -c with standard output thrown away; PREPARE_COMMAND,
      when given, runs untimed before every timed run (to remove the file the last one wrote).
      A command that fails stops the script with its status.
 
@@ -28,7 +34,7 @@ Usage from a compare script:
   ratios.report(name, ours_times, peer_times, goal) with paired lists of seconds or
   nanoseconds (same unit: "s" or "ns", argument unit=), or ratios.alternate(...) as in 2.
 
-A median that misses its goal is marked "MISSED" and the exit status is 1, as it is when a
+A goal of "n/a" (or ">=n/a") prints the figure without one. A median that misses its goal is marked "MISSED" and the exit status is 1, as it is when a
 result is missing. A spread (max/min of the per-round ratios) of 1.3 or more makes the line
 "unsteady"; whole programs (form 2) are then measured again, up to three runs in all, and the
 steadiest run is reported. Python users call ratios.status() for the exit status.
@@ -37,6 +43,7 @@ import json
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 UNIT = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -97,8 +104,11 @@ def report(name, ours, peer, goal, unit="ns"):
         y = fmt_time(statistics.median(peer) * scale)
         shown = "<= " + goal.removeprefix("<=").strip()
     r = statistics.median(ratios)
-    limit = float(shown[3:])
-    met = r >= limit if shown.startswith(">=") else r <= limit
+    informative = shown[3:].strip() == "n/a"  # a figure shown for its own sake, no goal to meet
+    limit = 0.0 if informative else float(shown[3:])
+    met = informative or (r >= limit if shown.startswith(">=") else r <= limit)
+    if informative:
+        shown = "none"
     notes = ("" if met else " MISSED") + (" unsteady" if spread(ratios) >= STEADY_SPREAD else "")
     print(f"{name}: ours {x}, peer {y}, ratio {r:.2f} [{min(ratios):.2f}–{max(ratios):.2f}] (goal {shown}){notes}",
           flush=True)
@@ -124,26 +134,84 @@ def gbench_times(path):
     return times
 
 
-def gbench(path, comparisons):
-    times = gbench_times(path)
+def gbench_pairs(times, ours, peer):
+    """The paired repetitions of ours and its peer in one run, or None when either is missing."""
+    if ours not in times or peer not in times:
+        return None
+    common = sorted(set(times[ours]) & set(times[peer]))
+    return [times[ours][i] for i in common], [times[peer][i] for i in common]
+
+
+def steadiness(pairs):
+    """The spread of a pair of measurement lists (max/min of their ratios; inf with too few)."""
+    ours, peer = pairs
+    return spread([o / p for o, p in zip(ours, peer)]) if len(ours) >= 2 else float("inf")
+
+
+def gbench(paths, comparisons):
+    """Prints every comparison from the run (of paths) in which it was steadiest."""
+    if isinstance(paths, str):
+        paths = [paths]
+    runs = [gbench_times(p) for p in paths]
     ok = True
     for comparison in comparisons:
         name, ours, peer, goal = comparison.split("|")
-        if ours not in times or peer not in times:
+        found = [pairs for pairs in (gbench_pairs(times, ours, peer) for times in runs) if pairs]
+        if not found:
             print(f"{name}: missing result ({ours} or {peer})")
             _missed.append(name)
             ok = False
             continue
-        common = sorted(set(times[ours]) & set(times[peer]))
-        ok &= report(name, [times[ours][i] for i in common], [times[peer][i] for i in common], goal)
+        ok &= report(name, *min(found, key=steadiness), goal)
     return ok
+
+
+def unsteady(path, comparisons):
+    """The names of the comparisons whose spread in the run at path is 1.3 or more."""
+    times = gbench_times(path)
+    names = []
+    for comparison in comparisons:
+        name, ours, peer, _ = comparison.split("|")
+        pairs = gbench_pairs(times, ours, peer)
+        if pairs and steadiness(pairs) >= STEADY_SPREAD:
+            names.append(name)
+    return names
+
+
+def gbench_run(command, comparisons, work):
+    """Runs the benchmark program (a shell command) into work/run1.json, once more into
+    work/run2.json when a line is unsteady, and prints every line from its steadier run.
+    Gives the exit status: the program's own when it fails, else status()."""
+    paths = []
+    for attempt in (1, 2):
+        path = f"{work}/run{attempt}.json"
+        run = subprocess.run(f"{command} --benchmark_out={path} --benchmark_out_format=json", shell=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if run.returncode != 0:
+            sys.stdout.write(run.stdout)
+            print(f"benchmark failed with status {run.returncode}: {command}", file=sys.stderr)
+            return run.returncode
+        paths.append(path)
+        shaky = unsteady(path, comparisons)
+        if not shaky:
+            break
+        if attempt == 1:
+            print(f"({len(shaky)} of {len(comparisons)} lines unsteady; running the benchmarks once more)", flush=True)
+    gbench(paths, comparisons)
+    return status()
+
+
+def shell(command):
+    """Runs a command line through bash with pipefail, so a program that fails inside a pipe
+    fails the run; its standard output is thrown away."""
+    subprocess.run(["bash", "-o", "pipefail", "-c", command], check=True, stdout=subprocess.DEVNULL)
 
 
 def timed(command, prepare):
     if prepare:
-        subprocess.run(prepare, shell=True, check=True, stdout=subprocess.DEVNULL)
+        shell(prepare)
     start = time.perf_counter()
-    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL)
+    shell(command)
     return time.perf_counter() - start
 
 
@@ -180,11 +248,15 @@ def main(argv):
             print(f"{name}: command failed with status {e.returncode}: {e.cmd}", file=sys.stderr)
             return e.returncode or 1
         return status()
+    if len(argv) >= 3 and argv[1] == "gbench-run":
+        with tempfile.TemporaryDirectory(prefix="hvxbench-") as work:
+            return gbench_run(argv[2], argv[3:], work)
     args = argv[2:] if len(argv) >= 2 and argv[1] == "gbench" else argv[1:]
-    if not args:
+    paths = [a for a in args if "|" not in a]
+    if not paths:
         print(__doc__, file=sys.stderr)
         return 2
-    gbench(args[0], args[1:])
+    gbench(paths, [a for a in args if "|" in a])
     return status()
 
 

@@ -1,6 +1,8 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 
 #include "LogViewer/App/CutTextToolTip.h"
+#include "LogViewer/App/FlowLayout.h"
+#include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
@@ -19,11 +21,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
@@ -47,11 +52,11 @@ using Controller = LoggingTableViewController;
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kHeaderKey = QStringLiteral("window/header");
 const QString kRecentKey = QStringLiteral("files/recent");
-const QString kTitle = QStringLiteral("HVX Log Viewer");
 constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selector
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
+const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
@@ -74,9 +79,12 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
 
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
-    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>())
+    : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
+      m_MarkKeeping(controller, settings)
 {
     m_Ui->setupUi(this);
+    // The installed theme's icon, or the copy built in.
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("hvx-log-viewer"), QIcon(QStringLiteral(":/icons/hvx-log-viewer.svg"))));
     QTableView* table = m_Ui->tableView;
 
     const QStringList columns = table->property("columnIdentifiers").toStringList();
@@ -126,10 +134,30 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
 
     const QByteArray geometry = m_Settings.value(kGeometryKey).toByteArray();
     if (!geometry.isEmpty()) restoreGeometry(geometry);
+    // Never larger than the screen (large text makes a small one).
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        resize(size().boundedTo(available.size()));
+        if (!available.contains(QWidget::geometry())) move(available.topLeft());
+    }
     RestoreHeaderState();
     setAcceptDrops(true);
     // Opens at the newest entry, once the table knows its size.
     QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    m_MarkKeeping.Show(LogIdentity());
+    m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
+}
+
+void LoggingDisplayWindowController::ShowHighlightRules()
+{
+    auto* dialog = new HighlightRulesDialog(m_Controller.HighlightRules(), this);
+    dialog->setObjectName(QStringLiteral("highlightRulesDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        m_Controller.SetHighlightRules(dialog->Rules());
+        m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+    });
+    dialog->open();
 }
 
 LoggingDisplayWindowController::~LoggingDisplayWindowController()
@@ -155,27 +183,25 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
 
 void LoggingDisplayWindowController::BuildTriageControls()
 {
-    QHBoxLayout* commands = m_Ui->commandLayout;
     QTableView* table = m_Ui->tableView;
 
     m_LogSelector = new QComboBox(this);
     m_LogSelector->setObjectName(QStringLiteral("logSelector"));
-    m_LogSelector->setToolTip(QStringLiteral("The log shown"));
+    m_LogSelector->setToolTip(tr("The log shown"));
     m_LogSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     RebuildLogSelector();
     connect(m_LogSelector, &QComboBox::activated, this, &LoggingDisplayWindowController::ChooseLog);
 
-    m_Follow = new QAction(QStringLiteral("&Follow"), this);
+    m_Follow = new QAction(tr("&Follow"), this);
     m_Follow->setObjectName(QStringLiteral("actionFollow"));
     m_Follow->setCheckable(true);
     m_Follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
-    m_Follow->setToolTip(QStringLiteral("Show new entries as they are written (Ctrl+End)"));
+    m_Follow->setToolTip(tr("Show new entries as they are written (Ctrl+End)"));
     connect(m_Follow, &QAction::toggled, this, &LoggingDisplayWindowController::SetFollowing);
     addAction(m_Follow);
-    auto* followButton = new QToolButton(this);
-    followButton->setObjectName(QStringLiteral("followButton"));
-    followButton->setDefaultAction(m_Follow);
-    commands->insertWidget(commands->indexOf(m_Ui->clearButton) + 1, followButton);
+    m_FollowButton = new QToolButton(this);
+    m_FollowButton->setObjectName(QStringLiteral("followButton"));
+    m_FollowButton->setDefaultAction(m_Follow);
     connect(&m_FollowTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::FollowStep);
     m_FollowTimer.setInterval(kFollowIntervalMs);
 
@@ -183,26 +209,34 @@ void LoggingDisplayWindowController::BuildTriageControls()
     m_SearchModeButton = new QToolButton(this);
     m_SearchModeButton->setObjectName(QStringLiteral("searchModeButton"));
     m_SearchModeButton->setText(QStringLiteral("Aa"));
-    m_SearchModeButton->setToolTip(QStringLiteral("Search mode"));
+    m_SearchModeButton->setToolTip(tr("Search mode"));
+    // The button's face is a symbol: its name and description say what it is and what it is set to.
+    m_SearchModeButton->setAccessibleName(tr("Search mode"));
+    m_SearchModeButton->setAccessibleDescription(tr("Plain text"));
     m_SearchModeButton->setPopupMode(QToolButton::InstantPopup);
     auto* modeMenu = new QMenu(m_SearchModeButton);
     auto* modes = new QActionGroup(modeMenu);
-    m_PlainMode = modeMenu->addAction(QStringLiteral("Plain text"));
-    m_RegexMode = modeMenu->addAction(QStringLiteral("Regular expression"));
-    for (QAction* a : {m_PlainMode, m_RegexMode}) {
+    m_PlainMode = modeMenu->addAction(tr("Plain text"));
+    m_RegexMode = modeMenu->addAction(tr("Regular expression"));
+    m_TermsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
+    m_TermsMode->setObjectName(QStringLiteral("termsMode"));
+    for (QAction* a : {m_PlainMode, m_RegexMode, m_TermsMode}) {
         a->setCheckable(true);
         modes->addAction(a);
     }
     m_PlainMode->setChecked(true);
     modeMenu->addSeparator();
-    m_MatchCase = modeMenu->addAction(QStringLiteral("Match case"));
+    m_MatchCase = modeMenu->addAction(tr("Match case"));
     m_MatchCase->setCheckable(true);
     m_SearchModeButton->setMenu(modeMenu);
-    commands->insertWidget(commands->indexOf(m_Ui->SearchTextField), m_SearchModeButton);
     connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
-        m_Controller.SetSearchMode(mode == m_RegexMode ? Controller::SearchMode::RegularExpression
-                                                       : Controller::SearchMode::PlainText);
-        m_SearchModeButton->setText(mode == m_RegexMode ? QStringLiteral(".*") : QStringLiteral("Aa"));
+        m_Controller.SetSearchMode(mode == m_RegexMode   ? Controller::SearchMode::RegularExpression
+                                   : mode == m_TermsMode ? Controller::SearchMode::Terms
+                                                         : Controller::SearchMode::PlainText);
+        m_SearchModeButton->setText(mode == m_RegexMode   ? QStringLiteral(".*")
+                                    : mode == m_TermsMode ? QStringLiteral("&|")
+                                                          : QStringLiteral("Aa"));
+        m_SearchModeButton->setAccessibleDescription(mode->text());
         UpdateSearchFieldState();
         UpdateMatchCount();
     });
@@ -211,34 +245,48 @@ void LoggingDisplayWindowController::BuildTriageControls()
         UpdateMatchCount();
     });
 
-    auto* previous = new QPushButton(QStringLiteral("Previous"), this);
-    previous->setObjectName(QStringLiteral("previousButton"));
-    previous->setToolTip(QStringLiteral("Select the previous matching row (Shift+F3)"));
-    connect(previous, &QPushButton::clicked, this, &LoggingDisplayWindowController::FindPrevious);
-    commands->insertWidget(commands->indexOf(m_Ui->searchButton) + 1, previous);
+    m_PreviousButton = new QPushButton(tr("Previous"), this);
+    m_PreviousButton->setObjectName(QStringLiteral("previousButton"));
+    m_PreviousButton->setToolTip(tr("Select the previous matching row (Shift+F3)"));
+    connect(m_PreviousButton, &QPushButton::clicked, this, &LoggingDisplayWindowController::FindPrevious);
 
-    m_FilterAction = new QAction(QStringLiteral("F&ilter"), this);
+    m_FilterAction = new QAction(tr("F&ilter"), this);
     m_FilterAction->setObjectName(QStringLiteral("actionFilter"));
     m_FilterAction->setCheckable(true);
     m_FilterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_FilterAction->setToolTip(QStringLiteral("Show only the rows that match the search (Ctrl+L)"));
+    m_FilterAction->setToolTip(tr("Show only the rows that match the search (Ctrl+L)"));
     connect(m_FilterAction, &QAction::toggled, this, [this](bool on) {
         BusyCursor busy;
         m_Controller.SetFilterToSearch(on);
     });
     addAction(m_FilterAction);
-    auto* filterButton = new QToolButton(this);
-    filterButton->setObjectName(QStringLiteral("filterButton"));
-    filterButton->setDefaultAction(m_FilterAction);
-    commands->insertWidget(commands->indexOf(previous) + 1, filterButton);
+    m_FilterButton = new QToolButton(this);
+    m_FilterButton->setObjectName(QStringLiteral("filterButton"));
+    m_FilterButton->setDefaultAction(m_FilterAction);
+    m_ExcludeAction = new QAction(tr("E&xclude Matches"), this);
+    m_ExcludeAction->setObjectName(QStringLiteral("actionExclude"));
+    m_ExcludeAction->setCheckable(true);
+    m_ExcludeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    m_ExcludeAction->setToolTip(tr("Filter shows all but the entries that match (Ctrl+Shift+L)"));
+    connect(m_ExcludeAction, &QAction::toggled, this, [this](bool on) {
+        BusyCursor busy;
+        m_Controller.SetFilterExcludes(on);
+        if (on && !m_FilterAction->isChecked()) m_FilterAction->setChecked(true);
+    });
+    addAction(m_ExcludeAction);
+    auto* filterMenu = new QMenu(m_FilterButton);
+    filterMenu->addAction(m_ExcludeAction);
+    m_FilterButton->setMenu(filterMenu);
+    m_FilterButton->setPopupMode(QToolButton::MenuButtonPopup);
 
     m_JumpField = new QLineEdit(this);
     m_JumpField->setObjectName(QStringLiteral("jumpField"));
-    m_JumpField->setPlaceholderText(QStringLiteral("14:05, 2026/12/20 14:05:13.4"));
-    m_JumpField->setToolTip(QStringLiteral("Jump to the first entry at or after this time (Return): ") + JumpHelp());
-    m_JumpField->setMinimumWidth(180);
+    m_JumpField->setPlaceholderText(tr("14:05, 2026/12/20 14:05:13.4"));
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
+    m_JumpField->setAccessibleName(tr("Jump to time"));
+    m_JumpField->setAccessibleDescription(m_JumpField->toolTip());
+    m_JumpField->setMinimumWidth(m_JumpField->fontMetrics().horizontalAdvance(m_JumpField->placeholderText()) + 24);
     m_JumpField->hide();
-    commands->addWidget(m_JumpField);
     connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
     // Only a jump that succeeds closes the field; Escape gives up on it.
     auto* giveUp = new QShortcut(QKeySequence(Qt::Key_Escape), m_JumpField, nullptr, nullptr, Qt::WidgetShortcut);
@@ -259,7 +307,11 @@ void LoggingDisplayWindowController::BuildTriageControls()
     auto* logRow = new QHBoxLayout();
     m_Timeline = new TimelineStrip(m_Controller, this);
     m_Timeline->setObjectName(QStringLiteral("timeline"));
-    logRow->addWidget(new QLabel(QStringLiteral("Log:"), this));
+    auto* logLabel = new QLabel(tr("&Log:"), this);
+    logLabel->setBuddy(m_LogSelector);
+    // Named by its label, not by the log it shows (which is its value).
+    m_LogSelector->setAccessibleName(tr("Log"));
+    logRow->addWidget(logLabel);
     logRow->addWidget(m_LogSelector);
     logRow->addWidget(m_Timeline, 1);
     m_Ui->mainLayout->insertLayout(m_Ui->mainLayout->indexOf(table), logRow);
@@ -293,16 +345,72 @@ void LoggingDisplayWindowController::BuildTriageControls()
     // The colours' meaning, always in view.
     using C = Controller::NamedColour;
     auto* legend = new QLabel(this);
+    m_Legend = legend;
     legend->setObjectName(QStringLiteral("legend"));
     legend->setTextFormat(Qt::RichText);
     legend->setText(Swatch(NamedColourProxyModel::BackgroundColourOf(C::Yellow), NamedColourProxyModel::ColourOf(C::Black),
-                           QStringLiteral("type 1")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Black), QStringLiteral("type 2")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Gray), QStringLiteral("other types")) +
+                           tr("type 1")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Black), tr("type 2")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Gray), tr("other types")) +
                     u' ' + Swatch(NamedColourProxyModel::BackgroundColourOf(C::Red), NamedColourProxyModel::ColourOf(C::Black),
-                                  QStringLiteral("message matches")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Red), QStringLiteral("thread matches")));
-    statusBar()->addPermanentWidget(legend);
+                                  tr("message matches")) +
+                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Red), tr("thread matches")));
+    legend->setAccessibleName(tr("Colours"));
+    LayOutCommandRow();
+}
+
+void LoggingDisplayWindowController::LayOutCommandRow()
+{
+    // Three groups that stay whole, the row wrapping between them where the window is narrow
+    // or the text large: the commands, the search, the colours' legend.
+    auto* row = new QWidget(m_Ui->centralWidget);
+    row->setObjectName(QStringLiteral("commandRow"));
+    auto* flow = new FlowLayout(row);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const auto group = [&](std::initializer_list<QWidget*> widgets) {
+        auto* box = new QWidget(row);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* w : widgets) line->addWidget(w);
+        flow->addWidget(box);
+    };
+    group({m_Ui->refreshButton, m_Ui->clearButton, m_FollowButton, m_Ui->saveButton});
+    group({m_SearchModeButton, m_Ui->SearchTextField, m_Ui->searchButton, m_PreviousButton, m_FilterButton, m_JumpField});
+    group({m_Legend});
+    m_Ui->mainLayout->insertWidget(0, row);
+
+    // Tab follows the screen: the commands, the search, the log row, then the table.
+    QWidget* order[] = {m_Ui->refreshButton, m_Ui->clearButton,  m_FollowButton,   m_Ui->saveButton,
+                        m_SearchModeButton,  m_Ui->SearchTextField, m_Ui->searchButton, m_PreviousButton,
+                        m_FilterButton,      m_JumpField,        m_LogSelector,    m_Timeline,
+                        m_Ui->tableView};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    // Tool buttons take no focus by default; here they are commands like the others.
+    for (QToolButton* b : {m_FollowButton, m_SearchModeButton, m_FilterButton}) b->setFocusPolicy(Qt::StrongFocus);
+
+    // The search field's clear button: named, like every control.
+    for (QToolButton* clear : m_Ui->SearchTextField->findChildren<QToolButton*>()) clear->setAccessibleName(tr("Clear search"));
+    for (QAction* clear : m_Ui->SearchTextField->actions()) clear->setText(tr("Clear search"));
+
+    // The window's shortcuts win over the text fields' own keys (Ctrl+End moves a field's
+    // cursor, for one).
+    for (QWidget* w : {static_cast<QWidget*>(m_Ui->SearchTextField), static_cast<QWidget*>(m_JumpField),
+                       static_cast<QWidget*>(m_LogSelector), static_cast<QWidget*>(m_Ui->tableView)})
+        w->installEventFilter(this);
+}
+
+bool LoggingDisplayWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QAction* a : {m_Follow, m_FilterAction, m_Ui->actionFindNext, m_JumpAction})
+            if (a != nullptr && a->shortcut() == pressed) {
+                event->ignore();
+                return true; // not taken by the field: the shortcut fires
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void LoggingDisplayWindowController::BuildMenus()
@@ -310,21 +418,21 @@ void LoggingDisplayWindowController::BuildMenus()
     QMenuBar* bar = menuBar();
     QMenu* logMenu = m_Ui->logMenu;
 
-    auto* fileMenu = new QMenu(QStringLiteral("&File"), this);
+    auto* fileMenu = new QMenu(tr("&File"), this);
     bar->insertMenu(logMenu->menuAction(), fileMenu);
-    QAction* open = fileMenu->addAction(QStringLiteral("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
+    QAction* open = fileMenu->addAction(tr("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
     QAction* fromStore = fileMenu->addAction(tr("Open from &Store…"), this, &LoggingDisplayWindowController::ShowStoreDialog);
     fromStore->setObjectName(QStringLiteral("actionOpenFromStore"));
-    m_RecentMenu = fileMenu->addMenu(QStringLiteral("Open &Recent"));
+    m_RecentMenu = fileMenu->addMenu(tr("Open &Recent"));
     RebuildRecentMenu();
     fileMenu->addSeparator();
     fileMenu->addAction(m_Ui->actionSave);
     fileMenu->addSeparator();
     fileMenu->addAction(m_Ui->actionQuit);
 
-    QAction* previous = new QAction(QStringLiteral("Find &Previous"), this);
+    QAction* previous = new QAction(tr("Find &Previous"), this);
     previous->setObjectName(QStringLiteral("actionFindPrevious"));
     previous->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     connect(previous, &QAction::triggered, this, &LoggingDisplayWindowController::FindPrevious);
@@ -332,13 +440,13 @@ void LoggingDisplayWindowController::BuildMenus()
     logMenu->insertSeparator(m_Ui->actionQuit);
     addAction(previous);
 
-    auto* editMenu = new QMenu(QStringLiteral("&Edit"), this);
+    auto* editMenu = new QMenu(tr("&Edit"), this);
     bar->insertMenu(logMenu->menuAction(), editMenu);
-    QAction* copy = editMenu->addAction(QStringLiteral("&Copy"), this, [this] { CopySelectedRows(false); });
+    QAction* copy = editMenu->addAction(tr("&Copy"), this, [this] { CopySelectedRows(false); });
     copy->setObjectName(QStringLiteral("actionCopy"));
     copy->setShortcut(QKeySequence::Copy);
     QAction* copyMessage =
-        editMenu->addAction(QStringLiteral("Copy &Message Only"), this, [this] { CopySelectedRows(true); });
+        editMenu->addAction(tr("Copy &Message Only"), this, [this] { CopySelectedRows(true); });
     copyMessage->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     // The table's own: in the search field Ctrl+C copies the field's text.
     copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -346,10 +454,10 @@ void LoggingDisplayWindowController::BuildMenus()
     m_Ui->tableView->addAction(copy);
     m_Ui->tableView->addAction(copyMessage);
 
-    auto* viewMenu = bar->addMenu(QStringLiteral("&View"));
-    QMenu* logs = viewMenu->addMenu(QStringLiteral("&Log"));
-    const QString names[kLiveChoices] = {QStringLiteral("&Main"), QStringLiteral("&Remote"), QStringLiteral("&Utility"),
-                                         QStringLiteral("&All")};
+    auto* viewMenu = bar->addMenu(tr("&View"));
+    QMenu* logs = viewMenu->addMenu(tr("&Log"));
+    const QString names[kLiveChoices] = {tr("&Main"), tr("&Remote"), tr("&Utility"),
+                                         tr("&All")};
     for (int i = 0; i < kLiveChoices; ++i)
         logs->addAction(names[i], this, [this, i] {
             m_LogSelector->setCurrentIndex(i);
@@ -374,9 +482,23 @@ void LoggingDisplayWindowController::BuildMenus()
         });
     }
     viewMenu->addAction(m_FilterAction);
-    QMenu* types = viewMenu->addMenu(QStringLiteral("&Types"));
-    const QString typeNames[4] = {QStringLiteral("Type &0"), QStringLiteral("Type &1"), QStringLiteral("Type &2"),
-                                  QStringLiteral("&Other types")};
+    viewMenu->addAction(m_ExcludeAction);
+    QAction* highlights = viewMenu->addAction(tr("&Highlight Rules…"), this, &LoggingDisplayWindowController::ShowHighlightRules);
+    highlights->setObjectName(QStringLiteral("actionHighlightRules"));
+    viewMenu->addSeparator();
+    QAction* toggleMark = viewMenu->addAction(tr("Toggle &Mark"), this, &LoggingDisplayWindowController::ToggleMark);
+    toggleMark->setObjectName(QStringLiteral("actionToggleMark"));
+    toggleMark->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    QAction* nextMark = viewMenu->addAction(tr("Ne&xt Mark"), this, [this] { GoToMark(+1); });
+    nextMark->setObjectName(QStringLiteral("actionNextMark"));
+    nextMark->setShortcut(QKeySequence(Qt::Key_F2));
+    QAction* previousMark = viewMenu->addAction(tr("Pre&vious Mark"), this, [this] { GoToMark(-1); });
+    previousMark->setObjectName(QStringLiteral("actionPreviousMark"));
+    previousMark->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F2));
+    viewMenu->addSeparator();
+    QMenu* types = viewMenu->addMenu(tr("&Types"));
+    const QString typeNames[4] = {tr("Type &0"), tr("Type &1"), tr("Type &2"),
+                                  tr("&Other types")};
     for (int i = 0; i < 4; ++i) {
         m_TypeActions[i] = types->addAction(typeNames[i]);
         m_TypeActions[i]->setCheckable(true);
@@ -389,10 +511,18 @@ void LoggingDisplayWindowController::BuildMenus()
             m_Controller.SetTypeFilter(mask);
         });
     }
-    QAction* jump = viewMenu->addAction(QStringLiteral("&Jump to Time…"), this, &LoggingDisplayWindowController::ShowJumpField);
+    QAction* jump = viewMenu->addAction(tr("&Jump to Time…"), this, &LoggingDisplayWindowController::ShowJumpField);
     jump->setObjectName(QStringLiteral("actionJump"));
     jump->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     addAction(jump);
+    m_JumpAction = jump;
+    // The header's menu, for the keyboard.
+    QMenu* columns = viewMenu->addMenu(tr("&Columns"));
+    columns->setObjectName(QStringLiteral("columnsMenu"));
+    connect(columns, &QMenu::aboutToShow, this, [this, columns] {
+        columns->clear();
+        FillColumnsMenu(*columns, -1);
+    });
 }
 
 QLineEdit* LoggingDisplayWindowController::SearchTextField() const { return m_Ui->SearchTextField; }
@@ -408,9 +538,15 @@ QString LoggingDisplayWindowController::FileMessage() const { return m_FileMessa
 void LoggingDisplayWindowController::UpdateRowCount()
 {
     const int rows = m_Controller.rowCount();
-    QString text = rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
-    if (const int hidden = m_Controller.HiddenRowCount(); hidden > 0)
-        text += QStringLiteral(", %1 hidden by the filters").arg(hidden);
+    // Two source texts, so that the text is right without a translation too; each is a plural
+    // of its own for the languages that have more forms.
+    const int hidden = m_Controller.HiddenRowCount();
+    QString text;
+    if (hidden > 0)
+        text = rows == 1 ? tr("%n row, %1 hidden by the filters", nullptr, rows).arg(hidden)
+                         : tr("%n rows, %1 hidden by the filters", nullptr, rows).arg(hidden);
+    else
+        text = rows == 1 ? tr("%n row", nullptr, rows) : tr("%n rows", nullptr, rows);
     m_RowCount->setText(text);
 }
 
@@ -419,12 +555,22 @@ void LoggingDisplayWindowController::UpdateMatchCount()
     m_MatchCount->setText(m_Controller.MatchCountText(m_TableAdapter->SelectedRow()));
 }
 
+QString LoggingDisplayWindowController::TermsHelpText()
+{
+    return tr("Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and "
+              "parentheses join them; quotes make a phrase of anything.\n"
+              "jam AND NOT feeder\n"
+              "paper jam OR \"NOT ready\"\n"
+              "(jam OR skew) AND feeder");
+}
+
 void LoggingDisplayWindowController::UpdateSearchFieldState()
 {
     QLineEdit* field = m_Ui->SearchTextField;
     if (m_Controller.SearchIsValid()) {
         field->setStyleSheet(QString());
-        field->setToolTip(QString());
+        field->setToolTip(m_Controller.CurrentSearchMode() == Controller::SearchMode::Terms ? TermsHelpText()
+                                                                                           : QString());
     } else {
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
         field->setToolTip(m_Controller.SearchError());
@@ -434,8 +580,8 @@ void LoggingDisplayWindowController::UpdateSearchFieldState()
 void LoggingDisplayWindowController::UpdateTitle()
 {
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
-    setWindowTitle(files ? kTitle + QStringLiteral(" — ") + m_Controller.FileLogNames().value(m_Controller.CurrentFileLog())
-                         : kTitle);
+    setWindowTitle(files ? tr("HVX Log Viewer — %1").arg(m_Controller.FileLogNames().value(m_Controller.CurrentFileLog()))
+                         : tr("HVX Log Viewer"));
     // Files are never changed.
     m_Ui->clearButton->setEnabled(!files);
     m_Ui->actionClear->setEnabled(!files);
@@ -445,7 +591,7 @@ void LoggingDisplayWindowController::UpdateTitle()
 void LoggingDisplayWindowController::RebuildLogSelector()
 {
     m_LogSelector->clear();
-    m_LogSelector->addItems({QStringLiteral("Main"), QStringLiteral("Remote"), QStringLiteral("Utility"), QStringLiteral("All")});
+    m_LogSelector->addItems({tr("Main"), tr("Remote"), tr("Utility"), tr("All")});
     for (const QString& name : m_Controller.FileLogNames()) m_LogSelector->addItem(name);
     if (m_Controller.FileLogNames().size() > 1) m_LogSelector->addItem(tr("All files"));
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
@@ -495,6 +641,41 @@ void LoggingDisplayWindowController::ChooseLog(int index)
         m_Controller.SetFileLog(index - kLiveChoices);
     UpdateTitle();
     UpdateMatchCount();
+    m_MarkKeeping.Show(LogIdentity());
+}
+
+QString LoggingDisplayWindowController::LogIdentity() const
+{
+    if (m_Controller.CurrentLogChoice() != Controller::LogChoice::Files)
+        return QStringLiteral("live ") + QString::number(static_cast<int>(m_Controller.CurrentLogChoice()));
+    const QStringList& names = m_Controller.FileLogNames();
+    const int file = m_Controller.CurrentFileLog();
+    const QString member = file >= 0 && file < names.size() ? names[file] : QStringLiteral("*all*");
+    return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
+}
+
+void LoggingDisplayWindowController::ToggleMark()
+{
+    // The current row (the keyboard's), else the selected one.
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row = current.isValid() ? current.row() : m_TableAdapter->SelectedRow();
+    if (row < 0) {
+        statusBar()->showMessage(tr("Select an entry to mark"), 4000);
+        return;
+    }
+    m_MarkKeeping.Toggle(row);
+}
+
+void LoggingDisplayWindowController::GoToMark(int direction)
+{
+    const QModelIndex current = m_Ui->tableView->currentIndex();
+    const int row =
+        m_Controller.NextMarkedRow(current.isValid() ? current.row() : m_TableAdapter->SelectedRow(), direction);
+    if (row < 0) {
+        statusBar()->showMessage(m_Controller.HasMarks() ? tr("No marked entry is shown") : tr("No marks (Ctrl+M marks an entry)"), 4000);
+        return;
+    }
+    m_TableAdapter->ScrollToAndSelectRow(row);
 }
 
 void LoggingDisplayWindowController::RefreshLogging()
@@ -512,10 +693,10 @@ void LoggingDisplayWindowController::ClearLogging()
     box.setWindowTitle(windowTitle());
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Clear the main, remote and utility logs? Their entries are gone for every program."));
-    QPushButton* saveFirst = box.addButton(QStringLiteral("Save first…"), QMessageBox::ActionRole);
-    QPushButton* clear = box.addButton(QStringLiteral("Clear"), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setText(tr("Clear the main, remote and utility logs? Their entries are gone for every program."));
+    QPushButton* saveFirst = box.addButton(tr("Save first…"), QMessageBox::ActionRole);
+    QPushButton* clear = box.addButton(tr("Clear"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
@@ -593,16 +774,16 @@ void LoggingDisplayWindowController::ShowRowMenu(const QPoint& at)
     if (row < 0) return;
     if (!table->selectionModel()->isRowSelected(row, QModelIndex())) table->selectRow(row);
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Copy"), this, [this] { CopySelectedRows(false); });
-    menu.addAction(QStringLiteral("Copy message only"), this, [this] { CopySelectedRows(true); });
+    menu.addAction(tr("Copy"), this, [this] { CopySelectedRows(false); });
+    menu.addAction(tr("Copy message only"), this, [this] { CopySelectedRows(true); });
     menu.addSeparator();
     const QString thread = m_Controller.EntryThreadOfRow(row);
-    menu.addAction(QStringLiteral("Filter to this thread"), this, [this, thread] {
+    menu.addAction(tr("Filter to this thread"), this, [this, thread] {
         BusyCursor busy;
         m_Controller.SetThreadFilter(thread);
     });
     if (!m_Controller.ThreadFilter().isEmpty())
-        menu.addAction(QStringLiteral("Show all threads"), this, [this] {
+        menu.addAction(tr("Show all threads"), this, [this] {
             BusyCursor busy;
             m_Controller.SetThreadFilter(QString());
         });
@@ -613,8 +794,16 @@ void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
 {
     QHeaderView* header = m_Ui->tableView->horizontalHeader();
     QMenu menu(this);
+    FillColumnsMenu(menu, header->logicalIndexAt(at));
+    menu.exec(header->mapToGlobal(at));
+}
+
+void LoggingDisplayWindowController::FillColumnsMenu(QMenu& menu, int clicked)
+{
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    const auto title = [this](int c) { return m_Controller.headerData(c, Qt::Horizontal).toString(); };
     for (int c = 0; c < m_Controller.columnCount(); ++c) {
-        QAction* a = menu.addAction(m_Controller.headerData(c, Qt::Horizontal).toString());
+        QAction* a = menu.addAction(title(c));
         a->setCheckable(true);
         a->setChecked(!header->isSectionHidden(c));
         // The last column shown stays.
@@ -624,23 +813,28 @@ void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
             SaveHeaderState();
         });
     }
-    // Reordering: the column under the pointer one place left or right (dragging works too).
-    const int clicked = header->logicalIndexAt(at);
+    const auto move = [this, header](int visual, int to) {
+        header->moveSection(visual, to);
+        SaveHeaderState();
+    };
+    menu.addSeparator();
     if (clicked >= 0) {
-        menu.addSeparator();
+        // The column under the pointer one place left or right (dragging works too).
         const int visual = header->visualIndex(clicked);
-        QAction* left = menu.addAction(QStringLiteral("Move Left"), this, [this, header, visual] {
-            header->moveSection(visual, visual - 1);
-            SaveHeaderState();
-        });
+        QAction* left = menu.addAction(tr("Move Left"), this, [move, visual] { move(visual, visual - 1); });
         left->setEnabled(visual > 0);
-        QAction* right = menu.addAction(QStringLiteral("Move Right"), this, [this, header, visual] {
-            header->moveSection(visual, visual + 1);
-            SaveHeaderState();
-        });
+        QAction* right = menu.addAction(tr("Move Right"), this, [move, visual] { move(visual, visual + 1); });
         right->setEnabled(visual + 1 < header->count());
+        return;
     }
-    menu.exec(header->mapToGlobal(at));
+    // From the keyboard: any column, in the order shown.
+    QMenu* left = menu.addMenu(tr("Move &Left"));
+    QMenu* right = menu.addMenu(tr("Move &Right"));
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int c = header->logicalIndex(visual);
+        left->addAction(title(c), this, [move, visual] { move(visual, visual - 1); })->setEnabled(visual > 0);
+        right->addAction(title(c), this, [move, visual] { move(visual, visual + 1); })->setEnabled(visual + 1 < header->count());
+    }
 }
 
 void LoggingDisplayWindowController::SetFollowing(bool on)
@@ -702,14 +896,14 @@ bool LoggingDisplayWindowController::JumpToTypedTime()
     const auto when = HVX::StringFormat::ParseTimeInput(text.toStdString(), firstDay);
     if (!when) {
         m_JumpField->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
-        m_JumpField->setToolTip(QStringLiteral("Not a time: write ") + JumpHelp());
+        m_JumpField->setToolTip(tr("Not a time: write ") + JumpHelp());
         return false;
     }
     m_JumpField->setStyleSheet(QString());
-    m_JumpField->setToolTip(QStringLiteral("Jump to the first entry at or after this time (Return): ") + JumpHelp());
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
     const int row = m_Controller.FirstRowAtOrAfter(when->begin);
     if (row < 0) {
-        statusBar()->showMessage(QStringLiteral("No entry at or after %1").arg(text), 5000);
+        statusBar()->showMessage(tr("No entry at or after %1").arg(text), 5000);
         return true;
     }
     m_TableAdapter->ScrollToAndSelectRow(row);
@@ -721,7 +915,7 @@ bool LoggingDisplayWindowController::JumpToTypedTime()
 
 void LoggingDisplayWindowController::ShowOpenPanel()
 {
-    auto* panel = new QFileDialog(this, QStringLiteral("Open Log Files"));
+    auto* panel = new QFileDialog(this, tr("Open Log Files"));
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFiles);
@@ -768,6 +962,8 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();
+    m_OpenFiles = read;
+    m_MarkKeeping.Show(LogIdentity());
     AddRecentFiles(read);
     m_Ui->tableView->scrollToBottom();
     return true;

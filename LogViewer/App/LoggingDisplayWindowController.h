@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/App/MarkKeeping.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
 #include "LogViewer/Model/StoreLogReading.h"
@@ -16,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QSettings;
 class QToolButton;
 
@@ -53,6 +55,9 @@ public:
     QComboBox* LogSelector() const { return m_LogSelector; }
     QAction* FollowAction() const { return m_Follow; }
     QAction* FilterAction() const { return m_FilterAction; }
+    QAction* ExcludeAction() const { return m_ExcludeAction; }
+    // The search field's help in the terms mode: the syntax, with examples.
+    static QString TermsHelpText();
     QLineEdit* JumpField() const { return m_JumpField; }
     TimelineStrip* Timeline() const { return m_Timeline; }
     // The message shown in the window when a file could not be read (empty: none).
@@ -91,15 +96,27 @@ public slots:
     // Jumps to the first entry at or after the time typed in the jump field; false (the field
     // turns red) when the text is no time.
     bool JumpToTypedTime();
+    // Ctrl+M: marks the current entry or takes its mark off (kept per log in the settings).
+    void ToggleMark();
+    // F2, Shift+F2: selects the next or previous marked entry; the status bar says when
+    // there is none.
+    void GoToMark(int direction);
+    // View > Highlight Rules…: the rules' dialog, as a sheet; OK applies and keeps them.
+    void ShowHighlightRules();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildTriageControls();
     void BuildMenus();
+    void LayOutCommandRow();
+    // Show, hide and move columns; clicked: the column the header's menu was opened on (-1: from
+    // the View menu, every column can be moved).
+    void FillColumnsMenu(QMenu& menu, int clicked);
     // The widths that fit each column's usual text.
     void ApplyDefaultWidths();
     void UpdateRowCount();
@@ -119,6 +136,8 @@ private:
     void ShowFileMessage(const QString& message);
     void RunSavePanel(std::function<void(bool saved)> after);
     QString HeaderStateKey() const;
+    // What identifies the log shown for its marks.
+    QString LogIdentity() const;
 
     LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
@@ -132,10 +151,17 @@ private:
     QActionGroup* m_FollowRings = nullptr;
     QComboBox* m_LogSelector = nullptr;
     QToolButton* m_SearchModeButton = nullptr;
+    QToolButton* m_FollowButton = nullptr;
+    QToolButton* m_FilterButton = nullptr;
+    QPushButton* m_PreviousButton = nullptr;
+    QLabel* m_Legend = nullptr;
+    QAction* m_JumpAction = nullptr;
     QAction* m_PlainMode = nullptr;
     QAction* m_RegexMode = nullptr;
     QAction* m_MatchCase = nullptr;
     QAction* m_FilterAction = nullptr;
+    QAction* m_ExcludeAction = nullptr;
+    QAction* m_TermsMode = nullptr;
     QAction* m_Follow = nullptr;
     QAction* m_TypeActions[4] = {};
     QMenu* m_RecentMenu = nullptr;
@@ -145,6 +171,7 @@ private:
     QTimer m_MatchCountTimer;
     QStringList m_OpenFiles;
     QString m_HeaderKey; // the key the header's state was restored from
+    MarkKeeping m_MarkKeeping;
 };
 
 } // namespace HVX::LogViewer

@@ -43,6 +43,9 @@ bool LoggingDisplayWindowController::OpenFromStore(const StoreRequest& request)
     }
     const auto count = logs.logs.size();
     m_Controller.ShowFileLogs(std::move(logs.logs), logs.names, logs.stations);
+    // A station's logs keep their marks by station, whatever the range read.
+    m_OpenFiles = QStringList{QStringLiteral("store"), request.connection, request.station};
+    m_MarkKeeping.Show(LogIdentity());
     RebuildLogSelector();
     // A station's logs show merged by time, each row named with its station and log.
     if (count > 1) {

@@ -13,11 +13,24 @@ template <class Logger>
 void ProductLogSources::TellFallBack(const Logger& logger)
 {
     const std::string& notice = logger.FallbackNotice();
+    if (notice.empty()) return;
+    Tell(notice, QStringLiteral("; the viewer uses the private log \"") + QString::fromStdString(logger.DataSegment().GetName()) +
+                     QStringLiteral("\" instead, which the product's programs do not write."));
+}
+
+void ProductLogSources::TellClearedWithoutLock(const std::string& lockNotice, const std::string& logName)
+{
+    Tell(lockNotice, QStringLiteral("; the log \"") + QString::fromStdString(logName) +
+                         QStringLiteral("\" was cleared without its lock, so an entry written meanwhile may have been cut."));
+}
+
+// Each notice once per run, whatever was done when it came up.
+void ProductLogSources::Tell(const std::string& notice, QString what)
+{
     if (notice.empty() || !m_Told.insert(notice).second) return;
     QString text = QString::fromStdString(notice);
     text[0] = text[0].toUpper();
-    text += QStringLiteral("; the viewer uses the private log \"") + QString::fromStdString(logger.DataSegment().GetName()) +
-            QStringLiteral("\" instead, which the product's programs do not write.");
+    text += what;
     if (m_Sink)
         m_Sink(text);
     else

@@ -13,9 +13,9 @@ namespace HVX::LogViewer {
 
 // The main, remote and utility sources as their settings files describe them.
 //
-// A source whose shared log exists but cannot be opened is read from its private log; the
-// viewer then says so, once per log and run: each such notice goes to the notice sink, or,
-// before one is set, waits for it.
+// A source whose shared log exists but cannot be opened is read from its private log, and a
+// log without its lock word is cleared without it; the viewer then says so, once per log and
+// run: each such notice goes to the notice sink, or, before one is set, waits for it.
 class ProductLogSources final : public LogSources {
 public:
     using NoticeSink = std::function<void(const QString&)>;
@@ -24,12 +24,14 @@ public:
     void OpenRemote(EncryptedLogger& logger) override;
     void OpenUtility(EncryptedLogger& logger) override;
     std::shared_ptr<void> HoldForClearing() override;
+    void TellClearedWithoutLock(const std::string& lockNotice, const std::string& logName) override;
 
     void SetNoticeSink(NoticeSink sink);
 
 private:
     template <class Logger>
     void TellFallBack(const Logger& logger);
+    void Tell(const std::string& notice, QString text);
 
     NoticeSink m_Sink;
     QStringList m_Waiting;

@@ -3,7 +3,11 @@
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include <QDateTime>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QTimer>
 
@@ -22,7 +26,108 @@ TimelineStrip::TimelineStrip(LoggingTableViewController& controller, QWidget* pa
     setMinimumHeight(20);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(QStringLiteral("Entries over time; click to jump there"));
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(tr("Entries over time; click to jump there"));
+    setAccessibleName(tr("Timeline"));
+    setAccessibleDescription(tr("Entries over time: Left and Right choose a time, Return shows its first entry"));
+}
+
+QColor TimelineStrip::BarColour(int typeClass)
+{
+    // Type 1 a dark gold (the rows' yellow is too light to see on the strip), type 2 black, the
+    // rest gray, as the rows are drawn.
+    switch (typeClass) {
+    case 0: return QColor(0x8a, 0x6d, 0x00);
+    case 1: return NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Black);
+    default: return NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Gray);
+    }
+}
+
+QString TimelineStrip::BucketText(int bucket) const
+{
+    if (bucket < 0 || bucket >= BucketCount()) return QString();
+    const auto b = static_cast<std::size_t>(bucket);
+    const double share = static_cast<double>(m_Span) / BucketCount();
+    const auto from = m_Start + static_cast<std::int64_t>(share * bucket);
+    const auto to = m_Start + static_cast<std::int64_t>(share * (bucket + 1));
+    // The stamps as the table shows them, so that the text reads like the rows it leads to.
+    const auto stamp = [](std::int64_t micros) {
+        return QDateTime::fromMSecsSinceEpoch(micros / 1000).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    };
+    const int total = static_cast<int>(m_Counts[0][b] + m_Counts[1][b] + m_Counts[2][b]);
+    const QString counts = total == 1 ? tr("%n entry", nullptr, total) : tr("%n entries", nullptr, total);
+    return tr("%1 to %2: %3 (type 1: %4, type 2: %5, other types: %6)")
+        .arg(stamp(from), stamp(to), counts)
+        .arg(m_Counts[0][b])
+        .arg(m_Counts[1][b])
+        .arg(m_Counts[2][b]);
+}
+
+int TimelineStrip::BucketWithEntries(int bucket, int step) const
+{
+    for (int b = bucket; b >= 0 && b < BucketCount(); b += step)
+        if (m_FirstRow[static_cast<std::size_t>(b)] >= 0) return b;
+    return -1;
+}
+
+void TimelineStrip::SetCurrent(int bucket)
+{
+    if (bucket < 0) return;
+    m_Current = bucket;
+    const QString text = BucketText(bucket);
+    setAccessibleDescription(text); // tells assistive technology, which reads it out
+    setToolTip(text);
+    update();
+}
+
+void TimelineStrip::keyPressEvent(QKeyEvent* event)
+{
+    const int current = m_Current >= 0 ? m_Current : BucketWithEntries(0, 1);
+    switch (event->key()) {
+    case Qt::Key_Left: SetCurrent(BucketWithEntries(current - 1, -1)); return;
+    case Qt::Key_Right: SetCurrent(BucketWithEntries(current + 1, 1)); return;
+    case Qt::Key_Home: SetCurrent(BucketWithEntries(0, 1)); return;
+    case Qt::Key_End: SetCurrent(BucketWithEntries(BucketCount() - 1, -1)); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const int row = FirstRowOfBucket(current); row >= 0) emit rowChosen(row);
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void TimelineStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // Start where the table is.
+    if (m_Current < 0 || m_Current >= BucketCount()) {
+        int start = -1;
+        for (int b = 0; b < BucketCount() && m_VisibleFirst >= 0; ++b)
+            if (m_FirstRow[static_cast<std::size_t>(b)] >= 0 && m_FirstRow[static_cast<std::size_t>(b)] <= m_VisibleFirst) start = b;
+        SetCurrent(start >= 0 ? start : BucketWithEntries(0, 1));
+    }
+    update();
+}
+
+void TimelineStrip::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool TimelineStrip::event(QEvent* event)
+{
+    // The pointer's bucket as the tool tip: the same text the keyboard gets.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = BucketText(BucketAt(help->pos().x()));
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TimelineStrip::ScheduleRecount()
@@ -45,6 +150,7 @@ void TimelineStrip::Recount()
     m_LastCount.start();
     const int buckets = std::max(1, width() / kBucketWidth);
     m_FirstRow.assign(static_cast<std::size_t>(buckets), -1);
+    if (m_Current >= buckets) m_Current = -1;
     for (auto& c : m_Counts) c.assign(static_cast<std::size_t>(buckets), 0);
     m_Highest = 0;
     const int rows = m_Controller.rowCount();
@@ -106,13 +212,9 @@ int TimelineStrip::BucketAt(int x) const
 void TimelineStrip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xf4, 0xf4, 0xf4));
+    painter.fillRect(rect(), Background());
     if (m_Highest == 0) return;
-    using C = LoggingTableViewController::NamedColour;
-    // Type 1 in its row yellow, type 2 black, the rest gray, as the rows are drawn.
-    const QColor colours[3] = {NamedColourProxyModel::ColourOf(C::Yellow).darker(110),
-                               NamedColourProxyModel::ColourOf(C::Black),
-                               NamedColourProxyModel::ColourOf(C::Gray)};
+    const QColor colours[3] = {BarColour(0), BarColour(1), BarColour(2)};
     // The outline of what the table shows goes underneath, so that it neither hides nor tints
     // the entries in its first and last buckets.
     int firstVisibleBucket = -1;
@@ -141,6 +243,11 @@ void TimelineStrip::paintEvent(QPaintEvent*)
             painter.fillRect(b * kBucketWidth, y - bar, kBucketWidth, bar, colours[cls]);
             y -= bar;
         }
+    }
+    // The keyboard's bucket: a mark under the strip, where the bars never reach.
+    if (hasFocus() && m_Current >= 0) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(QRect(m_Current * kBucketWidth - 2, 1, kBucketWidth + 4, height() - 2));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "LogViewer/App/AppDelegate.h"
 #include "LogViewer/App/CommandLine.h"
+#include "LogViewer/App/NoticeAlerts.h"
 #include "LogViewer/App/ProductLogSources.h"
+#include "LogViewer/App/Translations.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,9 +12,7 @@
 #include <cerrno>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QSettings>
-#include <QTimer>
 #include <QSocketNotifier>
 
 #include "Util/SignalDeferral.h"
@@ -104,6 +104,7 @@ int main(int argc, char** argv)
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
+    const HVX::LogViewer::Translations translations; // the system's language
     const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
@@ -120,11 +121,7 @@ int main(int argc, char** argv)
         if (!files->isEmpty()) delegate.window().OpenFiles(*files);
         // A log read from its private copy is told once the window is up (the first reading is
         // done while the window is made).
-        sources.SetNoticeSink([&delegate](const QString& text) {
-            QTimer::singleShot(0, &delegate.window(), [&delegate, text] {
-                QMessageBox::warning(&delegate.window(), delegate.window().windowTitle(), text);
-            });
-        });
+        sources.SetNoticeSink(HVX::LogViewer::AlertEachNotice(delegate.window()));
         status = QApplication::exec();
     }
     StopSignalsToQuit::EndAsAsked();

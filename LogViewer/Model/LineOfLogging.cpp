@@ -64,8 +64,8 @@ LineOfLogging::LineOfLogging(const QString& line)
 {
     const QRegularExpression& pattern = FieldPattern();
     if (!pattern.isValid()) {
-        SystemLog::Current().Write(QStringLiteral("NSException caught in LineOfLogging::initWithLine"));
-        SystemLog::Current().Write(QStringLiteral("Reason: ") + pattern.errorString());
+        WriteSystemLog(QStringLiteral("NSException caught in LineOfLogging::initWithLine"));
+        WriteSystemLog(QStringLiteral("Reason: ") + pattern.errorString());
         m_Failed = true;
     } else {
         qsizetype offset = 0;

@@ -94,14 +94,14 @@ bool LogArchiveExport::Save(const QString& chosenPath)
     // A staging folder left behind holds copies of the logs: say so, though the archive may
     // be complete.
     fs::remove_all(ToPath(staging), ec);
-    if (ec) SystemLog::Current().Write(QStringLiteral("error removing directory: ") + Describe(staging, ec));
+    if (ec) WriteSystemLog(QStringLiteral("error removing directory: ") + Describe(staging, ec));
     return ok;
 }
 
 void LogArchiveExport::Fail(const QString& message)
 {
     if (m_LastError.isEmpty()) m_LastError = message;
-    SystemLog::Current().Write(message);
+    WriteSystemLog(message);
 }
 
 namespace {

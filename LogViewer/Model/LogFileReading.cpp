@@ -3,6 +3,7 @@
 #include "LogViewer/Model/SpooledBytes.h"
 
 #include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/ZipMembers.h"
@@ -59,7 +60,7 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         rows.UseExternalBytes(std::move(owner), text);
         bool first = true;
         report = ForEachEntry(bytes, kind, name.toStdString(), {}, [&](const Entry& entry) {
-            const std::size_t start = static_cast<std::size_t>(entry.lines.data() - text.data());
+            const auto start = static_cast<std::size_t>(entry.offset);
             if (first && start > 0) {
                 // Lines before the first entry are shown as they are.
                 ForEachLine(text.substr(0, start), [&](std::size_t offset, std::size_t length, bool) {
@@ -85,7 +86,8 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         EntryCursor cursor(bytes, kind, name.toStdString(), Keys());
         const HVX::BlowFish::CBlowFish* cipher =
             cursor.ChosenKey() < Keys().size() ? &Keys()[cursor.ChosenKey()].cipher : nullptr;
-        for (Entry entry; cursor.Next(entry);) {
+        RepeatedHourResolver resolved(cursor); // the repeated hour's times told apart by order
+        for (Entry entry; resolved.Next(entry);) {
             ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
                 if (firstLine && cipher != nullptr)
                     rows.AppendEncipheredLine(entry.offset, entry.lines.substr(offset, length), entry.timeStamp, *cipher);

@@ -5,6 +5,7 @@
 #include "BlowFish/BlowFish.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
+#include "Logging/MemoryLogger/OutputUnit.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
 
@@ -43,10 +44,6 @@ using Block = std::unique_ptr<char[]>;
 // Time stamps whose formatted date is plain digits (year 1 to 9999 in any time zone); others
 // are kept as their formatted line.
 constexpr std::int64_t kLatestPlainTime = 253402214400000000; // 9999-12-31 00:00 UTC
-
-// The stored form of an enciphered text area: 16-bit length, ciphertext in 8-byte blocks.
-constexpr std::uint32_t kLengthBytes = 2;
-constexpr std::uint32_t kCipherBlock = 8;
 
 } // namespace
 
@@ -443,19 +440,9 @@ void LogRows::AppendEncipheredLine(std::size_t offset, std::string_view line, st
 std::string_view LogRows::DecipheredLine(std::uint64_t offset, std::size_t length) const
 {
     thread_local std::vector<unsigned char> clear;
-    std::uint16_t cipherBytes = 0;
-    if (m_ExternalCipher == nullptr || offset > m_External.size() || m_External.size() - offset < kLengthBytes) return {};
-    std::memcpy(&cipherBytes, m_External.data() + offset, kLengthBytes);
-    if (cipherBytes == 0 || cipherBytes % kCipherBlock != 0 || cipherBytes > m_External.size() - offset - kLengthBytes)
-        return {};
-    // Each cipher block stands alone: only those that hold the line.
-    const std::size_t blocks = std::min<std::size_t>(cipherBytes, (length + kCipherBlock - 1) / kCipherBlock * kCipherBlock);
-    if (blocks == 0) return {};
-    clear.resize(blocks);
-    m_ExternalCipher->Decrypt(reinterpret_cast<const unsigned char*>(m_External.data() + offset + kLengthBytes), clear.data(),
-                              blocks, HVX::BlowFish::CBlowFish::ECB);
-    const auto* text = reinterpret_cast<const char*>(clear.data());
-    const std::string_view line(text, ::strnlen(text, blocks));
+    if (m_ExternalCipher == nullptr) return {};
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(m_External.data()), m_External.size());
+    const std::string_view line = HVX::Logging::DecipherUnitPrefix(bytes, offset, length, *m_ExternalCipher, clear);
     return line.substr(0, std::min({line.find('\n'), line.size(), length}));
 }
 
@@ -677,12 +664,11 @@ void LogRows::FillRange(const HVX::Logging::MemoryLogger& logger, const HVX::Blo
             continue;
         }
         // The stored form: a 16-bit ciphertext length, then whole cipher blocks.
-        std::uint16_t cipherBytes = 0;
-        if (length >= kLengthBytes + kCipherBlock) std::memcpy(&cipherBytes, area, kLengthBytes);
-        std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length >= kLengthBytes ? length - kLengthBytes : 0);
-        if (stored % kCipherBlock != 0) stored = 0;
+        using HVX::Logging::EncryptedMemoryLogger;
+        const auto* storedForm = reinterpret_cast<const unsigned char*>(area);
+        const std::uint32_t stored = EncryptedMemoryLogger::StoredCipherBytes(storedForm, length);
         pending.push_back({head, batch.size(), stored});
-        const auto* cipherText = reinterpret_cast<const unsigned char*>(area) + kLengthBytes;
+        const auto* cipherText = storedForm + EncryptedMemoryLogger::StoredLengthBytes;
         batch.insert(batch.end(), cipherText, cipherText + stored);
         if (pending.size() == kBatchEntries) flush();
     }

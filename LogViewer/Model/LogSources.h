@@ -5,6 +5,7 @@
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 
 #include <memory>
+#include <string>
 
 namespace HVX::LogViewer {
 
@@ -23,6 +24,14 @@ public:
     // Holds whatever must stay open while the logs are cleared (the shared record-number
     // counter); released when the returned object is destroyed. May be null.
     virtual std::shared_ptr<void> HoldForClearing() = 0;
+    // After a log was cleared without its lock word (lockNotice, the logger's LockNotice(),
+    // says why; logName is its data segment): writers were not kept out meanwhile. Sources
+    // that tell the user override this; the default says nothing.
+    virtual void TellClearedWithoutLock(const std::string& lockNotice, const std::string& logName)
+    {
+        static_cast<void>(lockNotice);
+        static_cast<void>(logName);
+    }
 };
 
 } // namespace HVX::LogViewer

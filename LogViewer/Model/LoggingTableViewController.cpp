@@ -1,5 +1,7 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include <QCoreApplication>
+
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
@@ -22,13 +24,13 @@ constexpr std::size_t kMostRowsKept = 1000;
 
 QString TitleOf(const QString& identifier)
 {
-    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QStringLiteral("Time");
-    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QStringLiteral("Type");
-    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QStringLiteral("Thread");
-    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QStringLiteral("Message");
-    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QStringLiteral("Line");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QStringLiteral("Source");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QStringLiteral("Station");
+    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Time");
+    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Type");
+    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Thread");
+    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Message");
+    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Line");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Source");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Station");
     return identifier;
 }
 
@@ -184,13 +186,15 @@ void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, 
 {
     const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
     QString buffer;
-    // Type and thread are the entry's: the further lines of an entry go with its first.
+    // Filters judge whole entries: the further lines of an entry go with its first, and a
+    // search that matches any line of an entry shows all of them.
     for (std::size_t b = from; b < to; ++b) {
         const Ref ref = BaseRef(b);
-        if (ref.rows->StartsEntry(ref.row) || b == 0) entryShown = EntryPasses(ref);
-        if (!entryShown) continue;
-        if (bySearch && !Matches(ref, buffer)) continue;
-        out.push_back(static_cast<std::uint32_t>(b));
+        if (ref.rows->StartsEntry(ref.row) || b == from) {
+            const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
+            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer) != m_FilterExcludes);
+        }
+        if (entryShown) out.push_back(static_cast<std::uint32_t>(b));
     }
 }
 
@@ -218,19 +222,48 @@ void LoggingTableViewController::RebuildShown()
     const std::size_t count = BaseCount();
     std::vector<std::vector<std::uint32_t>> parts(CoreCount());
     InParts(count, [&](unsigned t, std::size_t from, std::size_t to) {
-        std::size_t head = from;
-        while (head > 0 && !BaseRef(head).rows->StartsEntry(BaseRef(head).row)) --head;
-        bool entryShown = from == 0 || EntryPasses(BaseRef(head));
+        bool entryShown = true; // judged again at the part's first row
         ShownInRange(from, to, entryShown, parts[t]);
     });
     std::size_t total = 0;
     for (const auto& p : parts) total += p.size();
     m_Shown.reserve(total);
     for (const auto& p : parts) m_Shown.insert(m_Shown.end(), p.begin(), p.end());
-    // The verdict on the last entry, for rows that follow appends.
-    std::size_t head = count;
-    while (head > 0 && !BaseRef(head - 1).rows->StartsEntry(BaseRef(head - 1).row)) --head;
-    m_EntryShown = head == 0 || EntryPasses(BaseRef(head - 1));
+}
+
+std::size_t LoggingTableViewController::EntryHead(const LogRows& rows, std::size_t row)
+{
+    while (row > 0 && !rows.StartsEntry(row)) --row;
+    return row;
+}
+
+bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) const
+{
+    if (m_Mode == SearchMode::Terms) {
+        if (!m_Terms) return false;
+        const Qt::CaseSensitivity cs = m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        // A term holds when any line of the entry holds it, so `jam AND NOT feeder` judges
+        // the entry as a whole.
+        return m_Terms->Matches([&](std::size_t term) {
+            for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
+                if (row != head.row && head.rows->StartsEntry(row)) break;
+                if (head.rows->MessageContains(row, m_TermTexts[term], cs)) return true;
+            }
+            return false;
+        });
+    }
+    for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
+        if (row != head.row && head.rows->StartsEntry(row)) break;
+        if (Matches(Ref{head.rows, row, head.log}, buffer)) return true;
+    }
+    return false;
+}
+
+int LoggingTableViewController::EntryHeadRow(int row) const
+{
+    if (row < 0 || row >= rowCount()) return row;
+    while (row > 0 && !RefOf(row).rows->StartsEntry(RefOf(row).row)) --row;
+    return row;
 }
 
 bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
@@ -520,18 +553,20 @@ bool LoggingTableViewController::ClearLogging()
     {
         const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
         // A log that is not attached is skipped; one whose clear gave up kept its entries.
-        const auto clear = [&busy](HVX::Logging::MemoryLogger& log) {
-            if (log.IsAttached() && !log.ClearLogging()) busy = true;
+        const auto clear = [this, &busy](auto& log) {
+            if (!log.m_Logger.IsAttached()) return;
+            if (!log.m_Logger.ClearLogging()) busy = true;
+            if (!log.LockNotice().empty()) m_Sources.TellClearedWithoutLock(log.LockNotice(), log.DataSegment().GetName());
         };
         MainLogger main;
         m_Sources.OpenMain(main);
-        clear(main.m_Logger);
+        clear(main);
         EncryptedLogger remote;
         m_Sources.OpenRemote(remote);
-        clear(remote.m_Logger);
+        clear(remote);
         EncryptedLogger utility;
         m_Sources.OpenUtility(utility);
-        clear(utility.m_Logger);
+        clear(utility);
         RefreshLogging();
         // utility, remote and main are closed here in that order, then the hold is released.
     }
@@ -544,12 +579,18 @@ bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isE
 
 bool LoggingTableViewController::SearchIsValid() const
 {
-    return m_Mode == SearchMode::PlainText || m_Regex.isValid();
+    switch (m_Mode) {
+    case SearchMode::PlainText: return true;
+    case SearchMode::RegularExpression: return m_Regex.isValid();
+    case SearchMode::Terms: return m_Terms.has_value() || m_SearchText.isEmpty();
+    }
+    return false;
 }
 
 QString LoggingTableViewController::SearchError() const
 {
     if (SearchIsValid()) return {};
+    if (m_Mode == SearchMode::Terms) return m_TermsError;
     return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
 }
 
@@ -560,6 +601,17 @@ void LoggingTableViewController::SetSearchString(const QString& text)
     if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
     m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
     if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
+    m_Terms.reset();
+    m_TermTexts.clear();
+    m_TermsError.clear();
+    if (m_Mode == SearchMode::Terms && !text.isEmpty()) {
+        std::string error;
+        m_Terms = FilterTerms::Parse(text.toStdString(), error);
+        if (m_Terms)
+            for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
+        else
+            m_TermsError = tr("Not a filter: %1").arg(QString::fromStdString(error));
+    }
     m_MatchesValid = false;
     if (m_FilterToSearch) {
         ResetKeepingView([this] { ApplyFilters(); });
@@ -597,10 +649,15 @@ const std::vector<int>& LoggingTableViewController::MatchRows()
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
     std::vector<std::vector<int>> parts(CoreCount());
+    // One match per entry, at its first row shown.
     InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
         QString buffer;
-        for (std::size_t row = from; row < to; ++row)
-            if (Matches(RefOf(static_cast<int>(row)), buffer)) parts[t].push_back(static_cast<int>(row));
+        for (std::size_t row = from; row < to; ++row) {
+            const Ref ref = RefOf(static_cast<int>(row));
+            if (row != 0 && !ref.rows->StartsEntry(ref.row)) continue;
+            if (EntryMatches(Ref{ref.rows, EntryHead(*ref.rows, ref.row), ref.log}, buffer))
+                parts[t].push_back(static_cast<int>(row));
+        }
     });
     for (const auto& p : parts) m_Matches.insert(m_Matches.end(), p.begin(), p.end());
     m_MatchesValid = true;
@@ -613,18 +670,26 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
 {
     if (!SearchActive() || !SearchIsValid()) return {};
     const std::vector<int>& matches = MatchRows();
-    if (matches.empty()) return QStringLiteral("no match");
+    // Short plain searches are counted and found but mark no rows; say so, or the count
+    // beside an unmarked table looks wrong.
+    const QString note = m_Mode == SearchMode::PlainText && m_SearchText.size() < kMinimumMarkLength
+                             ? tr(" (rows are marked from %1 characters on)").arg(kMinimumMarkLength)
+                             : QString();
+    if (matches.empty()) return tr("no match") + note;
+    selectedRow = EntryHeadRow(selectedRow);
     const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
     if (at != matches.end() && *at == selectedRow)
-        return QStringLiteral("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size());
-    return matches.size() == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(matches.size());
+        return tr("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size()) + note;
+    // Two source texts, right without a translation too; each a plural of its own.
+    const int count = static_cast<int>(matches.size());
+    return (count == 1 ? tr("%n match", nullptr, count) : tr("%n matches", nullptr, count)) + note;
 }
 
 void LoggingTableViewController::FindMatch(int direction)
 {
     // A pattern that does not compile is shown at the field; there is nothing to look for.
     if (!SearchIsValid()) return;
-    const int selected = m_TableView != nullptr ? m_TableView->SelectedRow() : -1;
+    const int selected = EntryHeadRow(m_TableView != nullptr ? m_TableView->SelectedRow() : -1);
     int found = -1;
     if (SearchActive()) {
         const std::vector<int>& matches = MatchRows();
@@ -657,6 +722,13 @@ void LoggingTableViewController::SetFilterToSearch(bool on)
     ResetKeepingView([this] { ApplyFilters(); });
 }
 
+void LoggingTableViewController::SetFilterExcludes(bool on)
+{
+    if (m_FilterExcludes == on) return;
+    m_FilterExcludes = on;
+    if (m_FilterToSearch) ResetKeepingView([this] { ApplyFilters(); });
+}
+
 void LoggingTableViewController::SetTypeFilter(unsigned types)
 {
     m_Types = types & kAllTypes;
@@ -676,6 +748,76 @@ QString LoggingTableViewController::EntryThreadOfRow(int row) const
     std::size_t head = ref.row;
     while (head > 0 && !ref.rows->StartsEntry(head)) --head;
     return ref.rows->ThreadIdText(head);
+}
+
+void LoggingTableViewController::SetHighlightRules(std::vector<HighlightRule> rules)
+{
+    rules.erase(std::remove_if(rules.begin(), rules.end(), [](const HighlightRule& r) { return r.pattern.isEmpty(); }),
+                rules.end());
+    m_Highlights = std::move(rules);
+    if (rowCount() > 0 && !m_Columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kHighlightRole});
+}
+
+QString LoggingTableViewController::HighlightOfRow(int row) const
+{
+    if (m_Highlights.empty() || row < 0 || row >= rowCount()) return {};
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    for (const HighlightRule& rule : m_Highlights)
+        for (std::size_t r = head; r < ref.rows->Size(); ++r) {
+            if (r != head && ref.rows->StartsEntry(r)) break;
+            if (ref.rows->MessageContains(r, rule.pattern, Qt::CaseInsensitive)) return rule.colour;
+        }
+    return {};
+}
+
+void LoggingTableViewController::SetMarks(const QStringList& marks)
+{
+    m_Marks.FromStrings(marks);
+    if (rowCount() > 0 && !m_Columns.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kMarkedRole});
+}
+
+bool LoggingTableViewController::IsMarked(int row) const
+{
+    if (row < 0 || row >= rowCount() || m_Marks.Empty()) return false;
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    const std::int64_t time = ref.rows->Time(head);
+    return m_Marks.AnyAt(time) && m_Marks.Contains(time, ref.rows->ThreadIdText(head), ref.rows->Message(head));
+}
+
+bool LoggingTableViewController::ToggleMark(int row)
+{
+    if (row < 0 || row >= rowCount()) return false;
+    const Ref ref = RefOf(row);
+    const std::size_t head = EntryHead(*ref.rows, ref.row);
+    const bool marked = m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    // The entry's rows shown: its first row shown and the further lines after it.
+    const int first = EntryHeadRow(row);
+    int last = first;
+    while (last + 1 < rowCount() && !RefOf(last + 1).rows->StartsEntry(RefOf(last + 1).row)) ++last;
+    if (!m_Columns.isEmpty()) emit dataChanged(index(first, 0), index(last, columnCount() - 1), {kMarkedRole});
+    return marked;
+}
+
+int LoggingTableViewController::NextMarkedRow(int row, int direction) const
+{
+    const int rows = rowCount();
+    if (m_Marks.Empty() || rows == 0) return -1;
+    const int from = row < 0 || row >= rows ? (direction > 0 ? -1 : rows) : EntryHeadRow(row);
+    // Rows from the one after (or before) the entry of row round to it; only entries' first
+    // rows are looked at, the time stamp first.
+    for (int step = 1; step <= rows; ++step) {
+        const std::int64_t at = static_cast<std::int64_t>(from) + std::int64_t{direction} * step;
+        const int r = static_cast<int>((at % rows + rows) % rows);
+        const Ref ref = RefOf(r);
+        if (!ref.rows->StartsEntry(ref.row) && r != 0) continue;
+        if (!m_Marks.AnyAt(ref.rows->Time(EntryHead(*ref.rows, ref.row)))) continue;
+        if (IsMarked(r)) return EntryHeadRow(r);
+    }
+    return -1;
 }
 
 int LoggingTableViewController::HiddenRowCount() const
@@ -775,14 +917,18 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
     const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
-                                                       : SearchActive() && m_Regex.isValid();
+                                                       : SearchActive() && SearchIsValid();
     if (marks) {
+        // Marks are the entry's: every line of an entry that matches anywhere, and the
+        // thread id of its first line.
         QString buffer;
-        if (Matches(ref, buffer)) {
+        const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
+        if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Mode == SearchMode::PlainText ? ref.rows->ThreadIdContains(ref.row, m_SearchText)
-                                                   : m_Regex.match(ref.rows->ThreadIdText(ref.row)).hasMatch()) {
+        } else if (m_Mode == SearchMode::PlainText   ? head.rows->ThreadIdContains(head.row, m_SearchText)
+                   : m_Mode == SearchMode::Terms ? false
+                                                 : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
             colours.text = NamedColour::Red;
         }
     }
@@ -836,12 +982,20 @@ QVariant LoggingTableViewController::data(const QModelIndex& index, int role) co
     case Qt::DisplayRole: {
         const Ref ref = RefOf(index.row());
         const QString& column = m_Columns[index.column()];
+        // A further line of an entry shows its text as the message alone: the time, type and
+        // thread cells are its entry's, shown on the first line.
+        if (!ref.rows->StartsEntry(ref.row) && column != u"logging") return {};
         if (column == QLatin1StringView(kSourceColumn)) return SourceName(ref.log);
         if (column == QLatin1StringView(kStationColumn)) return StationName(ref.log);
         return ref.rows->Value(ref.row, column);
     }
     case Qt::BackgroundRole:
     case Qt::ForegroundRole: return ColourData(ColoursOfRow(index.row()), role);
+    case kMarkedRole: return IsMarked(index.row());
+    case kHighlightRole: {
+        const QString colour = HighlightOfRow(index.row());
+        return colour.isEmpty() ? QVariant() : QVariant(colour);
+    }
     default:
         return {};
     }

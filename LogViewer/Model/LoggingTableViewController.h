@@ -1,8 +1,11 @@
 #pragma once
 
+#include "LogViewer/Model/EntryMarks.h"
+#include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
+#include "LogViewer/Terms/FilterTerms.h"
 
 #include <QAbstractTableModel>
 #include <QRegularExpression>
@@ -46,7 +49,9 @@ public:
 
     // Which log the table shows.
     enum class LogChoice { Main, Remote, Utility, All, Files };
-    enum class SearchMode { PlainText, RegularExpression };
+    // Terms: plain phrases joined by AND, OR and NOT (see FilterTerms), each held by any
+    // line of an entry.
+    enum class SearchMode { PlainText, RegularExpression, Terms };
     // Bits of the type filter.
     enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
 
@@ -97,7 +102,8 @@ public:
     void SetSearchMode(SearchMode mode);
     void SetMatchCase(bool matchCase);
     SearchMode CurrentSearchMode() const { return m_Mode; }
-    // False with a regular expression that does not compile; SearchError tells why.
+    // False with a regular expression that does not compile or terms that do not parse;
+    // SearchError tells why.
     bool SearchIsValid() const;
     QString SearchError() const;
     // Selects the next row after the selection whose message holds the search text, wrapping
@@ -106,14 +112,19 @@ public:
     void SelectNextMatchingSearch();
     // As find next, backwards, wrapping around to the bottom.
     void SelectPreviousMatchingSearch();
-    // The rows whose message matches the search, and the status text for them given the
-    // selected row: "match 12 of 340", "340 matches", "no match" (empty without a search).
+    // The entries with a line whose message matches the search (search, marks and the filter
+    // all judge whole entries), and the status text for them given the selected row (any
+    // line of its entry): "match 12 of 340", "340 matches", "no match" (empty without a
+    // search); a plain search of 1 to 3 characters adds that rows are marked from 4 on.
     int MatchCount();
     QString MatchCountText(int selectedRow);
 
     // Shows only the rows that match the search (when on and the search is not empty).
     void SetFilterToSearch(bool on);
     bool FilterToSearch() const { return m_FilterToSearch; }
+    // With the filter on, shows all but the entries that match the search instead.
+    void SetFilterExcludes(bool on);
+    bool FilterExcludes() const { return m_FilterExcludes; }
     // Shows only entries of the types whose bits are set.
     void SetTypeFilter(unsigned types);
     unsigned TypeFilter() const { return m_Types; }
@@ -125,6 +136,27 @@ public:
     QString EntryThreadOfRow(int row) const;
     // Rows of the log the filters hide.
     int HiddenRowCount() const;
+
+    // Marks on entries (all lines of a marked entry show it, kMarkedRole). The marks are
+    // the log's, kept across refreshes; whoever shows another log sets its marks.
+    void SetMarks(const QStringList& marks);
+    QStringList Marks() const { return m_Marks.ToStrings(); }
+    bool HasMarks() const { return !m_Marks.Empty(); }
+    // Marks the entry of row or takes its mark off; true when it is marked now.
+    bool ToggleMark(int row);
+    bool IsMarked(int row) const;
+    // The first row of the next marked entry after the entry of row (direction 1) or
+    // before it (-1), wrapping around; -1 when no entry shown is marked.
+    int NextMarkedRow(int row, int direction) const;
+    // data() of this role: true on every row of a marked entry.
+    static constexpr int kMarkedRole = Qt::UserRole + 1;
+
+    // The user's highlight rules, the first that an entry's lines hold giving all its rows
+    // their colour (kHighlightRole: the "#rrggbb" text; none where no rule holds).
+    void SetHighlightRules(std::vector<HighlightRule> rules);
+    const std::vector<HighlightRule>& HighlightRules() const { return m_Highlights; }
+    QString HighlightOfRow(int row) const;
+    static constexpr int kHighlightRole = Qt::UserRole + 2;
 
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
@@ -217,6 +249,11 @@ private:
     Ref BaseRef(std::size_t base) const;
     bool SearchActive() const;
     bool Matches(const Ref& ref, QString& buffer) const;
+    // Whether any line of the entry whose first row head is matches the search.
+    bool EntryMatches(const Ref& head, QString& buffer) const;
+    static std::size_t EntryHead(const LogRows& rows, std::size_t row);
+    // The first row shown of the entry of row (row itself when out of range).
+    int EntryHeadRow(int row) const;
     bool ThreadMatches(const Ref& ref) const;
     const std::vector<int>& MatchRows();
     QString SourceName(int log) const;
@@ -242,6 +279,12 @@ private:
     bool m_MatchCase = false;
     QRegularExpression m_Regex;
     bool m_FilterToSearch = false;
+    bool m_FilterExcludes = false;
+    EntryMarks m_Marks;
+    std::vector<HighlightRule> m_Highlights;
+    std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
+    std::vector<QString> m_TermTexts;
+    QString m_TermsError;
     unsigned m_Types = kAllTypes;
     QString m_Thread;
     std::vector<int> m_Matches;

@@ -2,29 +2,15 @@
 
 #include <QString>
 
+#include "Util/SystemLog.h"
+
 namespace HVX::LogViewer {
 
-// Where the viewer's messages for the administrator go. The process-wide sink is syslog(3);
-// tests put a capturing sink in place with ScopedSystemLog. Called on the main thread only.
-class SystemLog {
-public:
-    virtual ~SystemLog() = default;
-    virtual void Write(const QString& message) = 0;
-
-    // The sink in force: the syslog(3) one unless a ScopedSystemLog replaced it.
-    static SystemLog& Current();
-};
-
-// Routes every message to `sink` while alive; `sink` must outlive this guard.
-class ScopedSystemLog {
-public:
-    explicit ScopedSystemLog(SystemLog& sink);
-    ~ScopedSystemLog();
-    ScopedSystemLog(const ScopedSystemLog&) = delete;
-    ScopedSystemLog& operator=(const ScopedSystemLog&) = delete;
-
-private:
-    SystemLog* m_Previous;
-};
+// A message of the viewer's for the administrator, in the local encoding, to the system log
+// (Util/SystemLog.h, where tests capture it).
+inline void WriteSystemLog(const QString& message)
+{
+    HVX::Util::WriteSystemLog(message.toLocal8Bit().toStdString());
+}
 
 } // namespace HVX::LogViewer

@@ -24,8 +24,8 @@ struct StoreQuery {
     std::vector<std::string> params; // in text form
 };
 
-// The entries selected, oldest first (ties by station, log, arrival and id): station, log,
-// stamp, type, thread, indent, text.
+// The entries selected, oldest first (ties by station, log, the station's order of writes,
+// then arrival and id): station, log, stamp, type, thread, indent, text.
 StoreQuery EntryQuery(const StoreSelection& selection);
 
 // Whether name is one of the store's log names (main, remote, utility).

@@ -18,13 +18,15 @@
 // word (HolderTable.h, attached with AttachHolders), with the process's id and start time:
 //   - a registered share whose process is alive, running or stopped (a debugger, Ctrl-Z, a
 //     paused machine), is never taken out of the word;
-//   - a registered share whose process is gone is taken out by the first waiter that looks
-//     (within about a millisecond of waiting, and every 20 ms after), whatever the bound;
+//   - a registered share whose process is gone (no such process, a zombie, or its id taken by
+//     a later process) is taken out by the first waiter that looks (within about a
+//     millisecond of waiting, and every 20 ms after), whatever the bound; one whose process
+//     cannot be told (another pid namespace, or /proc hides it) counts as alive;
 //   - a share that no registration explains (a writer we do not build, or one of ours whose
 //     registration could not be made) is judged by time: one that stayed in the word for a
 //     whole bound, never released in that time, is taken out, once, by a waiter that gives
 //     up on it (one compare-and-swap from the value it watched).
-// Every share taken out is reported (the system log unless SetRepairReport says otherwise).
+// Every share taken out is reported to the system log (Util/SystemLog.h).
 //
 // Waits. Each guard waits at most about one bound (GetWaitBound) in all for holders it cannot
 // take out, then gives up: IsHeld() is false and the word holds what it held before. A waiter
@@ -38,7 +40,7 @@
 // Leaving. A leave never takes out a share that is not its own: registered shares are never
 // taken out while their process lives, and an unregistered holder of ours whose field was
 // repaired by time while it held (the table's repair generation changed) leaves the word
-// alone. Without registrations (no table for the word) a leave never takes a field below
+// alone (if its share was not the one taken out, it then stays until judged by time). Without registrations (no table for the word) a leave never takes a field below
 // zero, but a holder whose share was taken out by time and that leaves late then takes out a
 // share of whoever holds the word at that moment: only registrations prevent that.
 //
@@ -46,7 +48,8 @@
 // one word. A guard is used by the thread that made it. The ending signals (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT) are held off on the thread of a ReadLock or AllLock from its wait until
 // its release, so that a user cannot stop a program while it holds such a share; they act at
-// the release.
+// the release. Registering costs the path of a write a few plain stores into the thread's own
+// slot (no system call, no cache line shared with other threads): about 2 ns an entry.
 
 #include <chrono>
 #include <cstdint>
@@ -67,10 +70,6 @@ std::chrono::milliseconds GetWaitBound();
 // Gives a word a name for the messages about it (the lock segment's name), and forgets what
 // this process knew about a word at that address before. Thread-safe.
 void NameWord(const std::uint32_t* lock, const std::string& name);
-// Where the message about a share taken out goes: the system log unless a test puts a
-// receiver of its own in place (null restores the system log).
-using RepairReport = void (*)(const char* message);
-void SetRepairReport(RepairReport report);
 
 // Pairs a word with its registrations: block (size bytes, see HolderTable) stays mapped until
 // DetachHolders for the same word, which must come before either is unmapped, while no guard

@@ -1,7 +1,5 @@
 #include "Logging/LineLock/Repair.h"
 
-#include <syslog.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
@@ -12,18 +10,12 @@
 #include "Logging/LineLock/LineLock.h"
 #include "Logging/LineLock/LockWords.h"
 #include "Logging/LineLock/SpinWait.h"
+#include "Util/SystemLog.h"
 
 namespace HVX::LineLock {
 namespace {
 
 std::atomic<std::int64_t> g_WaitBoundMs{DefaultWaitBound.count()};
-std::atomic<RepairReport> g_RepairReport{nullptr};
-
-void ReportToSystemLog(const char* message)
-{
-    // The message is data, never a format string.
-    ::syslog(LOG_WARNING, "%s", message);
-}
 
 // A waiter that sleeps between its looks can miss the short gaps of a line of live holders
 // (snapshots or clears one after another), which then look like one share that never left.
@@ -84,15 +76,9 @@ std::chrono::milliseconds GetWaitBound()
     return Bound();
 }
 
-void SetRepairReport(RepairReport report)
-{
-    g_RepairReport.store(report);
-}
-
 void ReportRepair(const char* message)
 {
-    const auto report = g_RepairReport.load();
-    (report != nullptr ? report : ReportToSystemLog)(message);
+    HVX::Util::WriteSystemLog(message, HVX::Util::SystemLogPriority::Warning);
 }
 
 StuckShares::StuckShares(std::uint32_t watched, std::uint32_t fullOnly, bool steadyWord)

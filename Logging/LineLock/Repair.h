@@ -53,7 +53,7 @@ enum class RepairResult { Repaired, LiveHolders, Nothing };
 // more without sleeping for a moment (a line of live holders shows a release within it).
 RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::milliseconds watchedFor);
 
-// Sends one line to the repair report (the system log by default).
+// Sends one line to the system log (Util/SystemLog.h), as a warning.
 void ReportRepair(const char* message);
 
 } // namespace HVX::LineLock

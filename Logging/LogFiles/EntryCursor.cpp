@@ -1,4 +1,5 @@
 #include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,6 @@ namespace HVX::Logging::LogFiles {
 
 namespace {
 
-constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kBytesPerShare = std::size_t{64} << 10; // below this a thread does not pay
 
@@ -86,6 +86,7 @@ bool EntryCursor::NextPlain(Entry& entry)
         ++m_Report.entries;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -93,6 +94,7 @@ bool EntryCursor::NextPlain(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
@@ -106,12 +108,11 @@ bool EntryCursor::NextPlain(Entry& entry)
 
 long EntryCursor::FrameUnit(std::size_t pos, bool report)
 {
-    std::string error;
-    const long length = FrameUnitAt(m_Bytes, pos, report ? &error : nullptr);
+    const long length = FrameUnitAt(m_Bytes, pos);
     if (length < 0 && report) {
         m_Report.framingLost = true;
         m_Report.framingOffset = pos;
-        m_Report.framingError = std::move(error);
+        m_Report.framingError = UnitFramingError(m_Bytes, pos);
     }
     return length;
 }
@@ -140,7 +141,7 @@ void EntryCursor::FrameBatch(UnitBatch& batch)
         const auto length = static_cast<std::size_t>(framed);
         batch.units.push_back({m_Pos, length, bytes});
         bytes += length;
-        m_Pos += kLengthBytes + length + 1;
+        m_Pos += UnitSize(length);
     }
     batch.clear.resize(bytes);
 }
@@ -162,7 +163,7 @@ void EntryCursor::StartDecipher(UnitBatch& batch)
         for (std::size_t i = batch.bounds[share]; i < batch.bounds[share + 1]; ++i) {
             const BatchUnit& u = batch.units[i];
             if (!UnitDecipherable(u.length)) continue;
-            cipher->Decrypt(input.data() + u.pos + kLengthBytes, batch.clear.data() + u.clearOffset, u.length,
+            cipher->Decrypt(input.data() + u.pos + kUnitLengthBytes, batch.clear.data() + u.clearOffset, u.length,
                             HVX::BlowFish::CBlowFish::ECB);
         }
     });
@@ -216,6 +217,7 @@ bool EntryCursor::NextUnit(Entry& entry)
         entry.source = *m_Source;
         if (m_Fields != Fields::All) {
             entry.timeStamp = m_Fields == Fields::TimeOnly ? m_Time.Micros(head) : 0;
+            entry.laterBy = m_Fields == Fields::TimeOnly ? m_Time.LaterBy() : 0;
             entry.type = 0;
             entry.thread = 0;
             entry.indent = 0;
@@ -226,6 +228,7 @@ bool EntryCursor::NextUnit(Entry& entry)
             return true;
         }
         entry.timeStamp = m_Time.Micros(head);
+        entry.laterBy = m_Time.LaterBy();
         entry.type = head.type;
         entry.thread = head.thread;
         entry.indent = head.indent;
@@ -242,10 +245,10 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
     if (atEnd) return bytes.size();
     if (kind == FileKind::Units) {
         for (std::size_t pos = 0;;) {
-            const long framed = FrameUnitAt(bytes, pos, nullptr);
+            const long framed = FrameUnitAt(bytes, pos);
             if (framed == kUnitCutOff) return pos;
             if (framed < 0) return bytes.size(); // the reader reports the lost framing, and reads no further
-            pos += kLengthBytes + static_cast<std::size_t>(framed) + 1;
+            pos += UnitSize(static_cast<std::size_t>(framed));
         }
     }
     const auto* base = reinterpret_cast<const char*>(bytes.data());
@@ -272,8 +275,9 @@ ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, con
                         const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit)
 {
     EntryCursor cursor(bytes, kind, source, keys);
+    RepeatedHourResolver resolved(cursor);
     Entry entry;
-    while (cursor.Next(entry)) visit(entry);
+    while (resolved.Next(entry)) visit(entry);
     return cursor.Report();
 }
 

@@ -158,7 +158,10 @@ private:
 // units, up to the end of the last whole unit. atEnd: nothing follows, so all of it.
 std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind kind, bool atEnd);
 
-// Visits every entry of bytes in order (see EntryCursor), returning the final report.
+// Visits every entry of bytes in order (see EntryCursor), returning the final report. Times of
+// the hour repeated when the clocks go back are resolved by the entries' order
+// (RepeatedHourResolver): an entry held back for that is visited from a copy, so its place in
+// bytes is its offset, not where its views point.
 ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, const std::string& source,
                         const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit);
 

@@ -20,7 +20,8 @@ EntryMerger::EntryMerger(FromSources, std::vector<EntrySource*> sources)
     m_Heap.reserve(m_Cursors.size());
 }
 
-// A few inputs: looking at each current entry is cheaper than keeping a heap.
+// A few inputs: looking at each current entry is cheaper than keeping a heap, and the input
+// whose turn it is goes on without a look at the others while its heads keep their place.
 bool EntryMerger::NextByScan(Entry& entry, std::size_t& input)
 {
     if (!m_Started) {
@@ -30,21 +31,21 @@ bool EntryMerger::NextByScan(Entry& entry, std::size_t& input)
     } else {
         m_Live[m_Last] = m_Cursors[m_Last]->Next(m_Current[m_Last]) ? 1 : 0;
     }
-    const std::size_t n = m_Cursors.size();
-    std::size_t best = n;
-    std::int64_t bestTime = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (m_Live[i] == 0) continue;
-        const std::int64_t t = m_Current[i].timeStamp;
-        if (best == n || t < bestTime) {
-            best = i;
-            bestTime = t;
-        }
+    const bool goesOn = m_HaveTurn && m_Live[m_Last] != 0 && m_Turn.GoesOn(m_Current[m_Last].timeStamp);
+    if (!goesOn) {
+        m_HaveTurn = NextMergeTurn(
+            m_Cursors.size(),
+            [this](std::size_t i, std::int64_t& stamp) {
+                if (m_Live[i] == 0) return false;
+                stamp = m_Current[i].timeStamp;
+                return true;
+            },
+            m_Turn);
+        if (!m_HaveTurn) return false;
+        m_Last = m_Turn.input;
     }
-    if (best == n) return false;
-    m_Last = best;
-    entry = m_Current[best];
-    input = best;
+    entry = m_Current[m_Last];
+    input = m_Last;
     return true;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
-// Interleaves the entries of several cursors by time stamp: at each step the earliest current
-// entry, and among equal stamps the one of the input added first. Each input's own order is
-// kept, so an input that is not in time order is merged as it stands (like a merge of sorted
-// files, not a sort).
+// Interleaves the entries of several cursors by time stamp, by the rule of MergeByTime.h: at
+// each step the earliest current entry, and among equal stamps the one of the input added
+// first. Each input's own order is kept, so an input that is not in time order is merged as it
+// stands (like a merge of sorted files, not a sort).
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "Logging/LogFiles/EntryCursor.h"
+#include "Logging/LogFiles/MergeByTime.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -32,6 +33,7 @@ private:
     void Push(std::size_t input);
     void SiftDown(std::size_t at);
 
+    // The same rule as a comparison, for the heap.
     struct Head {
         std::int64_t timeStamp;
         std::size_t input;
@@ -46,6 +48,8 @@ private:
     std::vector<char> m_Live; // for a few: which still have a current entry
     bool m_Started = false;
     std::size_t m_Last = 0;
+    MergeTurn m_Turn; // scan: whose turn it is, while m_HaveTurn
+    bool m_HaveTurn = false;
 };
 
 } // namespace HVX::Logging::LogFiles

@@ -11,6 +11,9 @@ namespace HVX::Logging::LogFiles {
 struct Entry {
     std::string_view source;    // the name of the log it came from ("Tavrin", a file's name, ...)
     std::int64_t timeStamp = 0; // microseconds since the epoch; the line carries milliseconds only
+    // Not 0: the line's local time names two instants (the hour repeated when the clocks go
+    // back), timeStamp the earlier and the other this many seconds later.
+    std::int32_t laterBy = 0;
     std::uint32_t type = 0;
     std::uint64_t thread = 0;
     std::uint16_t indent = 0;

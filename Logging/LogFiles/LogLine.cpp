@@ -240,24 +240,87 @@ long OffsetAt(std::int64_t t)
 
 } // namespace
 
+namespace {
+
+// Of a local second: how many of the two offsets place it where the zone says it is.
+struct Candidates {
+    int count = 0;
+    std::int64_t earlier = 0;
+    std::int32_t laterBy = 0;
+};
+
+Candidates CandidatesOf(std::int64_t localSecond, const long (&offsets)[2])
+{
+    Candidates c;
+    std::int64_t found[2];
+    for (const long offset : offsets) {
+        const std::int64_t t = localSecond - offset;
+        if (OffsetAt(t) != offset || (c.count == 1 && found[0] == t)) continue;
+        found[c.count++] = t;
+    }
+    if (c.count == 2) {
+        c.earlier = std::min(found[0], found[1]);
+        c.laterBy = static_cast<std::int32_t>(std::max(found[0], found[1]) - c.earlier);
+    } else if (c.count == 1) {
+        c.earlier = found[0];
+    }
+    return c;
+}
+
+} // namespace
+
+std::int64_t LocalTimeConverter::NearChange(std::int64_t localSecond)
+{
+    const Candidates c = CandidatesOf(localSecond, m_Offsets);
+    m_LaterBy = c.laterBy;
+    // Skipped by the clocks: read with the offset of before (the one a day earlier).
+    return c.count > 0 ? c.earlier : localSecond - m_Offsets[0];
+}
+
 std::int64_t LocalTimeConverter::Micros(const LineHead& head)
 {
+    // A year of up to nine digits can lie past what microseconds in 64 bits hold: saturate.
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000 - 4000;
     if (head.year != m_Year || head.month != m_Month || head.day != m_Day || head.hour != m_Hour) {
-        // The hour as if it were UTC, then moved by the zone's offset there (read again at the
-        // moved time, so that an hour next to a change of offset comes out right).
-        const std::int64_t asUtc = DaysFromCivil(head.year, head.month, head.day) * 86400 + head.hour * 3600;
-        std::int64_t local = asUtc - OffsetAt(asUtc);
-        const long offset = OffsetAt(local);
-        local = asUtc - offset;
-        m_HourStart = local;
+        const std::int64_t asUtc =
+            std::clamp<std::int64_t>(DaysFromCivil(head.year, head.month, head.day) * 86400, -kLimit, kLimit - 86400) +
+            head.hour * 3600;
+        // Offsets change at most once within two days: the offsets a day either side are the
+        // ones this hour can have.
+        m_Offsets[0] = OffsetAt(asUtc - 86400);
+        m_Offsets[1] = OffsetAt(asUtc + 86400);
+        m_HourNearChange = false;
+        m_HourLaterBy = 0;
+        if (m_Offsets[0] == m_Offsets[1]) {
+            m_HourStart = asUtc - m_Offsets[0];
+        } else {
+            // The hour is one case throughout when its first and last second are the same one
+            // (changes fall on whole hours nearly everywhere).
+            const Candidates first = CandidatesOf(asUtc, m_Offsets);
+            const Candidates last = CandidatesOf(asUtc + 3599, m_Offsets);
+            if (first.count == last.count && first.count > 0 && last.earlier - first.earlier == 3599 &&
+                first.laterBy == last.laterBy) {
+                m_HourStart = first.earlier;
+                m_HourLaterBy = first.laterBy;
+            } else {
+                m_HourNearChange = true;
+            }
+        }
         m_Year = head.year;
         m_Month = head.month;
         m_Day = head.day;
         m_Hour = head.hour;
     }
-    // A year of up to nine digits can lie past what microseconds in 64 bits hold: saturate.
-    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 1000000 - 4000;
-    const std::int64_t seconds = std::clamp<std::int64_t>(m_HourStart, -kLimit, kLimit) + head.minute * 60 + head.second;
+    std::int64_t seconds;
+    if (m_HourNearChange) {
+        const std::int64_t asUtc = std::clamp<std::int64_t>(DaysFromCivil(head.year, head.month, head.day) * 86400, -kLimit,
+                                                            kLimit - 86400) +
+                                   head.hour * 3600 + head.minute * 60 + head.second;
+        seconds = NearChange(asUtc);
+    } else {
+        seconds = m_HourStart + head.minute * 60 + head.second;
+        m_LaterBy = m_HourLaterBy;
+    }
     return seconds * 1000000 + head.millisecond * 1000;
 }
 

@@ -30,14 +30,28 @@ bool IsLineHead(std::string_view line);
 
 // Local time to microseconds since the epoch, remembering the last hour converted so that a
 // file's worth of lines costs few calendar conversions. One per reader; not thread-safe.
+//
+// A local time that names two instants (the hour repeated when the clocks go back) gives the
+// earlier one, and LaterBy() then tells how many seconds later the other one lies; a line alone
+// cannot tell them apart (RepeatedHourResolver decides by the lines' order). A local time that
+// names none (skipped when the clocks go forward) is read with the offset in force before.
 class LocalTimeConverter {
 public:
     LocalTimeConverter();
     std::int64_t Micros(const LineHead& head);
+    // Of the last Micros: 0 when its local time named one instant.
+    std::int32_t LaterBy() const { return m_LaterBy; }
 
 private:
+    // The instant of a local second (local time as if it were UTC) near a change of offset.
+    std::int64_t NearChange(std::int64_t localSecond);
+
     int m_Year = -1, m_Month = -1, m_Day = -1, m_Hour = -1;
     std::int64_t m_HourStart = 0; // seconds
+    std::int32_t m_HourLaterBy = 0;
+    bool m_HourNearChange = false; // the hour is not one offset throughout: every second is looked up
+    long m_Offsets[2] = {0, 0};    // near a change: the offsets a day before and after
+    std::int32_t m_LaterBy = 0;
 };
 
 } // namespace HVX::Logging::LogFiles

@@ -10,7 +10,6 @@ namespace HVX::Logging::LogFiles {
 
 namespace {
 
-constexpr std::size_t kLengthBytes = 2;
 constexpr std::size_t kKeyTrialUnits = 16;
 // A share is worth a worker's wake-up, and a piece of a few MiB makes a few per thread, which
 // evens out threads that are slowed by others on the machine. A run below it has one share, so
@@ -18,36 +17,7 @@ constexpr std::size_t kKeyTrialUnits = 16;
 constexpr std::size_t kShareBytes = std::size_t{64} << 10;
 constexpr std::size_t kFrameLookAhead = 4096;
 
-std::uint16_t LengthAt(const unsigned char* at)
-{
-    std::uint16_t length = 0;
-    std::memcpy(&length, at, kLengthBytes);
-    return length;
-}
-
 } // namespace
-
-long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error)
-{
-    const std::size_t left = bytes.size() - pos;
-    if (left < kLengthBytes) {
-        if (error != nullptr) *error = "truncated unit: 1 byte where a 2-byte length belongs";
-        return kUnitCutOff;
-    }
-    const std::uint16_t length = LengthAt(bytes.data() + pos);
-    if (left - kLengthBytes < std::size_t{length} + 1) {
-        const std::size_t rest = left - kLengthBytes;
-        if (error != nullptr)
-            *error = "truncated unit: length " + std::to_string(length) + " with " + std::to_string(rest) +
-                     (rest == 1 ? " byte left" : " bytes left");
-        return kUnitCutOff;
-    }
-    if (bytes[pos + kLengthBytes + length] != '\n') {
-        if (error != nullptr) *error = "no line feed after a unit of length " + std::to_string(length);
-        return kUnitUnframed;
-    }
-    return length;
-}
 
 bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line)
 {
@@ -62,16 +32,16 @@ std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vecto
     for (std::size_t k = 0; k < keys.size(); ++k) {
         std::size_t pos = 0, tried = 0, good = 0;
         while (pos < bytes.size() && tried < kKeyTrialUnits) {
-            const long framed = FrameUnitAt(bytes, pos, nullptr);
+            const long framed = FrameUnitAt(bytes, pos);
             if (framed < 0) break;
             const auto length = static_cast<std::size_t>(framed);
             if (UnitDecipherable(length)) {
-                keys[k].cipher.Decrypt(bytes.data() + pos + kLengthBytes, clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
+                keys[k].cipher.Decrypt(bytes.data() + pos + kUnitLengthBytes, clear.data(), length, HVX::BlowFish::CBlowFish::ECB);
                 std::string_view line;
                 if (UnitLine(clear.data(), length, line)) ++good;
             }
             ++tried;
-            pos += kLengthBytes + length + 1;
+            pos += UnitSize(length);
         }
         if (good > bestCount) {
             best = k;
@@ -111,21 +81,18 @@ std::size_t UnitDecoder::Frame(std::span<const unsigned char> bytes, bool atEnd)
         // Each length tells where the next one is: the walk waits on memory unless it is fetched
         // well ahead.
         __builtin_prefetch(data + std::min(pos + kFrameLookAhead, size - 1));
-        const std::size_t left = size - pos;
-        std::size_t length = 0;
-        if (left >= kLengthBytes) length = LengthAt(data + pos);
-        if (left < kLengthBytes || left - kLengthBytes < length + 1 || data[pos + kLengthBytes + length] != '\n') {
-            if (!atEnd && (left < kLengthBytes || left - kLengthBytes < length + 1)) break; // the rest comes later
-            std::string error;
-            (void)FrameUnitAt(bytes, pos, &error);
+        const long framed = FrameUnitAt(bytes, pos);
+        if (framed < 0) {
+            if (!atEnd && framed == kUnitCutOff) break; // the rest comes later
             run.result.report.framingLost = true;
             run.result.report.framingOffset = pos;
-            run.result.report.framingError = std::move(error);
+            run.result.report.framingError = UnitFramingError(bytes, pos);
             m_FrameEnded = true;
             break;
         }
+        const auto length = static_cast<std::size_t>(framed);
         if (UnitDecipherable(length)) m_ShareCipherBytes += length;
-        pos += kLengthBytes + length + 1;
+        pos += UnitSize(length);
         if (pos - m_ShareFrom >= kShareBytes) CloseShare(run, pos);
     }
     if (atEnd) m_FrameEnded = true;
@@ -182,18 +149,18 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
     // are interleaved too, where unit by unit each unit's last blocks would go one at a time.
     std::size_t at = 0;
     for (std::size_t pos = share.from; pos < share.to;) {
-        const std::uint16_t length = LengthAt(bytes + pos);
+        const std::uint16_t length = UnitLengthAt(bytes + pos);
         if (UnitDecipherable(length)) {
-            std::memcpy(buffer + at, bytes + pos + kLengthBytes, length);
+            std::memcpy(buffer + at, bytes + pos + kUnitLengthBytes, length);
             at += length;
         }
-        pos += kLengthBytes + length + 1;
+        pos += UnitSize(length);
     }
     if (at > 0) m_Cipher.Decrypt(buffer, buffer, at, HVX::BlowFish::CBlowFish::ECB);
     // Then each unit's line moved down behind the last good one (never past its own place).
     std::size_t clear = 0, packed = 0;
     for (std::size_t pos = share.from; pos < share.to;) {
-        const std::uint16_t length = LengthAt(bytes + pos);
+        const std::uint16_t length = UnitLengthAt(bytes + pos);
         ++share.units;
         bool good = false;
         if (UnitDecipherable(length)) {
@@ -206,7 +173,7 @@ void UnitDecoder::Decipher(const unsigned char* bytes, Share& share) const
             clear += length;
         }
         if (!good && share.badUnits++ == 0) share.firstBadOffset = pos;
-        pos += kLengthBytes + length + 1;
+        pos += UnitSize(length);
     }
     share.lineBytes = packed;
 }

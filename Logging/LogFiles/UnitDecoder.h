@@ -4,10 +4,10 @@
 // of units is cut by their framing into shares, and each share is deciphered on a worker
 // straight into a buffer of its own that then holds its good units' lines one after the other.
 // Each unit is checked as EntryCursor checks it, so the same units come out and the same are
-// counted bad. The checks themselves are here too, for both.
+// counted bad. The checks themselves are here too, for both; the framing is the log store's
+// (OutputUnit.h).
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,28 +18,15 @@
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/KeyCandidates.h"
 #include "Logging/LogFiles/WorkerPool.h"
+#include "Logging/MemoryLogger/OutputUnit.h"
 
 namespace HVX::Logging::LogFiles {
-
-// The ciphertext length of the unit framed at pos of bytes, or below 0 when its framing is lost:
-// kUnitCutOff when the end of bytes comes first (more may follow), kUnitUnframed when no line
-// feed follows it. error, when given, then says how.
-constexpr long kUnitCutOff = -2;
-constexpr long kUnitUnframed = -1;
-long FrameUnitAt(std::span<const unsigned char> bytes, std::size_t pos, std::string* error);
-
-// Whether a unit's ciphertext of length bytes can be deciphered at all: whole blocks, at least one.
-constexpr bool UnitDecipherable(std::size_t length)
-{
-    return length != 0 && length % 8 == 0;
-}
 
 // The text of the deciphered unit clear (length bytes): up to its first NUL, and empty unless it
 // ends in a line feed.
 inline std::string_view UnitText(const unsigned char* clear, std::size_t length)
 {
-    const auto* chars = reinterpret_cast<const char*>(clear);
-    const std::string_view text(chars, ::strnlen(chars, length));
+    const std::string_view text = HVX::Logging::UnitClearText(clear, length);
     return !text.empty() && text.back() == '\n' ? text : std::string_view();
 }
 

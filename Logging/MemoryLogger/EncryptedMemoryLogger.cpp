@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
+#include "Logging/MemoryLogger/OutputUnit.h"
 
 namespace HVX::Logging {
 namespace {
 
 using HVX::BlowFish::CBlowFish;
 
-constexpr std::uint32_t kLengthBytes = 2;
+constexpr std::uint32_t kLengthBytes = EncryptedMemoryLogger::StoredLengthBytes;
 constexpr std::uint32_t kBlockBytes = 8;
 constexpr std::uint32_t kMinRecordLength = kLengthBytes + kBlockBytes;
 // The largest multiple of 8 the 16-bit length field can carry.
-constexpr std::uint32_t kMaxCipherBytes = 0xFFF8;
+constexpr std::uint32_t kMaxCipherBytes = kUnitMaxCipherBytes;
 
 constexpr std::uint32_t RoundUpToBlock(std::uint64_t n)
 {
@@ -101,18 +102,10 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
     const std::string text = DecipherText(record);
     std::memcpy(clearText, text.data(), text.size());
 
-    // Length field, formatted line, NUL, padding; enciphered in place behind the length field.
-    unit.Resize(kLengthBytes);
+    // The formatted line straight into the unit, enciphered there (huge indent levels cut).
+    const std::uint64_t start = BeginOutputUnit(unit);
     AppendFormattedRecord(unit, reinterpret_cast<const recordHeader*>(clearEntry.data()));
-    // A line the 16-bit length cannot carry (huge indent levels) is cut rather than corrupting
-    // every unit after it.
-    if (unit.GetSize() - kLengthBytes >= kMaxCipherBytes) unit.Resize(kLengthBytes + kMaxCipherBytes - 1);
-    unit.Append(static_cast<unsigned char>(0));
-    const std::uint32_t lineBytes = RoundUpToBlock(unit.GetSize() - kLengthBytes);
-    unit.Resize(kLengthBytes + lineBytes);
-    m_Encrypter.Encrypt(unit.GetAddress() + kLengthBytes, lineBytes, CBlowFish::ECB);
-    StoreLength(unit.GetAddress(), lineBytes);
-    unit.Append(static_cast<unsigned char>('\n'));
+    SealOutputUnit(unit, start, m_Encrypter);
     return unit;
 }
 
@@ -129,10 +122,8 @@ EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const 
 {
     text.clear();
     if (record == nullptr || length == 0) return Deciphered::Broken;
-    std::uint16_t cipherBytes = 0;
-    if (length >= kMinRecordLength) std::memcpy(&cipherBytes, TextArea(record), kLengthBytes);
-    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
-    if (length < kMinRecordLength || stored == 0 || stored % kBlockBytes != 0) {
+    const std::uint32_t stored = StoredCipherBytes(TextArea(record), length);
+    if (stored == 0) {
         // Foreign or damaged slots (also an empty ciphertext) read as the error text.
         text.assign(EncryptionErrorText, std::min<std::size_t>(sizeof EncryptionErrorText - 1, length - 1));
         return Deciphered::Broken;
@@ -147,6 +138,16 @@ EncryptedMemoryLogger::Deciphered EncryptedMemoryLogger::DecipherTextWith(const 
                                    [](char c) { return c == 0; });
     text.resize(std::min<std::size_t>(nul, length - 1));
     return clean ? Deciphered::Clean : Deciphered::OtherKey;
+}
+
+std::uint32_t EncryptedMemoryLogger::StoredCipherBytes(const unsigned char* area, std::uint32_t length)
+{
+    if (length < kMinRecordLength) return 0;
+    std::uint16_t cipherBytes = 0;
+    std::memcpy(&cipherBytes, area, kLengthBytes);
+    // A length past the area is cut to it (and is then whole blocks only by chance).
+    const std::uint32_t stored = std::min<std::uint32_t>(cipherBytes, length - kLengthBytes);
+    return stored % kBlockBytes == 0 ? stored : 0;
 }
 
 std::unique_ptr<MemoryLogger> EncryptedMemoryLogger::GetBlankInstance() const

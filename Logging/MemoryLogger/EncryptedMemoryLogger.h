@@ -19,8 +19,8 @@ namespace HVX::Logging {
 // L >= 10 (room for the length and one block); with a shorter L nothing readable is stored.
 //
 // Read-out writes one output unit per entry: a 16-bit length n, the formatted line with a NUL,
-// zero-padded to a multiple of 8 and enciphered (n bytes), and a line feed. ReadOutputUnits
-// (OutputUnitReader.h) reads them back.
+// zero-padded to a multiple of 8 and enciphered (n bytes), and a line feed (OutputUnit.h, which
+// frames them for every reader).
 //
 // Threads: as for MemoryLogger; the cipher is only read while logging and reading out, so
 // setEncrypter belongs before the logger is shared.
@@ -65,6 +65,12 @@ public:
     // the text came out clean; text is set in every case (the deciphered bytes for OtherKey).
     static Deciphered DecipherTextWith(const HVX::BlowFish::CBlowFish& cipher, std::uint32_t recordLength,
                                        const recordHeader* record, std::string& text);
+    // The stored form's length field, at the start of the text area.
+    static constexpr std::uint32_t StoredLengthBytes = 2;
+    // The ciphertext bytes of a text area in the stored form (recordLength bytes at area), those
+    // after the 2-byte length field: 0 when there is no whole ciphertext to decipher (the text
+    // then reads as EncryptionErrorText).
+    static std::uint32_t StoredCipherBytes(const unsigned char* area, std::uint32_t recordLength);
     // A detached EncryptedMemoryLogger with the default key (a cipher set with setEncrypter is
     // not carried over).
     std::unique_ptr<MemoryLogger> GetBlankInstance() const override;

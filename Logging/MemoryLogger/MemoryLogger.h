@@ -86,8 +86,6 @@ public:
     static void SetLockWaitBound(std::chrono::milliseconds bound) { HVX::LineLock::SetWaitBound(bound); }
     static std::chrono::milliseconds GetLockWaitBound() { return HVX::LineLock::GetWaitBound(); }
     static void NameLockWord(const std::uint32_t* lock, const std::string& name) { HVX::LineLock::NameWord(lock, name); }
-    using LockRepairReport = HVX::LineLock::RepairReport;
-    static void SetLockRepairReport(LockRepairReport report) { HVX::LineLock::SetRepairReport(report); }
 
     // Detached: no block, no lock word, empty disk settings, enabled.
     MemoryLogger();

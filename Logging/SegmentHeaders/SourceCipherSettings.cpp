@@ -1,6 +1,7 @@
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 
 #include "Logging/MemoryLogger/HvxLogEncryptionHeader.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 #include <charconv>
 
@@ -8,17 +9,15 @@ namespace HVX::Logging::Sources {
 
 namespace {
 
+// The key ring's own form decides what a value is; a malformed one gives the default.
 const std::string& KeyOrDefault(const std::string& value, const std::string& fallback)
 {
-    if (value.size() != 8) return fallback;
-    for (char c : value)
-        if (c < 0x20 || c > 0x7E) return fallback;
-    return value;
+    return IsValidKeyText(value) ? value : fallback;
 }
 
 std::uint64_t ChainOrDefault(const std::string& value)
 {
-    if (value.size() != 16) return DefaultEncryptionChainBlock;
+    if (!IsValidChainText(value)) return DefaultEncryptionChainBlock;
     std::uint64_t parsed = 0;
     const char* end = value.data() + value.size();
     auto [ptr, ec] = std::from_chars(value.data(), end, parsed, 16);

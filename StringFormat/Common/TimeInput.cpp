@@ -1,5 +1,6 @@
 #include "StringFormat/Common/TimeInput.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "StringFormat/Common/MicroTime.h"
@@ -58,21 +59,44 @@ bool TimeOfDay(std::string_view s, std::size_t& pos, int& hour, int& minute, int
     return hour <= 23 && minute <= 59 && second <= 60;
 }
 
-// Seconds since 1970 of a local broken-down time, or empty when the calendar has no such day.
-std::optional<std::int64_t> LocalSeconds(int year, int month, int day, int hour, int minute, int second)
+// A local broken-down time as seconds since 1970: the earlier instant it names, and how many
+// seconds later the other one lies when the clocks went back over it (0 otherwise). Empty when
+// the calendar has no such day.
+struct LocalInstant {
+    std::int64_t seconds = 0;
+    std::int64_t laterBy = 0;
+};
+
+std::optional<LocalInstant> LocalSeconds(int year, int month, int day, int hour, int minute, int second)
 {
+    const auto convert = [&](int isdst, std::tm& tm) {
+        tm = std::tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = isdst;
+        return static_cast<std::int64_t>(std::mktime(&tm));
+    };
     std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
+    const std::int64_t t = convert(-1, tm);
     // mktime moves a 31 April to 1 May: such a date is refused, not moved.
     if (tm.tm_mday != day || tm.tm_mon != month - 1) return std::nullopt;
-    return static_cast<std::int64_t>(t);
+    LocalInstant instant{t, 0};
+    // The same wall time with the other daylight-saving flag: a second instant only in the hour
+    // the clocks go back over, where both read back as that wall time.
+    std::tm other{};
+    const std::int64_t u = convert(tm.tm_isdst > 0 ? 0 : 1, other);
+    std::tm back{};
+    const auto ut = static_cast<std::time_t>(u);
+    if (u != t && ::localtime_r(&ut, &back) != nullptr && back.tm_hour == hour && back.tm_min == minute &&
+        back.tm_mday == day && back.tm_sec == tm.tm_sec) {
+        instant.seconds = std::min(t, u);
+        instant.laterBy = t > u ? t - u : u - t;
+    }
+    return instant;
 }
 
 } // namespace
@@ -112,10 +136,22 @@ std::optional<TimeInput> ParseTimeInput(std::string_view s, std::int64_t referen
         }
     }
     std::int64_t seconds = 0;
+    std::int64_t laterBy = 0;
     if (pos == s.size()) {
         const auto local = LocalSeconds(year, month, day, hour, minute, second);
         if (!local) return std::nullopt;
-        seconds = *local;
+        seconds = local->seconds;
+        laterBy = local->laterBy;
+        if (precision == 86400LL * 1000000) {
+            // A whole local day, which is 23 or 25 hours long when the clocks change in it.
+            std::tm next{};
+            next.tm_year = year - 1900;
+            next.tm_mon = month - 1;
+            next.tm_mday = day + 1;
+            next.tm_isdst = -1;
+            precision = (static_cast<std::int64_t>(std::mktime(&next)) - seconds) * 1000000;
+            laterBy = 0;
+        }
     } else {
         if (dateSep != '-') return std::nullopt; // offsets belong to the ISO form
         int offset = 0;
@@ -144,7 +180,7 @@ std::optional<TimeInput> ParseTimeInput(std::string_view s, std::int64_t referen
         if (tm.tm_mday != day) return std::nullopt;
     }
     input.begin = seconds * 1000000 + fraction;
-    input.end = input.begin + precision - 1;
+    input.end = input.begin + laterBy * 1000000 + precision - 1;
     return input;
 }
 

@@ -9,7 +9,10 @@
 //   DATE TIME       a blank or "T" between; local time, or with the ISO form an offset
 //                   Z, +01:00, -0530 after the time
 //
-// Local time is the process's time zone (TZ), converted by the C library.
+// Local time is the process's time zone (TZ), converted by the C library. A local time of the
+// hour the clocks go back over names two instants: it stands for both (begin at the earlier,
+// end at the later one's end), as the log lines of that hour do; a local date stands for its
+// whole day, 23 or 25 hours long when the clocks change in it.
 
 #include <cstdint>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMemberStream.h"
@@ -77,6 +78,7 @@ struct Input {
     std::unique_ptr<ZipMemberStream> member; // an archive member's stream, read through file
     InputBytes file;                         // the input's bytes, a piece at a time
     std::unique_ptr<EntrySource> entries;    // when merging
+    std::unique_ptr<RepeatedHourResolver> resolved; // over entries
 };
 
 class Runner {
@@ -508,7 +510,12 @@ void Runner::Stream(Input& input)
         PassThrough(input);
         return;
     }
-    if (input.kind == FileKind::Plain && (m_Printer.Search() != nullptr || !m_Printer.ToTerminal())) {
+    // The blocks are taken apart in parallel parts, which cannot tell the repeated hour's times
+    // apart by their order: where the zone has such hours and times are shown or selected by,
+    // the entries go through one by one.
+    const bool timesByOrder =
+        (m_Options.json || m_Options.since || m_Options.until) && RepeatedHourResolver::ZoneRepeatsHours();
+    if (input.kind == FileKind::Plain && !timesByOrder && (m_Printer.Search() != nullptr || !m_Printer.ToTerminal())) {
         m_SearchSource = input.source;
         if (!m_Printer.ToTerminal() && !m_Formatter) {
             m_Formatter = std::make_unique<ParallelEntryFormatter>(m_Printer, m_Options.json);
@@ -524,8 +531,9 @@ void Runner::Stream(Input& input)
     const auto fields = m_Printer.NeedsLinesOnly() ? EntryCursor::Fields::LinesOnly : EntryCursor::Fields::All;
     PrefetchedEntries entries(std::make_unique<StreamedEntries>(input.file, input.kind, input.source, m_Keys, fields),
                               input.source);
+    RepeatedHourResolver resolved(entries);
     Entry entry;
-    while (!m_Out.Failed() && entries.Next(entry))
+    while (!m_Out.Failed() && resolved.Next(entry))
         if (m_Printer.Selected(entry)) m_Printer.Print(entry, false);
     m_Out.Flush();
     CheckOutput();
@@ -669,7 +677,8 @@ void Runner::FinishMerge()
             std::make_unique<StreamedEntries>(input->file, input->kind, input->source, m_Keys, fields,
                                               std::function<void()>{}, kMergePiece),
             input->source, kMergeBatch);
-        sources.push_back(input->entries.get());
+        input->resolved = std::make_unique<RepeatedHourResolver>(*input->entries);
+        sources.push_back(input->resolved.get());
     }
     EntryMerger merger = EntryMerger::OfSources(sources);
     Entry entry;

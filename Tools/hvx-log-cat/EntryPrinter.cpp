@@ -71,7 +71,9 @@ bool EntryPrinter::PrintsFoundBytes() const
 
 bool EntryPrinter::SelectedApartFromPattern(const Entry& entry) const
 {
-    if (m_Options.since && entry.timeStamp < *m_Options.since) return false;
+    // A time the file cannot tell apart is selected when either of its instants is.
+    const std::int64_t later = entry.timeStamp + std::int64_t{entry.laterBy} * 1000000;
+    if (m_Options.since && later < *m_Options.since) return false;
     if (m_Options.until && entry.timeStamp > *m_Options.until) return false;
     if (!m_Options.types.empty() &&
         std::find(m_Options.types.begin(), m_Options.types.end(), entry.type) == m_Options.types.end())
@@ -172,7 +174,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
     m_Out.Put(s);
 }
 
-std::string IsoLocalTime(std::int64_t micros)
+std::string IsoLocalTime(std::int64_t micros, bool withOffset)
 {
     const auto [seconds, rest] = HVX::StringFormat::SplitMicros(micros);
     const auto t = static_cast<std::time_t>(seconds);
@@ -181,9 +183,11 @@ std::string IsoLocalTime(std::int64_t micros)
     char text[64];
     const long offset = tm.tm_gmtoff;
     const long absOffset = offset < 0 ? -offset : offset;
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(rest / 1000),
-                  offset < 0 ? '-' : '+', absOffset / 3600, (absOffset % 3600) / 60);
+    const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(rest / 1000));
+    if (withOffset && n > 0 && static_cast<std::size_t>(n) < sizeof text)
+        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%c%02ld:%02ld", offset < 0 ? '-' : '+',
+                      absOffset / 3600, (absOffset % 3600) / 60);
     return text;
 }
 

@@ -83,7 +83,8 @@ private:
 // characters escaped, malformed UTF-8 replaced by U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
 
-// ISO 8601 local time with milliseconds and the offset, e.g. 2026-12-20T09:30:00.123+01:00.
-std::string IsoLocalTime(std::int64_t micros);
+// ISO 8601 local time with milliseconds and the offset, e.g. 2026-12-20T09:30:00.123+01:00;
+// without withOffset the offset is left out.
+std::string IsoLocalTime(std::int64_t micros, bool withOffset = true);
 
 } // namespace HVX::LogCat

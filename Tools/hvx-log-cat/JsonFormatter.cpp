@@ -55,8 +55,11 @@ void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry
     std::memcpy(p, open.data(), open.size());
     p += open.size();
     PutTime(p, entry.timeStamp);
-    p += kTimeSize;
+    // A local time that names two instants the order could not decide: as written, no offset.
+    constexpr std::size_t kWithoutOffset = 23; // 2026-12-20T09:30:00.123
+    p += entry.laterBy == 0 ? kTimeSize : kWithoutOffset;
     out.append(head, static_cast<std::size_t>(p - head));
+    if (entry.laterBy != 0) out += "\",\"timeAmbiguous\":true";
     out += m_Head;
     p = head;
     p = std::to_chars(p, p + 12, entry.type).ptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 // One JSON object per entry, appended to a string: time (ISO 8601 local time with milliseconds
-// and the offset), station (entries collected from one), source, type, thread, indent, text. The local time is converted once per
+// and the offset; without it, and "timeAmbiguous":true after it, for a local time that names
+// two instants, see RepeatedHourResolver), station (entries collected from one), source, type,
+// thread, indent, text. The local time is converted once per
 // second of the stamps, not per entry, and the source's name escaped once per source. One per
 // thread.
 

@@ -242,7 +242,8 @@ public:
             f->head.severities = settings.severities;
             f->counters.log = f->sourceName;
             RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
-                              settings.certFile, settings.keyFile, settings.peerName};
+                              settings.certFile, settings.keyFile, settings.peerName,
+                              static_cast<unsigned>(settings.answerTimeout.count())};
             f->sender = std::make_unique<RelpSender>(target);
             m_Follows.push_back(std::move(f));
         }
@@ -541,7 +542,7 @@ private:
             const auto headOf = batch.Head(i);
             const std::string text = EntryText(f, logger, batch.Record(i), now);
             const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
-                                    batch.m_SlotIndex[i]};
+                                    batch.m_SlotIndex[i], batch.m_Sequence[i]};
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
                 Broken(f);
                 return false;

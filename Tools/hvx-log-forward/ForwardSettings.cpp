@@ -36,7 +36,8 @@ const std::string_view UsageText =
     "100), TLS (true/false) with CAFile, CertFile, KeyFile and PeerName (the name the collector's\n"
     "certificate must carry; default the target's host), Station (the name the entries carry;\n"
     "default the host's name), Severities (default 1:err,2:info,*:debug), HeartbeatSeconds\n"
-    "(default 60; 0: none).\n"
+    "(default 60; 0: none), AnswerTimeoutSeconds (how long to wait for the collector's answer\n"
+    "before the session is dropped and its unanswered entries sent again; 1 to 3600, default 60).\n"
     "Exits 0 after SIGTERM or SIGINT, 2 on a wrong command line or configuration.\n";
 
 Parsed ParseCommandLine(std::span<const std::string_view> args)
@@ -158,7 +159,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
 {
     Settings settings;
     settings.once = line.once;
-    std::string target, logs, facility, poll, tls, station, severities, heartbeat, metricsFile;
+    std::string target, logs, facility, poll, tls, station, severities, heartbeat, metricsFile, answerTimeout;
     const std::string where = line.configFile;
     const int readError = ReadError(line.configFile);
     if (readError == 0) {
@@ -178,6 +179,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         severities = ini.GetString(section, "Severities", "");
         heartbeat = ini.GetString(section, "HeartbeatSeconds", "");
         metricsFile = ini.GetString(section, "MetricsFile", "");
+        answerTimeout = ini.GetString(section, "AnswerTimeoutSeconds", "");
     } else if (line.configGiven || readError != ENOENT) {
         // Only the default file may be missing; one that is there but unreadable holds
         // settings that are meant, so running on the defaults instead would mislead.
@@ -251,6 +253,13 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         if (ec != std::errc{} || ptr != heartbeat.data() + heartbeat.size() || seconds > 86400)
             return Fail(setting("HeartbeatSeconds") + ": \"" + heartbeat + "\" is not a number from 0 to 86400");
         settings.heartbeat = std::chrono::seconds(seconds);
+    }
+    if (!answerTimeout.empty()) {
+        unsigned seconds = 0;
+        const auto [ptr, ec] = std::from_chars(answerTimeout.data(), answerTimeout.data() + answerTimeout.size(), seconds);
+        if (ec != std::errc{} || ptr != answerTimeout.data() + answerTimeout.size() || seconds < 1 || seconds > 3600)
+            return Fail(setting("AnswerTimeoutSeconds") + ": \"" + answerTimeout + "\" is not a number from 1 to 3600");
+        settings.answerTimeout = std::chrono::seconds(seconds);
     }
     settings.metricsFile = line.metricsFile ? *line.metricsFile : metricsFile;
     if (line.metricsFile && line.metricsFile->empty()) return Fail("--metrics-file: the file name is empty");

@@ -36,6 +36,10 @@ struct Settings {
     SeverityMap severities;
     std::chrono::seconds heartbeat{60};    // 0: none
     std::string metricsFile;               // empty: none
+    // How long a session waits for the collector's answer before it is dropped and its
+    // unanswered entries sent again: long enough for a store that commits each entry while it
+    // drains the backlog of many stations.
+    std::chrono::seconds answerTimeout{60};
 };
 
 struct CommandLine {

@@ -128,7 +128,7 @@ bool RelpSender::Connect()
         m_LastError = "cannot make a RELP client";
         return false;
     }
-    relpCltSetTimeout(client, 10);
+    relpCltSetTimeout(client, m_Target.answerTimeoutSeconds);
     relpCltSetConnTimeout(client, 5);
     relpCltSetWindowSize(client, Window);
     relpRetVal r = RELP_RET_OK;

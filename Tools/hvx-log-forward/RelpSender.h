@@ -17,6 +17,7 @@ struct RelpTarget {
     bool tls = false;
     std::string caFile, certFile, keyFile;
     std::string peerName; // the name the collector's certificate must carry
+    unsigned answerTimeoutSeconds = 60; // an answer not had by then drops the session
 };
 
 class RelpSender {

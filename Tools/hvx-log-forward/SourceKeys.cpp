@@ -7,17 +7,14 @@
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 namespace HVX::Forward {
 namespace {
 
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::Sources::CipherSettings;
-
-bool Same(const CipherSettings& a, const CipherSettings& b)
-{
-    return a.key == b.key && a.chainBlock == b.chainBlock;
-}
+using HVX::Logging::Sources::SameSettings;
 
 std::int64_t Nanoseconds(const timespec& t)
 {
@@ -28,7 +25,7 @@ std::int64_t Nanoseconds(const timespec& t)
 
 SourceKeys::SourceKeys(std::string iniPath, ReadSettings read)
     : m_IniPath(std::move(iniPath)), m_Read(std::move(read)),
-      m_BuiltIn(MakeKey(HVX::Logging::Sources::MakeCipherSettings("", "", "")))
+      m_BuiltIn(MakeKey(HVX::Logging::Sources::BuiltInSettings()))
 {
     m_LastLook = Look();
     m_Keys.push_back(m_LastLook.exists ? MakeKey(m_Read()) : m_BuiltIn);
@@ -86,14 +83,14 @@ SourceKeys::Outcome SourceKeys::Decipher(std::uint32_t recordLength,
         if (fits(key) != Deciphered::Clean) return false;
         if (now - m_LastRead >= RereadInterval) {
             Reread(now);
-            if (m_Unconfirmed && Same(m_Unconfirmed->settings, key.settings)) (void)tryUnconfirmed();
+            if (m_Unconfirmed && SameSettings(m_Unconfirmed->settings, key.settings)) (void)tryUnconfirmed();
         }
         return true;
     };
     for (std::size_t i = 1; i < m_Keys.size(); ++i)
         if (fitsKnown(m_Keys[i])) return Outcome::Deciphered;
     const bool builtInKnown = std::any_of(m_Keys.begin(), m_Keys.end(),
-                                          [&](const Key& k) { return Same(k.settings, m_BuiltIn.settings); });
+                                          [&](const Key& k) { return SameSettings(k.settings, m_BuiltIn.settings); });
     if (!builtInKnown && fitsKnown(m_BuiltIn)) return Outcome::Deciphered;
     // No known key: perhaps the file was changed. A look at it is cheap, and it is read again
     // when it changed, else at most once per RereadInterval.
@@ -109,15 +106,15 @@ void SourceKeys::Reread(Clock::time_point now)
     m_LastLook = Look(); // before reading: a change while it is read shows at the next look
     if (!m_LastLook.exists) return; // writers now make it, and use the built-in key
     const CipherSettings settings = m_Read();
-    if (Same(settings, m_Keys.front().settings))
+    if (SameSettings(settings, m_Keys.front().settings))
         m_Unconfirmed.reset();
-    else if (!m_Unconfirmed || !Same(settings, m_Unconfirmed->settings))
+    else if (!m_Unconfirmed || !SameSettings(settings, m_Unconfirmed->settings))
         m_Unconfirmed = MakeKey(settings);
 }
 
 void SourceKeys::Promote(Key key)
 {
-    std::erase_if(m_Keys, [&](const Key& k) { return Same(k.settings, key.settings); });
+    std::erase_if(m_Keys, [&](const Key& k) { return SameSettings(k.settings, key.settings); });
     m_Keys.insert(m_Keys.begin(), std::move(key));
     if (m_Keys.size() > 1 + EarlierKeys) m_Keys.erase(m_Keys.begin() + 1 + EarlierKeys, m_Keys.end());
     m_Changed = true;

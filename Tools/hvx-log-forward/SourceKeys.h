@@ -6,7 +6,8 @@
 // the earlier one. An entry is tried with the key in use; only when that fails, with the key
 // the file set when last read (which, once it fits, is the key in use), the earlier keys,
 // newest first, and the built-in key. The file is read again only on such a failure: at once
-// when no known key fits and the file changed, else at most once a second.
+// when no known key fits and the file changed, else at most once a second. The keys are made
+// and compared as the sources' key ring makes them (Logging/SegmentHeaders/KeyRing.h).
 //
 // No lock: one object per followed log, used on the forwarder's one thread.
 

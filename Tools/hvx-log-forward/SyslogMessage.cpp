@@ -118,6 +118,8 @@ std::string FormatEntryMessage(const MessageHead& head, std::string_view logName
     m += std::to_string(entry.indentLevel);
     m += "\" id=\"";
     m += EntryId(head.host, logName, entry);
+    m += "\" seq=\"";
+    m += std::to_string(entry.sequence);
     m += "\"]";
     if (!entry.text.empty()) {
         m += ' ';

@@ -1,10 +1,12 @@
 #pragma once
 
 // The RFC 5424 message that carries one log entry to the collector:
-//   <PRI>1 TIMESTAMP HOSTNAME APP-NAME - MSGID [hvx@32473 type=".." thread="0x.." indent=".." id=".."] MSG
+//   <PRI>1 TIMESTAMP HOSTNAME APP-NAME - MSGID [hvx@32473 type=".." thread="0x.." indent=".." id=".." seq=".."] MSG
 // PRI from the entry's type (SeverityMap) and the facility; TIMESTAMP the
 // entry's stamp in UTC with microseconds; APP-NAME the log's name; MSGID the source (main,
-// remote, utility); MSG the text as stored (indentation is in the structured data).
+// remote, utility); MSG the text as stored (indentation is in the structured data). seq is the
+// entry's place in the log's writes (0 to 4294967295, wrapping): entries of one microsecond
+// keep the station's order by it.
 
 #include <cstdint>
 #include <string>
@@ -23,6 +25,7 @@ struct EntryFields {
     std::uint16_t indentLevel = 0;
     std::string_view text;
     std::uint32_t slot = 0; // its place in the ring, which it keeps until overwritten
+    std::uint32_t sequence = 0; // the log's write count at it (not part of its identity)
 };
 
 // "2026-12-21T00:05:06.123456Z"; "-" for a stamp the calendar cannot show.

@@ -24,6 +24,7 @@
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/LineLock/SpinWait.h"
+#include "Util/SystemLog.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ double HeldOffCpuShare(bool ours, std::chrono::milliseconds bound)
 {
     std::uint32_t word = OneReader;
     MemoryLogger::SetLockWaitBound(bound);
-    MemoryLogger::SetLockRepairReport([](const char*) {});
+    const HVX::Util::ScopedSystemLogSink quiet([](const std::string&) {});
     double share = 0;
     std::thread writer([&] {
         const auto start = Clock::now();
@@ -96,7 +97,6 @@ double HeldOffCpuShare(bool ours, std::chrono::milliseconds bound)
         share = (ThreadCpuSeconds() - cpu) / wall;
     });
     writer.join();
-    MemoryLogger::SetLockRepairReport(nullptr);
     MemoryLogger::SetLockWaitBound(MemoryLogger::DefaultLockWaitBound);
     return share;
 }

@@ -1,5 +1,6 @@
 // Writing, reading out and dumping the log store beside the floors of what each must cost and
-// beside the in-process logger a user would pick instead. bench/logstore/compare prints the
+// beside the in-process logger a user would pick instead (spdlog: its ring sink and its file
+// sink for writing, its pattern formatter for reading out). bench/logstore/compare prints the
 // ratios.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <spdlog/details/log_msg.h>
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
@@ -105,22 +107,6 @@ void BM_BareFloor(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The floor the shared lock word imposes: register as a writer in the word (one
-// compare-and-swap while no reader holds it), reserve, copy, leave (one atomic decrement).
-void BM_ProtocolFloor(benchmark::State& state)
-{
-    Floor& f = SharedFloor();
-    std::atomic_ref<std::uint32_t> word(*f.log.Lock());
-    for (auto _ : state) {
-        std::uint32_t v = word.load();
-        while (v >= 0xFFFFu || !word.compare_exchange_weak(v, v + 1)) v = word.load();
-        f.Copy(f.Reserve());
-        word.fetch_sub(1);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-
 void BM_LogStr(benchmark::State& state)
 {
     MemoryLogger& logger = SharedLog().logger;
@@ -147,19 +133,17 @@ void BM_LogStrUnregistered(benchmark::State& state)
 
 void WriterThreads(benchmark::internal::Benchmark* b)
 {
-    for (int threads : {1, 2, 4, 8, 14}) b->Threads(threads);
+    for (int threads : {1, 2, 4, 8}) b->Threads(threads);
     b->UseRealTime();
 }
 BENCHMARK(BM_BareFloor)->Apply(WriterThreads);
-BENCHMARK(BM_ProtocolFloor)->Apply(WriterThreads);
 BENCHMARK(BM_LogStr)->Apply(WriterThreads);
 BENCHMARK(BM_LogStrUnregistered)->Apply(WriterThreads);
 
-// spdlog's synchronous logger into its ring-buffer sink, handed the same time stamps.
-void BM_SpdlogRingBuffer(benchmark::State& state)
+// The in-process loggers a user would pick instead: spdlog's synchronous logger, its sink
+// behind the sink's mutex, handed the same time stamps and text.
+void LogThrough(spdlog::logger& logger, benchmark::State& state)
 {
-    static auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(SmallCount);
-    static spdlog::logger logger("bench", sink);
     std::int64_t i = 0;
     for (auto _ : state) {
         const auto t = std::chrono::time_point_cast<spdlog::log_clock::duration>(Stamp(i++));
@@ -167,7 +151,72 @@ void BM_SpdlogRingBuffer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SpdlogRingBuffer)->Threads(1)->Threads(8)->UseRealTime();
+
+// A ring of the same number of entries as ours, kept in memory.
+void BM_SpdlogRingSink(benchmark::State& state)
+{
+    static spdlog::logger logger("bench", std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(SmallCount));
+    LogThrough(logger, state);
+}
+BENCHMARK(BM_SpdlogRingSink)->Apply(WriterThreads);
+
+// A dump file in a temporary folder of its own (on the machine's temporary file system),
+// removed with the folder when the benchmark ends.
+class DumpFolder {
+public:
+    DumpFolder()
+    {
+        char dir[] = "/tmp/hvxbench-XXXXXX";
+        if (::mkdtemp(dir) == nullptr) std::abort();
+        m_Dir = dir;
+        m_File = m_Dir + "/dump.log";
+    }
+    ~DumpFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Dir, ignored);
+    }
+    DumpFolder(const DumpFolder&) = delete;
+    DumpFolder& operator=(const DumpFolder&) = delete;
+    const std::string& File() const { return m_File; }
+
+private:
+    std::string m_Dir;
+    std::string m_File;
+};
+
+const std::string& DumpPath()
+{
+    static const DumpFolder folder;
+    return folder.File();
+}
+
+// Its file sink, the lines formatted as ours are read out, into a file in our temporary folder
+// that each run starts anew (so the file stays as large as one run writes).
+std::unique_ptr<spdlog::logger>& FileSinkLogger()
+{
+    static std::unique_ptr<spdlog::logger> logger;
+    return logger;
+}
+
+void OpenFileSink(const benchmark::State&)
+{
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(DumpPath() + ".spdlog", true);
+    sink->set_pattern("%Y/%m/%d %H:%M:%S.%e 0000000002 %t   %v");
+    FileSinkLogger() = std::make_unique<spdlog::logger>("bench", std::move(sink));
+}
+
+void CloseFileSink(const benchmark::State&)
+{
+    FileSinkLogger()->flush();
+    FileSinkLogger().reset();
+}
+
+void BM_SpdlogFileSink(benchmark::State& state)
+{
+    LogThrough(*FileSinkLogger(), state);
+}
+BENCHMARK(BM_SpdlogFileSink)->Apply(WriterThreads)->Setup(OpenFileSink)->Teardown(CloseFileSink);
 
 // A stream into a memory buffer that is reused from run to run.
 class MemoryStreamBuf : public std::streambuf {
@@ -227,37 +276,6 @@ void BM_OutputLoggingToStream(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_OutputLoggingToStream)->Apply(ReadOutShapes);
-
-// A dump file in a temporary folder of its own (on the machine's temporary file system),
-// removed with the folder when the benchmark ends.
-class DumpFolder {
-public:
-    DumpFolder()
-    {
-        char dir[] = "/tmp/hvxbench-XXXXXX";
-        if (::mkdtemp(dir) == nullptr) std::abort();
-        m_Dir = dir;
-        m_File = m_Dir + "/dump.log";
-    }
-    ~DumpFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Dir, ignored);
-    }
-    DumpFolder(const DumpFolder&) = delete;
-    DumpFolder& operator=(const DumpFolder&) = delete;
-    const std::string& File() const { return m_File; }
-
-private:
-    std::string m_Dir;
-    std::string m_File;
-};
-
-const std::string& DumpPath()
-{
-    static const DumpFolder folder;
-    return folder.File();
-}
 
 // The dump of a whole log to a file.
 void BM_Dump(benchmark::State& state)

@@ -230,7 +230,11 @@ std::uint64_t FormattedBytes(FullLog& log)
     return sink.bytes;
 }
 
-// Ours and the peer alternated over rounds; prints the median ratio and its spread.
+// Set when a comparison's median missed its goal: --compare then exits 1.
+bool s_GoalMissed = false;
+
+// Ours and the peer alternated over rounds; prints the median ratio and its spread, marking a
+// missed goal "MISSED" and a spread (max/min) of 1.3 or more "unsteady".
 struct Comparison {
     std::vector<double> ours, peer;
     // The median ratio.
@@ -242,9 +246,13 @@ struct Comparison {
             std::sort(v.begin(), v.end());
             return v[v.size() / 2];
         };
-        std::printf("%s: ours %.3g %s, peer %.3g %s, ratio %.2f [%.2f–%.2f] (goal <= %g)\n", name, median(ours) / scale,
-                    unit, median(peer) / scale, unit, median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                    *std::max_element(ratios.begin(), ratios.end()), goal);
+        const double low = *std::min_element(ratios.begin(), ratios.end());
+        const double high = *std::max_element(ratios.begin(), ratios.end());
+        const bool met = median(ratios) <= goal;
+        s_GoalMissed = s_GoalMissed || !met;
+        std::printf("%s: ours %.3g %s, peer %.3g %s, ratio %.2f [%.2f–%.2f] (goal <= %g)%s%s\n", name,
+                    median(ours) / scale, unit, median(peer) / scale, unit, median(ratios), low, high, goal,
+                    met ? "" : " MISSED", high >= 1.3 * low ? " unsteady" : "");
         std::fflush(stdout);
         return median(ratios);
     }
@@ -341,7 +349,7 @@ int Compare(const std::string& filter)
                 c.ours.push_back(FollowedMemoryInChild(2000000));
             }
         }
-        if (c.Print("viewer follow memory after 2000000 entries vs after 10000 (ring of 10000)", "MB", 1e6, 1.1) > 1.1)
+        if (c.Print("ours vs ours: viewer follow memory after 2000000 entries vs after 10000 (ring of 10000)", "MB", 1e6, 1.1) > 1.1)
             status = 1;
     }
     if (wanted("refresh")) {
@@ -352,7 +360,7 @@ int Compare(const std::string& filter)
             c.ours.push_back(Seconds([&] { controller.RefreshLogging(); }));
             c.peer.push_back(Seconds([&] { benchmark::DoNotOptimize(FormattedBytes(log)); }));
         }
-        c.Print("viewer RefreshLogging 1000000 x 256 vs OutputLoggingToStream", "s", 1, 3);
+        c.Print("ours vs ours: viewer RefreshLogging 1000000 x 256 vs OutputLoggingToStream", "s", 1, 3);
     }
     for (const std::size_t length : {std::size_t{10}, std::size_t{200}}) {
         if (!wanted("memory")) break;
@@ -485,10 +493,10 @@ int Compare(const std::string& filter)
             cr.peer.push_back(Seconds([&] { remote.RefreshLogging(); }));
             sum.peer.push_back(c.peer.back() + cr.peer.back() + Seconds([&] { utility.RefreshLogging(); }));
         }
-        c.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the main log", "s", 1, 2);
-        cr.Print("viewer All (three 1000000-entry logs merged) vs the refresh of the remote log", "s", 1, 2);
+        c.Print("ours vs ours: viewer All (three 1000000-entry logs merged) vs the refresh of the main log", "s", 1, 2);
+        cr.Print("ours vs ours: viewer All (three 1000000-entry logs merged) vs the refresh of the remote log", "s", 1, 2);
         // What All must at least do: read each of the three logs as its own view does.
-        sum.Print("viewer All (three 1000000-entry logs merged) vs the three logs refreshed one after another", "s", 1, 1.2);
+        sum.Print("ours vs ours: viewer All (three 1000000-entry logs merged) vs the three logs refreshed one after another", "s", 1, 1.2);
 
         // The filter over one log's 1000000 rows, against the refresh that reads them.
         Comparison f;
@@ -498,9 +506,9 @@ int Compare(const std::string& filter)
             one.SetFilterToSearch(false);
             f.peer.push_back(Seconds([&] { one.RefreshLogging(); }));
         }
-        f.Print("viewer filter of 1000000 rows vs their refresh", "s", 1, 1.0);
+        f.Print("ours vs ours: viewer filter of 1000000 rows vs their refresh", "s", 1, 1.0);
     }
-    return status;
+    return s_GoalMissed || status != 0 ? 1 : 0;
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""The viewer beside glogg on the same 1000000 entries, under one X server (run it in
+"""The viewer beside glogg and lnav on the same 1000000 entries, under one X server (run it in
 xvfb-run): start to first paint and the program's own memory (peak anonymous resident
 memory: neither the log's shared segment nor a mapped file counts).
 
-Ours shows a full 1000000 x 256 main log of its own (the viewer's test variant, with the
-fixed settings moved into a temporary folder); glogg shows the dump of the same log, as the
-dump tool writes it. Both are measured the same way from outside: the time from starting the
-program until the screen shows a page of text, found by grabbing the screen. The two
+Both open the same file, given on the command line: the dump of a full 1000000 x 256 main
+log, as the dump tool writes it. Ours is the viewer's test variant, with the fixed settings
+moved into a temporary folder and a main log that does not exist, so its window holds the
+file alone. Then, ours against ours: the viewer showing the live main log itself beside the
+viewer on its dump. Every program is measured the same way from outside: the time from
+starting it until the screen shows a page of text, found by grabbing the screen. The sides
 alternate over five rounds; each line gives the median ratio and its spread.
 
 usage: first_paint.py BUILD_DIR
@@ -98,13 +100,25 @@ def stop(proc):
         proc.wait()
 
 
-def run_once(argv, env, work):
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def run_once(argv, env, work, in_terminal=False):
+    """One start of a program until it shows a page of text: the seconds that took and its
+    peak memory in bytes. A program in_terminal runs in the terminal that argv starts; its
+    memory is its own (the terminal's child's), not the terminal's."""
     proc, start = launch(argv, env, work)
     peak = 0
 
     def note_memory():
         nonlocal peak
-        peak = max(peak, anon_kib(proc.pid))
+        pids = children(proc.pid) if in_terminal else [proc.pid]
+        peak = max([peak] + [anon_kib(pid) for pid in pids])
 
     try:
         painted, found = wait_for_page(proc, start, note_memory)
@@ -120,14 +134,14 @@ def run_once(argv, env, work):
     return painted, peak * 1024
 
 
-def viewer_environment(work, name, records):
-    """The environment in which the viewer's test variant keeps its settings inside work: its
-    main log is the segment name, of records entries of 256 bytes."""
-    home = os.path.join(work, "home")
+def viewer_environment(work, name, records, home="home"):
+    """The environment in which the viewer's test variant keeps its settings inside work (in
+    the folder home): its main log is the segment name, of records entries of 256 bytes."""
+    home = os.path.join(work, home)
     os.makedirs(os.path.join(home, "Halvex/Logging/Tavrin"))
     with open(os.path.join(home, "Halvex/Logging/Tavrin/Tavrin.ini"), "w") as f:
         f.write(f"[Logging]\nName={name}\nNumberOfRecords={records}\nLengthOfRecord=256\n")
-    runtime = os.path.join(work, "runtime")
+    runtime = os.path.join(home, "runtime")
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime,
                HVX_TEST_ROOT=os.path.join(work, "root"), HVX_TEST_SEGMENT_SUFFIX=f"_fp{os.getpid()}")
@@ -158,21 +172,45 @@ def main():
         if maker.stdout.readline().strip() != "ready":
             print("viewer first paint vs glogg: the log could not be made")
             return 1
-        times = {"ours": [], "peer": []}
-        memory = {"ours": [], "peer": []}
+        # The same file for both; the main log of this environment is never made.
+        file_env = viewer_environment(work, name + "_none", 1000000, "home-file")
+        sides = {
+            "ours on the dump": ([viewer, dump], file_env, False),
+            "glogg on the dump": (["glogg", dump], env, False),
+            "ours on the live log": ([viewer], env, False),
+        }
+        if shutil.which("lnav") and shutil.which("xterm"):
+            # A terminal viewer, in a terminal window of the size of ours, its settings in a
+            # folder of the run's own.
+            sides["lnav on the dump"] = (["xterm", "-geometry", "160x50", "-e", "lnav", dump], env, True)
+        else:
+            print("viewer first paint vs lnav: skipped (lnav or xterm missing; scripts/setup installs them)")
+        times = {who: [] for who in sides}
+        memory = {who: [] for who in sides}
         for _ in range(ROUNDS):
-            for who, argv in (("ours", [viewer]), ("peer", ["glogg", dump])):
-                painted, peak = run_once(argv, env, work)
+            for who, (argv, side_env, in_terminal) in sides.items():
+                painted, peak = run_once(argv, side_env, work, in_terminal)
                 if painted is None:
-                    print(f"viewer first paint vs glogg: {who} showed no page of text within {TIMEOUT:.0f} s")
+                    print(f"viewer first paint: {who} showed no page of text within {TIMEOUT:.0f} s")
                     return 1
                 times[who].append(painted)
                 memory[who].append(peak)
         size = os.path.getsize(dump)
-        ratios.report("viewer first paint, 1000000 x 256 main log, vs glogg on its dump", times["ours"], times["peer"],
-                      "0.5", unit="s")
-        ratios.report("viewer peak resident memory, 1000000 x 256 main log, vs glogg's on its dump", memory["ours"],
-                      memory["peer"], "1.0", unit="B")
+        ours, glogg, live = "ours on the dump", "glogg on the dump", "ours on the live log"
+        ratios.report("viewer first paint, dump of a 1000000 x 256 log, vs glogg on the same file", times[ours],
+                      times[glogg], "0.5", unit="s")
+        ratios.report("viewer peak resident memory, dump of a 1000000 x 256 log, vs glogg's on the same file",
+                      memory[ours], memory[glogg], "1.0", unit="B")
+        if "lnav on the dump" in sides:
+            lnav = "lnav on the dump"
+            ratios.report("viewer first paint, dump of a 1000000 x 256 log, vs lnav (in xterm) on the same file",
+                          times[ours], times[lnav], "1.0", unit="s")
+            ratios.report("viewer peak resident memory, dump of a 1000000 x 256 log, vs lnav's on the same file",
+                          memory[ours], memory[lnav], "1.0", unit="B")
+        ratios.report("ours vs ours: viewer first paint, the 1000000 x 256 main log live vs its dump", times[live],
+                      times[ours], "n/a", unit="s")
+        ratios.report("ours vs ours: viewer peak resident memory, the 1000000 x 256 main log live vs its dump",
+                      memory[live], memory[ours], "n/a", unit="B")
         print(f"  (the dump is {size / 1e6:.1f} MB)")
         return ratios.status()
     finally:

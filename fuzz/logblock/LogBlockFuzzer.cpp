@@ -20,6 +20,7 @@
 #include "InMemoryLog.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "Util/SystemLog.h"
 
 using HVX::Logging::MemoryLogger;
 
@@ -107,7 +108,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
     // The clear then takes that writer's count out of the word; the system log need not hear
     // of it at every input.
-    MemoryLogger::SetLockRepairReport([](const char*) {});
+    static const auto* quiet = new HVX::Util::ScopedSystemLogSink([](const std::string&) {});
+    (void)quiet;
     // Blank segments are the fuzzer's daily bread, not a creator still at work.
     HVX::SharedMemory::SharedMemory::SetCreatorGrace(std::chrono::milliseconds(0));
     std::string tmpl = (std::filesystem::temp_directory_path() / "fuzz-logblock-XXXXXX").string();

@@ -19,10 +19,10 @@
 #include "LoadLines.h"
 #include "LogSeeds.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/spoolex/SpoolexRun.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::EncryptedMemoryLogger;
@@ -193,11 +193,9 @@ TEST_F(BadInputTest, EncipheredSlotsWithLengthsThatDoNotFitDumpAsTheErrorText)
         std::filesystem::create_directories(Work() / "out");
         Expect({SPOOLEX_BINARY, {"-D=out/"}}, 0, "D=\"out/\"\n");
         const std::string file = ReadFile(Work() / "out/TavrinRemote.log");
-        const auto units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()),
-                                                         file.size(), cipher);
-        ASSERT_EQ(units.size(), 1u);
-        EXPECT_TRUE(units[0].m_Ok) << units[0].m_Error;
-        EXPECT_EQ(units[0].m_Text, expected);
+        const auto units = hvxtest::ReadUnitsWith(cipher, file);
+        EXPECT_TRUE(units.report.Whole());
+        EXPECT_EQ(units.lines, std::vector{expected});
     }
 }
 

@@ -13,8 +13,8 @@
 #include "BlowFish/BlowFish.h"
 #include "EncryptedLogFixture.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "TestSegments.h"
+#include "UnitReading.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ using HVX::BlowFish::SBlock;
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::MemoryLogger;
 using hvxtest::LogInMemory;
+using hvxtest::ReadUnitsWith;
 using hvxtest::SampleTime;
 using Bytes = std::vector<unsigned char>;
 
@@ -127,11 +128,9 @@ TEST(EncryptedMemoryLogger, DamagedSlotsReadAsTheErrorTextWithTheirOtherFields)
         EncryptedLog log(1000, 256);
         log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "will be damaged");
         std::memcpy(log.TextArea(0), &c.length, 2);
-        const auto units = HVX::Logging::ReadOutputUnits(
-            reinterpret_cast<const unsigned char*>(Formatted(log.m_Logger, 999).data()),
-            Formatted(log.m_Logger, 999).size(), DefaultKey());
-        ASSERT_EQ(units.size(), 1u) << c.name;
-        EXPECT_EQ(units[0].m_Text, PlainLine(256, 0, EncryptedMemoryLogger::EncryptionErrorText)) << c.name;
+        const auto units = ReadUnitsWith(DefaultKey(), Formatted(log.m_Logger, 999));
+        EXPECT_TRUE(units.report.Whole()) << c.name;
+        EXPECT_EQ(units.lines, std::vector{PlainLine(256, 0, EncryptedMemoryLogger::EncryptionErrorText)}) << c.name;
     }
 }
 
@@ -176,10 +175,9 @@ TEST(EncryptedMemoryLogger, RecordsTooShortForOneBlockKeepNoClearText)
     ASSERT_TRUE(log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "secret!!"));
     EXPECT_EQ(Bytes(log.TextArea(0), log.TextArea(0) + 9), Bytes(9, 0));
     const std::string unit = Formatted(log.m_Logger, 999);
-    const auto units =
-        HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(unit.data()), unit.size(), DefaultKey());
-    ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].m_Text, PlainLine(9, 0, EncryptedMemoryLogger::EncryptionErrorText)); // cut to L - 1
+    const auto units = ReadUnitsWith(DefaultKey(), unit);
+    EXPECT_TRUE(units.report.Whole());
+    EXPECT_EQ(units.lines, std::vector{PlainLine(9, 0, EncryptedMemoryLogger::EncryptionErrorText)}); // cut to L - 1
 }
 
 TEST(EncryptedMemoryLogger, OwnCipherIsACopyAndBlankInstancesUseTheDefaultKey)
@@ -201,21 +199,19 @@ TEST(EncryptedMemoryLogger, OwnCipherIsACopyAndBlankInstancesUseTheDefaultKey)
     blank->UseInitializedMemory(written.m_Block.data(), written.m_Block.size() * 8, nullptr);
 
     const std::string fromBlank = Formatted(*blank, 999);
-    auto units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(fromBlank.data()),
-                                               fromBlank.size(), DefaultKey());
-    ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].m_Text, PlainLine(256, 0, "readable with the default key"));
+    auto units = ReadUnitsWith(DefaultKey(), fromBlank);
+    EXPECT_TRUE(units.report.Whole());
+    EXPECT_EQ(units.lines, std::vector{PlainLine(256, 0, "readable with the default key")});
 
     // The replaced cipher cannot read the default-key text: the stored ciphertext deciphers to
     // noise, and its unit is enciphered with the first custom key, not the later one.
     const std::string fromCustom = Formatted(withCustom, 999);
     const unsigned char firstKey[] = "another key";
     const CBlowFish first(firstKey, sizeof firstKey - 1, SBlock(5, 6));
-    units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(fromCustom.data()),
-                                          fromCustom.size(), first);
-    ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].m_Text.rfind(PlainLine(256, 0, "").substr(0, 50), 0), 0u);
-    EXPECT_EQ(units[0].m_Text.find("readable"), std::string::npos);
+    units = ReadUnitsWith(first, fromCustom);
+    ASSERT_EQ(units.lines.size(), 1u);
+    EXPECT_EQ(units.lines[0].rfind(PlainLine(256, 0, "").substr(0, 50), 0), 0u);
+    EXPECT_EQ(units.lines[0].find("readable"), std::string::npos);
 }
 
 std::string FileContents(const std::string& path)
@@ -242,14 +238,10 @@ TEST(EncryptedMemoryLoggerFiles, WholeLogRoundTripsThroughTheUnitReader)
     const std::string path = dir.Str() + "/remote.log";
     ASSERT_TRUE(log.m_Logger.WriteCurrentLogDataToFile(path.c_str()));
     const std::string file = FileContents(path);
-    const auto units =
-        HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()), file.size(), DefaultKey());
-    ASSERT_EQ(units.size(), 1000u);
-    std::string joined;
-    for (const auto& u : units) {
-        ASSERT_TRUE(u.m_Ok) << u.m_Error;
-        joined += u.m_Text;
-    }
+    const auto units = ReadUnitsWith(DefaultKey(), file);
+    EXPECT_TRUE(units.report.Whole());
+    ASSERT_EQ(units.lines.size(), 1000u);
+    const std::string joined = units.Joined();
     const std::string expected = plainOut.str();
     const auto diff = std::mismatch(joined.begin(), joined.end(), expected.begin(), expected.end());
     EXPECT_TRUE(joined == expected) << "first difference at byte " << (diff.first - joined.begin()) << ": "

@@ -1,6 +1,6 @@
-// TavrinConsole --auto-feed with the simulated scanner library (its test variant, found first
-// through LD_LIBRARY_PATH), run as a separate process in a temporary HOME with log names of
-// the test's own.
+// TavrinConsole --auto-feed with the simulated scanner library (its test variant, beside the
+// console and named on LD_LIBRARY_PATH as well), run as a separate process in a temporary HOME
+// with log names of the test's own.
 
 #include "../simulator/SimulatorTestHome.h"
 #include "TestSegments.h"
@@ -121,6 +121,33 @@ TEST(AutoFeedEndToEndTest, OneItemIsSummedUpInTheSingular)
     ASSERT_TRUE(run.ended) << "hung";
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Auto-feed: 1 item handled\n"), std::string::npos) << run.out;
+}
+
+// The library beside the build's console is the test variant: a trial run with the tests'
+// suffix and no log name in its settings writes the main and remote logs under the suffixed
+// names, not the machine's "Tavrin" and "TRMemVw".
+TEST(AutoFeedEndToEndTest, TheLibraryBesideTheConsoleKeepsToTheSuffixedNames)
+{
+    EXPECT_EQ(fs::path(CONSOLE_EXECUTABLE).parent_path(), fs::path(SIMULATOR_TEST_DIR));
+    simulatortest::SimulatorTestHome home;
+    std::ofstream(fs::path(home.Home()) / "Halvex/Logging/Tavrin/Tavrin.ini") << "[Logging]\nNumberOfRecords=2000\n";
+    const std::string mainLog = "Tavrin" + home.Suffix();
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(mainLog);
+    const FeedRun run = AutoFeed(home, 2);
+    ASSERT_TRUE(run.ended) << "hung";
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+    ASSERT_TRUE(main.Open(mainLog.c_str(), 2000, 256, decltype(main)::Global));
+    bool itemTwo = false;
+    for (std::uint32_t i = 0; i < main.m_Logger.GetRecordCount(); ++i) {
+        if (!main.m_Logger.EntryHasData(i)) continue;
+        const std::string text = main.m_Logger.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(i)).text;
+        itemTwo = itemTwo || text.find("item 2 in pocket") != std::string::npos;
+    }
+    EXPECT_TRUE(itemTwo) << mainLog;
+    EXPECT_GT(home.RemoteEntryCount(), 5u);
 }
 
 // A copy of the console in a folder of its own, beside no library, a file that is not a library

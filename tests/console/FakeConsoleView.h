@@ -33,9 +33,10 @@ public:
     bool IsRadioOn(TavrinConsole::FeedRadio radio) const override { return m_Radios.count(radio) != 0; }
     void ShowImage(TavrinConsole::ImageSlot slot, const QImage& image) override { m_Images[slot] = image; }
     void ShowAlert(const QString& text) override { m_Alerts.push_back(text); }
+    void SetFailureText(const QString& text) override { m_Failure = text; }
 
     std::set<TavrinConsole::StateButton> m_Enabled;
-    QString m_StateText, m_Micr, m_Ocr, m_Endorse, m_FeedCount;
+    QString m_StateText, m_Micr, m_Ocr, m_Endorse, m_FeedCount, m_Failure;
     QThread* m_StateThread = nullptr;
     int m_StateUpdates = 0;
     std::set<TavrinConsole::FeedRadio> m_Radios;

@@ -104,6 +104,25 @@ def check(mandir, compdir, programs, env):
         registered = subprocess.run(["bash", "-c", script], capture_output=True, text=True, timeout=30)
         if registered.returncode != 0 or name not in registered.stdout:
             failures.append(f"completion {name}: not registered: {registered.stderr.strip()}")
+            continue
+        # Completing leaves the user's shell variables as they were, whatever is completed.
+        function = re.search(r"complete -F (\S+)", registered.stdout).group(1)
+        kept = "cur prev words cword split path prefix"
+        for line in ([name, ""], [name, "-"], [name, "--logs", "main,"], [name, "-D="], [name, "--format="]):
+            words = " ".join("'" + w + "'" for w in line)
+            script = (
+                "source /usr/share/bash-completion/bash_completion 2>/dev/null; "
+                f"source '{completion_path}' || exit 9; "
+                f"for v in {kept}; do printf -v \"$v\" '%s' mine; done; "
+                f"COMP_WORDS=({words}); COMP_CWORD={len(line) - 1}; COMP_LINE=\"${{COMP_WORDS[*]}}\"; "
+                "COMP_POINT=${#COMP_LINE}; "
+                f"{function} '{name}' \"${{COMP_WORDS[COMP_CWORD]}}\" \"${{COMP_WORDS[COMP_CWORD-1]}}\"; "
+                f"for v in {kept}; do [ \"${{!v}}\" = mine ] || echo \"$v\"; done"
+            )
+            changed = subprocess.run(["bash", "-c", script], capture_output=True, text=True, timeout=30)
+            if changed.returncode != 0 or changed.stdout.strip():
+                failures.append(f"completion {name} on {line[1:]}: changed the shell's {changed.stdout.split()} "
+                                f"{changed.stderr.strip()}")
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <map>
@@ -275,6 +277,26 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
     EXPECT_EQ(CollectedLines().at(0).text, "made by the writer");
 }
 
+// The forwarder runs as root and the product as its own user: root only reads the product's
+// logs, whoever owns them (root's writers would not write into them), so their entries go out.
+TEST_F(ForwardTest, RootForwardsTheLogsOfTheProductsUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "not running as root: the logs here are this user's own";
+    WriteLogSettings(1000, 1000);
+    StartCollector();
+    ASSERT_EQ(LogWrite({"written by the product's user"}).exitCode, 0);
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) {
+        const int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0) << name;
+        ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+        ::close(fd);
+    }
+    const auto r = ForwardOnce({"--logs", "main"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
+    EXPECT_EQ(CollectedLines().at(0).text, "written by the product's user");
+}
+
 // A log that is there but cannot be opened is a failure of --once (a cron job's exit status is
 // all its user sees), and it is named with the reason.
 TEST_F(ForwardTest, OnceFailsForALogThatIsThereButCannotBeOpened)
@@ -381,6 +403,28 @@ TEST_F(ForwardTest, ACollectorThatRefusesForTenSecondsGetsEverythingAfterwards)
     EXPECT_EQ(count("cannot connect to " + Target()), 1u) << said; // once, not at every retry
     EXPECT_EQ(count("is reachable again"), 1u) << said;
     EXPECT_EQ(Count(CollectedLines()).seen.size(), 500u);
+}
+
+// A collector that stops answering (a store busy with a backlog, here a stopped rsyslogd) keeps
+// the session for AnswerTimeoutSeconds, then the session is dropped and the entries wait.
+TEST_F(ForwardTest, ACollectorThatStopsAnsweringDropsTheSessionAfterTheAnswerTimeout)
+{
+    WriteLogSettings(5000, 5000);
+    WriteConfig("AnswerTimeoutSeconds=1\n");
+    ASSERT_EQ(LogWrite({"--count", "3000"}).exitCode, 0); // more than a window waits for answers
+    StartCollector();
+    SignalCollector(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    const auto dropped = ForwardOnce({"--logs", "main"});
+    // The default (60 s) would hold it far longer.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << dropped.err;
+    SignalCollector(SIGCONT);
+    EXPECT_EQ(dropped.exitCode, 1);
+    EXPECT_NE(dropped.err.find("the main log waits"), std::string::npos) << dropped.err;
+    const auto again = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    // What the dropped session had sent may arrive too: the ids tell the repeats.
+    ASSERT_TRUE(WaitFor([&] { return Count(CollectedLines()).seen.size() == 3000; }));
 }
 
 // The remote log's key changed in its settings while the forwarder runs: writers started since
@@ -522,6 +566,9 @@ TEST_F(ForwardTest, ABadConfigurationIsRefusedNamingTheSetting)
                           Case{"[Forward]\nTarget=h:1\nSeverities=1:loud\n", {}, "Severities in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nStation=two words\n", {}, "Station in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\nHeartbeatSeconds=often\n", {}, "HeartbeatSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=0\n", {}, "AnswerTimeoutSeconds in [Forward]"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=3601\n", {}, "\"3601\" is not a number from 1 to 3600"},
+                          Case{"[Forward]\nTarget=h:1\nAnswerTimeoutSeconds=10s\n", {}, "AnswerTimeoutSeconds in [Forward]"},
                           Case{"[Forward]\nTarget=h:1\n", {"--metrics-file="}, "--metrics-file"},
                           Case{"[Forward]\nTarget=h:1\n", {"--target", "h:99999"}, "--target"},
                           Case{"[Forward]\nTarget=h:1\n", {"--config", "/nonexistent/x.ini"}, "/nonexistent/x.ini"},

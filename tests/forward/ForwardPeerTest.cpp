@@ -13,6 +13,8 @@
 #include <thread>
 
 #include "ForwardWorld.h"
+#include "Logging/MemoryLogger/LogHeader.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "PeerWriter.h"
 #include "SmallDisk.h"
 
@@ -94,6 +96,48 @@ TEST_F(ForwardPeerTest, EveryEntryInTheRingIsSentOnceAndOverwrittenOnesAreSaid)
     EXPECT_EQ(texts.count("peer 2800"), 0u);
     ASSERT_EQ(gaps.size(), 1u);
     EXPECT_EQ(gaps[0], "at least 500 entries of the main log \"" + MainName() + "\" were overwritten before they could be forwarded");
+}
+
+// Whatever the word at offset 24 holds between runs, every entry in the ring is sent once,
+// and no more is said to be lost than was.
+TEST_F(ForwardPeerTest, AnyValueAtOffset24HidesNothing)
+{
+    for (const std::uint32_t word : {0u, 0xFFFFFFFFu, 12345u}) {
+        SCOPED_TRACE(word);
+        StopCollector(); // a collector of its own for each case, writing into a fresh folder
+        std::filesystem::remove_all(CollectDir());
+        std::filesystem::create_directories(CollectDir());
+        std::filesystem::remove_all(StateDir());
+        StartCollector();
+        ::shm_unlink(Segment().c_str());
+        const auto poke = [&] {
+            HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> log;
+            ASSERT_TRUE(log.Open(MainName().c_str(), 1000, 256, HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Global));
+            HVX::Logging::LogHeader::Atomic(static_cast<unsigned char*>(log.DataSegment().GetAddress()),
+                                            HVX::Logging::LogHeader::Laps)
+                .store(word);
+        };
+        const auto run = hvxtest::RunPeerWriter(Segment(), {"--count", "700", "--text", "peer %n"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        poke();
+        Once(700);
+        Peer(701, 600);
+        poke();
+        Once(1300);
+        Peer(1301, 2500);
+        poke();
+        Once(1300 + 1000);
+        std::vector<std::string> gaps;
+        const auto texts = Texts(&gaps);
+        for (const auto& [text, times] : texts) EXPECT_EQ(times, 1) << text;
+        for (int n = 2801; n <= 3800; ++n) EXPECT_EQ(texts.count("peer " + std::to_string(n)), 1u) << n;
+        EXPECT_EQ(texts.size(), 1300u + 1000u);
+        for (const Collected& c : CollectedLines()) {
+            if (c.msgId != "gap") continue;
+            const auto lost = std::stoul(c.line.substr(c.line.find("lost=\"") + 6));
+            EXPECT_LE(lost, 1500u) << c.line;
+        }
+    }
 }
 
 // The peer and our writer at once while the forwarder follows: each entry arrives once, in

@@ -31,11 +31,11 @@ using HVX::Logging::RingPosition;
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
     const MessageHead head{16, "station-7", "Tavrin", "main", {}};
-    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\", 17};
+    const EntryFields entry{1797811811551229, 2, 0x7f0531e5c7c0, 3, "text \"with\" ] and \\", 17, 4294967295};
     const std::string id = EntryId("station-7", "Tavrin", entry);
     EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
               "<134>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
-              "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" + id + "\"] text \"with\" ] and \\");
+              "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" + id + "\" seq=\"4294967295\"] text \"with\" ] and \\");
 }
 
 TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
@@ -94,7 +94,7 @@ TEST(SyslogMessage, TheEntryIdIsStableAndTellsEntriesApart)
     const EntryFields entry{1000, 0, 7, 0, "same", 3};
     const std::string id = EntryId("h", "log", entry);
     EXPECT_EQ(id, EntryId("h", "log", entry));
-    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same", 3})); // type and indent are not identity
+    EXPECT_EQ(id, EntryId("h", "log", EntryFields{1000, 5, 7, 4, "same", 3, 9})); // type, indent and seq are not identity
     // The slot tells apart entries one thread wrote with the same text within one microsecond.
     for (const auto& other : {EntryId("h2", "log", entry), EntryId("h", "log2", entry),
                               EntryId("h", "log", EntryFields{1001, 0, 7, 0, "same", 3}),
@@ -163,6 +163,7 @@ TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDef
     EXPECT_EQ(defaults.facility, 16);
     EXPECT_EQ(defaults.poll.count(), 100);
     EXPECT_EQ(defaults.logs.size(), 3u);
+    EXPECT_EQ(defaults.answerTimeout.count(), 60);
 }
 
 TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)

@@ -130,6 +130,8 @@ protected:
         m_Collector->Wait(std::chrono::seconds(10));
         m_Collector.reset();
     }
+    // SIGSTOP: the collector still takes connections (the kernel does) but answers nothing.
+    void SignalCollector(int signal) { m_Collector->Signal(signal); }
     void StopCollector()
     {
         if (!m_Collector) return;

@@ -1,5 +1,5 @@
 # Run by the install test: cmake -DBUILD_DIR=... -DPREFIX=... -DEXPECTED=a;b -DCONSOLE=bin/X
-# [-DSYSTEMD_ANALYZE=path] -P this.
+# [-DSYSTEMD_ANALYZE=path] [-DDESKTOP_FILE_VALIDATE=path] [-DAPPSTREAMCLI=path] -P this.
 function(fail what)
   message(FATAL_ERROR "${what}")
 endfunction()
@@ -37,6 +37,40 @@ function(check_forward_unit root)
     if(NOT status EQUAL 0)
       fail("systemd-analyze verify ${unit} failed (${status}):\n${out}")
     endif()
+    # The forwarder reads logs and talks to one collector: its exposure stays at 4.0 or below.
+    execute_process(COMMAND ${SYSTEMD_ANALYZE} security --offline=true --threshold=40 --no-pager ${unit}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0)
+      fail("systemd-analyze security ${unit} rates it above 4.0 (${status}):\n${out}")
+    endif()
+  endif()
+endfunction()
+
+# The viewer's desktop file and AppStream metadata pass the desktop's own checkers, and the icon
+# both name is installed into the hicolor theme.
+function(check_desktop_files)
+  set(desktop ${PREFIX}/share/applications/HVX-Log-Viewer.desktop)
+  if(NOT EXISTS ${desktop})
+    return()
+  endif()
+  file(STRINGS ${desktop} icon REGEX "^Icon=")
+  string(REPLACE "Icon=" "" icon "${icon}")
+  if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon}.svg)
+    fail("${desktop} names the icon \"${icon}\", which is not installed")
+  endif()
+  if(DESKTOP_FILE_VALIDATE)
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${desktop} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0 OR out)
+      fail("desktop-file-validate ${desktop} (${status}):\n${out}")
+    endif()
+  endif()
+  if(APPSTREAMCLI)
+    file(GLOB metainfo ${PREFIX}/share/metainfo/*.metainfo.xml)
+    execute_process(COMMAND ${APPSTREAMCLI} validate --no-net --pedantic ${metainfo}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT status EQUAL 0 OR out MATCHES "\n[EWIP]: ")
+      fail("appstreamcli validate ${metainfo} (${status}):\n${out}")
+    endif()
   endif()
 endfunction()
 
@@ -53,6 +87,7 @@ if(simulators OR test_variants)
   fail("a plain install holds ${simulators} ${test_variants}")
 endif()
 check_forward_unit("")
+check_desktop_files()
 
 # The installed console finds no scanner library and says so. It may wait for a window event
 # after saying it, so it is stopped after a bound; the message is what counts.
@@ -69,6 +104,12 @@ endif()
 install_into(simulator)
 if(NOT EXISTS ${PREFIX}/lib/libTavrin.so)
   fail("the simulator component did not install lib/libTavrin.so")
+endif()
+# The build tree's console has the test variant beside it; the installed library must be the
+# one that no environment variable redirects.
+file(STRINGS ${PREFIX}/lib/libTavrin.so test_variables REGEX "HVX_TEST_")
+if(test_variables)
+  fail("the installed lib/libTavrin.so is the test variant (${test_variables})")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CapturedSystemLog.h"
 #include "Logging/LineLock/LineLock.h"
 
 namespace linelock {
@@ -27,37 +28,11 @@ public:
 // Collects the messages about shares taken out while alive.
 class RepairReports {
 public:
-    RepairReports()
-    {
-        Clear();
-        SetRepairReport([](const char* message) {
-            std::lock_guard<std::mutex> hold(Mutex());
-            Messages().emplace_back(message);
-        });
-    }
-    ~RepairReports() { SetRepairReport(nullptr); }
-    std::vector<std::string> Taken() const
-    {
-        std::lock_guard<std::mutex> hold(Mutex());
-        return Messages();
-    }
-    static void Clear()
-    {
-        std::lock_guard<std::mutex> hold(Mutex());
-        Messages().clear();
-    }
+    std::vector<std::string> Taken() const { return m_Log.Messages(); }
+    void Clear() { m_Log.Clear(); }
 
 private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
+    hvxtest::CapturedSystemLog m_Log;
 };
 
 // A lock word in ordinary memory with a table of exactly slots registrations beside it.

@@ -17,6 +17,7 @@
 
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "TestSegments.h"
+#include "Util/SystemLog.h"
 
 using HVX::Logging::MemoryLogger;
 using Shared = HVX::Logging::SharedMemoryLogger<MemoryLogger>;
@@ -154,9 +155,10 @@ TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
         if (word != 0) {
             leftOver = true;
             g_Reports.clear();
-            MemoryLogger::SetLockRepairReport([](const char* message) { g_Reports.emplace_back(message); });
-            EXPECT_TRUE(log.m_Logger.ClearLogging());
-            MemoryLogger::SetLockRepairReport(nullptr);
+            {
+                const HVX::Util::ScopedSystemLogSink reports([](const std::string& message) { g_Reports.push_back(message); });
+                EXPECT_TRUE(log.m_Logger.ClearLogging());
+            }
             EXPECT_FALSE(log.m_Logger.EntryHasData(999));
             EXPECT_EQ(LockWord(log), 0u);
             ASSERT_FALSE(g_Reports.empty());

@@ -16,6 +16,7 @@
 #include "LocalLog.h"
 #include "LockTestSupport.h"
 #include "TestSegments.h"
+#include "Util/SystemLog.h"
 
 using namespace logstore;
 using namespace std::chrono_literals;
@@ -322,7 +323,7 @@ namespace {
 // readers that then stall had come in: the repairing writer gives up after its second wait.
 std::atomic<std::uint32_t*> g_RefillAfterRepair{nullptr};
 
-void RefillAfterRepair(const char*)
+void RefillAfterRepair(const std::string&)
 {
     if (std::uint32_t* word = g_RefillAfterRepair.exchange(nullptr)) std::atomic_ref<std::uint32_t>(*word).store(0x20000);
 }
@@ -337,9 +338,10 @@ TEST(KilledReader, GivenUpValuesAreRememberedPerLockWord)
     LocalLog a(1000, 16), b(1000, 16);
     a.SetLock(0x10000);
     g_RefillAfterRepair = &a.lockWord;
-    MemoryLogger::SetLockRepairReport(RefillAfterRepair);
-    EXPECT_TRUE(a.Log("given up")); // waits, takes the reader out, finds two more, gives up
-    MemoryLogger::SetLockRepairReport(nullptr);
+    {
+        const HVX::Util::ScopedSystemLogSink refill(RefillAfterRepair);
+        EXPECT_TRUE(a.Log("given up")); // waits, takes the reader out, finds two more, gives up
+    }
     ASSERT_EQ(a.Lock(), 0x20000u);
 
     RepairReports reports;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedSystemLog.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 
 namespace logstore {
@@ -21,32 +22,11 @@ public:
 // Collects the messages about shares taken out of a lock word while alive.
 class RepairReports {
 public:
-    RepairReports()
-    {
-        Messages().clear();
-        HVX::Logging::MemoryLogger::SetLockRepairReport([](const char* message) {
-            std::lock_guard<std::mutex> hold(Mutex());
-            Messages().emplace_back(message);
-        });
-    }
-    ~RepairReports() { HVX::Logging::MemoryLogger::SetLockRepairReport(nullptr); }
-    std::vector<std::string> Taken() const
-    {
-        std::lock_guard<std::mutex> hold(Mutex());
-        return Messages();
-    }
+    std::vector<std::string> Taken() const { return m_Log.Messages(); }
+    void Clear() { m_Log.Clear(); }
 
 private:
-    static std::mutex& Mutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
+    hvxtest::CapturedSystemLog m_Log;
 };
 
 } // namespace logstore

@@ -19,7 +19,7 @@
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
-#include "Util/SystemLog.h"
+#include "CapturedSystemLog.h"
 
 #include "LocalLog.h"
 #include "SmallDisk.h"
@@ -48,20 +48,7 @@ std::map<std::string, int> EntriesOnDisk(const fs::path& dir, int* files = nullp
 }
 
 
-// The messages meant for the system log while alive.
-struct CapturedSystemLog {
-    std::vector<std::string> Messages()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        return messages;
-    }
-    std::mutex mutex;
-    std::vector<std::string> messages;
-    HVX::Util::ScopedSystemLogSink scope{[this](const std::string& m) {
-        std::lock_guard<std::mutex> guard(mutex);
-        messages.push_back(m);
-    }};
-};
+using hvxtest::CapturedSystemLog;
 
 // The name of the snapshot that the entry logged at micros with type 5 triggers.
 std::string SnapshotName(const std::string& prefix, std::int64_t micros)

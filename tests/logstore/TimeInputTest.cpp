@@ -45,6 +45,7 @@ TEST(TimeInput, EachFormStandsForItsSpan)
     const std::int64_t dec20 = 1797721200LL * S; // 2026-12-20T00:00:00+01:00
     const std::int64_t jul1 = 1782856800LL * S;  // 2026-07-01T00:00:00+02:00
     const std::int64_t reference = dec20 + 15 * 3600 * S; // an afternoon of 20 December
+    const std::int64_t oct25 = 1792886400LL * S;          // 2026-10-25T00:00:00Z, 02:00 summer time
     const struct {
         const char* text;
         std::int64_t begin, end;
@@ -63,6 +64,10 @@ TEST(TimeInput, EachFormStandsForItsSpan)
         {"14:05", dec20 + 50700 * S, dec20 + 50760 * S - 1, false}, // on the reference day
         {"14:05:13.4", dec20 + 50713 * S + 400000, dec20 + 50713 * S + 499999, false},
         {"00:00:00.000001", dec20 + 1, dec20 + 1, false},
+        // The clocks go back at 03:00 on 25 October: 02:30 happens twice, and it stands for
+        // both; that day is 25 hours long.
+        {"2026/10/25 02:30", oct25 + 30 * 60 * S, oct25 + (3600 + 31 * 60) * S - 1, true},
+        {"2026/10/25", oct25 - 2 * 3600 * S, oct25 + 23 * 3600 * S - 1, true},
     };
     for (const auto& c : cases) {
         const auto input = ParseTimeInput(c.text, reference);

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -346,4 +350,60 @@ TEST_F(SimulatorTest, AFailedImageSaveIsLoggedWithTheFileAndTheReason)
     for (const auto& c : cases)
         EXPECT_TRUE(simulatortest::AnyContains(texts, std::string("SaveImageToFile: cannot write ") + c.path + ": " + c.reason))
             << c.path;
+}
+
+// The simulator opens the product's logs as their writers do: a main log that falls back to its
+// private copy (here a few bytes planted under the shared name), or one without its lock word
+// (a few bytes under the lock's name), is said in the log it does write, with the segment and
+// the reason, and what it means in the next entry.
+TEST(SimulatorLogNoticesTest, AFallbackOrAMissingLockWordIsSaidInTheLogWritten)
+{
+    namespace fs = std::filesystem;
+    const fs::path ini = fs::path(TestHome().Home()) / "Halvex/Logging/Tavrin/Tavrin.ini";
+    const struct {
+        const char* planted; // after "Global\" and the log's name
+        bool readPrivate;
+        const char* start;   // the notice, after the log's name
+        const char* meaning;
+    } cases[] = {
+        {"", true, "\" is not a log segment (", "the simulated scanner library writes into the private log \"NAME\" instead"},
+        {"Lk", false, "Lk\" is not a lock segment (",
+         "the simulated scanner library writes into the log \"Global\\NAME\" without its lock, so a clear or a "
+         "snapshot may cut an entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.planted);
+        const std::string name = hvxtest::UniqueLogName("SimulatorNotice");
+        hvxtest::SegmentRemover remover;
+        remover.AddLog(name);
+        const std::string planted = "Global\\" + name + c.planted;
+        const int fd = ::shm_open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "hello", 5), 5);
+        ::close(fd);
+        std::ofstream(ini) << "[Logging]\nName=" << name << "\nNumberOfRecords=2000\n";
+
+        std::vector<std::string> texts;
+        {
+            std::ostringstream log;
+            TavrinDllClass tavrin(SIMULATOR_DIR, log); // DLLStartUp opens the logs
+            ASSERT_TRUE(tavrin.ApiLoaded());
+            HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
+            const auto type = c.readPrivate ? decltype(main)::Local : decltype(main)::Global;
+            ASSERT_TRUE(main.Open(name.c_str(), 2000, 256, type));
+            for (std::uint32_t i = 0; i < main.m_Logger.GetRecordCount(); ++i)
+                if (main.m_Logger.EntryHasData(i))
+                    texts.push_back(main.m_Logger.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(i)).text);
+        }
+        std::ofstream(ini) << "[Logging]\nName=" << TestHome().MainLog() << "\nNumberOfRecords=2000\n";
+
+        std::string meaning = c.meaning;
+        meaning.replace(meaning.find("NAME"), 4, name);
+        const std::string start = "the " + std::string(*c.planted ? "lock segment" : "log") + " \"Global\\" + name + c.start;
+        bool found = false;
+        for (std::size_t i = 0; i + 1 < texts.size(); ++i)
+            found = found || (texts[i].rfind(start, 0) == 0 && texts[i].ends_with(")") && texts[i + 1] == meaning);
+        EXPECT_TRUE(found) << start << " ...), then " << meaning << "\n in " << texts.size() << " entries";
+        EXPECT_TRUE(simulatortest::AnyContains(texts, "DLLStartUp")) << "the simulator's other lines go there too";
+    }
 }

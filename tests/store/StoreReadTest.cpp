@@ -212,6 +212,42 @@ TEST_F(StoreReadTest, StationsMergeByTimeWithAStationColumn)
               std::string::npos) << json.out;
 }
 
+// Entries of one log in one microsecond, stored in another order than written (arrival and ids
+// both against it): they print in the order of the station's writes, across the wrap of its
+// write count too; rows sent without a count come after them, by arrival.
+TEST_F(StoreReadTest, EntriesOfOneMicrosecondKeepTheStationsOrderOfWrites)
+{
+    struct Written {
+        std::int64_t stamp;
+        const char* seq; // NULL: sent without one
+        int arrival;     // seconds after the first arrival
+    };
+    // In the station's order.
+    const Written written[] = {
+        {kBase, "4294967294", 6}, {kBase, "4294967295", 5}, {kBase, "0", 4}, {kBase, "1", 3}, // the count wraps
+        {kBase + 1, "2147483647", 2}, {kBase + 1, "2147483648", 1},                          // the sign bit
+        {kBase + 2, "7", 9}, {kBase + 2, "8", 8}, {kBase + 2, "30", 7},
+        {kBase + 2, nullptr, 10}, {kBase + 2, nullptr, 11},
+    };
+    std::string values, expected;
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+        const Written& w = written[i];
+        const std::string text = "written " + std::to_string(i);
+        char id[17];
+        std::snprintf(id, sizeof id, "%016zx", std::size(written) - i); // ids against the order too
+        values += std::string(values.empty() ? "" : ",") + "('st-1', 'main', '" + id + "', timestamptz 'epoch' + " +
+                  std::to_string(w.stamp) + " * interval '1 microsecond', 2, 1, 0, '" + text + "', " +
+                  (w.seq ? w.seq : "NULL") + ", timestamptz '2027-01-01 00:00:00+00' + interval '" +
+                  std::to_string(w.arrival) + " seconds')";
+        expected += StationLine({"st-1", "main", id, w.stamp, 2, 1, 0, text});
+    }
+    ASSERT_EQ(s_Server->Psql("hvx", {"-c", "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, "
+                                           "indent, text, seq, received) VALUES " + values}).exitCode, 0);
+    const auto result = Cat({"--station", "st-1", "--log", "main"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST_F(StoreReadTest, SilentStationsAreNamed)
 {
     Insert({{"busy", "main", "00000000000000b1", kBase, 2, 1, 0, "x"},

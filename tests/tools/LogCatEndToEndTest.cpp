@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "LogCatWorld.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::EncryptedMemoryLogger;
@@ -27,8 +27,7 @@ std::string ClearLines(EncryptedMemoryLogger& logger, const HVX::BlowFish::CBlow
     for (std::uint32_t p = 0; p < logger.GetRecordCount(); ++p) {
         if (!logger.EntryHasData(p)) continue;
         const auto unit = logger.GetFormattedBufferFromRecord(logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p)));
-        for (const auto& u : HVX::Logging::ReadOutputUnits(unit.GetAddress(), static_cast<std::size_t>(unit.GetSize()), cipher))
-            lines += u.m_Text;
+        lines += hvxtest::ReadUnitsWith(cipher, unit.GetAddress(), static_cast<std::size_t>(unit.GetSize())).Joined();
     }
     return lines;
 }

@@ -9,12 +9,12 @@
 #include <filesystem>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "LogSeeds.h"
 #include "ToolWorld.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::EncryptedMemoryLogger;
@@ -44,7 +44,8 @@ std::vector<std::string> EncryptedLines(EncryptedMemoryLogger& logger, const HVX
     for (std::uint32_t p = 0; p < logger.GetRecordCount(); ++p) {
         if (!logger.EntryHasData(p)) continue;
         const auto unit = logger.GetFormattedBufferFromRecord(logger.GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(p)));
-        for (const auto& u : HVX::Logging::ReadOutputUnits(unit.GetAddress(), static_cast<std::size_t>(unit.GetSize()), cipher)) lines.push_back(u.m_Text);
+        for (auto& line : hvxtest::ReadUnitsWith(cipher, unit.GetAddress(), static_cast<std::size_t>(unit.GetSize())).lines)
+            lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -155,10 +156,9 @@ TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
     // spoolex reads the remote log with the same settings: its file deciphers with that key.
     ASSERT_EQ(RunProcess({SPOOLEX_BINARY, {"-D=" + Work().string() + "/"}, Environment(), "", Work().string()}).exitCode, 0);
     const std::string file = ReadFile(Work() / "TavrinRemote.log");
-    const auto units = HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
-                                                     remoteCipher);
-    ASSERT_EQ(units.size(), 1u);
-    EXPECT_EQ(units[0].m_Text, remoteLines[0]);
+    const auto units = hvxtest::ReadUnitsWith(remoteCipher, file);
+    EXPECT_TRUE(units.report.Whole());
+    EXPECT_EQ(units.lines, std::vector{remoteLines[0]});
 }
 
 TEST_F(LogWriteTest, DiskLoggingOnWithoutAPathSnapshotsIntoHomeLogsUnderTheLogName)

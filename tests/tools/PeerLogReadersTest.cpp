@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/LogHeader.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "PeerWriter.h"
 #include "ToolWorld.h"
+#include "UnitReading.h"
 
 namespace {
 
@@ -133,12 +133,9 @@ TEST_F(PeerLogReadersTest, SpoolexDumpsEncipheredPeerEntriesAsUnitsOfTheSourceKe
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
     const std::string file = ReadFile(Work() / "TavrinRemote.log");
     const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
-    std::string text;
-    for (const auto& unit :
-         HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(file.data()), file.size(), cipher)) {
-        EXPECT_TRUE(unit.m_Ok) << unit.m_Error;
-        text += unit.m_Text;
-    }
+    const auto read = hvxtest::ReadUnitsWith(cipher, file);
+    EXPECT_TRUE(read.report.Whole());
+    const std::string text = read.Joined();
     std::string expected;
     for (int n = 1; n <= 3; ++n) expected += PeerLine(0, "secret " + std::to_string(n), 1, "000000000000002a");
     EXPECT_EQ(text, expected);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "PeerWriter.h"
 #include "ToolWorld.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::MemoryLogger;
@@ -94,12 +94,9 @@ TEST_F(PeerWrittenLogs, SpoolexPrintsAndDumpsThemInRingOrder)
     EXPECT_EQ(dumped.exitCode, 0) << dumped.err;
     EXPECT_EQ(Texts(ReadFile(Work() / "Tavrin.log")), mainTexts);
     const std::string units = ReadFile(Work() / "TavrinRemote.log");
-    std::string deciphered;
-    for (const auto& unit : HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(units.data()),
-                                                          units.size(), HVX::Logging::Sources::MakeSourceCipher(settings))) {
-        EXPECT_TRUE(unit.m_Ok) << unit.m_Error;
-        deciphered += unit.m_Text;
-    }
+    const auto read = hvxtest::ReadUnitsWith(HVX::Logging::Sources::MakeSourceCipher(settings), units);
+    EXPECT_TRUE(read.report.Whole());
+    const std::string deciphered = read.Joined();
     EXPECT_EQ(Texts(deciphered), (std::vector<std::string>{"ours r", "peer r1", "peer r2"}));
 }
 

@@ -9,12 +9,12 @@
 #include <optional>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "ToolWorld.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::EncryptedMemoryLogger;
@@ -186,9 +186,9 @@ TEST_F(SourceOpeningTest, CipherKeysAreSettingsOfTheSourceFile)
 
     const auto unit = log.m_Logger.GetFormattedBufferFromRecord(log.m_Logger.GetEntryPtrByIndexFromOldest(999));
     auto read = [&](const HVX::Logging::Sources::CipherSettings& settings) {
-        const auto units = HVX::Logging::ReadOutputUnits(unit.GetAddress(), static_cast<std::size_t>(unit.GetSize()),
-                                                         HVX::Logging::Sources::MakeSourceCipher(settings));
-        return units.size() == 1 ? units[0].m_Text : std::string("?");
+        const auto units = hvxtest::ReadUnitsWith(HVX::Logging::Sources::MakeSourceCipher(settings), unit.GetAddress(),
+                                                  static_cast<std::size_t>(unit.GetSize()));
+        return units.lines.size() == 1 ? units.lines[0] : std::string("?");
     };
     using HVX::Logging::Sources::MakeCipherSettings;
     EXPECT_TRUE(read(MakeCipherSettings("ABCDEFGH", "abcdefgh", "")).ends_with(" secret\n"));

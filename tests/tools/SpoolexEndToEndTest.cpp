@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
-#include "Logging/MemoryLogger/OutputUnitReader.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "LogSeeds.h"
@@ -23,6 +22,7 @@
 #include "Tools/spoolex/SpoolexArguments.h"
 #include "Tools/spoolex/SpoolexRun.h"
 #include "ToolWorld.h"
+#include "UnitReading.h"
 
 using namespace hvxtest;
 using HVX::Logging::EncryptedMemoryLogger;
@@ -38,13 +38,9 @@ const std::string Unrecognized = "The given argument is not recognized.\n\n" + H
 std::string DecipherRemoteFile(const std::string& bytes)
 {
     const auto cipher = HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings("", "", ""));
-    std::string text;
-    for (const auto& unit : HVX::Logging::ReadOutputUnits(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                          bytes.size(), cipher)) {
-        EXPECT_TRUE(unit.m_Ok) << unit.m_Error;
-        text += unit.m_Text;
-    }
-    return text;
+    const auto read = hvxtest::ReadUnitsWith(cipher, bytes);
+    EXPECT_TRUE(read.report.Whole());
+    return read.Joined();
 }
 
 class SpoolexTest : public ToolWorld {

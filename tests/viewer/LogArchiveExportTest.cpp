@@ -1,6 +1,6 @@
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
-#include "LogViewer/Model/SystemLog.h"
+#include "CapturedSystemLog.h"
 
 #include "FakeTableView.h"
 #include "SmallDisk.h"
@@ -27,10 +27,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CapturedSystemLog final : public HVX::LogViewer::SystemLog {
+// The system log's messages, as the viewer's texts.
+class CapturedSystemLog {
 public:
-    void Write(const QString& message) override { messages << message; }
-    QStringList messages;
+    QStringList Messages() const
+    {
+        QStringList messages;
+        for (const auto& m : m_Log.Messages()) messages << QString::fromLocal8Bit(m);
+        return messages;
+    }
+    void Clear() { m_Log.Clear(); }
+
+private:
+    hvxtest::CapturedSystemLog m_Log;
 };
 
 // Everything in folder except the names given.
@@ -65,7 +74,6 @@ protected:
     fs::path folder;
     fs::path archive;
     CapturedSystemLog syslog;
-    HVX::LogViewer::ScopedSystemLog syslogScope{syslog};
 };
 
 TEST_F(ExportTest, ArchiveHoldsExactlyTheMarkerAndTheThreeLogs)
@@ -78,7 +86,7 @@ TEST_F(ExportTest, ArchiveHoldsExactlyTheMarkerAndTheThreeLogs)
     EXPECT_TRUE(hvxtest::ZipMember(archive, ".Mac").isEmpty());
     EXPECT_TRUE(hvxtest::ZipMember(archive, "Tavrin.log").endsWith(" main entry\n"));
     EXPECT_TRUE(Leftovers(folder, {archive.filename().string()}).empty());
-    EXPECT_TRUE(syslog.messages.isEmpty());
+    EXPECT_TRUE(syslog.Messages().isEmpty());
 }
 
 TEST_F(ExportTest, EmptyUtilityLogLeavesItsFileOut)
@@ -120,11 +128,11 @@ TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        syslog.messages.clear();
+        syslog.Clear();
         EXPECT_FALSE(Save(c.program));
-        ASSERT_EQ(syslog.messages.size(), 1);
-        EXPECT_TRUE(syslog.messages[0].contains(c.program)) << syslog.messages[0].toStdString();
-        EXPECT_TRUE(syslog.messages[0].contains(QString::fromLatin1(c.said))) << syslog.messages[0].toStdString();
+        ASSERT_EQ(syslog.Messages().size(), 1);
+        EXPECT_TRUE(syslog.Messages()[0].contains(c.program)) << syslog.Messages()[0].toStdString();
+        EXPECT_TRUE(syslog.Messages()[0].contains(QString::fromLatin1(c.said))) << syslog.Messages()[0].toStdString();
         std::ifstream in(archive);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier archive");
         EXPECT_TRUE(Leftovers(folder, {archive.filename().string()}).empty());
@@ -141,13 +149,13 @@ TEST_F(ExportTest, StagingDirectoryThatCannotBeMadeFailsWithItsCause)
     HVX::LogViewer::LoggingTableViewController controller(logs);
     controller.SetTableView(&view);
     EXPECT_FALSE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
-    ASSERT_EQ(syslog.messages.size(), 1);
+    ASSERT_EQ(syslog.Messages().size(), 1);
     const QString expected = "error creating directory: " + QString::fromStdString((missing / ".Tavrin").string());
-    EXPECT_TRUE(syslog.messages[0].startsWith(expected)) << syslog.messages[0].toStdString();
-    EXPECT_TRUE(syslog.messages[0].endsWith(std::strerror(ENOENT))) << syslog.messages[0].toStdString();
+    EXPECT_TRUE(syslog.Messages()[0].startsWith(expected)) << syslog.Messages()[0].toStdString();
+    EXPECT_TRUE(syslog.Messages()[0].endsWith(std::strerror(ENOENT))) << syslog.Messages()[0].toStdString();
     ASSERT_EQ(view.alerts.size(), 1u);
     EXPECT_EQ(view.alerts[0].first, HVX::LogViewer::LoggingTableViewController::kExportFailedText);
-    EXPECT_EQ(view.alerts[0].second, syslog.messages[0]);
+    EXPECT_EQ(view.alerts[0].second, syslog.Messages()[0]);
     EXPECT_TRUE(Leftovers(folder, {}).empty());
 }
 
@@ -225,8 +233,8 @@ TEST_F(ExportTest, FolderWithoutWritePermissionGivesAClearResult)
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(Save());
     fs::permissions(folder, fs::perms::owner_all);
-    ASSERT_EQ(syslog.messages.size(), 1);
-    EXPECT_TRUE(syslog.messages[0].startsWith("error creating directory: "));
+    ASSERT_EQ(syslog.Messages().size(), 1);
+    EXPECT_TRUE(syslog.Messages()[0].startsWith("error creating directory: "));
     EXPECT_TRUE(Leftovers(folder, {}).empty());
 }
 

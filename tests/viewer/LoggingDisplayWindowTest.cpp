@@ -171,11 +171,11 @@ TEST_F(WindowTest, WindowRemembersItsGeometry)
 {
     {
         auto w = MakeWindow();
-        w->setGeometry(40, 50, 900, 560);
+        w->setGeometry(40, 50, 760, 560); // within the offscreen screen's 800 x 600
         w->close();
     }
     auto w = MakeWindow();
-    EXPECT_EQ(w->size(), QSize(900, 560));
+    EXPECT_EQ(w->size(), QSize(760, 560));
 }
 
 TEST(NamedColourProxyModel, EveryColourPairARowCanHaveIsReadable)

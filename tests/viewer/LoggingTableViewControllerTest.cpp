@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "Util/SystemLog.h"
 
 using HVX::LogViewer::LoggingTableViewController;
 using Colour = LoggingTableViewController::NamedColour;
@@ -30,10 +31,13 @@ TEST_F(ControllerTest, ShowsOneRowPerTextLineOldestFirst)
     EXPECT_EQ(Cell(*c, 1, "threadId"), "0x000000000000001f");
     EXPECT_EQ(c->data(c->index(1, 1)).typeId(), QMetaType::Int);
     EXPECT_EQ(c->data(c->index(1, 1)).toInt(), 7);
-    // The continuation line has no layout: every text column shows it whole.
-    EXPECT_EQ(Cell(*c, 2, "time"), "continued");
+    // The continuation line shows its text as the message alone; the model keeps its
+    // split as it is.
+    EXPECT_EQ(Cell(*c, 2, "time"), "");
+    EXPECT_EQ(Cell(*c, 2, "threadId"), "");
+    EXPECT_FALSE(c->data(c->index(2, 1)).isValid());
     EXPECT_EQ(Cell(*c, 2, "logging"), "continued");
-    EXPECT_EQ(c->data(c->index(2, 1)).toInt(), 0);
+    EXPECT_EQ(c->Line(2).time(), "continued");
     EXPECT_EQ(Cell(*c, 3, "logging"), "third");
     EXPECT_EQ(c->headerData(3, Qt::Horizontal).toString(), "Message");
 
@@ -197,12 +201,11 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
     HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(50));
     __atomic_fetch_add(lock, 1u, __ATOMIC_SEQ_CST);
     g_ComesBack = lock;
-    HVX::Logging::MemoryLogger::SetLockRepairReport(
-        [](const char*) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
-
-    EXPECT_FALSE(c->ClearLogging());
-
-    HVX::Logging::MemoryLogger::SetLockRepairReport(nullptr);
+    {
+        const HVX::Util::ScopedSystemLogSink comesBack(
+            [](const std::string&) { __atomic_fetch_add(g_ComesBack.load(), 1u, __ATOMIC_SEQ_CST); });
+        EXPECT_FALSE(c->ClearLogging());
+    }
     __atomic_fetch_sub(lock, 1u, __ATOMIC_SEQ_CST);
     HVX::Logging::MemoryLogger::SetLockWaitBound(bound);
     ASSERT_EQ(view.alerts.size(), 1u);

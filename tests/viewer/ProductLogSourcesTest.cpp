@@ -1,9 +1,18 @@
+#include "LogViewer/App/AppDelegate.h"
+#include "LogViewer/App/NoticeAlerts.h"
 #include "LogViewer/App/ProductLogSources.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
 
 #include "TestSegments.h"
 #include "ZipReading.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +126,51 @@ TEST_F(ProductSourcesTest, ASharedLogThatCannotBeOpenedIsToldOnce)
     ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no other user, 3: no log at all, 4: no report";
     EXPECT_EQ(told, "The log \"" + global + "\" exists but cannot be opened (Permission denied); the viewer uses the "
                     "private log \"TRMemVw" + suffix + "\" instead, which the product's programs do not write.");
+}
+
+// A log whose lock segment is no lock segment (here a few bytes planted under its name) is
+// cleared without its lock: the window says so in one alert for the run, however often it
+// clears, and with the lock segment and the reason.
+TEST_F(ProductSourcesTest, AClearWithoutTheLockWordIsToldOnceInAnAlert)
+{
+    const std::string lock = "Global\\TRMemVw" + suffix + "Lk";
+    const int fd = ::shm_open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "hello", 5), 5);
+    ::close(fd);
+
+    QSettings settings(QString::fromStdString((root.Path() / "viewer.conf").string()), QSettings::IniFormat);
+    HVX::LogViewer::AppDelegate delegate(sources, settings);
+    delegate.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&delegate.window()));
+    sources.SetNoticeSink(HVX::LogViewer::AlertEachNotice(delegate.window()));
+
+    // Confirms each clear and keeps the text of every other alert.
+    QStringList alerts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole) {
+                button->click();
+                return;
+            }
+        alerts << box->text();
+        box->done(0);
+    });
+    answer.start(20);
+    for (int clear = 0; clear < 2; ++clear) {
+        delegate.window().ClearLogging();
+        QTest::qWait(200);
+    }
+    ASSERT_EQ(alerts.size(), 1) << alerts.join(u'|').toStdString();
+    EXPECT_TRUE(alerts[0].startsWith(QString::fromStdString("The lock segment \"" + lock + "\" is not a lock segment (")))
+        << alerts[0].toStdString();
+    EXPECT_TRUE(alerts[0].endsWith(QString::fromStdString("; the log \"Global\\TRMemVw" + suffix +
+                                                          "\" was cleared without its lock, so an entry written "
+                                                          "meanwhile may have been cut.")))
+        << alerts[0].toStdString();
 }
 
 } // namespace

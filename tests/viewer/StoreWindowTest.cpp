@@ -113,7 +113,7 @@ TEST_F(StoreWindowTest, ACollectorsFileOpensWithItsStationNamed)
     ASSERT_GE(all, 0);
     w->LogSelector()->setCurrentIndex(all);
     emit w->LogSelector()->activated(all);
-    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin.log|first", "till-7|Tavrin.log|second line",
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin.log|first", "||second line",
                                                    "till-8|Tavrin.log|between", "till-7|Tavrin.log|third",
                                                    "|dump.log|last"}));
 }
@@ -150,7 +150,7 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
 
     EXPECT_EQ(w->LogSelector()->currentText(), "All files");
     EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin|main one", "till-7|TavrinRemote|remote one",
-                                                   "till-7|Tavrin|  main two", "till-7|Tavrin|more"}));
+                                                   "till-7|Tavrin|  main two", "||more"}));
     // One of them alone, as on the station.
     const int remote = w->LogSelector()->findText("till-7 TavrinRemote");
     ASSERT_GE(remote, 0);

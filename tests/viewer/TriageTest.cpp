@@ -43,13 +43,13 @@ TEST_F(TriageTest, EachLogOfTheSelectorAndAllMergedByTime)
         QStringList messages;
         QStringList sources;
     } cases[] = {
-        {Choice::Main, {"main at 10", "main at 30", "its second line"}, {"Main", "Main", "Main"}},
+        {Choice::Main, {"main at 10", "main at 30", "its second line"}, {"Main", "Main", ""}},
         {Choice::Remote, {"remote at 20", "remote at 30"}, {"Remote", "Remote"}},
         {Choice::Utility, {"utility at 5", "utility at 30"}, {"Utility", "Utility"}},
-        // Interleaved by stamp; on equal stamps main, remote, utility; an entry's lines together.
+        // A further line shows its message alone. Interleaved by stamp; on equal stamps main, remote, utility; an entry's lines together.
         {Choice::All,
          {"utility at 5", "main at 10", "remote at 20", "main at 30", "its second line", "remote at 30", "utility at 30"},
-         {"Utility", "Main", "Remote", "Main", "Main", "Remote", "Utility"}},
+         {"Utility", "Main", "Remote", "Main", "", "Remote", "Utility"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(static_cast<int>(k.choice));
@@ -214,15 +214,67 @@ TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
             break;
         }
     c->SetTypeFilter(LoggingTableViewController::kAllTypes);
-    c->SetSearchString("LINE");
-    EXPECT_EQ(c->MatchCount(), kEntries);
+    c->SetSearchString("ONE");
+    EXPECT_EQ(c->MatchCount(), (kEntries + 1) / 3);
     c->SetFilterToSearch(true);
-    EXPECT_EQ(c->rowCount(), kEntries);
-    EXPECT_EQ(c->HiddenRowCount(), kEntries);
-    // A regular expression is matched from several threads at once too.
+    ASSERT_EQ(c->rowCount(), 2 * ((kEntries + 1) / 3));
+    for (int r = 0; r < c->rowCount(); ++r)
+        if (Cell(*c, r, "logging") != (r % 2 == 0 ? "one" : "line")) {
+            ADD_FAILURE() << "row " << r << ": " << Cell(*c, r, "logging").toStdString();
+            break;
+        }
+    // A regular expression is matched from several threads at once too; a match in the
+    // further line shows the whole entry.
     c->SetSearchMode(Mode::RegularExpression);
-    c->SetSearchString("^(one|l.ne)$");
-    EXPECT_EQ(c->rowCount(), kEntries + (kEntries + 1) / 3);
+    c->SetSearchString("^l.ne$");
+    EXPECT_EQ(c->rowCount(), 2 * kEntries);
+    EXPECT_EQ(c->MatchCount(), kEntries);
+}
+
+TEST_F(TriageTest, SearchFilterAndMarksJudgeWholeEntries)
+{
+    logs.WriteMain(2, "plain entry");
+    logs.WriteMain(1, "jam at feeder\nsecond line\nthird line: clear", 0xb);
+    logs.WriteMain(0, "other");
+    auto c = MakeController();
+    ASSERT_EQ(c->rowCount(), 5);
+
+    const struct {
+        const char* search;
+        QStringList shown; // with the filter on
+        int markedRow;     // a row of the matching entry that is marked
+        int count;
+    } cases[] = {
+        {"jam at", {"jam at feeder", "second line", "third line: clear"}, 3, 1}, // a first line matches
+        {"clear", {"jam at feeder", "second line", "third line: clear"}, 1, 1},  // a further line matches
+        {"line", {"jam at feeder", "second line", "third line: clear"}, 1, 1},   // two lines: one match
+        {"entry", {"plain entry"}, 0, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.search);
+        c->SetFilterToSearch(false);
+        c->SetSearchString(k.search);
+        EXPECT_EQ(c->MatchCount(), k.count);
+        EXPECT_EQ(c->ColoursOfRow(k.markedRow).background, LoggingTableViewController::NamedColour::Red);
+        EXPECT_FALSE(c->ColoursOfRow(4).background.has_value()); // "other"
+        c->SetFilterToSearch(true);
+        EXPECT_EQ(Messages(*c), k.shown);
+    }
+
+    // Find next from any line of an entry goes to the next entry; the count names the entry.
+    c->SetFilterToSearch(false);
+    c->SetSearchString("e");
+    view.selected = 2;
+    EXPECT_EQ(c->MatchCountText(2), "match 2 of 3 (rows are marked from 4 characters on)");
+    c->SelectNextMatchingSearch();
+    EXPECT_EQ(view.selected, 4);
+    c->SelectPreviousMatchingSearch();
+    EXPECT_EQ(view.selected, 1);
+    EXPECT_EQ(c->ColoursOfRow(1).background, LoggingTableViewController::NamedColour::Yellow); // short: not marked
+    c->SetSearchString("xyz");
+    EXPECT_EQ(c->MatchCountText(-1), "no match (rows are marked from 4 characters on)");
+    c->SetSearchString("xyzw");
+    EXPECT_EQ(c->MatchCountText(-1), "no match");
 }
 
 TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
@@ -366,3 +418,113 @@ TEST_F(TriageTest, FollowAllThreeLogs)
 }
 
 } // namespace
+
+TEST_F(TriageTest, TermsAndExcludeJudgeWholeEntries)
+{
+    logs.WriteMain(2, "paper jam\nat the feeder");
+    logs.WriteMain(2, "paper jam at the stacker");
+    logs.WriteMain(0, "feeder ready");
+    auto c = MakeController();
+    c->SetSearchMode(Mode::Terms);
+    c->SetFilterToSearch(true);
+
+    const struct {
+        const char* terms;
+        bool excludes;
+        QStringList shown;
+    } cases[] = {
+        {"jam AND NOT feeder", false, {"paper jam at the stacker"}}, // "feeder" is in a further line
+        {"jam AND NOT feeder", true, {"paper jam", "at the feeder", "feeder ready"}},
+        {"stacker OR ready", false, {"paper jam at the stacker", "feeder ready"}},
+        {"JAM feeder", false, {}}, // one phrase, no entry holds it
+        {"jam", true, {"feeder ready"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.terms);
+        c->SetFilterExcludes(k.excludes);
+        c->SetSearchString(k.terms);
+        EXPECT_TRUE(c->SearchIsValid());
+        EXPECT_EQ(Messages(*c), k.shown);
+    }
+    // Marks follow the terms; terms that do not parse say why and filter nothing out.
+    c->SetFilterToSearch(false);
+    c->SetSearchString("ready");
+    EXPECT_EQ(c->ColoursOfRow(3).background, LoggingTableViewController::NamedColour::Red);
+    c->SetSearchString("jam AND");
+    EXPECT_FALSE(c->SearchIsValid());
+    EXPECT_EQ(c->SearchError(), "Not a filter: missing term after AND");
+    EXPECT_EQ(c->MatchCountText(-1), "");
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->rowCount(), 4);
+}
+
+TEST_F(TriageTest, MarksFollowTheirEntriesAcrossRefreshesAndFilters)
+{
+    for (int i = 0; i < 4; ++i) logs.WriteMainAt(kT0 + i, 2, i == 1 ? "entry 1\nits second line" : ("entry " + std::to_string(i)).c_str());
+    auto c = MakeController();
+    ASSERT_EQ(c->rowCount(), 5);
+    EXPECT_EQ(c->NextMarkedRow(-1, 1), -1);
+
+    EXPECT_TRUE(c->ToggleMark(2)); // the further line marks its entry
+    EXPECT_TRUE(c->ToggleMark(4));
+    EXPECT_TRUE(c->IsMarked(1));
+    EXPECT_TRUE(c->data(c->index(2, 0), LoggingTableViewController::kMarkedRole).toBool());
+    EXPECT_FALSE(c->IsMarked(0));
+
+    const struct {
+        int from;
+        int direction;
+        int found;
+    } steps[] = {
+        {-1, 1, 1}, {1, 1, 4}, {2, 1, 4}, {4, 1, 1}, // wraps to the top
+        {-1, -1, 4}, {4, -1, 1}, {2, -1, 4},          // from a further line: before its entry
+        {0, -1, 4},
+    };
+    for (const auto& s : steps) EXPECT_EQ(c->NextMarkedRow(s.from, s.direction), s.found) << s.from << " " << s.direction;
+
+    // The same entries after another one: the rows move, the marks stay on their entries,
+    // and go with the texts to another controller.
+    ASSERT_TRUE(c->ClearLogging());
+    logs.WriteMainAt(kT0 - 1, 2, "earlier");
+    for (int i = 0; i < 4; ++i) logs.WriteMainAt(kT0 + i, 2, i == 1 ? "entry 1\nits second line" : ("entry " + std::to_string(i)).c_str());
+    c->RefreshLogging();
+    ASSERT_EQ(c->rowCount(), 6);
+    EXPECT_FALSE(c->IsMarked(0));
+    EXPECT_TRUE(c->IsMarked(2));
+    EXPECT_TRUE(c->IsMarked(5));
+    const QStringList kept = c->Marks();
+    EXPECT_EQ(kept.size(), 2);
+    auto other = MakeController();
+    other->SetMarks(kept);
+    EXPECT_EQ(other->NextMarkedRow(-1, 1), 2);
+    // Filtered, the next mark is the next shown.
+    c->SetSearchString("entry 3");
+    c->SetFilterToSearch(true);
+    EXPECT_EQ(c->NextMarkedRow(-1, 1), 0);
+    c->SetFilterToSearch(false);
+    EXPECT_FALSE(c->ToggleMark(5));
+    EXPECT_EQ(c->Marks().size(), 1);
+    // Texts that are no mark are left out.
+    c->SetMarks({"junk", "12\x1f" "0x1\x1f" "text", "x\x1fy\x1fz"});
+    EXPECT_EQ(c->Marks(), QStringList{"12\x1f" "0x1\x1f" "text"});
+}
+
+TEST_F(TriageTest, HighlightRulesColourWholeEntriesFirstRuleFirst)
+{
+    logs.WriteMain(2, "paper jam\nat the feeder");
+    logs.WriteMain(2, "feeder ready");
+    logs.WriteMain(2, "idle");
+    auto c = MakeController();
+    c->SetHighlightRules({{"FEEDER", "#00ff00"}, {"jam", "#ff0000"}, {"", "#0000ff"}});
+    EXPECT_EQ(c->HighlightRules().size(), 2u); // an empty pattern is no rule
+    const char* expected[] = {"#00ff00", "#00ff00", "#00ff00", ""};
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(c->HighlightOfRow(row), expected[row]) << row;
+    EXPECT_FALSE(c->data(c->index(3, 0), LoggingTableViewController::kHighlightRole).isValid());
+
+    // As texts for the settings and back; texts that are no rule are left out.
+    using HVX::LogViewer::HighlightRule;
+    const std::vector<HighlightRule> rules{{"a b  c", "#12abef"}, {"#ffffff x", "#000000"}};
+    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings(HVX::LogViewer::HighlightRulesToStrings(rules)), rules);
+    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings({"#12345 x", "red x", "#123456", "#123456 ", "#ABCDEF ok"}),
+              (std::vector<HighlightRule>{{"ok", "#abcdef"}}));
+}

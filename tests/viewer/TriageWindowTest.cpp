@@ -4,6 +4,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
 #include "TestLogs.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -347,6 +349,118 @@ TEST_F(TriageWindowTest, RegexModeFilterAndMatchCount)
     EXPECT_EQ(w->TableView()->model()->rowCount(), 10);
 }
 
+TEST_F(TriageWindowTest, TermsModeAndExcludeFilter)
+{
+    auto w = MakeWindow();
+    auto* modeButton = w->findChild<QToolButton*>("searchModeButton");
+    ASSERT_NE(modeButton, nullptr);
+    QAction* terms = w->findChild<QAction*>("termsMode");
+    ASSERT_NE(terms, nullptr);
+    terms->trigger();
+    // The field's help gives the syntax.
+    EXPECT_TRUE(w->SearchTextField()->toolTip().contains("jam AND NOT feeder"));
+
+    w->SearchTextField()->setText("needle OR hay AND NOT hay");
+    EXPECT_TRUE(Eventually([&] { return w->MatchCountText() == "2 matches"; })) << w->MatchCountText().toStdString();
+    // Exclude turns the filter on and shows all but the matches.
+    QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(w->ExcludeAction()->isChecked());
+    EXPECT_TRUE(w->FilterAction()->isChecked());
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 8);
+    w->ExcludeAction()->setChecked(false);
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 2);
+
+    w->SearchTextField()->setText("needle AND");
+    EXPECT_TRUE(w->SearchTextField()->styleSheet().contains("background"));
+    EXPECT_TRUE(w->SearchTextField()->toolTip().contains("missing term after AND"));
+}
+
+TEST_F(TriageWindowTest, MarksByKeyboardSurviveAReopenAndAreKeptPerLog)
+{
+    const auto press = [](LoggingDisplayWindowController& w, int key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(w.TableView(), static_cast<Qt::Key>(key), mods);
+    };
+    const auto select = [](LoggingDisplayWindowController& w, int row) {
+        w.TableView()->selectionModel()->setCurrentIndex(w.TableView()->model()->index(row, 0),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    {
+        auto w = MakeWindow();
+        w->TableView()->setFocus();
+        press(*w, Qt::Key_F2);
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("No marks")) << w->statusBar()->currentMessage().toStdString();
+        for (int row : {7, 3}) {
+            select(*w, row);
+            press(*w, Qt::Key_M, Qt::ControlModifier);
+        }
+        const QModelIndex marked = w->TableView()->model()->index(3, 0);
+        EXPECT_EQ(marked.data(Qt::DecorationRole).value<QColor>(), HVX::LogViewer::NamedColourProxyModel::MarkColour());
+        EXPECT_EQ(marked.data(Qt::AccessibleDescriptionRole).toString(), "marked");
+        EXPECT_FALSE(w->TableView()->model()->index(4, 0).data(Qt::DecorationRole).isValid());
+        // The remote log has marks of its own: none.
+        w->LogSelector()->setCurrentIndex(1);
+        emit w->LogSelector()->activated(1);
+        EXPECT_FALSE(controller.HasMarks());
+        w->LogSelector()->setCurrentIndex(0);
+        emit w->LogSelector()->activated(0);
+        EXPECT_TRUE(controller.HasMarks());
+    }
+    // A new window and controller over the same settings, after the log got a newer entry.
+    logs.WriteMainAt(kT0 + 99000000, 2, "newer");
+    LoggingTableViewController again{logs};
+    again.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(again, settings);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->TableView()->setFocus();
+    select(*w, 0);
+    const struct {
+        Qt::KeyboardModifiers mods;
+        int selected;
+    } steps[] = {{{}, 3}, {{}, 7}, {{}, 3}, {Qt::ShiftModifier, 7}, {Qt::ShiftModifier, 3}};
+    for (const auto& s : steps) {
+        press(*w, Qt::Key_F2, s.mods);
+        EXPECT_EQ(SelectedRows(*w), std::vector<int>{s.selected});
+    }
+    press(*w, Qt::Key_M, Qt::ControlModifier); // off again
+    press(*w, Qt::Key_F2);
+    EXPECT_EQ(SelectedRows(*w), std::vector<int>{7});
+}
+
+TEST_F(TriageWindowTest, HighlightRulesAreReadableAndRemembered)
+{
+    {
+        auto w = MakeWindow();
+        w->findChild<QAction*>("actionHighlightRules")->trigger();
+        auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+        ASSERT_NE(dialog, nullptr);
+        dialog->AddRule({"needle", "#202080"});
+        dialog->AddRule({"hay", "#f0f0a0"});
+        dialog->accept();
+        QApplication::processEvents();
+    }
+    // Another window over the same settings has them.
+    LoggingTableViewController again{logs};
+    again.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(again, settings);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const QAbstractItemModel* model = w->TableView()->model();
+    const auto background = [&](int row) { return model->index(row, 1).data(Qt::BackgroundRole).value<QBrush>().color(); };
+    const auto text = [&](int row) { return model->index(row, 1).data(Qt::ForegroundRole).value<QBrush>().color(); };
+    EXPECT_EQ(background(2), QColor("#202080"));
+    EXPECT_EQ(text(2), QColor(Qt::white));
+    EXPECT_EQ(background(3), QColor("#f0f0a0"));
+    EXPECT_EQ(text(3), QColor(Qt::black));
+    // Whatever the colour, the text chosen on it reads at 4.5:1 or better.
+    using Proxy = HVX::LogViewer::NamedColourProxyModel;
+    for (const char* colour : {"#000000", "#ffffff", "#767676", "#777777", "#ff0000", "#0000ff", "#00ff00", "#808000"})
+        EXPECT_GE(Proxy::Contrast(Proxy::TextColourOn(QColor(colour)), QColor(colour)), 4.5) << colour;
+    // The search mark stays on top of a rule.
+    w->SearchTextField()->setText("needle");
+    EXPECT_EQ(background(2), Proxy::BackgroundColourOf(LoggingTableViewController::NamedColour::Red));
+}
+
 TEST_F(TriageWindowTest, JumpToTime)
 {
     auto w = MakeWindow();
@@ -503,16 +617,15 @@ TEST_F(TriageWindowTest, ACellTooNarrowForItsTextShowsAllOfItOnHover)
 TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
 {
     // All ten rows are shown, so the outline spans the strip: its border must not hide the
-    // oldest entry (type 1, drawn yellow) at the very edge.
+    // oldest entry (type 1, drawn dark gold) at the very edge.
     auto w = MakeWindow();
     HVX::LogViewer::TimelineStrip* strip = w->Timeline();
     strip->Recount();
     strip->SetVisibleRows(0, 9);
     const QImage image = strip->grab().toImage();
-    const QColor yellow =
-        HVX::LogViewer::NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Yellow).darker(110);
-    EXPECT_EQ(image.pixel(0, strip->height() / 2), yellow.rgb());
-    EXPECT_EQ(image.pixel(1, strip->height() / 2), yellow.rgb());
+    const QColor typeOne = HVX::LogViewer::TimelineStrip::BarColour(0);
+    EXPECT_EQ(image.pixel(0, strip->height() / 2), typeOne.rgb());
+    EXPECT_EQ(image.pixel(1, strip->height() / 2), typeOne.rgb());
 }
 
 TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)

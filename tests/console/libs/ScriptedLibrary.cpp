@@ -27,6 +27,7 @@ struct Script {
     std::string micr, ocr;
     std::map<std::pair<long, long>, Image> images;
     std::map<std::tuple<long, long, long>, std::string> failures;
+    long saveStatus = 0;
     std::vector<std::string> calls;
     std::string joined;
 };
@@ -86,7 +87,11 @@ EXPORT long Tavrin_GetImageByteCount(long side, long colour, long* count)
 EXPORT long Tavrin_SaveImageToFile(long side, long colour, const char* path)
 {
     Record("SaveImageToFile " + Num(side) + " " + Num(colour) + " " + path);
-    return 0;
+    return g_Script.saveStatus;
+}
+EXPORT long Tavrin_ReturnValueToString(long value, char* buffer, long size)
+{
+    return Text(buffer, size, value == 6 ? "File could not be written" : "");
 }
 
 EXPORT void Script_Reset() { g_Script = Script(); }
@@ -105,6 +110,7 @@ EXPORT void Script_SetImage(long side, long colour, const unsigned char* address
 {
     g_Script.images[{side, colour}] = {address, count};
 }
+EXPORT void Script_SetSaveStatus(long status) { g_Script.saveStatus = status; }
 EXPORT void Script_SetFailure(long side, long index, long test, const char* text) { g_Script.failures[{side, index, test}] = text; }
 // Raises an event on the calling thread, as the library would.
 EXPORT void Script_Raise(long long code, unsigned long long data)

@@ -1,4 +1,4 @@
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,27 +12,10 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
-#include "Logging/SegmentHeaders/SourceCipherSettings.h"
 
-namespace HVX::Logging::LogFiles {
+namespace HVX::Logging::Sources {
 
 namespace {
-
-bool SameCipher(const HVX::BlowFish::CBlowFish& a, const HVX::BlowFish::CBlowFish& b)
-{
-    // Two keys that encipher a probe block alike are the same key for reading.
-    unsigned char pa[16] = "hvx-log-probe-1", pb[16] = "hvx-log-probe-1";
-    a.Encrypt(pa, sizeof pa);
-    b.Encrypt(pb, sizeof pb);
-    return std::memcmp(pa, pb, sizeof pa) == 0;
-}
-
-void AddUnique(std::vector<KeyCandidate>& keys, KeyCandidate key)
-{
-    for (const auto& k : keys)
-        if (SameCipher(k.cipher, key.cipher)) return;
-    keys.push_back(std::move(key));
-}
 
 // Empty when path is a regular file that can be opened for reading, else why not. (The viewer
 // may come here on a reading thread: std::strerror is not safe on several threads at once.)
@@ -54,6 +37,32 @@ bool Readable(const std::string& path)
 
 } // namespace
 
+bool SameKeyForReading(const HVX::BlowFish::CBlowFish& a, const HVX::BlowFish::CBlowFish& b)
+{
+    // Two keys that encipher a probe block alike are the same key for reading.
+    unsigned char pa[16] = "hvx-log-probe-1", pb[16] = "hvx-log-probe-1";
+    a.Encrypt(pa, sizeof pa);
+    b.Encrypt(pb, sizeof pb);
+    return std::memcmp(pa, pb, sizeof pa) == 0;
+}
+
+void AddUnique(std::vector<KeyCandidate>& keys, KeyCandidate key)
+{
+    for (const auto& k : keys)
+        if (SameKeyForReading(k.cipher, key.cipher)) return;
+    keys.push_back(std::move(key));
+}
+
+CipherSettings BuiltInSettings()
+{
+    return MakeCipherSettings("", "", "");
+}
+
+bool SameSettings(const CipherSettings& a, const CipherSettings& b)
+{
+    return a.key == b.key && a.chainBlock == b.chainBlock;
+}
+
 bool IsValidKeyText(std::string_view key)
 {
     if (key.size() != 8) return false;
@@ -73,8 +82,8 @@ bool IsValidChainText(std::string_view chain)
 KeyCandidate MakeKeyCandidate(std::string name, const std::string& keyA, const std::string& keyB,
                               const std::string& chain)
 {
-    const auto settings = Sources::MakeCipherSettings(keyA, keyB, chain);
-    return KeyCandidate{std::move(name), Sources::MakeSourceCipher(settings)};
+    const auto settings = MakeCipherSettings(keyA, keyB, chain);
+    return KeyCandidate{std::move(name), MakeSourceCipher(settings)};
 }
 
 std::vector<KeyCandidate> KeyFromIniFile(const std::string& iniPath, std::string& error)
@@ -102,7 +111,7 @@ std::vector<KeyCandidate> DefaultKeyCandidates()
 {
     std::vector<KeyCandidate> keys;
     for (const char* absolute : {"/Halvex/Logging/TavrinRemote/TavrinRemoteLogging.ini", "/Halvex/Logging/Default.ini"}) {
-        const std::string path = Sources::FixedPath(absolute);
+        const std::string path = FixedPath(absolute);
         if (!Readable(path)) continue; // reading through IniFile would create a missing file
         const HVX::IniFile::IniFile ini(path);
         const std::string a = ini.GetString("Logging", "EncryptionKeyA", "");
@@ -110,9 +119,9 @@ std::vector<KeyCandidate> DefaultKeyCandidates()
         if (a.empty() && b.empty()) continue;
         AddUnique(keys, MakeKeyCandidate("the key of " + path, a, b, ini.GetString("Logging", "EncryptionChainBlock", "")));
     }
-    AddUnique(keys, MakeKeyCandidate("the built-in key of the remote and utility logs", "", "", ""));
+    AddUnique(keys, KeyCandidate{"the built-in key of the remote and utility logs", MakeSourceCipher(BuiltInSettings())});
     AddUnique(keys, KeyCandidate{"the built-in key of snapshots", HVX::Logging::EncryptedMemoryLogger::DefaultEncrypter()});
     return keys;
 }
 
-} // namespace HVX::Logging::LogFiles
+} // namespace HVX::Logging::Sources

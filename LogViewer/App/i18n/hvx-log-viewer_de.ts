@@ -1,0 +1,696 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>HVX::LogViewer::HighlightRulesDialog</name>
+    <message>
+        <source>Highlight Rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Entries whose message holds a pattern (case ignored) get its colour; the first rule that holds wins. The text is black or white, whichever reads better.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colour…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>pattern</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Rule colour</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::LoggingDisplayWindowController</name>
+    <message>
+        <source>The log shown</source>
+        <translation>Der angezeigte Log</translation>
+    </message>
+    <message>
+        <source>&amp;Follow</source>
+        <translation>&amp;Mitlaufen</translation>
+    </message>
+    <message>
+        <source>Show new entries as they are written (Ctrl+End)</source>
+        <translation>Neue Einträge zeigen, sobald sie geschrieben werden (Strg+Ende)</translation>
+    </message>
+    <message>
+        <source>Search mode</source>
+        <translation>Suchmodus</translation>
+    </message>
+    <message>
+        <source>Plain text</source>
+        <translation>Einfacher Text</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>Regulärer Ausdruck</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Groß-/Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Vorherige</translation>
+    </message>
+    <message>
+        <source>Select the previous matching row (Shift+F3)</source>
+        <translation>Die vorherige passende Zeile auswählen (Umschalt+F3)</translation>
+    </message>
+    <message>
+        <source>F&amp;ilter</source>
+        <translation>F&amp;iltern</translation>
+    </message>
+    <message>
+        <source>Show only the rows that match the search (Ctrl+L)</source>
+        <translation>Nur die Zeilen zeigen, die zur Suche passen (Strg+L)</translation>
+    </message>
+    <message>
+        <source>Jump to time</source>
+        <translation>Zu Zeit springen</translation>
+    </message>
+    <message>
+        <source>&amp;Log:</source>
+        <translation>&amp;Log:</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>type 1</source>
+        <translation>Typ 1</translation>
+    </message>
+    <message>
+        <source>type 2</source>
+        <translation>Typ 2</translation>
+    </message>
+    <message>
+        <source>other types</source>
+        <translation>andere Typen</translation>
+    </message>
+    <message>
+        <source>message matches</source>
+        <translation>Meldung passt</translation>
+    </message>
+    <message>
+        <source>thread matches</source>
+        <translation>Thread passt</translation>
+    </message>
+    <message>
+        <source>Colours</source>
+        <translation>Farben</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Suche leeren</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Open…</source>
+        <translation>&amp;Öffnen…</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Find &amp;Previous</source>
+        <translation>&amp;Vorherige suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Message Only</source>
+        <translation>Nur &amp;Meldung kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation>&amp;Log</translation>
+    </message>
+    <message>
+        <source>&amp;Main</source>
+        <translation>&amp;Haupt</translation>
+    </message>
+    <message>
+        <source>&amp;Remote</source>
+        <translation>&amp;Fern</translation>
+    </message>
+    <message>
+        <source>&amp;Utility</source>
+        <translation>&amp;Dienst</translation>
+    </message>
+    <message>
+        <source>&amp;All</source>
+        <translation>&amp;Alle</translation>
+    </message>
+    <message>
+        <source>&amp;Types</source>
+        <translation>&amp;Typen</translation>
+    </message>
+    <message>
+        <source>Type &amp;0</source>
+        <translation>Typ &amp;0</translation>
+    </message>
+    <message>
+        <source>Type &amp;1</source>
+        <translation>Typ &amp;1</translation>
+    </message>
+    <message>
+        <source>Type &amp;2</source>
+        <translation>Typ &amp;2</translation>
+    </message>
+    <message>
+        <source>&amp;Other types</source>
+        <translation>&amp;Andere Typen</translation>
+    </message>
+    <message>
+        <source>&amp;Jump to Time…</source>
+        <translation>Zu &amp;Zeit springen…</translation>
+    </message>
+    <message>
+        <source>&amp;Columns</source>
+        <translation>&amp;Spalten</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row, %1 hidden by the filters</source>
+        <translation>
+            <numerusform>%n Zeile, %1 durch die Filter verborgen</numerusform>
+            <numerusform>%n Zeilen, %1 durch die Filter verborgen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rows, %1 hidden by the filters</source>
+        <translation>
+            <numerusform>%n Zeile, %1 durch die Filter verborgen</numerusform>
+            <numerusform>%n Zeilen, %1 durch die Filter verborgen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n row</source>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rows</source>
+        <translation>
+            <numerusform>%n Zeile</numerusform>
+            <numerusform>%n Zeilen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>HVX Log Viewer — %1</source>
+        <translation>HVX-Log-Betrachter — %1</translation>
+    </message>
+    <message>
+        <source>HVX Log Viewer</source>
+        <translation>HVX-Log-Betrachter</translation>
+    </message>
+    <message>
+        <source>Main</source>
+        <translation>Haupt</translation>
+    </message>
+    <message>
+        <source>Remote</source>
+        <translation>Fern</translation>
+    </message>
+    <message>
+        <source>Utility</source>
+        <translation>Dienst</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Clear the main, remote and utility logs? Their entries are gone for every program.</source>
+        <translation>Haupt-, Fern- und Dienst-Log leeren? Ihre Einträge sind dann für alle Programme verloren.</translation>
+    </message>
+    <message>
+        <source>Save first…</source>
+        <translation>Erst sichern…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Copy message only</source>
+        <translation>Nur Meldung kopieren</translation>
+    </message>
+    <message>
+        <source>Filter to this thread</source>
+        <translation>Nur diesen Thread zeigen</translation>
+    </message>
+    <message>
+        <source>Show all threads</source>
+        <translation>Alle Threads zeigen</translation>
+    </message>
+    <message>
+        <source>Move Left</source>
+        <translation>Nach links</translation>
+    </message>
+    <message>
+        <source>Move Right</source>
+        <translation>Nach rechts</translation>
+    </message>
+    <message>
+        <source>Move &amp;Left</source>
+        <translation>Nach &amp;links</translation>
+    </message>
+    <message>
+        <source>Move &amp;Right</source>
+        <translation>Nach &amp;rechts</translation>
+    </message>
+    <message>
+        <source>No entry at or after %1</source>
+        <translation>Kein Eintrag ab %1</translation>
+    </message>
+    <message>
+        <source>Open Log Files</source>
+        <translation>Log-Dateien öffnen</translation>
+    </message>
+    <message>
+        <source>Rows &amp;Kept While Following</source>
+        <translation>Beim Mitlaufen &amp;behaltene Zeilen</translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;One More</source>
+        <translation>Der Ring und &amp;einer mehr</translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;Three More</source>
+        <translation>Der Ring und &amp;drei mehr</translation>
+    </message>
+    <message>
+        <source>The Ring and &amp;Fifteen More</source>
+        <translation>Der Ring und &amp;fünfzehn mehr</translation>
+    </message>
+    <message>
+        <source>%1 oldest rows dropped while following</source>
+        <translation>%1 älteste Zeilen beim Mitlaufen verworfen</translation>
+    </message>
+    <message>
+        <source>Open from &amp;Store…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms (AND, OR, NOT)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xclude Matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter shows all but the entries that match (Ctrl+Shift+L)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and parentheses join them; quotes make a phrase of anything.
+jam AND NOT feeder
+paper jam OR &quot;NOT ready&quot;
+(jam OR skew) AND feeder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Toggle &amp;Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ne&amp;xt Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pre&amp;vious Mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select an entry to mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marked entry is shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No marks (Ctrl+M marks an entry)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Highlight Rules…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14:05, 2026/12/20 14:05:13.4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the first entry at or after this time (Return): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a time: write </source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::LoggingTableViewController</name>
+    <message>
+        <source>no match</source>
+        <translation>kein Treffer</translation>
+    </message>
+    <message>
+        <source>match %1 of %2</source>
+        <translation>Treffer %1 von %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n match</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n matches</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Thread</source>
+        <translation>Thread</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Zeile</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (rows are marked from %1 characters on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a filter: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::NamedColourProxyModel</name>
+    <message>
+        <source>matches the search</source>
+        <translation>passt zur Suche</translation>
+    </message>
+    <message>
+        <source>thread matches the search</source>
+        <translation>Thread passt zur Suche</translation>
+    </message>
+    <message>
+        <source>marked, %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>marked</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::StoreOpenDialog</name>
+    <message>
+        <source>Open from Store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>host=db.example dbname=hvx user=reader</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Store connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A PostgreSQL connection string; keep passwords in ~/.pgpass</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;List Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List the store&apos;s stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Connection:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Main log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remote log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Utility log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a time range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Until time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>until</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Time:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The store has no stations yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::TimelineStrip</name>
+    <message>
+        <source>Entries over time; click to jump there</source>
+        <translation>Einträge über die Zeit; Klick springt dorthin</translation>
+    </message>
+    <message>
+        <source>Timeline</source>
+        <translation>Zeitleiste</translation>
+    </message>
+    <message>
+        <source>Entries over time: Left and Right choose a time, Return shows its first entry</source>
+        <translation>Einträge über die Zeit: Links und Rechts wählen eine Zeit, Eingabe zeigt ihren ersten Eintrag</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entry</source>
+        <translation>
+            <numerusform>%n Eintrag</numerusform>
+            <numerusform>%n Einträge</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries</source>
+        <translation>
+            <numerusform>%n Eintrag</numerusform>
+            <numerusform>%n Einträge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 to %2: %3 (type 1: %4, type 2: %5, other types: %6)</source>
+        <translation>%1 bis %2: %3 (Typ 1: %4, Typ 2: %5, andere Typen: %6)</translation>
+    </message>
+</context>
+<context>
+    <name>LoggingDisplayWindow</name>
+    <message>
+        <source>HVX Log Viewer</source>
+        <translation>HVX-Log-Betrachter</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Neu lesen</translation>
+    </message>
+    <message>
+        <source>Read the log again (F5)</source>
+        <translation>Den Log neu lesen (F5)</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>Empty the main, remote and utility logs</source>
+        <translation>Haupt-, Fern- und Dienst-Log leeren</translation>
+    </message>
+    <message>
+        <source>Save…</source>
+        <translation>Sichern…</translation>
+    </message>
+    <message>
+        <source>Save all logs as a zip archive (Ctrl+S)</source>
+        <translation>Alle Logs als Zip-Archiv sichern (Strg+S)</translation>
+    </message>
+    <message>
+        <source>Search (Ctrl+F)</source>
+        <translation>Suchen (Strg+F)</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suche</translation>
+    </message>
+    <message>
+        <source>Rows whose message holds this text are marked; Return selects the next one</source>
+        <translation>Zeilen, deren Meldung diesen Text enthält, werden markiert; Eingabe wählt die nächste</translation>
+    </message>
+    <message>
+        <source>Find Next</source>
+        <translation>Weitersuchen</translation>
+    </message>
+    <message>
+        <source>Select the next row whose message holds the search text (F3, Return)</source>
+        <translation>Die nächste Zeile wählen, deren Meldung den Suchtext enthält (F3, Eingabe)</translation>
+    </message>
+    <message>
+        <source>Log entries</source>
+        <translation>Log-Einträge</translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation>&amp;Log</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Neu lesen</translation>
+    </message>
+    <message>
+        <source>&amp;Clear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <source>&amp;Save…</source>
+        <translation>&amp;Sichern…</translation>
+    </message>
+    <message>
+        <source>&amp;Find</source>
+        <translation>&amp;Suchen</translation>
+    </message>
+    <message>
+        <source>Find &amp;Next</source>
+        <translation>&amp;Weitersuchen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+</context>
+</TS>
