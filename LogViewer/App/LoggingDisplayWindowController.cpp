@@ -7,10 +7,12 @@
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
+#include "StringFormat/Common/TimeInput.h"
 #include "ui_LoggingDisplayWindowController.h"
 
 #include <QActionGroup>
 #include <QClipboard>
+#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -31,12 +33,21 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 
 #include <chrono>
 
 namespace HVX::LogViewer {
+
 namespace {
+
+// What the jump field takes, worded as hvx-log-cat's help words it.
+QString JumpHelp()
+{
+    const std::string_view help = HVX::StringFormat::TimeInputHelp;
+    return QString::fromUtf8(help.data(), static_cast<qsizetype>(help.size()));
+}
 
 using Controller = LoggingTableViewController;
 
@@ -48,6 +59,7 @@ constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
 const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
+const QString kSaveFolderKey = QStringLiteral("save/folder");
 constexpr int kFollowRingChoices[] = {2, 4, 16};
 
 // A wait cursor for as long as a command blocks the window.
@@ -147,6 +159,8 @@ void LoggingDisplayWindowController::ShowHighlightRules()
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         m_Controller.SetHighlightRules(dialog->Rules());
         m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+        m_Settings.sync();
+        if (m_Settings.status() != QSettings::NoError) ReportSettingsNotSaved(tr("The highlight rules"));
     });
     dialog->open();
 }
@@ -168,7 +182,9 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
                              : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
                              : id == QLatin1StringView(Controller::kStationColumn)    ? "station-0000  "
                                                                                        : nullptr;
-        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12);
+        // The first column also holds the mark of a marked entry.
+        const int mark = c == 0 ? m_Ui->tableView->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6 : 0;
+        if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12 + mark);
     }
 }
 
@@ -225,7 +241,7 @@ void LoggingDisplayWindowController::BuildTriageControls()
                                    : mode == m_TermsMode ? Controller::SearchMode::Terms
                                                          : Controller::SearchMode::PlainText);
         m_SearchModeButton->setText(mode == m_RegexMode   ? QStringLiteral(".*")
-                                    : mode == m_TermsMode ? QStringLiteral("&|")
+                                    : mode == m_TermsMode ? QStringLiteral("&&|") // "&" alone would be a mnemonic
                                                           : QStringLiteral("Aa"));
         m_SearchModeButton->setAccessibleDescription(mode->text());
         UpdateSearchFieldState();
@@ -272,8 +288,8 @@ void LoggingDisplayWindowController::BuildTriageControls()
 
     m_JumpField = new QLineEdit(this);
     m_JumpField->setObjectName(QStringLiteral("jumpField"));
-    m_JumpField->setPlaceholderText(tr("YYYY/MM/DD HH:MM:SS.mmm"));
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return)"));
+    m_JumpField->setPlaceholderText(tr("14:05, 2026/12/20 14:05:13.4"));
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
     m_JumpField->setAccessibleName(tr("Jump to time"));
     m_JumpField->setAccessibleDescription(m_JumpField->toolTip());
     m_JumpField->setMinimumWidth(m_JumpField->fontMetrics().horizontalAdvance(m_JumpField->placeholderText()) + 24);
@@ -445,6 +461,14 @@ void LoggingDisplayWindowController::BuildMenus()
     m_Ui->tableView->addAction(copy);
     m_Ui->tableView->addAction(copyMessage);
 
+    // Shift+F10, as the menu key, opens the row menu.
+    auto* rowMenu = new QAction(tr("Row Menu"), m_Ui->tableView);
+    rowMenu->setObjectName(QStringLiteral("actionRowMenu"));
+    rowMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    rowMenu->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(rowMenu, &QAction::triggered, this, &LoggingDisplayWindowController::ShowRowMenuFromKeyboard);
+    m_Ui->tableView->addAction(rowMenu);
+
     auto* viewMenu = bar->addMenu(tr("&View"));
     QMenu* logs = viewMenu->addMenu(tr("&Log"));
     const QString names[kLiveChoices] = {tr("&Main"), tr("&Remote"), tr("&Utility"),
@@ -513,7 +537,16 @@ void LoggingDisplayWindowController::BuildMenus()
     connect(columns, &QMenu::aboutToShow, this, [this, columns] {
         columns->clear();
         FillColumnsMenu(*columns, -1);
+        columns->addSeparator();
+        columns->addAction(tr("Reset columns"), this, &LoggingDisplayWindowController::ResetColumns);
     });
+
+    QMenu* helpMenu = bar->addMenu(tr("&Help"));
+    helpMenu->setObjectName(QStringLiteral("helpMenu"));
+    helpMenu->addAction(tr("&Keyboard Shortcuts"), this, &LoggingDisplayWindowController::ShowShortcuts)
+        ->setObjectName(QStringLiteral("actionShortcuts"));
+    helpMenu->addAction(tr("&About HVX Log Viewer"), this, &LoggingDisplayWindowController::ShowAbout)
+        ->setObjectName(QStringLiteral("actionAbout"));
 }
 
 QLineEdit* LoggingDisplayWindowController::SearchTextField() const { return m_Ui->SearchTextField; }
@@ -655,6 +688,13 @@ void LoggingDisplayWindowController::ToggleMark()
         return;
     }
     m_MarkKeeping.Toggle(row);
+    if (!m_MarkKeeping.Saved()) ReportSettingsNotSaved(tr("The marks"));
+}
+
+void LoggingDisplayWindowController::ReportSettingsNotSaved(const QString& what)
+{
+    statusBar()->showMessage(tr("%1 could not be saved to %2; they hold for this run only")
+                                 .arg(what, QDir::toNativeSeparators(m_Settings.fileName())));
 }
 
 void LoggingDisplayWindowController::GoToMark(int direction)
@@ -712,6 +752,13 @@ void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
+    panel->setNameFilters({tr("Zip archives (*.zip)"), tr("All files (*)")});
+    panel->setDefaultSuffix(QStringLiteral("zip"));
+    // The folder saved to last, else the home folder: a viewer started from a menu has "/"
+    // as its working folder.
+    QString folder = m_Settings.value(kSaveFolderKey).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    panel->setDirectory(folder);
     panel->selectFile(LogArchiveExport::ProposedFileName(now));
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this, after](const QString& path) {
@@ -719,6 +766,10 @@ void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)
         {
             BusyCursor busy;
             saved = m_Controller.SaveLoggingToURL(path);
+        }
+        if (saved) {
+            m_Settings.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
+            statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
         }
         if (after) after(saved);
     });
@@ -781,11 +832,85 @@ void LoggingDisplayWindowController::ShowRowMenu(const QPoint& at)
     menu.exec(table->viewport()->mapToGlobal(at));
 }
 
+void LoggingDisplayWindowController::ShowRowMenuFromKeyboard()
+{
+    // At the current row, in its first shown cell.
+    QTableView* table = m_Ui->tableView;
+    const QModelIndex current = table->currentIndex();
+    const int row = current.isValid() ? current.row() : m_TableAdapter->SelectedRow();
+    if (row < 0) return;
+    const int column = table->horizontalHeader()->logicalIndex(0);
+    const QRect cell = table->visualRect(table->model()->index(row, std::max(column, 0)));
+    ShowRowMenu(QPoint(cell.left() + 4, cell.center().y()));
+}
+
+void LoggingDisplayWindowController::ResetColumns()
+{
+    // Every column shown, in the layout's order, at the widths that fit its usual text.
+    QHeaderView* header = m_Ui->tableView->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c) {
+        header->setSectionHidden(c, false);
+        header->moveSection(header->visualIndex(c), c);
+    }
+    ApplyDefaultWidths();
+    SaveHeaderState();
+}
+
+QString LoggingDisplayWindowController::ShortcutsText()
+{
+    const struct {
+        const char* keys;
+        const char* what;
+    } shortcuts[] = {
+        {"F5", QT_TR_NOOP("Refresh")},
+        {"Ctrl+End", QT_TR_NOOP("Follow")},
+        {"Ctrl+O", QT_TR_NOOP("Open files")},
+        {"Ctrl+S", QT_TR_NOOP("Save all logs as a zip archive")},
+        {"Ctrl+F", QT_TR_NOOP("Search")},
+        {"F3, Shift+F3", QT_TR_NOOP("Find next, previous")},
+        {"Ctrl+L", QT_TR_NOOP("Filter to the search")},
+        {"Ctrl+Shift+L", QT_TR_NOOP("Exclude the matches")},
+        {"Ctrl+M", QT_TR_NOOP("Mark the entry, or take the mark off")},
+        {"F2, Shift+F2", QT_TR_NOOP("Next, previous mark")},
+        {"Ctrl+G", QT_TR_NOOP("Jump to a time")},
+        {"Ctrl+C", QT_TR_NOOP("Copy the selected rows")},
+        {"Shift+F10", QT_TR_NOOP("The row's menu")},
+    };
+    QString text;
+    for (const auto& s : shortcuts)
+        text += QKeySequence(QString::fromLatin1(s.keys)).toString(QKeySequence::NativeText) + u'\t' + tr(s.what) + u'\n';
+    return text.trimmed();
+}
+
+void LoggingDisplayWindowController::ShowShortcuts()
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("Keyboard Shortcuts"), ShortcutsText(), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("shortcutsBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void LoggingDisplayWindowController::ShowAbout()
+{
+    const QString version = QCoreApplication::applicationVersion().isEmpty() ? tr("unknown")
+                                                                             : QCoreApplication::applicationVersion();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, tr("About HVX Log Viewer"),
+                                tr("HVX Log Viewer %1\nShows, searches and saves the HVX logs.").arg(version),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void LoggingDisplayWindowController::ShowHeaderMenu(const QPoint& at)
 {
     QHeaderView* header = m_Ui->tableView->horizontalHeader();
     QMenu menu(this);
     FillColumnsMenu(menu, header->logicalIndexAt(at));
+    menu.addSeparator();
+    menu.addAction(tr("Reset columns"), this, &LoggingDisplayWindowController::ResetColumns);
     menu.exec(header->mapToGlobal(at));
 }
 
@@ -881,32 +1006,18 @@ void LoggingDisplayWindowController::ShowJumpField()
 bool LoggingDisplayWindowController::JumpToTypedTime()
 {
     const QString text = m_JumpField->text().trimmed();
-    QDateTime when;
-    for (const char* format : {"yyyy/MM/dd HH:mm:ss.zzz", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm", "yyyy/MM/dd",
-                               "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"}) {
-        when = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (when.isValid()) break;
-    }
-    if (!when.isValid()) {
-        // A time of day alone: on the day of the first row shown.
-        for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-            const QTime time = QTime::fromString(text, QString::fromLatin1(format));
-            if (!time.isValid()) continue;
-            const QDate day = m_Controller.rowCount() > 0
-                                  ? QDateTime::fromMSecsSinceEpoch(m_Controller.TimeOfRow(0) / 1000).date()
-                                  : QDate::currentDate();
-            when = QDateTime(day, time);
-            break;
-        }
-    }
-    if (!when.isValid()) {
+    // The grammar hvx-log-cat's --since reads: a time of day alone is on the first row's day.
+    const std::int64_t firstDay = m_Controller.rowCount() > 0 ? m_Controller.TimeOfRow(0)
+                                                              : QDateTime::currentMSecsSinceEpoch() * 1000;
+    const auto when = HVX::StringFormat::ParseTimeInput(text.toStdString(), firstDay);
+    if (!when) {
         m_JumpField->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
-        m_JumpField->setToolTip(tr("Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS"));
+        m_JumpField->setToolTip(tr("Not a time: write ") + JumpHelp());
         return false;
     }
     m_JumpField->setStyleSheet(QString());
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return)"));
-    const int row = m_Controller.FirstRowAtOrAfter(when.toMSecsSinceEpoch() * 1000);
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
+    const int row = m_Controller.FirstRowAtOrAfter(when->begin);
     if (row < 0) {
         statusBar()->showMessage(tr("No entry at or after %1").arg(text), 5000);
         return true;

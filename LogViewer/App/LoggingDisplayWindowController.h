@@ -98,11 +98,20 @@ public slots:
     bool JumpToTypedTime();
     // Ctrl+M: marks the current entry or takes its mark off (kept per log in the settings).
     void ToggleMark();
+    // Says in the status bar that what (marks, highlight rules) did not reach the settings file.
+    void ReportSettingsNotSaved(const QString& what);
     // F2, Shift+F2: selects the next or previous marked entry; the status bar says when
     // there is none.
     void GoToMark(int direction);
     // View > Highlight Rules…: the rules' dialog, as a sheet; OK applies and keeps them.
     void ShowHighlightRules();
+    // Help > Keyboard Shortcuts and Help > About (the version).
+    void ShowShortcuts();
+    void ShowAbout();
+    // The shortcuts, one a line: keys, a tab, what they do.
+    static QString ShortcutsText();
+    // The header menu's "Reset columns": all shown, in the first order, at the usual widths.
+    void ResetColumns();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -129,6 +138,7 @@ private:
     void UpdateFollowDropped();
     void ShowRowMenu(const QPoint& at);
     void ShowHeaderMenu(const QPoint& at);
+    void ShowRowMenuFromKeyboard();
     void SaveHeaderState();
     void RestoreHeaderState();
     void AddRecentFiles(const QStringList& paths);

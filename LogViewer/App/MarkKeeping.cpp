@@ -32,6 +32,8 @@ bool MarkKeeping::Toggle(int row)
         m_Settings.setValue(Key(), m_Controller.Marks());
     else
         m_Settings.remove(Key());
+    m_Settings.sync();
+    m_Saved = m_Settings.status() == QSettings::NoError;
     return marked;
 }
 

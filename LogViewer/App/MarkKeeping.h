@@ -20,6 +20,9 @@ public:
     void Show(const QString& identity);
     // Toggles the mark of row's entry and saves the marks; true when it is marked now.
     bool Toggle(int row);
+    // After Toggle: whether the marks reached the settings file (a full disk or a settings
+    // file that may not be written keeps them for this run only).
+    bool Saved() const { return m_Saved; }
 
 private:
     QString Key() const;
@@ -27,6 +30,7 @@ private:
     LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
     QString m_Identity;
+    bool m_Saved = true;
 };
 
 } // namespace HVX::LogViewer

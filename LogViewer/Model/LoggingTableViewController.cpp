@@ -913,7 +913,9 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
 {
     const Ref ref = RefOf(row);
     RowColours colours;
-    const int type = ref.rows->TypeOfLogging(ref.row);
+    // The further lines of an entry are coloured as its first: the type is the entry's.
+    const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
+    const int type = head.rows->TypeOfLogging(head.row);
     if (type == 1) colours.background = NamedColour::Yellow;
     colours.text = type == 1 || type == 2 ? NamedColour::Black : NamedColour::Gray;
     const bool marks = m_Mode == SearchMode::PlainText ? m_SearchText.size() >= kMinimumMarkLength
@@ -922,7 +924,6 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
         // Marks are the entry's: every line of an entry that matches anywhere, and the
         // thread id of its first line.
         QString buffer;
-        const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
         if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;

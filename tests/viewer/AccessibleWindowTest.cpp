@@ -321,7 +321,7 @@ TEST_F(AccessibleWindowTest, GermanWindowChromeAndQtsOwnTexts)
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("&Datei"), QStringLiteral("&Bearbeiten"), QStringLiteral("&Log"),
-                                  QStringLiteral("&Ansicht")}));
+                                  QStringLiteral("&Ansicht"), QStringLiteral("&Hilfe")}));
     EXPECT_EQ(w->findChild<QWidget*>(QStringLiteral("refreshButton"))->property("text").toString(), QStringLiteral("Neu lesen"));
     EXPECT_EQ(w->RowCountText(), QStringLiteral("10 Zeilen"));
     EXPECT_EQ(controller.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Meldung"));

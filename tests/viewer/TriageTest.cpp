@@ -250,6 +250,11 @@ TEST_F(TriageTest, SearchFilterAndMarksJudgeWholeEntries)
         {"line", {"jam at feeder", "second line", "third line: clear"}, 1, 1},   // two lines: one match
         {"entry", {"plain entry"}, 0, 1},
     };
+    // Unsearched, the further lines take their entry's colours.
+    for (int row = 1; row <= 3; ++row) {
+        EXPECT_EQ(c->ColoursOfRow(row).background, LoggingTableViewController::NamedColour::Yellow) << row;
+        EXPECT_EQ(c->ColoursOfRow(row).text, LoggingTableViewController::NamedColour::Black) << row;
+    }
     for (const auto& k : cases) {
         SCOPED_TRACE(k.search);
         c->SetFilterToSearch(false);

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -548,6 +549,82 @@ TEST_F(TriageWindowTest, ContextMenusOfRowsAndColumns)
     EXPECT_TRUE(header->isSectionHidden(2));
     ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(0) + 5, 5), "Move Right");
     EXPECT_EQ(header->visualIndex(0), 1);
+    const int narrow = header->sectionSize(0);
+    header->resizeSection(0, narrow + 80);
+    ChooseFromContextMenu(header->viewport(), QPoint(header->sectionViewportPosition(1) + 5, 5), "Reset columns");
+    EXPECT_FALSE(header->isSectionHidden(2));
+    EXPECT_EQ(header->visualIndex(0), 0);
+    EXPECT_EQ(header->sectionSize(0), narrow);
+
+    // Shift+F10 opens the row menu at the current row.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->TableView()->setFocus();
+    table->selectionModel()->setCurrentIndex(table->model()->index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) entries << a->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(entries.contains("Copy message only")) << entries.join(", ").toStdString();
+}
+
+TEST_F(TriageWindowTest, SaveStartsInTheLastFolderAndSaysWhereItSaved)
+{
+    auto w = MakeWindow();
+    const auto panelAfterSave = [&] {
+        w->SaveLogToFile();
+        auto* panel = w->findChild<QFileDialog*>();
+        EXPECT_NE(panel, nullptr);
+        return panel;
+    };
+    QFileDialog* panel = panelAfterSave();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(QDir(panel->directory()).absolutePath(), QDir(QDir::homePath()).absolutePath());
+    EXPECT_TRUE(panel->nameFilters().value(0).contains("*.zip")) << panel->nameFilters().join(";").toStdString();
+    const auto folder = tmp.Path() / "archives";
+    std::filesystem::create_directories(folder);
+    const QString path = QString::fromStdString((folder / "saved.zip").string());
+    emit panel->fileSelected(path);
+    panel->reject();
+    delete panel;
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Saved " + path);
+
+    panel = panelAfterSave();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(QDir(panel->directory()).absolutePath(), QString::fromStdString(folder.string()));
+    panel->reject();
+}
+
+TEST_F(TriageWindowTest, HelpMenuGivesTheShortcutsAndTheVersion)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral(HVX_VERSION));
+    auto w = MakeWindow();
+    const struct {
+        const char* action;
+        const char* box;
+        const char* says;
+    } cases[] = {
+        {"actionShortcuts", "shortcutsBox", "Ctrl+M"},
+        {"actionShortcuts", "shortcutsBox", "Shift+F10"},
+        {"actionAbout", "aboutBox", HVX_VERSION},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.action);
+        QAction* action = w->findChild<QAction*>(k.action);
+        ASSERT_NE(action, nullptr);
+        EXPECT_TRUE(w->findChild<QMenu*>("helpMenu")->actions().contains(action));
+        action->trigger();
+        auto* box = w->findChild<QMessageBox*>(k.box);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().contains(k.says)) << box->text().toStdString();
+        box->done(0);
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
@@ -654,3 +731,30 @@ TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
 }
 
 } // namespace
+
+TEST_F(TriageWindowTest, MarksAndRulesThatCannotBeSavedAreSaid)
+{
+    // A settings file below a plain file can never be written, whoever runs the test.
+    std::ofstream(tmp.Path() / "plain") << "x";
+    QSettings unwritable{QString::fromStdString((tmp.Path() / "plain" / "viewer.conf").string()), QSettings::IniFormat};
+    controller.RefreshLogging();
+    auto w = std::make_unique<LoggingDisplayWindowController>(controller, unwritable);
+    w->resize(1100, 600);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->TableView()->setFocus();
+    w->TableView()->selectionModel()->setCurrentIndex(w->TableView()->model()->index(3, 0),
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(w->TableView(), Qt::Key_M, Qt::ControlModifier);
+    EXPECT_TRUE(controller.HasMarks());
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("The marks could not be saved to"))
+        << w->statusBar()->currentMessage().toStdString();
+
+    w->findChild<QAction*>("actionHighlightRules")->trigger();
+    auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->AddRule({"needle", "#202080"});
+    dialog->accept();
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("The highlight rules could not be saved to"))
+        << w->statusBar()->currentMessage().toStdString();
+}

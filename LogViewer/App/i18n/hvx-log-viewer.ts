@@ -91,14 +91,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>YYYY/MM/DD HH:MM:SS.mmm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Jump to the first entry at or after this time (Return)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Jump to time</source>
         <translation type="unfinished"></translation>
     </message>
@@ -315,10 +307,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No entry at or after %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -399,6 +387,131 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>&amp;Highlight Rules…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset columns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About HVX Log Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zip archives (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save all logs as a zip archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find next, previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter to the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude the matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark the entry, or take the mark off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next, previous mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the selected rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About HVX Log Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HVX Log Viewer %1
+Shows, searches and saves the HVX logs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The marks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be saved to %2; they hold for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14:05, 2026/12/20 14:05:13.4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the first entry at or after this time (Return): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a time: write </source>
         <translation type="unfinished"></translation>
     </message>
 </context>

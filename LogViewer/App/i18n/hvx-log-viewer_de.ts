@@ -91,14 +91,6 @@
         <translation>Nur die Zeilen zeigen, die zur Suche passen (Strg+L)</translation>
     </message>
     <message>
-        <source>YYYY/MM/DD HH:MM:SS.mmm</source>
-        <translation>JJJJ/MM/TT HH:MM:SS.mmm</translation>
-    </message>
-    <message>
-        <source>Jump to the first entry at or after this time (Return)</source>
-        <translation>Zum ersten Eintrag ab dieser Zeit springen (Eingabe)</translation>
-    </message>
-    <message>
         <source>Jump to time</source>
         <translation>Zu Zeit springen</translation>
     </message>
@@ -319,10 +311,6 @@
         <translation>Nach &amp;rechts</translation>
     </message>
     <message>
-        <source>Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS</source>
-        <translation>Keine Zeit: JJJJ/MM/TT HH:MM:SS.mmm oder HH:MM:SS schreiben</translation>
-    </message>
-    <message>
         <source>No entry at or after %1</source>
         <translation>Kein Eintrag ab %1</translation>
     </message>
@@ -364,7 +352,7 @@
     </message>
     <message>
         <source>E&amp;xclude Matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Treffer &amp;ausschließen</translation>
     </message>
     <message>
         <source>Filter shows all but the entries that match (Ctrl+Shift+L)</source>
@@ -379,15 +367,15 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>Toggle &amp;Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Markierung an/aus</translation>
     </message>
     <message>
         <source>Ne&amp;xt Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nächste Markierung</translation>
     </message>
     <message>
         <source>Pre&amp;vious Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Vorige Markierung</translation>
     </message>
     <message>
         <source>Select an entry to mark</source>
@@ -403,6 +391,131 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>&amp;Highlight Rules…</source>
+        <translation>&amp;Hervorhebungen…</translation>
+    </message>
+    <message>
+        <source>Row Menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset columns</source>
+        <translation>Spalten zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard Shortcuts</source>
+        <translation>&amp;Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>&amp;About HVX Log Viewer</source>
+        <translation>&amp;Über HVX Log Viewer</translation>
+    </message>
+    <message>
+        <source>Zip archives (*.zip)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>%1 gespeichert</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation type="unfinished">Neu lesen</translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open files</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save all logs as a zip archive</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation type="unfinished">Suche</translation>
+    </message>
+    <message>
+        <source>Find next, previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Filter to the search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exclude the matches</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Mark the entry, or take the mark off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next, previous mark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to a time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Copy the selected rows</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The row&apos;s menu</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>About HVX Log Viewer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HVX Log Viewer %1
+Shows, searches and saves the HVX logs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The highlight rules</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The marks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 could not be saved to %2; they hold for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14:05, 2026/12/20 14:05:13.4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the first entry at or after this time (Return): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a time: write </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
