@@ -5,43 +5,43 @@
     <name>HVX::LogViewer::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
-        <translation type="unfinished"></translation>
+        <translation>Hervorhebungen</translation>
     </message>
     <message>
         <source>Entries whose message holds a pattern (case ignored) get its colour; the first rule that holds wins. The text is black or white, whichever reads better.</source>
-        <translation type="unfinished"></translation>
+        <translation>Einträge, deren Meldung ein Muster enthält (ohne Beachtung der Groß-/Kleinschreibung), erhalten dessen Farbe; die erste zutreffende Regel gilt. Der Text wird schwarz oder weiß, je nachdem, was besser lesbar ist.</translation>
     </message>
     <message>
         <source>Highlight rules</source>
-        <translation type="unfinished"></translation>
+        <translation>Hervorhebungsregeln</translation>
     </message>
     <message>
         <source>Pattern</source>
-        <translation type="unfinished"></translation>
+        <translation>Muster</translation>
     </message>
     <message>
         <source>Colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe</translation>
     </message>
     <message>
         <source>&amp;Add</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Hinzufügen</translation>
     </message>
     <message>
         <source>&amp;Remove</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Entfernen</translation>
     </message>
     <message>
         <source>&amp;Colour…</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Farbe…</translation>
     </message>
     <message>
         <source>pattern</source>
-        <translation type="unfinished"></translation>
+        <translation>Muster</translation>
     </message>
     <message>
         <source>Rule colour</source>
-        <translation type="unfinished"></translation>
+        <translation>Farbe der Regel</translation>
     </message>
 </context>
 <context>
@@ -340,15 +340,15 @@
     </message>
     <message>
         <source>Open from &amp;Store…</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus der &amp;Ablage öffnen…</translation>
     </message>
     <message>
         <source>All files</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien</translation>
     </message>
     <message>
         <source>Terms (AND, OR, NOT)</source>
-        <translation type="unfinished"></translation>
+        <translation>Begriffe (AND, OR, NOT)</translation>
     </message>
     <message>
         <source>E&amp;xclude Matches</source>
@@ -356,18 +356,21 @@
     </message>
     <message>
         <source>Filter shows all but the entries that match (Ctrl+Shift+L)</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Filter zeigt alle Einträge außer den passenden (Strg+Umschalt+L)</translation>
     </message>
     <message>
         <source>Terms: words between operators are one phrase; AND, OR, NOT (in capitals) and parentheses join them; quotes make a phrase of anything.
 jam AND NOT feeder
 paper jam OR &quot;NOT ready&quot;
 (jam OR skew) AND feeder</source>
-        <translation type="unfinished"></translation>
+        <translation>Begriffe: Wörter zwischen Operatoren bilden eine Wortfolge; AND, OR, NOT (in Großbuchstaben) und Klammern verknüpfen sie; Anführungszeichen machen aus beliebigem Text eine Wortfolge.
+jam AND NOT feeder
+paper jam OR &quot;NOT ready&quot;
+(jam OR skew) AND feeder</translation>
     </message>
     <message>
         <source>Toggle &amp;Mark</source>
-        <translation>&amp;Markierung an/aus</translation>
+        <translation>Mar&amp;kierung an/aus</translation>
     </message>
     <message>
         <source>Ne&amp;xt Mark</source>
@@ -379,15 +382,15 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>Select an entry to mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Einen Eintrag zum Markieren auswählen</translation>
     </message>
     <message>
         <source>No marked entry is shown</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein markierter Eintrag wird angezeigt</translation>
     </message>
     <message>
         <source>No marks (Ctrl+M marks an entry)</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Markierungen (Strg+M markiert einen Eintrag)</translation>
     </message>
     <message>
         <source>&amp;Highlight Rules…</source>
@@ -395,7 +398,7 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>Row Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeilenmenü</translation>
     </message>
     <message>
         <source>Reset columns</source>
@@ -411,15 +414,15 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>&amp;About HVX Log Viewer</source>
-        <translation>&amp;Über HVX Log Viewer</translation>
+        <translation>&amp;Über HVX-Log-Betrachter</translation>
     </message>
     <message>
         <source>Zip archives (*.zip)</source>
-        <translation type="unfinished"></translation>
+        <translation>Zip-Archive (*.zip)</translation>
     </message>
     <message>
         <source>All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Saved %1</source>
@@ -427,55 +430,55 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished">Neu lesen</translation>
+        <translation>Neu lesen</translation>
     </message>
     <message>
         <source>Follow</source>
-        <translation type="unfinished"></translation>
+        <translation>Mitlaufen</translation>
     </message>
     <message>
         <source>Open files</source>
-        <translation type="unfinished"></translation>
+        <translation>Dateien öffnen</translation>
     </message>
     <message>
         <source>Save all logs as a zip archive</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle Logs als Zip-Archiv sichern</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished">Suche</translation>
+        <translation>Suche</translation>
     </message>
     <message>
         <source>Find next, previous</source>
-        <translation type="unfinished"></translation>
+        <translation>Weitersuchen, vorherige suchen</translation>
     </message>
     <message>
         <source>Filter to the search</source>
-        <translation type="unfinished"></translation>
+        <translation>Nach der Suche filtern</translation>
     </message>
     <message>
         <source>Exclude the matches</source>
-        <translation type="unfinished"></translation>
+        <translation>Treffer ausschließen</translation>
     </message>
     <message>
         <source>Mark the entry, or take the mark off</source>
-        <translation type="unfinished"></translation>
+        <translation>Den Eintrag markieren oder die Markierung entfernen</translation>
     </message>
     <message>
         <source>Next, previous mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Nächste, vorige Markierung</translation>
     </message>
     <message>
         <source>Jump to a time</source>
-        <translation type="unfinished"></translation>
+        <translation>Zu einer Zeit springen</translation>
     </message>
     <message>
         <source>Copy the selected rows</source>
-        <translation type="unfinished"></translation>
+        <translation>Die ausgewählten Zeilen kopieren</translation>
     </message>
     <message>
         <source>The row&apos;s menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Menü der Zeile</translation>
     </message>
     <message>
         <source>Keyboard Shortcuts</source>
@@ -483,40 +486,41 @@ paper jam OR &quot;NOT ready&quot;
     </message>
     <message>
         <source>unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>unbekannt</translation>
     </message>
     <message>
         <source>About HVX Log Viewer</source>
-        <translation type="unfinished"></translation>
+        <translation>Über HVX-Log-Betrachter</translation>
     </message>
     <message>
         <source>HVX Log Viewer %1
 Shows, searches and saves the HVX logs.</source>
-        <translation type="unfinished"></translation>
+        <translation>HVX-Log-Betrachter %1
+Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
     <message>
         <source>The highlight rules</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Hervorhebungsregeln</translation>
     </message>
     <message>
         <source>The marks</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Markierungen</translation>
     </message>
     <message>
         <source>%1 could not be saved to %2; they hold for this run only</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 konnten nicht in %2 gespeichert werden; sie gelten nur bis zum Beenden</translation>
     </message>
     <message>
         <source>14:05, 2026/12/20 14:05:13.4</source>
-        <translation type="unfinished"></translation>
+        <translation>14:05, 2026/12/20 14:05:13.4</translation>
     </message>
     <message>
         <source>Jump to the first entry at or after this time (Return): </source>
-        <translation type="unfinished"></translation>
+        <translation>Zum ersten Eintrag ab dieser Zeit springen (Eingabe): </translation>
     </message>
     <message>
         <source>Not a time: write </source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Zeit; bitte so schreiben: </translation>
     </message>
 </context>
 <context>
@@ -569,15 +573,15 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>Station</source>
-        <translation type="unfinished"></translation>
+        <translation>Station</translation>
     </message>
     <message>
         <source> (rows are marked from %1 characters on)</source>
-        <translation type="unfinished"></translation>
+        <translation> (Zeilen werden ab %1 Zeichen markiert)</translation>
     </message>
     <message>
         <source>Not a filter: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein gültiger Filter: %1</translation>
     </message>
 </context>
 <context>
@@ -592,102 +596,102 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>marked, %1</source>
-        <translation type="unfinished"></translation>
+        <translation>markiert, %1</translation>
     </message>
     <message>
         <source>marked</source>
-        <translation type="unfinished"></translation>
+        <translation>markiert</translation>
     </message>
 </context>
 <context>
     <name>HVX::LogViewer::StoreOpenDialog</name>
     <message>
         <source>Open from Store</source>
-        <translation type="unfinished"></translation>
+        <translation>Aus der Ablage öffnen</translation>
     </message>
     <message>
         <source>host=db.example dbname=hvx user=reader</source>
-        <translation type="unfinished"></translation>
+        <translation>host=db.example dbname=hvx user=reader</translation>
     </message>
     <message>
         <source>Store connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zur Ablage</translation>
     </message>
     <message>
         <source>A PostgreSQL connection string; keep passwords in ~/.pgpass</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine PostgreSQL-Verbindungsangabe; Passwörter gehören in ~/.pgpass</translation>
     </message>
     <message>
         <source>&amp;List Stations</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Stationen auflisten</translation>
     </message>
     <message>
         <source>List the store&apos;s stations</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Stationen der Ablage auflisten</translation>
     </message>
     <message>
         <source>&amp;Connection:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Verbindung:</translation>
     </message>
     <message>
         <source>Stations</source>
-        <translation type="unfinished"></translation>
+        <translation>Stationen</translation>
     </message>
     <message>
         <source>Station</source>
-        <translation type="unfinished"></translation>
+        <translation>Station</translation>
     </message>
     <message>
         <source>Last seen</source>
-        <translation type="unfinished"></translation>
+        <translation>Zuletzt gesehen</translation>
     </message>
     <message>
         <source>&amp;Main log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Haupt-Log</translation>
     </message>
     <message>
         <source>&amp;Remote log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fern-Log</translation>
     </message>
     <message>
         <source>&amp;Utility log</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Dienst-Log</translation>
     </message>
     <message>
         <source>Logs:</source>
-        <translation type="unfinished"></translation>
+        <translation>Logs:</translation>
     </message>
     <message>
         <source>&amp;From</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ab</translation>
     </message>
     <message>
         <source>Only a time range</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur ein Zeitraum</translation>
     </message>
     <message>
         <source>From time</source>
-        <translation type="unfinished"></translation>
+        <translation>Anfangszeit</translation>
     </message>
     <message>
         <source>Until time</source>
-        <translation type="unfinished"></translation>
+        <translation>Endzeit</translation>
     </message>
     <message>
         <source>until</source>
-        <translation type="unfinished"></translation>
+        <translation>bis</translation>
     </message>
     <message>
         <source>Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeit:</translation>
     </message>
     <message>
         <source>never</source>
-        <translation type="unfinished"></translation>
+        <translation>nie</translation>
     </message>
     <message>
         <source>The store has no stations yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ablage hat noch keine Stationen.</translation>
     </message>
 </context>
 <context>
@@ -795,7 +799,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>&amp;Find</source>
-        <translation>&amp;Suchen</translation>
+        <translation>Su&amp;chen</translation>
     </message>
     <message>
         <source>Find &amp;Next</source>
