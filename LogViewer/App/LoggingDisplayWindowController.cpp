@@ -7,6 +7,7 @@
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
+#include "StringFormat/Common/TimeInput.h"
 #include "ui_LoggingDisplayWindowController.h"
 
 #include <QActionGroup>
@@ -38,7 +39,15 @@
 #include <chrono>
 
 namespace HVX::LogViewer {
+
 namespace {
+
+// What the jump field takes, worded as hvx-log-cat's help words it.
+QString JumpHelp()
+{
+    const std::string_view help = HVX::StringFormat::TimeInputHelp;
+    return QString::fromUtf8(help.data(), static_cast<qsizetype>(help.size()));
+}
 
 using Controller = LoggingTableViewController;
 
@@ -279,8 +288,8 @@ void LoggingDisplayWindowController::BuildTriageControls()
 
     m_JumpField = new QLineEdit(this);
     m_JumpField->setObjectName(QStringLiteral("jumpField"));
-    m_JumpField->setPlaceholderText(tr("YYYY/MM/DD HH:MM:SS.mmm"));
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return)"));
+    m_JumpField->setPlaceholderText(tr("14:05, 2026/12/20 14:05:13.4"));
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
     m_JumpField->setAccessibleName(tr("Jump to time"));
     m_JumpField->setAccessibleDescription(m_JumpField->toolTip());
     m_JumpField->setMinimumWidth(m_JumpField->fontMetrics().horizontalAdvance(m_JumpField->placeholderText()) + 24);
@@ -997,32 +1006,18 @@ void LoggingDisplayWindowController::ShowJumpField()
 bool LoggingDisplayWindowController::JumpToTypedTime()
 {
     const QString text = m_JumpField->text().trimmed();
-    QDateTime when;
-    for (const char* format : {"yyyy/MM/dd HH:mm:ss.zzz", "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm", "yyyy/MM/dd",
-                               "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"}) {
-        when = QDateTime::fromString(text, QString::fromLatin1(format));
-        if (when.isValid()) break;
-    }
-    if (!when.isValid()) {
-        // A time of day alone: on the day of the first row shown.
-        for (const char* format : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-            const QTime time = QTime::fromString(text, QString::fromLatin1(format));
-            if (!time.isValid()) continue;
-            const QDate day = m_Controller.rowCount() > 0
-                                  ? QDateTime::fromMSecsSinceEpoch(m_Controller.TimeOfRow(0) / 1000).date()
-                                  : QDate::currentDate();
-            when = QDateTime(day, time);
-            break;
-        }
-    }
-    if (!when.isValid()) {
+    // The grammar hvx-log-cat's --since reads: a time of day alone is on the first row's day.
+    const std::int64_t firstDay = m_Controller.rowCount() > 0 ? m_Controller.TimeOfRow(0)
+                                                              : QDateTime::currentMSecsSinceEpoch() * 1000;
+    const auto when = HVX::StringFormat::ParseTimeInput(text.toStdString(), firstDay);
+    if (!when) {
         m_JumpField->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
-        m_JumpField->setToolTip(tr("Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS"));
+        m_JumpField->setToolTip(tr("Not a time: write ") + JumpHelp());
         return false;
     }
     m_JumpField->setStyleSheet(QString());
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return)"));
-    const int row = m_Controller.FirstRowAtOrAfter(when.toMSecsSinceEpoch() * 1000);
+    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
+    const int row = m_Controller.FirstRowAtOrAfter(when->begin);
     if (row < 0) {
         statusBar()->showMessage(tr("No entry at or after %1").arg(text), 5000);
         return true;

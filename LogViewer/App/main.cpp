@@ -26,6 +26,16 @@ volatile sig_atomic_t g_StopSignal = 0;
 
 extern "C" void NoteStopSignal(int signal)
 {
+    if (g_StopSignal != 0) {
+        // A second stop while the first still waits for the event loop (busy with a long read,
+        // say): ended at once, the way the signal asks. The lock guards still keep it off while
+        // a share of a lock word is held, as they block it.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
     const int saved = errno;
     g_StopSignal = signal;
     const char byte = 1;
@@ -36,7 +46,7 @@ extern "C" void NoteStopSignal(int signal)
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT (those not ignored at start) end the viewer through
-// its event loop, so they act only once a refresh, clear or export in progress has let go
+// its event loop (a second one at once), so they act only once a refresh, clear or export in progress has let go
 // of its share of a log's lock word. They are blocked before Qt starts any thread, so every
 // thread but the main one keeps them blocked; the main thread takes them, and the lock
 // guards hold them off there while a share is wanted or held.

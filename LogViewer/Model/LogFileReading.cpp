@@ -9,6 +9,8 @@
 #include "Logging/LogFiles/ZipMembers.h"
 
 #include <QDir>
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -151,6 +153,16 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
 bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
 {
     const QString name = QFileInfo(path).fileName();
+    // Only regular files are shown: opening a FIFO would wait for a writer that may never come,
+    // with the window frozen; a device or socket has no end to read to.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const char* what = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISDIR(st.st_mode) ? "a folder"
+                           : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+        error = path + QStringLiteral(": is ") + QString::fromLatin1(what) +
+                QStringLiteral(", not a file (hvx-log-cat reads streams: hvx-log-cat FILE | less)");
+        return false;
+    }
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         error = path + QStringLiteral(": ") + file->errorString();

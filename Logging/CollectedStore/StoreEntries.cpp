@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "Logging/CollectedStore/BinaryField.h"
@@ -17,7 +18,9 @@ namespace {
 constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 constexpr int kMinRows = 16;
 constexpr int kMaxRows = 20000;
-constexpr int kColumns = 7;
+constexpr int kColumns = 8;   // the last, seq, may be NULL
+constexpr int kEntryColumns = 7; // each NULL in these makes the row no entry
+constexpr std::int64_t kHalfCount = std::int64_t{1} << 31;
 constexpr std::uint64_t kFirstMarkers = 10;
 
 } // namespace
@@ -114,12 +117,49 @@ bool StoreEntries::Fetch()
         m_Done = true;
         return false;
     }
+    PutWrappedCountsInOrder();
     // The next batch sized by this one's bytes.
     std::size_t bytes = 0;
     for (int r = 0; r < m_Rows; ++r) bytes += static_cast<std::size_t>(PQgetlength(m_Batch, r, 6)) + 64;
     const std::size_t perRow = std::max<std::size_t>(bytes / static_cast<std::size_t>(m_Rows), 1);
     m_FetchRows = static_cast<int>(std::clamp<std::size_t>(kBatchBytes / perRow, kMinRows, kMaxRows));
     return true;
+}
+
+bool StoreEntries::SameMicrosecond(int a, int b) const
+{
+    for (int c = 0; c < 3; ++c) { // station, log, stamp
+        const int length = PQgetlength(m_Batch, a, c);
+        if (length != PQgetlength(m_Batch, b, c) || std::memcmp(PQgetvalue(m_Batch, a, c), PQgetvalue(m_Batch, b, c),
+                                                                static_cast<std::size_t>(length)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void StoreEntries::PutWrappedCountsInOrder()
+{
+    m_Order.resize(static_cast<std::size_t>(m_Rows));
+    for (int r = 0; r < m_Rows; ++r) m_Order[static_cast<std::size_t>(r)] = r;
+    const auto count = [this](int r, std::int64_t& value) {
+        return !PQgetisnull(m_Batch, r, 7) && ReadInt8(PQgetvalue(m_Batch, r, 7), PQgetlength(m_Batch, r, 7), value);
+    };
+    // The server sorts a microsecond's counts as numbers: when they straddle the wrap, the
+    // small ones (written after it) come first, a jump of more than half the count before the
+    // large ones. Those go first; rows without a count stay last.
+    for (int first = 0; first < m_Rows;) {
+        int end = first + 1;
+        while (end < m_Rows && SameMicrosecond(first, end)) ++end;
+        std::int64_t previous = 0, value = 0;
+        int counted = first, split = -1;
+        for (; counted < end && count(counted, value); ++counted) {
+            if (counted > first && value - previous > kHalfCount && split < 0) split = counted;
+            previous = value;
+        }
+        if (split > first)
+            std::rotate(m_Order.begin() + first, m_Order.begin() + split, m_Order.begin() + counted);
+        first = end;
+    }
 }
 
 bool StoreEntries::Next(HVX::Logging::LogFiles::Entry& entry)
@@ -131,7 +171,7 @@ bool StoreEntries::Next(HVX::Logging::LogFiles::Entry& entry)
             return false;
         }
         if (m_Row >= m_Rows && !Fetch()) continue;
-        const int r = m_Row++;
+        const int r = m_Order[static_cast<std::size_t>(m_Row++)];
         const auto value = [this, r](int column) { return PQgetvalue(m_Batch, r, column); };
         const auto length = [this, r](int column) { return PQgetlength(m_Batch, r, column); };
         const auto isNull = [this, r](int column) { return PQgetisnull(m_Batch, r, column) != 0; };
@@ -143,7 +183,7 @@ bool StoreEntries::Next(HVX::Logging::LogFiles::Entry& entry)
             continue;
         }
         bool nulls = false;
-        for (int c = 0; c < kColumns; ++c) nulls = nulls || isNull(c);
+        for (int c = 0; c < kEntryColumns; ++c) nulls = nulls || isNull(c);
         std::int64_t stamp = 0, thread = 0;
         std::int32_t type = 0, indent = 0;
         if (nulls || !ReadTimestamp(value(2), length(2), stamp) || !ReadInt4(value(3), length(3), type) ||

@@ -47,6 +47,11 @@ private:
     bool Command(const char* sql);
     void Fail(const std::string& what);
     void Finish();
+    // Whether rows a and b of the batch are of one log's one microsecond.
+    bool SameMicrosecond(int a, int b) const;
+    // The order the batch's rows are handed out in: the server's, but for a microsecond whose
+    // write counts straddle their wrap (one that runs past the batch's end is taken as it is).
+    void PutWrappedCountsInOrder();
 
     StoreConnection& m_Connection;
     StoreSelection m_Selection;
@@ -57,6 +62,7 @@ private:
     int m_Row = 0;
     int m_Rows = 0;
     int m_FetchRows = 1000;
+    std::vector<int> m_Order;
     std::string m_Line;
     std::string m_Failure;
     std::uint64_t m_Entries = 0;

@@ -53,14 +53,11 @@ StoreQuery EntryQuery(const StoreSelection& selection)
         // The column is a signed integer: a type number above 2^31 is kept as its bit pattern.
         InList(query, "(type::bigint & 4294967295)", types, where);
     }
-    // Entries of one log in one microsecond go by their place in the log's writes. That count
-    // wraps at 2^32, so it is taken relative to one of them (the smallest): counts within 2^31
-    // of it keep their order across the wrap, and a microsecond never holds more writes than
-    // that. Rows sent without a count come after, by arrival.
-    query.sql = "SELECT station, log, stamp, type, thread, indent, text FROM hvx_entries" + where +
-                " ORDER BY stamp, station, log,"
-                " (seq - min(seq) OVER (PARTITION BY stamp, station, log) + 2147483648) & 4294967295,"
-                " received, entry_id";
+    // Entries of one log in one microsecond go by their place in the log's writes (seq; rows
+    // sent without one after them, by arrival). That count wraps at 2^32: the reader puts a
+    // microsecond whose counts straddle the wrap back in order (StoreEntries).
+    query.sql = "SELECT station, log, stamp, type, thread, indent, text, seq FROM hvx_entries" + where +
+                " ORDER BY stamp, station, log, seq, received, entry_id";
     return query;
 }
 

@@ -25,7 +25,7 @@ struct StoreQuery {
 };
 
 // The entries selected, oldest first (ties by station, log, the station's order of writes,
-// then arrival and id): station, log, stamp, type, thread, indent, text.
+// then arrival and id): station, log, stamp, type, thread, indent, text, seq.
 StoreQuery EntryQuery(const StoreSelection& selection);
 
 // Whether name is one of the store's log names (main, remote, utility).

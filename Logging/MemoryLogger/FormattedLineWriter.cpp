@@ -15,6 +15,20 @@ FormattedLineWriter::FormattedLineWriter(int fd, std::uint32_t recordLength, Tex
 {
 }
 
+FormattedLineWriter::FormattedLineWriter(std::uint32_t recordLength, TextForm form)
+    : FormattedLineWriter(-1, recordLength, form)
+{
+}
+
+void FormattedLineWriter::Grow(std::size_t size)
+{
+    const std::size_t capacity = std::max(2 * m_Capacity, m_Used + size);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(grown.get(), m_Batch.get(), m_Used);
+    m_Batch = std::move(grown);
+    m_Capacity = capacity;
+}
+
 bool FormattedLineWriter::AddBytes(const char* bytes, std::size_t size)
 {
     while (size > 0) {
@@ -32,6 +46,7 @@ bool FormattedLineWriter::AddBytes(const char* bytes, std::size_t size)
 bool FormattedLineWriter::Flush()
 {
     if (m_Error != 0) return false;
+    if (m_Fd < 0) return true; // collecting: the owner takes the bytes
     m_Error = WriteAllToFd(m_Fd, m_Batch.get(), m_Used);
     m_Used = 0;
     return m_Error == 0;

@@ -21,6 +21,9 @@ public:
     // Writes to fd, which stays the caller's (never closed here), lines of slots whose text
     // area is recordLength bytes, with their texts in the given form.
     FormattedLineWriter(int fd, std::uint32_t recordLength, TextForm form);
+    // Collects the lines in memory instead (the buffer grows; Flush writes nothing), for lines
+    // formatted on one thread and written by another. Throws std::bad_alloc when it cannot grow.
+    FormattedLineWriter(std::uint32_t recordLength, TextForm form);
     FormattedLineWriter(const FormattedLineWriter&) = delete;
     FormattedLineWriter& operator=(const FormattedLineWriter&) = delete;
 
@@ -44,13 +47,23 @@ public:
     int Error() const { return m_Error; }
     // Bytes added so far, written or not.
     std::uint64_t BytesAdded() const { return m_Added; }
+    // Collecting in memory: what was added since the last Clear.
+    const char* Data() const { return m_Batch.get(); }
+    std::size_t Size() const { return m_Used; }
+    void Clear() { m_Used = 0; }
 
 private:
     bool MakeRoom(std::size_t size)
     {
         if (m_Error != 0) return false;
-        return m_Capacity - m_Used >= size || Flush();
+        if (m_Capacity - m_Used >= size) return true;
+        if (m_Fd < 0) {
+            Grow(size);
+            return true;
+        }
+        return Flush();
     }
+    void Grow(std::size_t size);
 
     int m_Fd;
     std::uint32_t m_RecordLength;

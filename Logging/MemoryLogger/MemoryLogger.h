@@ -166,6 +166,12 @@ public:
     // current index at the start. False when a write of out failed (see out.Error()); true
     // when detached (nothing added).
     bool AddLinesTo(FormattedLineWriter& out, std::uint32_t first, std::uint32_t end);
+    // The same from a ring placed by the caller: count slots from firstSlot on (wrapping), so
+    // that several threads can each add a part of one picture of the ring (see OldestSlot).
+    // Reads only; may run on several threads at once. firstSlot at or past N adds nothing.
+    bool AddSlotLinesTo(FormattedLineWriter& out, std::uint32_t firstSlot, std::uint32_t count);
+    // The slot of position 0 (the oldest) from the current index now; 0 when detached.
+    std::uint32_t OldestSlot() const { return IsAttached() ? SlotIndexOfPosition(0) : 0; }
 
     // Log files. False when detached or when the file could not be written whole; no file is
     // made when there is nothing to write. See WriteCurrentLogDataToFileWithRange.

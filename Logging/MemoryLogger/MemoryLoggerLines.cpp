@@ -37,15 +37,23 @@ std::uint32_t MemoryLogger::FirstPositionWithData(std::uint32_t first, std::uint
 bool MemoryLogger::AddLinesTo(FormattedLineWriter& out, std::uint32_t first, std::uint32_t end)
 {
     if (!IsAttached()) return true;
-    HVX_LOG_ASSERT(out.RecordLength() == m_RecordLength);
     if (end > m_RecordCount) end = m_RecordCount;
     if (first >= end) return true;
+    return AddSlotLinesTo(out, SlotIndexOfPosition(first), end - first);
+}
+
+bool MemoryLogger::AddSlotLinesTo(FormattedLineWriter& out, std::uint32_t firstSlot, std::uint32_t count)
+{
+    if (!IsAttached()) return true;
+    HVX_LOG_ASSERT(out.RecordLength() == m_RecordLength);
+    if (firstSlot >= m_RecordCount) return true;
+    if (count > m_RecordCount) count = m_RecordCount;
     // A derived logger has its own line form, which only its virtual gives.
     const bool plainLines = HasPlainEntries();
-    std::uint32_t slot = SlotIndexOfPosition(first);
+    std::uint32_t slot = firstSlot;
     std::uint32_t ahead = slot + PrefetchDistance;
     if (ahead >= m_RecordCount) ahead -= m_RecordCount;
-    for (std::uint32_t p = first; p < end; ++p) {
+    for (std::uint32_t p = 0; p < count; ++p) {
         const recordHeader* record = SlotAt(slot);
         const char* next = reinterpret_cast<const char*>(SlotAt(ahead));
         __builtin_prefetch(next);

@@ -1,17 +1,51 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <ctime>
 #include <limits>
 
 #include "Logging/LogFiles/KeyCandidates.h"
-#include "Logging/LogFiles/LogLine.h"
+#include "StringFormat/Common/TimeInput.h"
 #include "Util/OptionParser.h"
 
 namespace HVX::LogCat {
 
-const std::string_view UsageText =
+namespace {
+
+std::int64_t NowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+namespace {
+
+// The usage with TIME's help (the one the viewer's jump shows too) in its column.
+std::string WithTimeHelp(std::string_view usage)
+{
+    std::string help = "TIME: " + std::string(HVX::StringFormat::TimeInputHelp);
+    std::string wrapped;
+    const std::string indent(20, ' ');
+    while (!help.empty()) {
+        std::size_t cut = help.size();
+        if (cut > 70) {
+            cut = help.rfind(' ', 70);
+            if (cut == std::string::npos) cut = 70;
+        }
+        wrapped += indent + help.substr(0, cut) + "\n";
+        help.erase(0, cut == help.size() ? cut : cut + 1);
+    }
+    std::string text(usage);
+    const auto at = text.find("@TIME@");
+    if (at != std::string::npos) text.replace(at, 6, wrapped);
+    return text;
+}
+
+const std::string kUsage = WithTimeHelp(
     "usage: hvx-log-cat [OPTIONS] FILE...\n"
     "       hvx-log-cat --store CONNINFO [--station NAME]... [--log LOG]... [OPTIONS]\n"
     "       hvx-log-cat --store CONNINFO --stations [--silent-after DURATION]\n"
@@ -39,10 +73,7 @@ const std::string_view UsageText =
     "                    line starts with the name of the log it came from\n"
     "  --since TIME      only entries at or after TIME\n"
     "  --until TIME      only entries at or before TIME (to the precision given)\n"
-    "                    TIME: \"YYYY/MM/DD HH:MM:SS[.mmm]\" or ISO 8601\n"
-    "                    \"YYYY-MM-DD[THH:MM[:SS[.fff]]][Z|+HH:MM]\", local time unless an\n"
-    "                    offset is given (a local time of the hour repeated when the clocks\n"
-    "                    go back stands for both of its instants)\n"
+    "@TIME@"
     "  --type N[,N...]   only entries of these type numbers\n"
     "  --grep REGEX      only entries whose text matches REGEX (PCRE2, Perl-compatible syntax,\n"
     "                    matched against the text's bytes, all lines of it); a REGEX without\n"
@@ -68,7 +99,11 @@ const std::string_view UsageText =
     "\n"
     "Exit status: 0 every input read whole, 1 an input could not be opened or read,\n"
     "2 wrong command line, 3 some units could not be deciphered or an input is damaged\n"
-    "(--stations --silent-after: 1 when a station is silent).\n";
+    "(--stations --silent-after: 1 when a station is silent).\n");
+
+} // namespace
+
+const std::string_view UsageText = kUsage;
 
 namespace {
 
@@ -82,25 +117,6 @@ bool ParseU32(std::string_view text, std::uint32_t& value)
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return !text.empty() && ec == std::errc{} && ptr == end;
-}
-
-bool Num(std::string_view s, std::size_t& pos, std::size_t count, int& value)
-{
-    if (s.size() - pos < count) return false;
-    int v = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const char c = s[pos + i];
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
-    pos += count;
-    return true;
-}
-
-bool At(std::string_view s, std::size_t pos, char c)
-{
-    return pos < s.size() && s[pos] == c;
 }
 
 } // namespace
@@ -122,91 +138,27 @@ std::optional<std::int64_t> ParseDuration(std::string_view text)
     return static_cast<std::int64_t>(count) * unit;
 }
 
-std::optional<TimeSpan> ParseTime(std::string_view s)
+bool ResolveTimesOfDay(Options& options, std::int64_t firstEntry)
 {
-    std::size_t pos = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!Num(s, pos, 4, year)) return std::nullopt;
-    const char dateSep = At(s, pos, '/') ? '/' : '-';
-    if (!At(s, pos, dateSep)) return std::nullopt;
-    ++pos;
-    if (!Num(s, pos, 2, month) || !At(s, pos, dateSep)) return std::nullopt;
-    ++pos;
-    if (!Num(s, pos, 2, day)) return std::nullopt;
-    std::int64_t precision = 86400LL * 1000000; // the whole day
-    std::int64_t fraction = 0;
-    if (pos < s.size() && (s[pos] == 'T' || s[pos] == ' ')) {
-        ++pos;
-        if (!Num(s, pos, 2, hour) || !At(s, pos, ':')) return std::nullopt;
-        ++pos;
-        if (!Num(s, pos, 2, minute)) return std::nullopt;
-        precision = 60LL * 1000000;
-        if (At(s, pos, ':')) {
-            ++pos;
-            if (!Num(s, pos, 2, second)) return std::nullopt;
-            precision = 1000000;
-            if (At(s, pos, '.') || At(s, pos, ',')) {
-                ++pos;
-                std::int64_t scale = 100000;
-                const std::size_t start = pos;
-                while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-                    if (pos - start < 6) {
-                        fraction += (s[pos] - '0') * scale;
-                        precision = scale;
-                        scale /= 10;
-                    }
-                    ++pos;
-                }
-                if (pos == start) return std::nullopt;
-            }
-        }
+    bool changed = false;
+    if (!options.sinceTimeOfDay.empty()) {
+        if (const auto span = ParseTime(options.sinceTimeOfDay, firstEntry)) options.since = span->begin;
+        options.sinceTimeOfDay.clear();
+        changed = true;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
-        return std::nullopt;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    std::int64_t seconds = 0;
-    std::int64_t laterBy = 0;
-    if (pos == s.size()) {
-        // Read as the log lines are: a time of the repeated hour spans both its instants.
-        HVX::Logging::LogFiles::LineHead head;
-        head.year = year;
-        head.month = month;
-        head.day = day;
-        head.hour = hour;
-        head.minute = minute;
-        head.second = second;
-        HVX::Logging::LogFiles::LocalTimeConverter local;
-        seconds = local.Micros(head) / 1000000;
-        laterBy = local.LaterBy();
-    } else {
-        if (dateSep != '-') return std::nullopt; // offsets belong to the ISO form
-        int offset = 0;
-        if (s[pos] == 'Z' && pos + 1 == s.size()) {
-            offset = 0;
-        } else if (s[pos] == '+' || s[pos] == '-') {
-            const int sign = s[pos] == '-' ? -1 : 1;
-            ++pos;
-            int oh = 0, om = 0;
-            if (!Num(s, pos, 2, oh)) return std::nullopt;
-            if (At(s, pos, ':')) ++pos;
-            if (pos != s.size() && !Num(s, pos, 2, om)) return std::nullopt;
-            if (pos != s.size() || oh > 23 || om > 59) return std::nullopt;
-            offset = sign * (oh * 3600 + om * 60);
-        } else {
-            return std::nullopt;
-        }
-        seconds = static_cast<std::int64_t>(::timegm(&tm)) - offset;
+    if (!options.untilTimeOfDay.empty()) {
+        if (const auto span = ParseTime(options.untilTimeOfDay, firstEntry)) options.until = span->end;
+        options.untilTimeOfDay.clear();
+        changed = true;
     }
-    TimeSpan span;
-    span.begin = seconds * 1000000 + fraction;
-    span.end = span.begin + laterBy * 1000000 + precision - 1;
-    return span;
+    return changed;
+}
+
+std::optional<TimeSpan> ParseTime(std::string_view s, std::int64_t referenceDay)
+{
+    const auto input = HVX::StringFormat::ParseTimeInput(s, referenceDay);
+    if (!input) return std::nullopt;
+    return TimeSpan{input->begin, input->end, input->dayGiven};
 }
 
 ParseResult ParseOptions(std::span<const std::string_view> args)
@@ -255,10 +207,13 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
             options.chain = value;
         } else if (name == "since" || name == "until") {
-            const auto span = ParseTime(value);
-            if (!span) return Fail(bad + " (\"YYYY/MM/DD HH:MM:SS\" or ISO 8601 such as 2026-12-20T09:30:00)");
+            // A time of day alone waits for the first entry's day (see ResolveTimesOfDay); until
+            // then it is placed on today.
+            const auto span = ParseTime(value, NowMicros());
+            if (!span) return Fail(bad + " (" + std::string(HVX::StringFormat::TimeInputHelp) + ")");
             if (name == "since") options.since = span->begin;
             else options.until = span->end;
+            if (!span->dayGiven) (name == "since" ? options.sinceTimeOfDay : options.untilTimeOfDay) = value;
         } else if (name == "type") {
             std::string_view rest = value;
             for (;;) {

@@ -20,6 +20,9 @@ struct Options {
     bool merge = false;
     std::optional<std::int64_t> since; // microseconds, inclusive
     std::optional<std::int64_t> until; // microseconds, inclusive
+    // --since/--until as typed when they are a time of day alone, until ResolveTimesOfDay places
+    // them on the first entry's day (meanwhile on today's).
+    std::string sinceTimeOfDay, untilTimeOfDay;
     std::vector<std::uint32_t> types;  // empty: every type
     std::string grep;
     bool grepGiven = false;
@@ -45,15 +48,19 @@ struct ParseResult {
 // args excludes the program name.
 ParseResult ParseOptions(std::span<const std::string_view> args);
 
-// A point in time in the log's own form "YYYY/MM/DD HH:MM:SS[.mmm]" or in ISO 8601
-// "YYYY-MM-DD[THH:MM[:SS[.fff]]][Z|+HH:MM|-HH:MM]" (a blank for the T too); local time unless
-// an offset is given. begin is its first microsecond; end its last, at the precision given
-// (a TIME to the second covers that whole second, a date the whole day).
+// A point in time in the grammar of StringFormat/Common/TimeInput.h: begin is its first
+// microsecond, end its last at the precision given (a time to the second covers that whole
+// second, a date the whole day). A time of day alone is placed on referenceDay's day.
 struct TimeSpan {
     std::int64_t begin = 0;
     std::int64_t end = 0;
+    bool dayGiven = true;
 };
-std::optional<TimeSpan> ParseTime(std::string_view text);
+std::optional<TimeSpan> ParseTime(std::string_view text, std::int64_t referenceDay);
+
+// Places --since and --until given as a time of day alone on the day of firstEntry (the first
+// entry read, microseconds); true when there was one to place.
+bool ResolveTimesOfDay(Options& options, std::int64_t firstEntry);
 
 // A length of time: a number with s, m, h or d (seconds without), e.g. "10m"; microseconds.
 std::optional<std::int64_t> ParseDuration(std::string_view text);

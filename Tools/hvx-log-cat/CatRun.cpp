@@ -62,8 +62,8 @@ std::string_view FirstStation(std::span<const unsigned char> bytes)
 constexpr std::size_t kUnitPiece = std::size_t{4} << 20;
 constexpr std::size_t kUnitReadStep = std::size_t{256} << 10;
 // Merged inputs are read in small pieces and batches: they are all held at once.
-constexpr std::size_t kMergePiece = std::size_t{256} << 10;
-constexpr std::size_t kMergeBatch = std::size_t{128} << 10;
+constexpr std::size_t kMergePiece = std::size_t{128} << 10;
+constexpr std::size_t kMergeBatch = std::size_t{64} << 10;
 constexpr std::size_t kMergeInputsMax = 1000;
 // No input holds more than this at a time; a plain entry longer than that is cut to its first
 // kEntryLimit bytes (the rest is dropped and reported).
@@ -83,7 +83,7 @@ struct Input {
 
 class Runner {
 public:
-    Runner(const Options& options, std::vector<KeyCandidate> keys, OutputWriter& out, EntryPrinter& printer,
+    Runner(Options& options, std::vector<KeyCandidate> keys, OutputWriter& out, EntryPrinter& printer,
            std::ostream& err)
         : m_Options(options), m_Keys(std::move(keys)), m_Out(out), m_Printer(printer), m_Err(err)
     {
@@ -116,6 +116,9 @@ public:
 
 private:
     void ReadArchive(Input& archive, const std::string& path);
+    // Before the first input is printed: --since and --until given as a time of day alone are
+    // placed on the day of its first entry.
+    void PlaceTimesOfDay(const Input& input);
     // The archive of input (path): opened in place when it is a regular file, else spooled to an
     // unnamed temporary file first. Null, reported, when it cannot be.
     std::unique_ptr<ZipMembers> OpenArchive(Input& input, const std::string& path);
@@ -135,7 +138,8 @@ private:
         }
     }
 
-    const Options& m_Options;
+    Options& m_Options;
+    bool m_TimesPlaced = false;
     std::vector<KeyCandidate> m_Keys;
     OutputWriter& m_Out;
     EntryPrinter& m_Printer;
@@ -177,6 +181,7 @@ void Runner::ReadFile(const std::string& path)
         return;
     }
     if (input->kind != FileKind::Zip) {
+        PlaceTimesOfDay(*input);
         if (m_Options.merge) Take(std::move(input));
         else Stream(*input);
         return;
@@ -580,11 +585,22 @@ void Runner::ReadArchive(Input& archive, const std::string& path)
             m_ReadError = true;
             continue;
         }
+        PlaceTimesOfDay(*input);
         Take(std::move(input));
     }
     if (notLogs > kNotLogMessages)
         Message(archive.label, std::to_string(notLogs - kNotLogMessages) + " more members are not logs, skipped");
     if (m_Options.merge) m_Archives.push_back(std::move(zip));
+}
+
+void Runner::PlaceTimesOfDay(const Input& input)
+{
+    if (m_TimesPlaced) return;
+    m_TimesPlaced = true;
+    if (m_Options.sinceTimeOfDay.empty() && m_Options.untilTimeOfDay.empty()) return;
+    EntryCursor cursor(input.file.Bytes(), input.kind, input.source, m_Keys, 1);
+    Entry first;
+    if (cursor.Next(first)) ResolveTimesOfDay(m_Options, first.timeStamp);
 }
 
 void Runner::Take(std::unique_ptr<Input> input)
@@ -692,7 +708,7 @@ std::string SourceNameFor(const std::string& path)
 
 int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
 {
-    const ParseResult parsed = ParseOptions(args);
+    ParseResult parsed = ParseOptions(args);
     const bool help = parsed.options && parsed.options->help;
     const bool version = parsed.options && parsed.options->version;
     if (const auto answer = HVX::Util::AnswerBeforeRunning({"hvx-log-cat", HVX_VERSION, UsageText}, parsed.error, help, version)) {
@@ -705,7 +721,7 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
         }
         return answer->status;
     }
-    const Options& options = *parsed.options;
+    Options& options = *parsed.options; // a time of day alone is placed once the first entry is read
     OutputWriter out(outFd);
     if (options.store) {
         EntryPrinter printer(options, out, ::isatty(outFd) == 1 && !options.json);

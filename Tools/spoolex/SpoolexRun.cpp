@@ -13,6 +13,7 @@
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/spoolex/DumpPaths.h"
+#include "Tools/spoolex/ParallelLinePrinter.h"
 #include "Tools/spoolex/SpoolexArguments.h"
 
 namespace HVX::Spoolex {
@@ -48,11 +49,9 @@ private:
 void Print(HVX::Logging::MemoryLogger& log, Output& out)
 {
     const TextForm form = ::isatty(out.Fd()) ? TextForm::TerminalSafe : TextForm::AsStored;
-    FormattedLineWriter lines(out.Fd(), log.GetRecordLength(), form);
-    log.AddLinesTo(lines, 0, log.GetRecordCount());
-    if (lines.BytesAdded() > 0) lines.AddBytes("\n", 1);
-    lines.Flush();
-    out.Failed(lines.Error());
+    const PrintResult printed = PrintLines(log, out.Fd(), form);
+    out.Failed(printed.error);
+    if (printed.error == 0 && printed.bytes > 0) out.Say("\n");
 }
 
 // A log another owner laid out is read, but not written by this process (see

@@ -145,6 +145,34 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
               "- 1 -\n");
 }
 
+// A store made before entries carried their place in the log's writes (no seq column, no
+// hvx_type or hvx_sequence), with a row of then: the upgrade, run twice, lets the collector
+// store what the forwarder sends now, and both rows read back.
+TEST_F(StoreTest, AStoreMadeEarlierIsUpgradedInPlace)
+{
+    Query("ALTER TABLE hvx_entries DROP COLUMN seq; DROP FUNCTION hvx_sequence(text); DROP FUNCTION hvx_type(text);"
+          "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) "
+          "VALUES ('upgraded', 'main', '00000000000000aa', '2027-01-02 03:04:05+00', 2, 1, 0, 'stored before')");
+    for (int round = 0; round < 2; ++round) {
+        const auto upgrade = hvxtest::RunProcess({"/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Uri(), "-f", STORE_UPGRADE_SQL},
+                                                  {}, "", Work().string()});
+        ASSERT_EQ(upgrade.exitCode, 0) << upgrade.err;
+    }
+    WriteLogSettings(1000);
+    WriteConfig("Station=upgraded\n");
+    StartStore();
+    ASSERT_EQ(LogWrite({"--type", "4294967295", "sent now"}).exitCode, 0);
+    const auto once = ForwardOnce({"--logs", "main"});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    EXPECT_EQ(Query("SELECT text || ' ' || coalesce(type::text, '-') || ' ' || (seq IS NOT NULL) "
+                    "FROM hvx_entries ORDER BY stamp"),
+              "stored before 2 false\nsent now -1 true\n");
+    const auto read = hvxtest::RunProcess({LOGCAT_BINARY, {"--store", Uri(), "--station", "upgraded"}, {{"TZ", "UTC"}}, "", Work().string()});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.out.find(" 0000000002 0x0000000000000001 stored before\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find(" 4294967295 0x"), std::string::npos) << read.out;
+}
+
 // Heartbeats with the forwarder's counts arrive every HeartbeatSeconds, also while idle.
 TEST_F(StoreTest, TheForwardersHeartbeatsAreKept)
 {

@@ -9,12 +9,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,13 +154,20 @@ protected:
             }
     }
 
-    // Every line of text is a whole load entry; returns them in file order.
-    static std::vector<LoadEntry> WholeEntries(const std::string& text, const std::string& what)
+    // Every line of text is a whole load entry; returns them in file order. With torn given,
+    // a line of an entry's shape whose text is not its own is gathered there instead (see
+    // Overtaken) and the rest is still read.
+    static std::vector<LoadEntry> WholeEntries(const std::string& text, const std::string& what,
+                                               std::map<std::string, std::string>* torn = nullptr)
     {
         std::vector<LoadEntry> entries;
         for (const auto line : SplitLines(text)) {
             if (line.empty()) continue;
             const auto e = ParseLoadLine(line);
+            if (!e && torn != nullptr && HasLineShape(line)) {
+                torn->emplace(line, what);
+                continue;
+            }
             EXPECT_TRUE(e.has_value()) << what << ": " << line;
             if (!e) break;
             entries.push_back(*e);
@@ -166,15 +175,34 @@ protected:
         return entries;
     }
 
-    // The snapshot files, each checked line by line (and for repeats, when eachOnce).
-    std::vector<LoadEntry> SnapshotEntries(std::size_t& files, bool eachOnce = false)
+    // What the snapshot writers said of entries inside which the others went round the whole
+    // ring ("overtaken K in PID"): each such entry may have been stored in part over the later
+    // entry in its slot, which the ring allows (writers never wait on one another) and which
+    // no lock can prevent. Only that many torn entries are not a fault.
+    static std::uint64_t Overtaken(const std::vector<ProcessResult>& results)
+    {
+        std::uint64_t overtaken = 0;
+        for (const auto& r : results)
+            for (const auto line : SplitLines(r.out)) {
+                unsigned long long k = 0, pid = 0;
+                if (std::sscanf(std::string(line).c_str(), "overtaken %llu in %llu", &k, &pid) == 2) overtaken += k;
+            }
+        return overtaken;
+    }
+
+    // The snapshot files, each checked line by line (and for repeats, when eachOnce); torn as
+    // for WholeEntries. Only files under their final names are read: a temporary left behind
+    // fails.
+    std::vector<LoadEntry> SnapshotEntries(std::size_t& files, bool eachOnce = false,
+                                           std::map<std::string, std::string>* torn = nullptr)
     {
         std::vector<LoadEntry> all;
         files = 0;
         for (const auto& f : std::filesystem::directory_iterator(Snapshots())) {
             ++files;
             EXPECT_TRUE(f.path().filename().string().starts_with(MainName() + "-")) << f.path();
-            const auto entries = WholeEntries(ReadFile(f.path()), f.path().filename().string());
+            EXPECT_EQ(f.path().extension(), ".log") << "a snapshot not moved to its name: " << f.path();
+            const auto entries = WholeEntries(ReadFile(f.path()), f.path().filename().string(), torn);
             EXPECT_FALSE(entries.empty()) << f.path();
             if (eachOnce) ExpectEachOnce(entries, f.path().filename().string().c_str());
             all.insert(all.end(), entries.begin(), entries.end());
@@ -266,9 +294,11 @@ TEST_F(StressTest, RingLargerThanTheLoadKeepsEveryEntryOnceWhileSpoolexPrintsAnd
 TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
 {
     constexpr int Lanes = 3, Threads = 4, Count = 5000;
-    // Laps many times over, but a ring long enough that no writer is lapped inside its own
-    // entry (96 writer threads on a loaded machine tore 1000-slot rings now and then, which the
-    // ring allows: writers never wait on one another).
+    // Laps many times over. A writer held up inside its entry while the others go round the
+    // whole ring can store the rest of it over the later entry in its slot, which the ring
+    // allows (writers never wait on one another): on a loaded machine some hundred entries a
+    // run are so overtaken even with this ring, and one torn entry in about sixty runs showed
+    // up. The writers say how many of theirs were overtaken; only that many torn entries pass.
     constexpr std::uint32_t Ring = 10000;
     WriteStressIni(Ring);
 
@@ -290,13 +320,21 @@ TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
     // log and so reschedules the next snapshot.)
     const ProcessResult final = Run(SPOOLEX_BINARY, {});
     ASSERT_TRUE(EndedCleanly(final));
-    const auto entries = WholeEntries(final.out, "final print");
+    std::map<std::string, std::string> torn; // line -> where first seen; a slot's line is one entry
+    const auto entries = WholeEntries(final.out, "final print", &torn);
     ExpectEachOnce(entries, "final print");
     EXPECT_LE(entries.size(), Ring);
     std::size_t files = 0;
-    const auto onDisk = SnapshotEntries(files, true);
+    const auto onDisk = SnapshotEntries(files, true, &torn);
     EXPECT_GT(files, 0u);
-    Report("clears and snapshots under load (" + std::to_string(writers.results.size()) + " writer processes)",
+    const std::uint64_t overtaken = Overtaken(writers.results);
+    EXPECT_LE(torn.size(), overtaken) << [&] {
+        std::string lines;
+        for (const auto& [line, where] : torn) lines += where + ": " + line + "\n";
+        return lines;
+    }() << "torn entries beyond those of writers overtaken inside an entry";
+    Report("clears and snapshots under load (" + std::to_string(writers.results.size()) + " writer processes; " +
+               std::to_string(overtaken) + " entries overtaken, " + std::to_string(torn.size()) + " torn)",
            std::uint64_t{writers.results.size()} * Threads * Count, entries.size() + onDisk.size(), files, readers);
 }
 

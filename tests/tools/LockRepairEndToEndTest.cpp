@@ -99,10 +99,22 @@ TEST_F(LockRepairTest, AfterAKilledWriterAndAnInterruptedClearWritesGoOnAtOnce)
     const std::uint32_t left = KillBusyWriter();
     ASSERT_NE(left, 0u);
     ASSERT_EQ(left & 0x7FFF0000u, 0u) << std::hex << left;
-    auto clear = Start(SPOOLEX_BINARY, {"-Clear"}, Environment());
+    // The dead writer's share goes within a millisecond, so the clear is kept waiting by a live
+    // writer of ours until it has been interrupted; otherwise it may clear and end before the
+    // signal is sent, however soon that is.
+    auto live = std::make_unique<MemoryLogger::WriteLineLock>(m_Lock);
+    ASSERT_TRUE(live->IsHeld());
+    auto env = Environment();
+    // Long enough that the live writer is let go before the clear would give up on it; a dead
+    // share that a registration cannot settle (killed inside an entry's step) still goes by time.
+    env["HVX_TEST_LOCK_WAIT_MS"] = "2000";
+    auto clear = Start(SPOOLEX_BINARY, {"-Clear"}, env);
     // Its reader share is in the word once it waits for the writers.
     ASSERT_TRUE(Within(5s, [&] { return (Word() & 0x7FFF0000u) != 0; })) << std::hex << Word();
     clear->Signal(SIGINT);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(IsEmpty(m_Main.m_Logger)); // nothing is cleared under a writer
+    live.reset();
     const ProcessResult r = clear->Wait();
     EXPECT_EQ(r.exitCode, 128 + SIGINT) << r.out << r.err;
     EXPECT_EQ(Word(), 0u);

@@ -277,6 +277,10 @@ TEST_F(LogCatTest, SelectsByTimeTypeAndText)
         {{"-v", "--grep", "^alpha", "-i"}, {"beta", "delta late"}},
         {{"--invert-match", "--grep", "a", "--type", "2"}, {}},
         {{"--since", "2026-12-21"}, {}},
+        // A time of day alone: on the first entry's day, to the precision given.
+        {{"--since", "10:30"}, {"alpha middle", "delta late"}},
+        {{"--until", "10:00"}, {"Alpha early", "beta"}},
+        {{"--since", "10:30:00.5", "--until", "10:59:59.999999"}, {"alpha middle"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;

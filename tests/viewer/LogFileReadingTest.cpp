@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -131,6 +133,10 @@ TEST_F(FileReadingTest, AnArchiveShowsTheMainLogFirstWhateverOrderItsMembersAreI
 
 TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
 {
+    const auto Fifo = [&](const std::filesystem::path& at) {
+        EXPECT_EQ(::mkfifo(at.c_str(), 0600), 0);
+        return Path(at);
+    };
     const auto write = [&](const char* name, const std::string& bytes) {
         std::ofstream(tmp.Path() / name, std::ios::binary) << bytes;
         return Path(tmp.Path() / name);
@@ -143,6 +149,10 @@ TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
         {write("empty.log", ""), "the file is empty"},
         {write("noise.bin", std::string("\x01\x02\x03 no log here\n")), "not a log"},
         {write("broken.zip", std::string("PK\x03\x04", 4) + std::string(60, '\x7f')), "zip"},
+        // Refused at once, where opening it would wait for a writer for good.
+        {Fifo(tmp.Path() / "fifo"), "is a FIFO, not a file"},
+        {Path(tmp.Path()), "is a folder"},
+        {QStringLiteral("/dev/zero"), "is a device"},
     };
     for (const auto& k : cases) {
         FileLogs files;

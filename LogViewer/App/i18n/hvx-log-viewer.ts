@@ -91,14 +91,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>YYYY/MM/DD HH:MM:SS.mmm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Jump to the first entry at or after this time (Return)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Jump to time</source>
         <translation type="unfinished"></translation>
     </message>
@@ -315,10 +307,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No entry at or after %1</source>
         <translation type="unfinished"></translation>
     </message>
@@ -512,6 +500,18 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>%1 could not be saved to %2; they hold for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14:05, 2026/12/20 14:05:13.4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the first entry at or after this time (Return): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a time: write </source>
         <translation type="unfinished"></translation>
     </message>
 </context>

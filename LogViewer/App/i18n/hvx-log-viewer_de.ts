@@ -91,14 +91,6 @@
         <translation>Nur die Zeilen zeigen, die zur Suche passen (Strg+L)</translation>
     </message>
     <message>
-        <source>YYYY/MM/DD HH:MM:SS.mmm</source>
-        <translation>JJJJ/MM/TT HH:MM:SS.mmm</translation>
-    </message>
-    <message>
-        <source>Jump to the first entry at or after this time (Return)</source>
-        <translation>Zum ersten Eintrag ab dieser Zeit springen (Eingabe)</translation>
-    </message>
-    <message>
         <source>Jump to time</source>
         <translation>Zu Zeit springen</translation>
     </message>
@@ -319,10 +311,6 @@
         <translation>Nach &amp;rechts</translation>
     </message>
     <message>
-        <source>Not a time: write YYYY/MM/DD HH:MM:SS.mmm or HH:MM:SS</source>
-        <translation>Keine Zeit: JJJJ/MM/TT HH:MM:SS.mmm oder HH:MM:SS schreiben</translation>
-    </message>
-    <message>
         <source>No entry at or after %1</source>
         <translation>Kein Eintrag ab %1</translation>
     </message>
@@ -516,6 +504,18 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>%1 could not be saved to %2; they hold for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>14:05, 2026/12/20 14:05:13.4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Jump to the first entry at or after this time (Return): </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a time: write </source>
         <translation type="unfinished"></translation>
     </message>
 </context>
