@@ -26,7 +26,7 @@ bool BlowfishDecrypt(CBlowFish& cipher, HVX::Util::ByteBuffer& buffer)
     return true;
 }
 
-bool BlowfishConvert(std::string passphrase, HVX::Util::ByteBuffer& buffer, bool encipher)
+bool BlowfishConvert(const std::string& passphrase, HVX::Util::ByteBuffer& buffer, bool encipher)
 {
     if (passphrase.empty()) return false;
     std::string text = passphrase;

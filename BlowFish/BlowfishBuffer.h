@@ -19,6 +19,6 @@ bool BlowfishDecrypt(CBlowFish& cipher, HVX::Util::ByteBuffer& buffer);
 // Builds a cipher from a 32-byte key derived from passphrase (repeated to 32 characters, each
 // XORed with a fixed mask) and runs BlowfishEncrypt (encipher true) or BlowfishDecrypt on buffer.
 // False for an empty passphrase, buffer untouched.
-bool BlowfishConvert(std::string passphrase, HVX::Util::ByteBuffer& buffer, bool encipher);
+bool BlowfishConvert(const std::string& passphrase, HVX::Util::ByteBuffer& buffer, bool encipher);
 
 } // namespace HVX::BlowFish

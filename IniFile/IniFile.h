@@ -98,7 +98,7 @@ public:
     // the section's last content line (blank CR-only lines and comments that trail it stay
     // behind the new line); a missing section is appended at the end of the file. False for
     // a section name with "[" or "]", an empty key, or a failed open, write or resize.
-    bool SetValue(std::string section, std::string key, std::string value);
+    bool SetValue(std::string section, std::string key, const std::string& value);
     bool SetString(const std::string& section, const std::string& key, const std::string& value);
     bool SetInt(const std::string& section, const std::string& key, std::int32_t value);
     bool SetInt64(const std::string& section, const std::string& key, std::int64_t value);

@@ -37,7 +37,7 @@ bool EndsWithLineFeed(std::istream& stream, std::streamoff fileLength)
 
 } // namespace
 
-bool IniFile::SetValue(std::string section, std::string key, std::string value)
+bool IniFile::SetValue(std::string section, std::string key, const std::string& value)
 {
     if (section.find_first_of("[]") != std::string::npos) return false;
     trim(section);

@@ -55,7 +55,7 @@ Bytes EncodeBmp(const Raster& picture)
             } else {
                 out.push_back(row[3 * x + 2]);
                 out.push_back(row[3 * x + 1]);
-                out.push_back(row[3 * x]);
+                out.push_back(row[std::size_t{3} * x]);
             }
         }
         out.resize(start + rowBytes, 0);

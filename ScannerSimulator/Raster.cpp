@@ -91,7 +91,7 @@ Raster Raster::ToGray() const
     for (int y = 0; y < m_Height; ++y) {
         const std::uint8_t* src = Row(y);
         for (int x = 0; x < m_Width; ++x) {
-            const std::uint8_t* p = src + x * m_Channels;
+            const std::uint8_t* p = src + std::ptrdiff_t{x} * m_Channels;
             gray.Set(x, y, m_Channels == 1 ? Rgb{p[0], p[0], p[0]} : Rgb{p[0], p[1], p[2]});
         }
     }

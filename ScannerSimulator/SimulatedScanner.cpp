@@ -4,6 +4,7 @@
 #include "ScannerSimulator/StatusCodes.h"
 
 #include <cerrno>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 
@@ -295,7 +296,7 @@ long SimulatedScanner::SaveImageToFile(long side, long colour, const char* path)
     if (bytes == nullptr) return kBadArgument;
     if (bytes->empty()) return kNoImage;
     const auto fail = [path] {
-        const std::string reason = std::strerror(errno);
+        const std::string reason = std::generic_category().message(errno);
         Diagnostics().WriteError(std::string("SaveImageToFile: cannot write ") + path + ": " + reason);
         return kFileError;
     };

@@ -8,6 +8,7 @@
 #include "ScannerSimulator/SimulatorDiagnostics.h"
 #include "ScannerSimulator/StatusCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -373,7 +374,7 @@ TAVRIN_EXPORT long Tavrin_GetImageFileSetItemBinData(char* data, long length)
         const long status = Scanner().GetValue("ImageFileSetItemBinData", &value);
         if (status != kSuccess) return status;
         if (value.size() > static_cast<std::size_t>(length)) return static_cast<long>(kBufferTooSmall);
-        std::memcpy(data, value.data(), value.size());
+        std::copy(value.begin(), value.end(), data); // bytes, not a C string
         return static_cast<long>(kSuccess);
     });
 }

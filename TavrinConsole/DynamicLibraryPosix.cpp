@@ -12,7 +12,7 @@ void CloseLibrary(void* library) { ::dlclose(library); }
 
 std::string LastLoaderError()
 {
-    const char* error = ::dlerror();
+    const char* error = ::dlerror(); // NOLINT(concurrency-mt-unsafe): the loader keeps this text per thread
     return error != nullptr ? error : "";
 }
 

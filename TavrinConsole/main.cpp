@@ -19,11 +19,11 @@ void ChoosePlatformForAutoFeed(int argc, char** argv)
                      arg == "--help-all" || arg == "--version" || arg == "-v";
     }
     const auto unset = [](const char* name) {
-        const char* v = std::getenv(name);
+        const char* v = std::getenv(name); // NOLINT(concurrency-mt-unsafe): the environment is only changed in main before any thread starts
         return v == nullptr || *v == '\0';
     };
     if (screenless && unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1); // NOLINT(concurrency-mt-unsafe): runs first in main, before Qt starts any thread
 }
 
 } // namespace

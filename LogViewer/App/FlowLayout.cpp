@@ -26,7 +26,7 @@ QLayoutItem* FlowLayout::takeAt(int index)
     return index >= 0 && index < m_Items.size() ? m_Items.takeAt(index) : nullptr;
 }
 
-int FlowLayout::Spacing() const
+int FlowLayout::ItemSpacing() const
 {
     if (m_Spacing >= 0) return m_Spacing;
     const QWidget* parent = parentWidget();
@@ -56,7 +56,7 @@ QSize FlowLayout::sizeHint() const
         height = std::max(height, hint.height());
         ++shown;
     }
-    width += std::max(0, shown - 1) * Spacing();
+    width += std::max(0, shown - 1) * ItemSpacing();
     const QMargins m = contentsMargins();
     return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
@@ -71,7 +71,7 @@ int FlowLayout::Arrange(const QRect& rect, bool place) const
 {
     const QMargins m = contentsMargins();
     const QRect area = rect.marginsRemoved(m);
-    const int spacing = Spacing();
+    const int spacing = ItemSpacing();
     const bool rightToLeft = parentWidget() != nullptr && parentWidget()->layoutDirection() == Qt::RightToLeft;
     int x = area.x();
     int y = area.y();

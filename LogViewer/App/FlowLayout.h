@@ -28,7 +28,7 @@ public:
 private:
     // Places the items in rect (or only measures); returns the height they take.
     int Arrange(const QRect& rect, bool place) const;
-    int Spacing() const;
+    int ItemSpacing() const;
 
     QList<QLayoutItem*> m_Items;
     int m_Spacing;

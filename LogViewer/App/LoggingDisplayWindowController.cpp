@@ -745,7 +745,7 @@ void LoggingDisplayWindowController::ClearLogging()
 
 void LoggingDisplayWindowController::SaveLogToFile() { RunSavePanel({}); }
 
-void LoggingDisplayWindowController::RunSavePanel(std::function<void(bool saved)> after)
+void LoggingDisplayWindowController::RunSavePanel(const std::function<void(bool saved)>& after)
 {
     const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
     auto* panel = new QFileDialog(this);

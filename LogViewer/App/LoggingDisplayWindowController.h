@@ -144,7 +144,7 @@ private:
     void AddRecentFiles(const QStringList& paths);
     void RebuildRecentMenu();
     void ShowFileMessage(const QString& message);
-    void RunSavePanel(std::function<void(bool saved)> after);
+    void RunSavePanel(const std::function<void(bool saved)>& after);
     QString HeaderStateKey() const;
     // What identifies the log shown for its marks.
     QString LogIdentity() const;

@@ -99,7 +99,7 @@ QVariant NamedColourProxyModel::Decoration(const QModelIndex& index) const
 QVariant NamedColourProxyModel::MarkDescription(const QModelIndex& index) const
 {
     // The search marks in words, for those who do not see the colours.
-    const QVariant search = SearchMarkDescription(index);
+    QVariant search = SearchMarkDescription(index);
     if (!QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool()) return search;
     return search.isValid() ? QVariant(tr("marked, %1").arg(search.toString())) : QVariant(tr("marked"));
 }

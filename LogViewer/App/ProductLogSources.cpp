@@ -25,7 +25,7 @@ void ProductLogSources::TellClearedWithoutLock(const std::string& lockNotice, co
 }
 
 // Each notice once per run, whatever was done when it came up.
-void ProductLogSources::Tell(const std::string& notice, QString what)
+void ProductLogSources::Tell(const std::string& notice, const QString& what)
 {
     if (notice.empty() || !m_Told.insert(notice).second) return;
     QString text = QString::fromStdString(notice);

@@ -31,7 +31,7 @@ public:
 private:
     template <class Logger>
     void TellFallBack(const Logger& logger);
-    void Tell(const std::string& notice, QString text);
+    void Tell(const std::string& notice, const QString& text);
 
     NoticeSink m_Sink;
     QStringList m_Waiting;

@@ -19,7 +19,7 @@ constexpr const char* kFieldPattern =
     "([^\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]+)";
 
 // Fields are never null texts, only empty ones.
-QString NonNull(QString text) { return text.isNull() ? QString::fromLatin1("") : text; }
+QString NonNull(const QString& text) { return text.isNull() ? QString::fromLatin1("") : text; }
 
 bool FitsLatin1(QStringView text)
 {

@@ -71,7 +71,7 @@ bool LogArchiveExport::Save(const QString& chosenPath)
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
         Fail(QStringLiteral("error creating directory: ") + QFile::decodeName(pattern) + QStringLiteral(": ") +
-             QString::fromLocal8Bit(std::strerror(error)));
+             QString::fromStdString(std::generic_category().message(error)));
         return false;
     }
     const QString staging = QFile::decodeName(pattern);
@@ -114,7 +114,7 @@ bool WriteLog(Logger& log, const fs::path& file, QString& error)
     if (!log.m_Logger.IsAttached() || log.m_Logger.WriteCurrentLogDataToFile(file.c_str())) return true;
     const int cause = errno;
     error = QStringLiteral("error writing ") + QFile::decodeName(file.c_str()) + QStringLiteral(": ") +
-            QString::fromLocal8Bit(std::strerror(cause));
+            QString::fromStdString(std::generic_category().message(cause));
     return false;
 }
 

@@ -151,6 +151,7 @@ void LoggingTableViewController::Merge()
         return;
     }
     std::vector<const LogRows*> logs;
+    logs.reserve(static_cast<std::size_t>(LogCount()));
     for (int l = 0; l < LogCount(); ++l) logs.push_back(&LogAt(l));
     MergeByTime(logs, kRowMask, kLogBits, m_Merged);
     m_BaseCount = m_Merged.size();

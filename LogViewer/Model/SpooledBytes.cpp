@@ -1,6 +1,7 @@
 #include "LogViewer/Model/SpooledBytes.h"
 
 #include <fcntl.h>
+#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -66,7 +67,7 @@ bool SpooledBytes::MoveToMemory(std::string& error)
         const ssize_t n = ::pread(m_Fd, m_Memory.data() + done, m_Size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = std::string("cannot read back its temporary copy: ") + (n < 0 ? std::strerror(errno) : "cut short");
+            error = std::string("cannot read back its temporary copy: ") + (n < 0 ? std::generic_category().message(errno) : "cut short");
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -88,7 +89,7 @@ bool SpooledBytes::Finish(std::string& error)
     // shown (an archive of many members would use up the process's descriptors).
     const int fd = std::exchange(m_Fd, -1);
     if (::close(fd) != 0) {
-        error = std::string("cannot keep its temporary copy: ") + std::strerror(errno);
+        error = std::string("cannot keep its temporary copy: ") + std::generic_category().message(errno);
         if (m_Mapped != nullptr) ::munmap(m_Mapped, m_Size);
         m_Mapped = nullptr;
         m_Size = 0;

@@ -113,7 +113,7 @@ HolderTable::Slot* HolderTable::Claim()
             s.At(Slot::NamespaceOffset).store(static_cast<std::uint32_t>(self.pidNamespace), std::memory_order_relaxed);
             s.At(Slot::NamespaceOffset + 4).store(static_cast<std::uint32_t>(self.pidNamespace >> 32),
                                                   std::memory_order_relaxed);
-            for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + 4 * f).store(0, std::memory_order_relaxed);
+            for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + std::size_t{4} * f).store(0, std::memory_order_relaxed);
             s.Abort();
             s.At(Slot::OwnerOffset).store(tid, std::memory_order_release);
             return &s;
@@ -144,13 +144,13 @@ void HolderTable::Release(Slot* slot)
 
 std::uint32_t HolderTable::Generation(Field field) const
 {
-    return HeaderAt(GenerationOffset + 4 * static_cast<unsigned>(field)).load(std::memory_order_acquire);
+    return HeaderAt(GenerationOffset + std::size_t{4} * static_cast<unsigned>(field)).load(std::memory_order_acquire);
 }
 
 void HolderTable::RaiseGenerations(std::uint32_t amount)
 {
     for (unsigned f = 0; f < FieldCount; ++f)
-        if ((amount & FieldMask[f]) != 0) HeaderAt(GenerationOffset + 4 * f).fetch_add(1);
+        if ((amount & FieldMask[f]) != 0) HeaderAt(GenerationOffset + std::size_t{4} * f).fetch_add(1);
 }
 
 bool HolderTable::TakeCensus(std::uint32_t* lock, Census& census) const
@@ -220,7 +220,7 @@ std::uint32_t HolderTable::ReapGone(std::uint32_t* lock, std::string& what, std:
         if ((owner & ReapMark) != 0) {
             // A reaper that died halfway: what the slot still lists is left to the rule by time.
             if (now - s.At(Slot::MarkedOffset).load(std::memory_order_relaxed) > AbandonedMarkMs) {
-                for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + 4 * f).store(0, std::memory_order_relaxed);
+                for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + std::size_t{4} * f).store(0, std::memory_order_relaxed);
                 s.Abort();
                 s.At(Slot::OwnerOffset).compare_exchange_strong(owner, 0);
             }
@@ -282,7 +282,7 @@ void HolderTable::Reap(std::uint32_t* lock, Slot& slot, std::uint32_t (&taken)[F
             break;
         }
     }
-    for (unsigned f = 0; f < FieldCount; ++f) slot.At(Slot::CountOffset + 4 * f).store(0, std::memory_order_relaxed);
+    for (unsigned f = 0; f < FieldCount; ++f) slot.At(Slot::CountOffset + std::size_t{4} * f).store(0, std::memory_order_relaxed);
     slot.Abort();
     slot.At(Slot::OwnerOffset).store(0, std::memory_order_release);
 }

@@ -60,7 +60,7 @@ public:
         }
         void Commit(Field field, std::uint32_t count)
         {
-            At(CountOffset + 4 * static_cast<unsigned>(field)).store(count, std::memory_order_relaxed);
+            At(CountOffset + std::size_t{4} * static_cast<unsigned>(field)).store(count, std::memory_order_relaxed);
             Abort();
         }
         void Abort()
@@ -70,7 +70,7 @@ public:
         }
         std::uint32_t Count(Field field) const
         {
-            return At(CountOffset + 4 * static_cast<unsigned>(field)).load(std::memory_order_relaxed);
+            return At(CountOffset + std::size_t{4} * static_cast<unsigned>(field)).load(std::memory_order_relaxed);
         }
 
     private:

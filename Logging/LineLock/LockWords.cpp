@@ -30,7 +30,7 @@ Holder LookUpHolder(const std::uint32_t* lock)
         std::call_once(g_ExitKeyOnce, [] { g_ExitKeyMade = ::pthread_key_create(&g_ExitKey, ReleaseAtExit) == 0; });
         // Without the key (no keys left) the thread's slots are freed when the word is detached.
         if (g_ExitKeyMade)
-            ::pthread_setspecific(g_ExitKey, reinterpret_cast<void*>(static_cast<std::uintptr_t>(OwnThreadId())));
+            ::pthread_setspecific(g_ExitKey, reinterpret_cast<void*>(static_cast<std::uintptr_t>(OwnThreadId()))); // NOLINT(performance-no-int-to-ptr): the value is the thread id, never an address
         t.releasesAtExit = true;
     }
     const std::uint64_t epoch = g_HoldersEpoch.load();

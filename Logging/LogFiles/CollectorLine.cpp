@@ -99,7 +99,7 @@ bool Timestamp(std::string_view s, std::size_t& pos, std::int64_t& micros)
     } else {
         return false;
     }
-    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second - offset;
     micros = seconds * 1000000 + fraction;
     return true;
 }

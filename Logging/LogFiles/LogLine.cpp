@@ -284,7 +284,7 @@ std::int64_t LocalTimeConverter::Micros(const LineHead& head)
     if (head.year != m_Year || head.month != m_Month || head.day != m_Day || head.hour != m_Hour) {
         const std::int64_t asUtc =
             std::clamp<std::int64_t>(DaysFromCivil(head.year, head.month, head.day) * 86400, -kLimit, kLimit - 86400) +
-            head.hour * 3600;
+            std::int64_t{head.hour} * 3600;
         // Offsets change at most once within two days: the offsets a day either side are the
         // ones this hour can have.
         m_Offsets[0] = OffsetAt(asUtc - 86400);
@@ -315,13 +315,13 @@ std::int64_t LocalTimeConverter::Micros(const LineHead& head)
     if (m_HourNearChange) {
         const std::int64_t asUtc = std::clamp<std::int64_t>(DaysFromCivil(head.year, head.month, head.day) * 86400, -kLimit,
                                                             kLimit - 86400) +
-                                   head.hour * 3600 + head.minute * 60 + head.second;
+                                   std::int64_t{head.hour} * 3600 + std::int64_t{head.minute} * 60 + head.second;
         seconds = NearChange(asUtc);
     } else {
-        seconds = m_HourStart + head.minute * 60 + head.second;
+        seconds = m_HourStart + std::int64_t{head.minute} * 60 + head.second;
         m_LaterBy = m_HourLaterBy;
     }
-    return seconds * 1000000 + head.millisecond * 1000;
+    return seconds * 1000000 + std::int64_t{head.millisecond} * 1000;
 }
 
 } // namespace HVX::Logging::LogFiles

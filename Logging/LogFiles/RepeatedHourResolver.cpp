@@ -60,7 +60,7 @@ bool RepeatedHourResolver::ZoneRepeatsHours()
             const auto days = static_cast<std::time_t>((year - 1970) * 365.2425 * 86400);
             long offsets[4];
             for (int q = 0; q < 4; ++q) {
-                const std::time_t t = days + q * 91 * 86400;
+                const std::time_t t = days + std::time_t{q} * 91 * 86400;
                 std::tm tm{};
                 offsets[q] = ::localtime_r(&t, &tm) != nullptr ? tm.tm_gmtoff : 0;
             }

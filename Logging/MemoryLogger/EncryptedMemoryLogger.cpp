@@ -100,7 +100,7 @@ HVX::Util::ByteBuffer EncryptedMemoryLogger::GetFormattedBufferFromRecord(const 
     unsigned char* clearText = clearEntry.data() + sizeof(recordHeader);
 
     const std::string text = DecipherText(record);
-    std::memcpy(clearText, text.data(), text.size());
+    std::copy(text.begin(), text.end(), clearText); // bytes, not a C string
 
     // The formatted line straight into the unit, enciphered there (huge indent levels cut).
     const std::uint64_t start = BeginOutputUnit(unit);

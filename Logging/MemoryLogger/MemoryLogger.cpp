@@ -54,14 +54,6 @@ MemoryLogger& MemoryLogger::operator=(const MemoryLogger& other)
     return *this;
 }
 
-// Moving a logger is copying it: both objects go on writing into the same log.
-MemoryLogger::MemoryLogger(MemoryLogger&& other) : MemoryLogger(static_cast<const MemoryLogger&>(other)) {}
-
-MemoryLogger& MemoryLogger::operator=(MemoryLogger&& other)
-{
-    return *this = static_cast<const MemoryLogger&>(other);
-}
-
 void MemoryLogger::CopySettingsFrom(const MemoryLogger& other)
 {
     m_Mem = other.m_Mem;

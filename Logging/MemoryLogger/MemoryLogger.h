@@ -92,9 +92,9 @@ public:
     // Copies share the block, the lock word, the disk settings and the enabled flag; each
     // object keeps a snapshot-thread list of its own (a copy starts with an empty one).
     MemoryLogger(const MemoryLogger& other);
+    // No move operations: moving a logger is copying it, so both objects go on writing into the
+    // same log (a copy may allocate, so a move could not promise not to throw).
     MemoryLogger& operator=(const MemoryLogger& other);
-    MemoryLogger(MemoryLogger&& other);
-    MemoryLogger& operator=(MemoryLogger&& other);
 
     // N clamped to 1000..1000000, times (L + 24) with L = 0 counted as 1, plus 32.
     static std::uint64_t GetSizeOfMemoryRequired(std::uint64_t recordCount, std::uint64_t recordLength);

@@ -80,7 +80,7 @@ void WaitForEarlierSnapshots(const std::string& path, std::uint64_t order)
         DIR* dir = ::opendir(folder.c_str());
         if (dir == nullptr) return;
         bool earlier = false;
-        while (const dirent* entry = ::readdir(dir)) {
+        while (const dirent* entry = ::readdir(dir)) { // NOLINT(concurrency-mt-unsafe): each caller owns its own DIR stream
             const std::string found = entry->d_name;
             const auto key = HVX::Util::AtomicFileWriter::OrderKeyOfTemporary(found, name);
             if (!key || *key >= order) continue;
@@ -146,7 +146,7 @@ void RemoveDeadWritersTemporaries(const SnapshotJob& job)
     if (dir == nullptr) return;
     const std::string start = job.prefix + "-";
     const auto now = std::chrono::system_clock::now();
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir)) { // NOLINT(concurrency-mt-unsafe): each caller owns its own DIR stream
         const std::string name = entry->d_name;
         if (!name.starts_with(start) || name.find(".log.") == std::string::npos) continue;
         const pid_t writer = HVX::Util::AtomicFileWriter::WriterOfTemporary(name);

@@ -66,7 +66,7 @@ std::optional<std::string> ResolveHome(const char* homeVariable,
 
 std::optional<std::string> HomeFolder()
 {
-    return ResolveHome(std::getenv("HOME"), UserDatabaseHome);
+    return ResolveHome(std::getenv("HOME"), UserDatabaseHome); // NOLINT(concurrency-mt-unsafe): the environment is only changed in main before any thread starts
 }
 
 const char* SourceName(Source source)

@@ -32,7 +32,7 @@ std::string UserText(uid_t uid)
     std::vector<char> buffer = LookupBuffer();
     passwd entry {};
     passwd* found = nullptr;
-    const std::string number = std::to_string(uid);
+    std::string number = std::to_string(uid);
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         found->pw_name == nullptr)
         return number;
@@ -44,7 +44,7 @@ std::string GroupText(gid_t gid)
     std::vector<char> buffer = LookupBuffer();
     group entry {};
     group* found = nullptr;
-    const std::string number = std::to_string(gid);
+    std::string number = std::to_string(gid);
     if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
         found->gr_name == nullptr)
         return number;

@@ -86,7 +86,7 @@ LocalTime Civil(std::int64_t seconds)
     const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
     const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
     LocalTime t;
-    t.year = static_cast<long long>(yoe + era * 400 + (month <= 2));
+    t.year = static_cast<long long>(yoe) + static_cast<long long>(era) * 400 + (month <= 2);
     t.month = static_cast<int>(month);
     t.day = static_cast<int>(day);
     t.hour = static_cast<int>(ofDay / 3600);

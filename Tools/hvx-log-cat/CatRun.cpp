@@ -697,7 +697,7 @@ std::string SourceNameFor(const std::string& path)
 {
     if (path == "-") return "stdin";
     const auto slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     for (const char* known : {"Tavrin", "TavrinRemote", "Utility"})
         if (name == std::string(known) + ".log") return known;
     // A collector's files of the logs' segment names, as older collectors named them.

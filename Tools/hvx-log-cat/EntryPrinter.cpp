@@ -133,7 +133,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
         if (!lines.empty() && std::memchr(lines.data(), '\n', lines.size()) == lines.data() + lines.size() - 1) {
             // The usual entry: one line.
             char* out = m_Out.Reserve(prefix.size() + lines.size());
-            std::memcpy(out, prefix.data(), prefix.size());
+            std::copy(prefix.begin(), prefix.end(), out);
             std::memcpy(out + prefix.size(), lines.data(), lines.size());
             m_Out.Commit(prefix.size() + lines.size());
             return;
@@ -147,7 +147,7 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
         while (start < lines.size()) {
             const auto lf = lines.find('\n', start);
             const std::size_t end = lf == std::string_view::npos ? lines.size() : lf + 1;
-            std::memcpy(at, prefix.data(), prefix.size());
+            std::copy(prefix.begin(), prefix.end(), at);
             at += prefix.size();
             std::memcpy(at, lines.data() + start, end - start);
             at += end - start;
@@ -237,9 +237,8 @@ void AppendJsonString(std::string& out, std::string_view text)
         unsigned char lo = 0x80, hi = 0xBF;
         if (c >= 0xC2 && c <= 0xDF) len = 2;
         else if (c == 0xE0) { len = 3; lo = 0xA0; }
-        else if (c >= 0xE1 && c <= 0xEC) len = 3;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
         else if (c == 0xED) { len = 3; hi = 0x9F; }
-        else if (c >= 0xEE && c <= 0xEF) len = 3;
         else if (c == 0xF0) { len = 4; lo = 0x90; }
         else if (c >= 0xF1 && c <= 0xF3) len = 4;
         else if (c == 0xF4) { len = 4; hi = 0x8F; }

@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 
 #include <fcntl.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,12 +45,12 @@ bool InputBytes::Open(const std::string& path, std::string& error, std::uint64_t
     m_Fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     m_OwnFd = !standardInput && m_Fd >= 0;
     if (m_Fd < 0) {
-        error = std::strerror(errno);
+        error = std::generic_category().message(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(m_Fd, &st) != 0) {
-        error = std::strerror(errno);
+        error = std::generic_category().message(errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
@@ -90,7 +91,7 @@ bool InputBytes::Fill(std::size_t want, std::string& error, bool atMost)
         const ssize_t got = ::read(m_Fd, m_Data.get() + m_Size, room);
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = std::strerror(errno);
+            error = std::generic_category().message(errno);
             return false;
         }
         if (got == 0) m_AtEnd = true;

@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
 #include <cstring>
+#include <system_error>
 
 #include "Util/AtomicFileWriter.h"
 
@@ -16,7 +17,7 @@ OutputWriter::OutputWriter(int fd) : m_Fd(fd), m_Buffer(kBufferSize, '\0') {}
 void OutputWriter::WriteAll(const char* data, std::size_t size)
 {
     if (!m_Error.empty()) return;
-    if (const int error = HVX::Util::WriteAllToFd(m_Fd, data, size); error != 0) m_Error = std::strerror(error);
+    if (const int error = HVX::Util::WriteAllToFd(m_Fd, data, size); error != 0) m_Error = std::generic_category().message(error);
 }
 
 void OutputWriter::FlushPending()

@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-cat/Spooling.h"
 
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,7 @@ int OpenUnnamed(const std::string& folder, std::string& error)
     std::string name = folder + "/hvx-log-cat-XXXXXX";
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot make a temporary file in " + folder + ": " + std::strerror(errno);
+        error = "cannot make a temporary file in " + folder + ": " + std::generic_category().message(errno);
         return -1;
     }
     ::unlink(name.c_str());
@@ -34,14 +35,14 @@ int OpenUnnamed(const std::string& folder, std::string& error)
 
 int SpoolToTemporaryFile(InputBytes& input, std::string& error)
 {
-    const char* tmp = std::getenv("TMPDIR");
+    const char* tmp = std::getenv("TMPDIR"); // NOLINT(concurrency-mt-unsafe): the environment is only changed in main before any thread starts
     const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     const int fd = OpenUnnamed(folder, error);
     if (fd < 0) return -1;
     for (;;) {
         const auto bytes = input.Bytes();
         if (const int failed = HVX::Util::WriteAllToFd(fd, bytes.data(), bytes.size()); failed != 0) {
-            error = "cannot keep the archive in a temporary file in " + folder + ": " + std::strerror(failed);
+            error = "cannot keep the archive in a temporary file in " + folder + ": " + std::generic_category().message(failed);
             ::close(fd);
             return -1;
         }
@@ -55,7 +56,7 @@ int SpoolToTemporaryFile(InputBytes& input, std::string& error)
         }
     }
     if (::lseek(fd, 0, SEEK_SET) != 0) {
-        error = "cannot read back the temporary file in " + folder + ": " + std::strerror(errno);
+        error = "cannot read back the temporary file in " + folder + ": " + std::generic_category().message(errno);
         ::close(fd);
         return -1;
     }

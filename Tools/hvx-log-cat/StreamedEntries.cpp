@@ -45,8 +45,7 @@ bool StreamedEntries::Next(Entry& entry)
             if (m_Done) return false;
             if (m_BeforeRefill) m_BeforeRefill();
             m_File.Consume(m_Whole);
-            if (m_File.AtEnd() && m_File.Size() == 0) m_Done = true;
-            else if (!m_File.Fill(m_File.Size() + m_PieceSize, m_ReadError, true)) m_Done = true;
+            if ((m_File.AtEnd() && m_File.Size() == 0) || !m_File.Fill(m_File.Size() + m_PieceSize, m_ReadError, true)) m_Done = true;
         }
         if (m_Done) return false;
         const auto bytes = m_File.Bytes();

@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-forward/ForwardCounters.h"
 
 #include <cstring>
+#include <system_error>
 
 #include "Util/AtomicFileWriter.h"
 
@@ -58,7 +59,7 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
 {
     HVX::Util::AtomicFileWriter writer;
     if (writer.Open(path, 0644) && writer.Write(text.data(), text.size()) && writer.Commit()) return true;
-    error = "cannot write the metrics file \"" + path + "\": " + std::strerror(writer.Error());
+    error = "cannot write the metrics file \"" + path + "\": " + std::generic_category().message(writer.Error());
     return false;
 }
 

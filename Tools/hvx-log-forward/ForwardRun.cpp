@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-forward/ForwardRun.h"
 
 #include <fcntl.h>
+#include <system_error>
 #include <signal.h>
 #include <sys/mman.h>
 #include <syslog.h>
@@ -55,7 +56,7 @@ constexpr auto MaxBackoff = std::chrono::seconds(30);
 constexpr auto UnknownKeyReportInterval = std::chrono::seconds(10);
 // One window in flight and one acknowledged but not yet kept: what the man page promises a
 // kill resends at most.
-constexpr std::uint64_t UnsavedLimit = 2 * RelpSender::Window;
+constexpr std::uint64_t UnsavedLimit = std::uint64_t{2} * RelpSender::Window;
 
 // Where messages for people go: standard error, and the system log while following.
 class Reporter {
@@ -123,7 +124,7 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
         const int error = SegmentOpenError(segment);
         if (error == ENOENT) return {nullptr, name, ""};
         if (error != 0)
-            return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::strerror(error) + ")"};
+            return {nullptr, name, "the log \"" + segment + "\" exists but cannot be opened (" + std::generic_category().message(error) + ")"};
     }
     auto log = std::make_unique<OpenLogOf<T>>();
     // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
@@ -618,7 +619,7 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
         return answer->status;
     }
     const CommandLine& line = *parsed.commandLine;
-    const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY"));
+    const Loaded loaded = LoadSettings(line, std::getenv("STATE_DIRECTORY")); // NOLINT(concurrency-mt-unsafe): the environment is only changed in main before any thread starts
     if (!loaded.settings) {
         err << "hvx-log-forward: " << loaded.error << "\n";
         return 2;

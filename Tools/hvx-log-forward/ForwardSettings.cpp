@@ -1,6 +1,7 @@
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 
 #include <fcntl.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,7 +184,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
     } else if (line.configGiven || readError != ENOENT) {
         // Only the default file may be missing; one that is there but unreadable holds
         // settings that are meant, so running on the defaults instead would mislead.
-        return Fail("cannot read the configuration file \"" + line.configFile + "\": " + std::strerror(readError));
+        return Fail("cannot read the configuration file \"" + line.configFile + "\": " + std::generic_category().message(readError));
     }
 
     const auto setting = [&](const char* key) { return std::string(key) + " in [Forward] of " + where; };
@@ -230,7 +231,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         for (const auto& [key, file] : {std::pair{"CAFile", &settings.caFile}, std::pair{"CertFile", &settings.certFile},
                                        std::pair{"KeyFile", &settings.keyFile}})
             if (const int cause = file->empty() ? 0 : ReadError(*file); cause != 0)
-                return Fail(setting(key) + ": cannot read \"" + *file + "\": " + std::strerror(cause));
+                return Fail(setting(key) + ": cannot read \"" + *file + "\": " + std::generic_category().message(cause));
         if (settings.certFile.empty() != settings.keyFile.empty())
             return Fail(setting(settings.certFile.empty() ? "CertFile" : "KeyFile") + ": CertFile and KeyFile go together");
     }

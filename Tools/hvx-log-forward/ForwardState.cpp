@@ -3,6 +3,7 @@
 #include "Util/AtomicFileWriter.h"
 
 #include <dirent.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,7 @@ constexpr const char* Magic = "hvx-log-forward-position 2";
 constexpr const char* FirstMagic = "hvx-log-forward-position 1";
 constexpr const char* TempPrefix = "position.";
 // A few short lines, one per log; anything much larger is not a file this program wrote.
-constexpr std::streamoff MaxFileBytes = 64 * 1024;
+constexpr std::streamoff MaxFileBytes = std::streamoff{64} * 1024;
 
 // Built by appending: some compilers warn wrongly about "\"" + s + "\"".
 std::string Quoted(const std::string& text)
@@ -32,7 +33,7 @@ std::string Quoted(const std::string& text)
 
 std::string Reason()
 {
-    return std::strerror(errno);
+    return std::generic_category().message(errno);
 }
 
 } // namespace
@@ -54,7 +55,7 @@ bool ForwardState::Prepare(std::string& error)
         return false;
     }
     if (DIR* dir = ::opendir(m_Folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir))
+        while (const dirent* entry = ::readdir(dir)) // NOLINT(concurrency-mt-unsafe): this DIR stream is ours alone
             if (std::strncmp(entry->d_name, TempPrefix, std::strlen(TempPrefix)) == 0
                 && Util::AtomicFileWriter::WriterOfTemporary(entry->d_name) != 0)
                 ::unlink((m_Folder + "/" + entry->d_name).c_str());

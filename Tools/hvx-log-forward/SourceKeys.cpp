@@ -72,7 +72,7 @@ SourceKeys::Outcome SourceKeys::Decipher(std::uint32_t recordLength,
     // A key the file set when last read, that no entry had fitted yet.
     const auto tryUnconfirmed = [&] {
         if (!m_Unconfirmed || fits(*m_Unconfirmed) != Deciphered::Clean) return false;
-        Promote(std::move(*m_Unconfirmed));
+        Promote(*m_Unconfirmed);
         m_Unconfirmed.reset();
         return true;
     };
@@ -115,7 +115,7 @@ void SourceKeys::Reread(Clock::time_point now)
 void SourceKeys::Promote(Key key)
 {
     std::erase_if(m_Keys, [&](const Key& k) { return SameSettings(k.settings, key.settings); });
-    m_Keys.insert(m_Keys.begin(), std::move(key));
+    m_Keys.insert(m_Keys.begin(), key);
     if (m_Keys.size() > 1 + EarlierKeys) m_Keys.erase(m_Keys.begin() + 1 + EarlierKeys, m_Keys.end());
     m_Changed = true;
 }

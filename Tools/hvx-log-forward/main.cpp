@@ -1,4 +1,5 @@
 #include <cstring>
+#include <system_error>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     const int status = HVX::Forward::Run(args, out, std::cerr);
     const std::string text = out.str();
     if (const int error = HVX::Util::WriteAllToFd(STDOUT_FILENO, text.data(), text.size()); error != 0) {
-        std::cerr << "hvx-log-forward: cannot write to standard output: " << std::strerror(error) << '\n';
+        std::cerr << "hvx-log-forward: cannot write to standard output: " << std::generic_category().message(error) << '\n';
         return status == 0 ? 1 : status;
     }
     return status;

@@ -70,9 +70,8 @@ void WarnIfSettingsUnreadable(const Options& options, std::ostream& err)
     // Looked at, not opened: opening a FIFO would wait for a writer.
     struct stat st {};
     const char* why = nullptr;
-    if (::stat(path.c_str(), &st) != 0) why = "cannot read";
+    if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) != 0)) why = "cannot read";
     else if (!S_ISREG(st.st_mode)) why = "not a regular file:";
-    else if (::access(path.c_str(), R_OK) != 0) why = "cannot read";
     if (why != nullptr) err << "hvx-log-write: warning: " << why << " " << path << "; using the default settings\n";
 }
 

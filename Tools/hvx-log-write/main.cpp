@@ -1,4 +1,5 @@
 #include <cstring>
+#include <system_error>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     std::ostream out(&output);
     const int status = HVX::LogWrite::Run(args, std::cin, out, std::cerr);
     if (output.Error() != 0) {
-        std::cerr << "hvx-log-write: cannot write to standard output: " << std::strerror(output.Error()) << '\n';
+        std::cerr << "hvx-log-write: cannot write to standard output: " << std::generic_category().message(output.Error()) << '\n';
         return status == 0 ? 1 : status;
     }
     return status;

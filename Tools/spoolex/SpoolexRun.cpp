@@ -1,6 +1,7 @@
 #include "Tools/spoolex/SpoolexRun.h"
 
 #include <cerrno>
+#include <system_error>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -81,7 +82,7 @@ bool Dump(Logger& log, const std::string& path, Output& err)
 {
     if (!log.m_Logger.IsAttached() || log.m_Logger.WriteCurrentLogDataToFile(path.c_str())) return true;
     const int error = errno;
-    err.Say("spoolex: cannot write " + path + ": " + std::strerror(error) + "\n");
+    err.Say("spoolex: cannot write " + path + ": " + std::generic_category().message(error) + "\n");
     return false;
 }
 
@@ -148,7 +149,7 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
         cleared = Clear(remote, out, err) && mainCleared;
     }
     if (out.Error() != 0) {
-        err.Say(std::string("spoolex: cannot write to standard output: ") + std::strerror(out.Error()) + "\n");
+        err.Say(std::string("spoolex: cannot write to standard output: ") + std::generic_category().message(out.Error()) + "\n");
         return 1;
     }
     return dumped && cleared && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;

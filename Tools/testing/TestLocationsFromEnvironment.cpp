@@ -11,11 +11,11 @@
 namespace {
 
 const bool applied = [] {
-    const char* root = std::getenv("HVX_TEST_ROOT");
-    const char* suffix = std::getenv("HVX_TEST_SEGMENT_SUFFIX");
+    const char* root = std::getenv("HVX_TEST_ROOT"); // NOLINT(concurrency-mt-unsafe): read once at load time, before main
+    const char* suffix = std::getenv("HVX_TEST_SEGMENT_SUFFIX"); // NOLINT(concurrency-mt-unsafe): read once at load time, before main
     if (root != nullptr || suffix != nullptr)
         HVX::Logging::Sources::SetTestLocations(root != nullptr ? root : "", suffix != nullptr ? suffix : "");
-    if (const char* wait = std::getenv("HVX_TEST_LOCK_WAIT_MS"))
+    if (const char* wait = std::getenv("HVX_TEST_LOCK_WAIT_MS")) // NOLINT(concurrency-mt-unsafe): read once at load time, before main
         HVX::Logging::MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(std::atol(wait)));
     return true;
 }();

@@ -147,7 +147,7 @@ TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
     } cases[] = {
         {Path(tmp.Path() / "missing.log"), "No such file"},
         {write("empty.log", ""), "the file is empty"},
-        {write("noise.bin", std::string("\x01\x02\x03 no log here\n", 17)), "not a log"},
+        {write("noise.bin", std::string("\x01\x02\x03 no log here\n")), "not a log"},
         {write("broken.zip", std::string("PK\x03\x04", 4) + std::string(60, '\x7f')), "zip"},
         // Refused at once, where opening it would wait for a writer for good.
         {Fifo(tmp.Path() / "fifo"), "is a FIFO, not a file"},
