@@ -321,7 +321,8 @@ TEST_F(ForwardTest, ALogMadeAnewUnderItsNameIsFollowed)
     ASSERT_EQ(LogWrite({"before"}).exitCode, 0);
     StartForwarder({"--logs", "main"});
     ASSERT_TRUE(WaitFor([&] { return CollectedCount() == 1; }));
-    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk"}) ::shm_unlink(name.c_str());
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk", "Global\\" + MainName() + "LkHolders"})
+        ::shm_unlink(name.c_str());
     ASSERT_EQ(LogWrite({"after"}).exitCode, 0);
     EXPECT_TRUE(WaitFor([&] { return CollectedCount() == 2; }, std::chrono::seconds(20)));
     EXPECT_EQ(StopForwarder(), 0);

@@ -31,6 +31,7 @@ protected:
         for (const auto& name : m_Segments) {
             ::shm_unlink(("Global\\" + name).c_str());
             ::shm_unlink(("Global\\" + name + "Lk").c_str());
+            ::shm_unlink(("Global\\" + name + "LkHolders").c_str());
             ::shm_unlink(name.c_str());
         }
         StoreWorld::TearDown();
