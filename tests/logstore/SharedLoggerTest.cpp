@@ -28,7 +28,7 @@ HVX::Logging::TimePoint Now()
 
 TEST(SharedLogger, GlobalOpenCreatesBothSegmentsAndASecondOpenerAttaches)
 {
-    const std::string name = hvxtest::UniqueLogName("Tavrin");
+    const std::string name = hvxtest::UniqueLogName("hvxshared");
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
 
@@ -59,7 +59,7 @@ TEST(SharedLogger, GlobalOpenCreatesBothSegmentsAndASecondOpenerAttaches)
 
 TEST(SharedLogger, LocalLogStillUsesTheGlobalLockName)
 {
-    const std::string name = hvxtest::UniqueLogName("Tavrin");
+    const std::string name = hvxtest::UniqueLogName("hvxshared");
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
     Shared log;
@@ -70,7 +70,7 @@ TEST(SharedLogger, LocalLogStillUsesTheGlobalLockName)
 
 TEST(SharedLogger, FailedGlobalThenLocalKeepsTheFirstLockSegment)
 {
-    const std::string name = hvxtest::UniqueLogName("Tavrin");
+    const std::string name = hvxtest::UniqueLogName("hvxshared");
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
     {
