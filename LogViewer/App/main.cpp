@@ -2,7 +2,7 @@
 #include "LogViewer/App/CommandLine.h"
 #include "LogViewer/App/NoticeAlerts.h"
 #include "LogViewer/App/ProductLogSources.h"
-#include "LogViewer/App/Translations.h"
+#include "QtSupport/Translations.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
-    const HVX::LogViewer::Translations translations; // the system's language
+    const HVX::QtSupport::Translations translations(QStringLiteral("hvx-log-viewer")); // the system's language
     const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
     if (!files) return 2;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
