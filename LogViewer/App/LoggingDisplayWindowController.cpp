@@ -83,7 +83,7 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
     : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
-      m_MarkKeeping(controller, settings)
+      m_MarkKeeping(controller, settings), m_FileKeys(settings)
 {
     m_Ui->setupUi(this);
     // The installed theme's icon, or the copy built in.
@@ -430,6 +430,8 @@ void LoggingDisplayWindowController::BuildMenus()
     QAction* open = fileMenu->addAction(tr("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
+    QAction* withKeys = fileMenu->addAction(tr("Open with &Keys…"), this, &LoggingDisplayWindowController::ShowOpenWithKeysDialog);
+    withKeys->setObjectName(QStringLiteral("actionOpenWithKeys"));
     QAction* fromStore = fileMenu->addAction(tr("Open from &Store…"), this, &LoggingDisplayWindowController::ShowStoreDialog);
     fromStore->setObjectName(QStringLiteral("actionOpenFromStore"));
     m_RecentMenu = fileMenu->addMenu(tr("Open &Recent"));
@@ -1048,6 +1050,11 @@ void LoggingDisplayWindowController::ShowFileMessage(const QString& message)
 
 bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
 {
+    return OpenFilesWith(paths, nullptr);
+}
+
+bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven)
+{
     if (paths.isEmpty()) return false;
     FileLogs files;
     QStringList errors;
@@ -1056,7 +1063,11 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
         BusyCursor busy;
         for (const QString& path : paths) {
             QString error;
-            if (ReadLogFile(path, files, error))
+            std::vector<HVX::Logging::Sources::KeyCandidate> keys;
+            const auto given = keysGiven != nullptr ? std::optional<GivenKeys>(*keysGiven) : m_FileKeys.For(path);
+            if (given && !MakeGivenKeys(*given, keys, error))
+                errors << tr("%1: the keys it was opened with: %2").arg(path, error); // read with the known ones
+            if (ReadLogFile(path, keys, files, error))
                 read << QFileInfo(path).absoluteFilePath();
             else
                 errors << error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/App/FileKeyMemory.h"
 #include "LogViewer/App/MarkKeeping.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
@@ -70,7 +71,11 @@ public:
     // Reads the files (plain logs, enciphered unit files, zip archives) and shows them in
     // place of the live logs; an archive's members and several files are chosen in the log
     // selector. False, with the reason shown in the window, when none could be read.
+    // A file opened with keys before (OpenFilesWithKeys) is read with them again.
     bool OpenFiles(const QStringList& paths);
+    // As OpenFiles, reading the enciphered ones with keys before the known keys, and
+    // remembering the keys for the files (see FileKeyMemory).
+    bool OpenFilesWithKeys(const QStringList& paths, const GivenKeys& keys);
     // Reads a station's logs from the fleet's store and shows them as files are shown. False,
     // with the reason shown in the window, when the store cannot be read.
     bool OpenFromStore(const StoreRequest& request);
@@ -87,6 +92,8 @@ public slots:
     void controlTextDidChange(const QString& text);
     void FocusSearchField();
     void ShowOpenPanel();
+    // File > Open with Keys…: the dialog, as a sheet on the window.
+    void ShowOpenWithKeysDialog();
     // File > Open from Store: the dialog, as a sheet on the window.
     void ShowStoreDialog();
     // The selected rows to the clipboard: whole formatted lines, or the messages only.
@@ -144,6 +151,8 @@ private:
     void AddRecentFiles(const QStringList& paths);
     void RebuildRecentMenu();
     void ShowFileMessage(const QString& message);
+    // Reads and shows the files, with keysGiven or else the keys remembered for each file.
+    bool OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven);
     void RunSavePanel(const std::function<void(bool saved)>& after);
     QString HeaderStateKey() const;
     // What identifies the log shown for its marks.
@@ -182,6 +191,7 @@ private:
     QStringList m_OpenFiles;
     QString m_HeaderKey; // the key the header's state was restored from
     MarkKeeping m_MarkKeeping;
+    FileKeyMemory m_FileKeys;
 };
 
 } // namespace HVX::LogViewer

@@ -27,7 +27,7 @@ namespace {
 
 using namespace HVX::Logging::LogFiles;
 
-const std::vector<KeyCandidate>& Keys()
+const std::vector<KeyCandidate>& KnownKeys()
 {
     static const std::vector<KeyCandidate> keys = DefaultKeyCandidates();
     return keys;
@@ -51,7 +51,8 @@ void ForEachLine(std::string_view lines, Add add)
 // The rows of one log held in bytes (owned by owner) of a known kind; false when nothing
 // readable was in it, with the reason in error.
 bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> bytes, FileKind kind,
-             const QString& name, const QString& errorName, FileLogs& out, QString& error)
+             const std::vector<KeyCandidate>& keys, bool keysGiven, const QString& name, const QString& errorName,
+             FileLogs& out, QString& error)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     LogRows rows;
@@ -83,9 +84,9 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         // again when shown or searched, so the view holds little more than the rows; the
         // further lines of an entry are kept deciphered.
         rows.UseExternalBytes(std::move(owner), text);
-        EntryCursor cursor(bytes, kind, name.toStdString(), Keys());
+        EntryCursor cursor(bytes, kind, name.toStdString(), keys);
         const HVX::BlowFish::CBlowFish* cipher =
-            cursor.ChosenKey() < Keys().size() ? &Keys()[cursor.ChosenKey()].cipher : nullptr;
+            cursor.ChosenKey() < keys.size() ? &keys[cursor.ChosenKey()].cipher : nullptr;
         RepeatedHourResolver resolved(cursor); // the repeated hour's times told apart by order
         for (Entry entry; resolved.Next(entry);) {
             ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
@@ -97,7 +98,9 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         }
         report = cursor.Report();
         if (report.ProbablyWrongKey()) {
-            error = errorName + QStringLiteral(": no known key deciphers its entries");
+            error = errorName + (keysGiven ? QStringLiteral(": neither the keys given nor the known keys decipher its entries")
+                                           : QStringLiteral(": no known key deciphers its entries (File > Open with "
+                                                            "Keys… reads it with the site's keys)"));
             return false;
         }
         if (report.badUnits > 0)
@@ -152,6 +155,18 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
 
 bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
 {
+    return ReadLogFile(path, {}, out, error);
+}
+
+bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, FileLogs& out, QString& error)
+{
+    std::vector<KeyCandidate> withGiven;
+    if (!given.empty()) {
+        withGiven = given;
+        for (const KeyCandidate& known : KnownKeys()) HVX::Logging::Sources::AddUnique(withGiven, known);
+    }
+    const std::vector<KeyCandidate>& keys = given.empty() ? KnownKeys() : withGiven;
+    const bool keysGiven = !given.empty();
     const QString name = QFileInfo(path).fileName();
     // Only regular files are shown: opening a FIFO would wait for a writer that may never come,
     // with the window frozen; a device or socket has no end to read to.
@@ -189,7 +204,7 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
     }
 
     const FileKind kind = RecogniseKind(bytes);
-    if (kind != FileKind::Zip) return ReadLog(owner, bytes, kind, name, path, out, error);
+    if (kind != FileKind::Zip) return ReadLog(owner, bytes, kind, keys, keysGiven, name, path, out, error);
 
     const ZipMembers zip(bytes);
     if (!zip.IsOpen()) {
@@ -230,7 +245,8 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
         const std::span<const unsigned char> memberBytes = data->Bytes();
         if (memberBytes.empty()) continue;
         QString memberError;
-        if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))
+        if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), keys, keysGiven, memberName, memberName, out,
+                     memberError))
             out.problems << memberError;
     }
     if (out.logs.size() == before) {
