@@ -3,6 +3,7 @@
 
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/App/OpenWithKeysDialog.h"
+#include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 #include "TestLogs.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTableView>
@@ -73,12 +75,27 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         return w;
     }
-    static QStringList Messages(const LoggingDisplayWindowController& w)
+    static QStringList Column(const LoggingDisplayWindowController& w, const char* identifier)
     {
         QStringList out;
         QAbstractItemModel* model = w.TableView()->model();
-        const int column = static_cast<int>(w.myLoggingTableViewController().ColumnIdentifiers().indexOf("logging"));
+        const int column = static_cast<int>(w.myLoggingTableViewController().ColumnIdentifiers().indexOf(identifier));
+        if (column < 0) return {"<no column " + QString::fromLatin1(identifier) + ">"};
         for (int r = 0; r < model->rowCount(); ++r) out << model->index(r, column).data().toString();
+        return out;
+    }
+    static QStringList Messages(const LoggingDisplayWindowController& w) { return Column(w, "logging"); }
+    static void Choose(LoggingDisplayWindowController& w, const QString& text)
+    {
+        const int index = w.LogSelector()->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        w.LogSelector()->setCurrentIndex(index);
+        emit w.LogSelector()->activated(index);
+    }
+    static QStringList Choices(const LoggingDisplayWindowController& w)
+    {
+        QStringList out;
+        for (int i = 4; i < w.LogSelector()->count(); ++i) out << w.LogSelector()->itemText(i);
         return out;
     }
 
@@ -194,6 +211,50 @@ TEST_F(FileViewsWindowTest, TheDialogRefusesWhatMakesNoKeyAndOpensWithWhatDoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->LogSelector()->currentText() == "remote.log"; }, 5000))
         << w->FileMessage().toStdString();
     EXPECT_EQ(Messages(*w), kSiteMessages);
+}
+
+TEST_F(FileViewsWindowTest, AnArchiveGetsAnAllEntryThatMergesItsMembersByTime)
+{
+    logs.WriteMainAt(kT0, 1, "main first");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenRemote, kT0 + 1000, 2, "remote second\nits second line");
+    logs.WriteMainAt(kT0 + 2000, 2, "main third");
+    logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 3000, 2, "utility fourth");
+    const auto archive = tmp.Path() / "site.zip";
+    ASSERT_TRUE(HVX::LogViewer::LogArchiveExport(logs).Save(Q(archive)));
+    auto w = MakeWindow();
+
+    ASSERT_TRUE(w->OpenFiles({Q(archive)})) << w->FileMessage().toStdString();
+    EXPECT_EQ(Choices(*w), (QStringList{"site.zip: Tavrin.log", "site.zip: TavrinRemote.log", "site.zip: Utility.log",
+                                        "All (site.zip)"}));
+    Choose(*w, "All (site.zip)");
+    EXPECT_TRUE(w->windowTitle().contains("All (site.zip)")) << w->windowTitle().toStdString();
+    EXPECT_EQ(Messages(*w), (QStringList{"main first", "remote second", "its second line", "main third", "utility fourth"}));
+    // (An entry's further line shows its text only.)
+    EXPECT_EQ(Column(*w, "source"), (QStringList{"site.zip: Tavrin.log", "site.zip: TavrinRemote.log", "",
+                                                 "site.zip: Tavrin.log", "site.zip: Utility.log"}));
+
+    // With another archive and a file beside it: each archive merged on its own, and all of them.
+    const auto folder = tmp.Path() / "many";
+    std::filesystem::create_directories(folder);
+    QStringList members;
+    for (int i = 0; i < 6; ++i) {
+        // More members than the live logs are: every one of them is merged.
+        const std::string name = "station" + std::to_string(i) + ".log";
+        std::ofstream(folder / name) << "2023/11/14 22:13:2" << i << ".000 0000000002 0x000000000000002a member " << i << "\n";
+        members << QString::fromStdString(name);
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(Q(folder));
+    zip.start("/usr/bin/zip", QStringList{"-q", "stations.zip"} + members);
+    ASSERT_TRUE(zip.waitForFinished(20000));
+    ASSERT_EQ(zip.exitCode(), 0) << zip.readAllStandardError().toStdString();
+    ASSERT_TRUE(w->OpenFiles({Q(archive), Q(folder / "stations.zip"), Q(folder / "station0.log")}));
+    const QStringList choices = Choices(*w);
+    EXPECT_EQ(choices.mid(choices.size() - 3), (QStringList{"All (site.zip)", "All (stations.zip)", "All files"}));
+    Choose(*w, "All (stations.zip)");
+    EXPECT_EQ(Messages(*w), (QStringList{"member 0", "member 1", "member 2", "member 3", "member 4", "member 5"}));
+    Choose(*w, "All files");
+    EXPECT_EQ(w->TableView()->model()->rowCount(), 5 + 6 + 1);
 }
 
 } // namespace

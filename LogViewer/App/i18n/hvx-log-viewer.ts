@@ -534,6 +534,14 @@ Shows, searches and saves the HVX logs.</source>
         <source>The keys used</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>All (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 merges the first %2 logs; %3 more are shown on their own</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
