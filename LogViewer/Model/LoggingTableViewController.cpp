@@ -880,6 +880,13 @@ std::int64_t LoggingTableViewController::TimeOfRow(int row) const
     return ref.rows->Time(ref.row);
 }
 
+bool LoggingTableViewController::RowStartsEntry(int row) const
+{
+    if (row < 0 || row >= rowCount()) return false;
+    const Ref ref = RefOf(row);
+    return row == 0 || ref.rows->StartsEntry(ref.row);
+}
+
 int LoggingTableViewController::TypeOfRow(int row) const
 {
     const Ref ref = RefOf(row);
