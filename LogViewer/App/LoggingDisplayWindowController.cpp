@@ -132,6 +132,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
 
     BuildTriageControls();
     BuildMenus();
+    BuildStoreProgress();
     UpdateRowCount();
     UpdateTitle();
 

@@ -4,7 +4,7 @@
 #include "LogViewer/App/MarkKeeping.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
-#include "LogViewer/Model/StoreLogReading.h"
+#include "LogViewer/Model/StoreLogReader.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -76,9 +76,16 @@ public:
     // As OpenFiles, reading the enciphered ones with keys before the known keys, and
     // remembering the keys for the files (see FileKeyMemory).
     bool OpenFilesWithKeys(const QStringList& paths, const GivenKeys& keys);
-    // Reads a station's logs from the fleet's store and shows them as files are shown. False,
-    // with the reason shown in the window, when the store cannot be read.
+    // Starts reading a station's logs from the fleet's store on a thread of its own, the
+    // status bar showing how far it got with a Cancel button beside; once read they show as
+    // files are shown, and a store that cannot be read is said in the window. False when a
+    // read of the store runs already.
     bool OpenFromStore(const StoreRequest& request);
+    bool IsReadingStore() const { return m_StoreReader.IsRunning(); }
+    // The status bar's progress of a store read ("Reading … from the store: 1200 entries"),
+    // empty when none runs, and its Cancel button.
+    QString StoreProgressText() const;
+    QPushButton* StoreCancelButton() const { return m_StoreCancel; }
 
 public slots:
     void RefreshLogging();
@@ -96,6 +103,8 @@ public slots:
     void ShowOpenWithKeysDialog();
     // File > Open from Store: the dialog, as a sheet on the window.
     void ShowStoreDialog();
+    // Stops the store read that runs; what the window showed stays.
+    void CancelStoreRead();
     // The selected rows to the clipboard: whole formatted lines, or the messages only.
     void CopySelectedRows(bool messageOnly = false);
     void SetFollowing(bool on);
@@ -128,6 +137,10 @@ protected:
 
 private:
     void BuildTriageControls();
+    void BuildStoreProgress();
+    void UpdateStoreProgress();
+    void StoreReadFinished(bool ok, bool cancelled, const QString& error);
+    void ShowStoreLogs(const StoreRequest& request, FileLogs logs);
     void BuildMenus();
     void LayOutCommandRow();
     // Show, hide and move columns; clicked: the column the header's menu was opened on (-1: from
@@ -192,6 +205,10 @@ private:
     QString m_HeaderKey; // the key the header's state was restored from
     MarkKeeping m_MarkKeeping;
     FileKeyMemory m_FileKeys;
+    StoreLogReader m_StoreReader;
+    QTimer m_StoreProgressTimer;
+    QLabel* m_StoreProgress = nullptr;
+    QPushButton* m_StoreCancel = nullptr;
 };
 
 } // namespace HVX::LogViewer

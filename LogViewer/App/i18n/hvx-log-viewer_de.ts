@@ -550,6 +550,40 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>%1 merges the first %2 logs; %3 more are shown on their own</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cancel reading the store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The store is being read already; cancel that first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entry</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entries</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cancelling the read of the store…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the store was cancelled; the window shows what it showed before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop reading the store; what the window shows stays</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>

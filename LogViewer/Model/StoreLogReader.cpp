@@ -1,0 +1,73 @@
+#include "LogViewer/Model/StoreLogReader.h"
+
+#include <QMetaObject>
+
+namespace HVX::LogViewer {
+
+struct StoreLogReader::Read {
+    StoreReadControl control;
+    FileLogs logs;
+    QString error;
+    bool ok = false;
+};
+
+StoreLogReader::StoreLogReader(QObject* parent) : QObject(parent)
+{
+    m_CancelAgain.setInterval(500);
+    connect(&m_CancelAgain, &QTimer::timeout, this, [this] {
+        if (m_Read) m_Read->control.Cancel();
+    });
+}
+
+StoreLogReader::~StoreLogReader()
+{
+    if (m_Read) m_Read->control.Cancel();
+    if (m_Thread.joinable()) m_Thread.join();
+    // A finish the thread posted is dropped with this object.
+}
+
+bool StoreLogReader::Start(StoreRequest request)
+{
+    if (m_Running) return false;
+    if (m_Thread.joinable()) m_Thread.join();
+    m_Request = std::move(request);
+    m_Logs = FileLogs{};
+    m_Read = std::make_shared<Read>();
+    m_Running = true;
+    m_Thread = std::thread([this, read = m_Read, request = m_Request] {
+        read->ok = ReadStoreLogs(request, read->logs, read->error, &read->control);
+        // Told on this object's thread; the thread is joined there.
+        QMetaObject::invokeMethod(this, &StoreLogReader::Finish, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void StoreLogReader::Cancel()
+{
+    if (!m_Running || !m_Read) return;
+    m_Read->control.Cancel();
+    m_CancelAgain.start();
+}
+
+std::uint64_t StoreLogReader::EntriesRead() const
+{
+    return m_Read ? m_Read->control.Entries() : 0;
+}
+
+FileLogs StoreLogReader::TakeLogs()
+{
+    return std::move(m_Logs);
+}
+
+void StoreLogReader::Finish()
+{
+    if (m_Thread.joinable()) m_Thread.join();
+    m_CancelAgain.stop();
+    m_Running = false;
+    const bool cancelled = m_Read->control.Cancelled() && !m_Read->ok;
+    if (m_Read->ok) m_Logs = std::move(m_Read->logs);
+    const QString error = m_Read->error;
+    emit finished(m_Read->ok, cancelled, error);
+}
+
+} // namespace HVX::LogViewer
