@@ -733,17 +733,20 @@ TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
     EXPECT_EQ(image.pixel(1, strip->height() / 2), typeOne.rgb());
 }
 
-TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
+TEST(ViewerCommandLine, HelpVersionAndUnknownOptionsBesideQtsOwnArguments)
 {
+    // The program itself: help and version before any window system, and again once Qt has
+    // taken its own arguments out.
     const struct {
         QStringList arguments;
         int status;
         const char* output;
     } cases[] = {
         {{"--version"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
-        {{"-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
         {{"--help"}, 0, "Usage: HVX-Log-Viewer [OPTION]... [FILE]..."},
         {{"--no-such-option"}, 2, ""},
+        {{"-platform", "offscreen", "-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"-platform", "offscreen", "-reverse", "--no-such-option"}, 2, ""},
     };
     for (const auto& k : cases) {
         QProcess program;
