@@ -49,7 +49,7 @@ QString Usage()
         "  -v, --version  show the version and exit\n"
         "  --             the arguments that follow are files, even those starting with \"-\"\n"
         "\n"
-        "Qt's own options (-platform, -style, -reverse, ...) are taken as Qt takes them.\n");
+        "Qt's own command-line options (a platform, a style) are taken as Qt takes them.\n");
 }
 
 Outcome Read(const QStringList& arguments)
