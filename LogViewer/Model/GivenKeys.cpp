@@ -5,13 +5,7 @@
 
 namespace HVX::LogViewer {
 
-namespace {
-
 using namespace HVX::Logging::Sources;
-
-QString Tr(const char* text) { return QCoreApplication::translate("HVX::LogViewer::GivenKeys", text); }
-
-} // namespace
 
 bool MakeGivenKeys(const GivenKeys& given, std::vector<KeyCandidate>& out, QString& error)
 {
@@ -26,11 +20,12 @@ bool MakeGivenKeys(const GivenKeys& given, std::vector<KeyCandidate>& out, QStri
     const std::string b = given.keyB.toStdString();
     const std::string chain = given.chain.trimmed().toStdString();
     if (!IsValidKeyText(a) || !IsValidKeyText(b)) {
-        error = Tr("Key A and key B are 8 printable ASCII characters each.");
+        error = QCoreApplication::translate("HVX::LogViewer::GivenKeys", "Key A and key B are 8 printable ASCII characters each.");
         return false;
     }
     if (!chain.empty() && !IsValidChainText(chain)) {
-        error = Tr("The chaining block is 16 hexadecimal digits (or empty for the built-in one).");
+        error = QCoreApplication::translate("HVX::LogViewer::GivenKeys",
+                                            "The chaining block is 16 hexadecimal digits (or empty for the built-in one).");
         return false;
     }
     out.push_back(MakeKeyCandidate("the key typed in", a, b, chain));

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>HVX::LogViewer::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>

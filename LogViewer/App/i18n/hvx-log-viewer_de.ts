@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>HVX::LogViewer::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation>Schlüssel A und Schlüssel B sind je 8 druckbare ASCII-Zeichen.</translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation>Der Verkettungsblock sind 16 Hexadezimalziffern (oder leer für den eingebauten).</translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
@@ -524,65 +535,65 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
     <message>
         <source>Open with &amp;Keys…</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit &amp;Schlüsseln öffnen…</translation>
     </message>
     <message>
         <source>%1: the keys it was opened with: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: die Schlüssel, mit denen sie geöffnet wurde: %2</translation>
     </message>
     <message>
         <source>The key typed in is kept for this run only</source>
-        <translation type="unfinished"></translation>
+        <translation>Der eingegebene Schlüssel gilt nur für diese Sitzung</translation>
     </message>
     <message>
         <source>Opened with the keys of %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit den Schlüsseln aus %1 geöffnet</translation>
     </message>
     <message>
         <source>The keys used</source>
-        <translation type="unfinished"></translation>
+        <translation>Die verwendeten Schlüssel</translation>
     </message>
     <message>
         <source>All (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Alle (%1)</translation>
     </message>
     <message>
         <source>%1 merges the first %2 logs; %3 more are shown on their own</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 führt die ersten %2 Logs zusammen; %3 weitere sind einzeln zu sehen</translation>
     </message>
     <message>
         <source>Cancel reading the store</source>
-        <translation type="unfinished"></translation>
+        <translation>Lesen aus der Ablage abbrechen</translation>
     </message>
     <message>
         <source>The store is being read already; cancel that first</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ablage wird schon gelesen; zuerst das abbrechen</translation>
     </message>
     <message numerus="yes">
         <source>Reading %1 from the store: %n entry</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Lese %1 aus der Ablage: %n Eintrag</numerusform>
+            <numerusform>Lese %1 aus der Ablage: %n Einträge</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Reading %1 from the store: %n entries</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Lese %1 aus der Ablage: %n Eintrag</numerusform>
+            <numerusform>Lese %1 aus der Ablage: %n Einträge</numerusform>
         </translation>
     </message>
     <message>
         <source>Cancelling the read of the store…</source>
-        <translation type="unfinished"></translation>
+        <translation>Lesen aus der Ablage wird abgebrochen…</translation>
     </message>
     <message>
         <source>Reading the store was cancelled; the window shows what it showed before</source>
-        <translation type="unfinished"></translation>
+        <translation>Lesen aus der Ablage abgebrochen; das Fenster zeigt, was es vorher zeigte</translation>
     </message>
     <message>
         <source>Stop reading the store; what the window shows stays</source>
-        <translation type="unfinished"></translation>
+        <translation>Lesen aus der Ablage beenden; was das Fenster zeigt, bleibt</translation>
     </message>
 </context>
 <context>
@@ -669,91 +680,91 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <name>HVX::LogViewer::OpenWithKeysDialog</name>
     <message>
         <source>Open with Keys</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit Schlüsseln öffnen</translation>
     </message>
     <message>
         <source>Enciphered file</source>
-        <translation type="unfinished"></translation>
+        <translation>Verschlüsselte Datei</translation>
     </message>
     <message>
         <source>&amp;File:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei:</translation>
     </message>
     <message>
         <source>Choose the enciphered file</source>
-        <translation type="unfinished"></translation>
+        <translation>Die verschlüsselte Datei wählen</translation>
     </message>
     <message>
         <source>All files (*)</source>
-        <translation type="unfinished">Alle Dateien (*)</translation>
+        <translation>Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Keys of a site&apos;s &amp;settings file:</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel aus der &amp;Einstellungsdatei eines Standorts:</translation>
     </message>
     <message>
         <source>Settings file with the keys</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungsdatei mit den Schlüsseln</translation>
     </message>
     <message>
         <source>An INI file whose [Logging] section sets EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock, as the site&apos;s remote or utility log settings do</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine INI-Datei, deren Abschnitt [Logging] EncryptionKeyA, EncryptionKeyB und EncryptionChainBlock setzt, wie die Einstellungen des Fern- oder Dienst-Logs eines Standorts</translation>
     </message>
     <message>
         <source>TavrinRemoteLogging.ini</source>
-        <translation type="unfinished"></translation>
+        <translation>TavrinRemoteLogging.ini</translation>
     </message>
     <message>
         <source>Choose the settings file</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei wählen</translation>
     </message>
     <message>
         <source>Settings files (*.ini);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungsdateien (*.ini);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>Key &amp;typed in:</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel &amp;eingeben:</translation>
     </message>
     <message>
         <source>kept for this run only, never written to a file</source>
-        <translation type="unfinished"></translation>
+        <translation>gilt nur für diese Sitzung, wird nie in eine Datei geschrieben</translation>
     </message>
     <message>
         <source>Key A</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel A</translation>
     </message>
     <message>
         <source>Key B</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel B</translation>
     </message>
     <message>
         <source>Chaining block</source>
-        <translation type="unfinished"></translation>
+        <translation>Verkettungsblock</translation>
     </message>
     <message>
         <source>16 hexadecimal digits; empty: the built-in one</source>
-        <translation type="unfinished"></translation>
+        <translation>16 Hexadezimalziffern; leer: der eingebaute</translation>
     </message>
     <message>
         <source>Key &amp;A:</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel &amp;A:</translation>
     </message>
     <message>
         <source>Key &amp;B:</source>
-        <translation type="unfinished"></translation>
+        <translation>Schlüssel &amp;B:</translation>
     </message>
     <message>
         <source>&amp;Chaining block:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Verkettungsblock:</translation>
     </message>
     <message>
         <source>Choose the file to open.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die zu öffnende Datei wählen.</translation>
     </message>
     <message>
         <source>Choose the settings file that holds the keys, or type the key in.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Einstellungsdatei mit den Schlüsseln wählen oder den Schlüssel eingeben.</translation>
     </message>
 </context>
 <context>
@@ -967,7 +978,7 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <name>QObject</name>
     <message>
         <source>Browse…</source>
-        <translation type="unfinished"></translation>
+        <translation>Durchsuchen…</translation>
     </message>
 </context>
 </TS>
