@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -22,6 +23,13 @@ const QString kConnectionKey = QStringLiteral("Store/Connection");
 const char* const kLogNames[3] = {"main", "remote", "utility"};
 
 } // namespace
+
+struct StoreOpenDialog::Listing {
+    StoreReadControl control;
+    std::vector<StationSeen> stations;
+    QString error;
+    bool ok = false;
+};
 
 StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog(parent), m_Settings(settings)
 {
@@ -38,6 +46,7 @@ StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog
     m_Connection->setAccessibleName(tr("Store connection"));
     m_Connection->setToolTip(tr("A PostgreSQL connection string; keep passwords in ~/.pgpass"));
     auto* list = new QPushButton(tr("&List Stations"), this);
+    m_List = list;
     list->setObjectName(QStringLiteral("storeListStations"));
     list->setAccessibleName(tr("List the store's stations"));
     connectionRow->addWidget(m_Connection, 1);
@@ -109,28 +118,52 @@ StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog
     resize(560, 420);
 }
 
+StoreOpenDialog::~StoreOpenDialog()
+{
+    if (m_Listing) m_Listing->control.Cancel();
+    if (m_Lister.joinable()) m_Lister.join();
+    // A finish the thread posted is dropped with this object.
+}
+
 bool StoreOpenDialog::ListStations()
 {
-    std::vector<StationSeen> stations;
-    QString error;
+    if (m_Listing) return false;
+    if (m_Lister.joinable()) m_Lister.join();
     m_Stations->clear();
-    const bool ok = ListStoreStations(m_Connection->text(), stations, error);
-    m_Message->setText(error);
-    m_Message->setVisible(!ok);
+    m_Message->setText(tr("Listing the stations…"));
+    m_Message->show();
+    m_List->setEnabled(false);
+    UpdateButtons();
+    m_Listing = std::make_shared<Listing>();
+    m_Lister = std::thread([this, listing = m_Listing, connection = m_Connection->text()] {
+        listing->ok = ListStoreStations(connection, listing->stations, listing->error, &listing->control);
+        // Shown on the dialog's thread; the thread is joined there.
+        QMetaObject::invokeMethod(this, &StoreOpenDialog::ShowStations, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void StoreOpenDialog::ShowStations()
+{
+    if (m_Lister.joinable()) m_Lister.join();
+    const std::shared_ptr<Listing> listing = std::move(m_Listing);
+    m_List->setEnabled(true);
+    m_Message->setText(listing->error);
+    m_Message->setVisible(!listing->ok);
     const QLocale locale;
-    for (const StationSeen& s : stations) {
+    for (const StationSeen& s : listing->stations) {
         auto* item = new QTreeWidgetItem(m_Stations);
         item->setText(0, s.station);
         item->setText(1, s.lastSeen.isValid() ? locale.toString(s.lastSeen, QLocale::ShortFormat) : tr("never"));
     }
     m_Stations->sortItems(0, Qt::AscendingOrder);
     if (m_Stations->topLevelItemCount() > 0) m_Stations->setCurrentItem(m_Stations->topLevelItem(0));
-    if (ok && stations.empty()) {
+    if (listing->ok && listing->stations.empty()) {
         m_Message->setText(tr("The store has no stations yet."));
         m_Message->show();
     }
     UpdateButtons();
-    return ok;
+    emit stationsListed(listing->ok);
 }
 
 StoreRequest StoreOpenDialog::Request() const

@@ -66,13 +66,23 @@ void StoreReadControl::Detach()
     m_Canceller.reset();
 }
 
-bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out, QString& error)
+bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out, QString& error,
+                       StoreReadControl* control)
 {
     out.clear();
     store::StoreConnection conn;
     std::string why;
     std::vector<store::StationStatus> stations;
-    if (!conn.Open(connection.toStdString(), why) || !store::ReadStationStatus(conn, {}, stations, why)) {
+    bool read = conn.Open(connection.toStdString(), why);
+    if (read) {
+        const Attached attached(control, conn);
+        read = store::ReadStationStatus(conn, {}, stations, why);
+    }
+    if (control != nullptr && control->Cancelled()) {
+        error = kCancelled;
+        return false;
+    }
+    if (!read) {
         error = QString::fromStdString(why);
         return false;
     }

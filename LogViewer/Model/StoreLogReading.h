@@ -57,8 +57,9 @@ struct StationSeen {
 };
 
 // The stations of the store at connection (a libpq connection string), by name. False with
-// error set when the store cannot be read.
-bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out, QString& error);
+// error set when the store cannot be read or control (may be null) was cancelled.
+bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out, QString& error,
+                       StoreReadControl* control = nullptr);
 
 struct StoreRequest {
     QString connection;

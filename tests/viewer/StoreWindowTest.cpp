@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -141,6 +142,8 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
     auto* dialog = w->findChild<StoreOpenDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->StationList()->accessibleName().isEmpty());
+    // Listed on a thread of its own, from the connection in the settings.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsListing(); }, 20000));
     QTreeWidget* stations = dialog->StationList();
     {
         // (Ends before the dialog, which closes at Open and goes with its model.)
@@ -212,12 +215,25 @@ TEST_F(StoreWindowTest, CancelStopsAReadTheStoreKeepsWaitingAndTheWindowStaysRes
     } atEnd{endHolding};
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("mode = 'AccessExclusiveLock' AND granted") == "1\n"; }, 20000));
 
+    settings.setValue("Store/Connection", QString::fromStdString(s_Server->ConnInfo()));
     auto w = MakeWindow();
     const std::vector<std::string> before = Shown(*w);
     HVX::LogViewer::StoreRequest request;
     request.connection = QString::fromStdString(s_Server->ConnInfo());
     request.station = "till-5";
     request.logs = {"main"};
+    // Listing the stations waits as well, and closing the dialog stops it.
+    w->findChild<QAction*>("actionOpenFromStore")->trigger();
+    {
+        QPointer<StoreOpenDialog> dialog = w->findChild<StoreOpenDialog*>();
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_TRUE(dialog->IsListing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("NOT granted") == "1\n"; }, 20000));
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
+        EXPECT_EQ(waiting("NOT granted"), "0\n");
+    }
+
     ASSERT_TRUE(w->OpenFromStore(request));
     EXPECT_FALSE(w->OpenFromStore(request)); // one read at a time
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("NOT granted") == "1\n"; }, 20000)) << "the read never reached the store";

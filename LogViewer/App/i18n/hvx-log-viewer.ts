@@ -845,6 +845,10 @@ Shows, searches and saves the HVX logs.</source>
         <source>The store has no stations yet.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Listing the stations…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::TimelineStrip</name>

@@ -857,6 +857,10 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>The store has no stations yet.</source>
         <translation>Die Ablage hat noch keine Stationen.</translation>
     </message>
+    <message>
+        <source>Listing the stations…</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::TimelineStrip</name>
