@@ -696,11 +696,12 @@ QString LoggingDisplayWindowController::LogIdentity() const
         return QStringLiteral("live ") + QString::number(static_cast<int>(m_Controller.CurrentLogChoice()));
     const QStringList& names = m_Controller.FileLogNames();
     const int file = m_Controller.CurrentFileLog();
+    // An archive's merge by its name; all files merged as they always were.
     const auto& groups = m_Controller.FileGroups();
-    const qsizetype group = file - names.size() - 1;
-    const QString member = file >= 0 && file < names.size()                   ? names[file]
-                           : group >= 0 && group < qsizetype(groups.size()) ? QStringLiteral("*all of* ") + groups[std::size_t(group)].name
-                                                                            : QStringLiteral("*all*");
+    const auto group = static_cast<std::size_t>(std::max<qsizetype>(file - names.size() - 1, 0));
+    const QString member = file >= 0 && file < names.size()                      ? names[file]
+                           : file > names.size() && group < groups.size() ? QStringLiteral("*all of* ") + groups[group].name
+                                                                               : QStringLiteral("*all*");
     return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
 }
 

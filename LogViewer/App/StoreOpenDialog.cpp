@@ -135,8 +135,10 @@ bool StoreOpenDialog::ListStations()
     m_List->setEnabled(false);
     UpdateButtons();
     m_Listing = std::make_shared<Listing>();
-    m_Lister = std::thread([this, listing = m_Listing, connection = m_Connection->text()] {
-        listing->ok = ListStoreStations(connection, listing->stations, listing->error, &listing->control);
+    // The text goes over as bytes of its own, shared with nothing on this thread.
+    m_Lister = std::thread([this, listing = m_Listing, connection = m_Connection->text().toStdString()] {
+        listing->ok = ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
+                                        &listing->control);
         // Shown on the dialog's thread; the thread is joined there.
         QMetaObject::invokeMethod(this, &StoreOpenDialog::ShowStations, Qt::QueuedConnection);
     });

@@ -4,6 +4,23 @@
 
 namespace HVX::LogViewer {
 
+namespace {
+
+// A copy whose texts share nothing with the request's, for the reading thread.
+StoreRequest Unshared(const StoreRequest& request)
+{
+    const auto copy = [](const QString& text) { return QString(text.constData(), text.size()); };
+    StoreRequest own;
+    own.connection = copy(request.connection);
+    own.station = copy(request.station);
+    for (const QString& log : request.logs) own.logs << copy(log);
+    own.since = request.since;
+    own.until = request.until;
+    return own;
+}
+
+} // namespace
+
 struct StoreLogReader::Read {
     StoreReadControl control;
     FileLogs logs;
@@ -34,7 +51,7 @@ bool StoreLogReader::Start(StoreRequest request)
     m_Logs = FileLogs{};
     m_Read = std::make_shared<Read>();
     m_Running = true;
-    m_Thread = std::thread([this, read = m_Read, request = m_Request] {
+    m_Thread = std::thread([this, read = m_Read, request = Unshared(m_Request)] {
         read->ok = ReadStoreLogs(request, read->logs, read->error, &read->control);
         // Told on this object's thread; the thread is joined there.
         QMetaObject::invokeMethod(this, &StoreLogReader::Finish, Qt::QueuedConnection);

@@ -22,7 +22,8 @@ bool QueryCanceller::Cancel(std::string& error) const
     }
     char why[256] = {};
     if (PQcancel(m_Cancel, why, sizeof why) == 1) return true;
-    error = std::string("cannot cancel the store's query: ") + why;
+    error = "cannot cancel the store's query: ";
+    error += why;
     return false;
 }
 

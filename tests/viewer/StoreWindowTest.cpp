@@ -201,7 +201,9 @@ TEST_F(StoreWindowTest, CancelStopsAReadTheStoreKeepsWaitingAndTheWindowStaysRes
          ""},
         tmp.Str());
     const auto waiting = [](const char* condition) {
-        return s_Server->Psql("hvx", {"-tAc", std::string("SELECT count(*) FROM pg_locks WHERE relation = 'hvx_entries'::regclass AND ") + condition}).out;
+        std::string sql = "SELECT count(*) FROM pg_locks WHERE relation = 'hvx_entries'::regclass AND ";
+        sql += condition;
+        return s_Server->Psql("hvx", {"-tAc", sql}).out;
     };
     // The holding session ends whatever happens here (its client going away would not end it
     // before its sleep does), so that the table is free for the tests after this one.
