@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -121,33 +120,35 @@ StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog
 StoreOpenDialog::~StoreOpenDialog()
 {
     if (m_Listing) m_Listing->control.Cancel();
-    if (m_Lister.joinable()) m_Lister.join();
-    // A finish the thread posted is dropped with this object.
 }
 
 bool StoreOpenDialog::ListStations()
 {
-    if (m_Listing) return false;
-    if (m_Lister.joinable()) m_Lister.join();
+    if (m_Lister.IsRunning()) return false;
+    auto listing = std::make_shared<Listing>();
+    // The work owns what it touches (it may outlive the dialog), the text as bytes of its own.
+    const bool started = m_Lister.Start(
+        [listing, connection = m_Connection->text().toStdString()] {
+            listing->ok = ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
+                                            &listing->control);
+        },
+        [this] { ShowStations(); });
+    if (!started) {
+        m_Message->setText(tr("The stations cannot be listed: no thread to read them on."));
+        m_Message->show();
+        return false;
+    }
+    m_Listing = std::move(listing);
     m_Stations->clear();
     m_Message->setText(tr("Listing the stations…"));
     m_Message->show();
     m_List->setEnabled(false);
     UpdateButtons();
-    m_Listing = std::make_shared<Listing>();
-    // The text goes over as bytes of its own, shared with nothing on this thread.
-    m_Lister = std::thread([this, listing = m_Listing, connection = m_Connection->text().toStdString()] {
-        listing->ok = ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
-                                        &listing->control);
-        // Shown on the dialog's thread; the thread is joined there.
-        QMetaObject::invokeMethod(this, &StoreOpenDialog::ShowStations, Qt::QueuedConnection);
-    });
     return true;
 }
 
 void StoreOpenDialog::ShowStations()
 {
-    if (m_Lister.joinable()) m_Lister.join();
     const std::shared_ptr<Listing> listing = std::move(m_Listing);
     m_List->setEnabled(true);
     m_Message->setText(listing->error);

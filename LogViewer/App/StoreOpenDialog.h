@@ -3,12 +3,12 @@
 // File > Open from Store: the store's connection (kept in the settings), its stations with when
 // each was last heard from, which of the station's logs and what time range to read.
 
+#include "LogViewer/Model/BackgroundWork.h"
 #include "LogViewer/Model/StoreLogReading.h"
 
 #include <QDialog>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 class QCheckBox;
@@ -27,7 +27,7 @@ class StoreOpenDialog : public QDialog {
 public:
     // settings gives the connection last used and keeps the one accepted; it must outlive the dialog.
     StoreOpenDialog(QSettings& settings, QWidget* parent = nullptr);
-    // Stops a listing still running (the store ends its statement) and waits for its thread.
+    // Stops a listing still running (the store ends its statement) and waits a moment for it.
     ~StoreOpenDialog() override;
 
     // What was chosen (valid once accepted).
@@ -37,7 +37,7 @@ public:
     // own so that the window answers meanwhile; stationsListed tells when they are there, or
     // the reason is shown in the dialog. False when a listing runs already.
     bool ListStations();
-    bool IsListing() const { return m_Listing != nullptr; }
+    bool IsListing() const { return m_Lister.IsRunning(); }
 
     QLineEdit* ConnectionField() const { return m_Connection; }
     QTreeWidget* StationList() const { return m_Stations; }
@@ -64,7 +64,7 @@ private:
     QDialogButtonBox* m_Buttons = nullptr;
     QPushButton* m_List = nullptr;
     std::shared_ptr<Listing> m_Listing;
-    std::thread m_Lister;
+    BackgroundWork m_Lister{*this}; // last: it goes first, while the rest is still there
 };
 
 } // namespace HVX::LogViewer

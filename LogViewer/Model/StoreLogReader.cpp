@@ -1,6 +1,5 @@
 #include "LogViewer/Model/StoreLogReader.h"
 
-#include <QMetaObject>
 
 namespace HVX::LogViewer {
 
@@ -39,29 +38,28 @@ StoreLogReader::StoreLogReader(QObject* parent) : QObject(parent)
 StoreLogReader::~StoreLogReader()
 {
     if (m_Read) m_Read->control.Cancel();
-    if (m_Thread.joinable()) m_Thread.join();
-    // A finish the thread posted is dropped with this object.
 }
 
 bool StoreLogReader::Start(StoreRequest request)
 {
-    if (m_Running) return false;
-    if (m_Thread.joinable()) m_Thread.join();
+    if (m_Work.IsRunning()) return false;
     m_Request = std::move(request);
     m_Logs = FileLogs{};
-    m_Read = std::make_shared<Read>();
-    m_Running = true;
-    m_Thread = std::thread([this, read = m_Read, request = Unshared(m_Request)] {
-        read->ok = ReadStoreLogs(request, read->logs, read->error, &read->control);
-        // Told on this object's thread; the thread is joined there.
-        QMetaObject::invokeMethod(this, &StoreLogReader::Finish, Qt::QueuedConnection);
-    });
+    auto read = std::make_shared<Read>();
+    // The work owns what it touches: it may outlive this object (see BackgroundWork).
+    const bool started = m_Work.Start(
+        [read, request = Unshared(m_Request)] {
+            read->ok = ReadStoreLogs(request, read->logs, read->error, &read->control);
+        },
+        [this] { Finish(); });
+    if (!started) return false;
+    m_Read = std::move(read);
     return true;
 }
 
 void StoreLogReader::Cancel()
 {
-    if (!m_Running || !m_Read) return;
+    if (!m_Work.IsRunning() || !m_Read) return;
     m_Read->control.Cancel();
     m_CancelAgain.start();
 }
@@ -78,9 +76,7 @@ FileLogs StoreLogReader::TakeLogs()
 
 void StoreLogReader::Finish()
 {
-    if (m_Thread.joinable()) m_Thread.join();
     m_CancelAgain.stop();
-    m_Running = false;
     const bool cancelled = m_Read->control.Cancelled() && !m_Read->ok;
     if (m_Read->ok) m_Logs = std::move(m_Read->logs);
     const QString error = m_Read->error;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "LogViewer/Model/BackgroundWork.h"
 #include "LogViewer/Model/StoreLogReading.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
-#include <thread>
 
 namespace HVX::LogViewer {
 
@@ -18,7 +18,7 @@ class StoreLogReader : public QObject {
 
 public:
     explicit StoreLogReader(QObject* parent = nullptr);
-    // Cancels a read still running and waits for its thread.
+    // Cancels a read still running and waits a moment for it (see BackgroundWork).
     ~StoreLogReader() override;
 
     // Starts reading request; false when a read runs already.
@@ -26,7 +26,7 @@ public:
     // Stops the read; finished follows with cancelled set (or with what was read, when the read
     // ended first).
     void Cancel();
-    bool IsRunning() const { return m_Running; }
+    bool IsRunning() const { return m_Work.IsRunning(); }
     const StoreRequest& Request() const { return m_Request; }
     // The entries read so far by the running read.
     std::uint64_t EntriesRead() const;
@@ -43,12 +43,11 @@ private:
 
     StoreRequest m_Request;
     std::shared_ptr<Read> m_Read;
-    std::thread m_Thread;
-    bool m_Running = false;
     // A cancel that reaches the server before the statement it meant has begun is lost there:
     // it is sent again until the read ends.
     QTimer m_CancelAgain;
     FileLogs m_Logs;
+    BackgroundWork m_Work{*this}; // last: it goes first, while the rest is still there
 };
 
 } // namespace HVX::LogViewer

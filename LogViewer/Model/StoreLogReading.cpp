@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <string_view>
 
 namespace HVX::LogViewer {
@@ -48,16 +50,29 @@ StoreReadControl::~StoreReadControl() = default;
 void StoreReadControl::Cancel()
 {
     m_Cancelled.store(true, std::memory_order_release);
-    const std::lock_guard<std::mutex> hold(m_Mutex);
-    std::string error;
+    std::shared_ptr<const store::QueryCanceller> canceller;
+    {
+        const std::lock_guard<std::mutex> hold(m_Mutex);
+        canceller = m_Canceller;
+    }
+    if (!canceller) return;
     // A request that cannot be sent leaves the flag, which ends the read at its next entry.
-    if (m_Canceller) (void)m_Canceller->Cancel(error);
+    const auto send = [canceller] {
+        std::string error;
+        (void)canceller->Cancel(error);
+    };
+    try {
+        std::thread(send).detach();
+    } catch (const std::system_error&) {
+        send();
+    }
 }
 
 void StoreReadControl::Attach(const store::StoreConnection& connection)
 {
+    auto canceller = std::make_shared<const store::QueryCanceller>(connection);
     const std::lock_guard<std::mutex> hold(m_Mutex);
-    m_Canceller = std::make_unique<store::QueryCanceller>(connection);
+    m_Canceller = std::move(canceller);
 }
 
 void StoreReadControl::Detach()

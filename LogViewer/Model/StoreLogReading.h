@@ -32,8 +32,9 @@ public:
     StoreReadControl(const StoreReadControl&) = delete;
     StoreReadControl& operator=(const StoreReadControl&) = delete;
 
-    // Any thread: the read stops at its next entry, and a statement the store runs for it
-    // (the query of a large range, one waiting for a lock) is cancelled on the server.
+    // Any thread, without waiting: the read stops at its next entry, and a statement the store
+    // runs for it (the query of a large range, one waiting for a lock) is cancelled on the
+    // server (the request goes from a thread of its own, being a connection of its own).
     void Cancel();
     bool Cancelled() const { return m_Cancelled.load(std::memory_order_acquire); }
     // Any thread: the entries read so far.
@@ -48,7 +49,7 @@ private:
     std::atomic<bool> m_Cancelled{false};
     std::atomic<std::uint64_t> m_Entries{0};
     std::mutex m_Mutex; // guards m_Canceller between the reader and Cancel
-    std::unique_ptr<HVX::Logging::CollectedStore::QueryCanceller> m_Canceller;
+    std::shared_ptr<const HVX::Logging::CollectedStore::QueryCanceller> m_Canceller;
 };
 
 struct StationSeen {

@@ -849,6 +849,10 @@ Shows, searches and saves the HVX logs.</source>
         <source>Listing the stations…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The stations cannot be listed: no thread to read them on.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::TimelineStrip</name>

@@ -861,6 +861,10 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>Listing the stations…</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The stations cannot be listed: no thread to read them on.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::TimelineStrip</name>
