@@ -232,6 +232,11 @@ TEST_F(FileViewsWindowTest, AnArchiveGetsAnAllEntryThatMergesItsMembersByTime)
     // (An entry's further line shows its text only.)
     EXPECT_EQ(Column(*w, "source"), (QStringList{"site.zip: Tavrin.log", "site.zip: TavrinRemote.log", "",
                                                  "site.zip: Tavrin.log", "site.zip: Utility.log"}));
+    // Copied, each line is led by its member's name, aligned to the longest of them.
+    const QStringList copied = controller.CopyText({0, 4}, false).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_TRUE(copied[0].startsWith("site.zip: Tavrin.log       20")) << copied[0].toStdString();
+    EXPECT_TRUE(copied[1].startsWith("site.zip: Utility.log      20")) << copied[1].toStdString();
 
     // With another archive and a file beside it: each archive merged on its own, and all of them.
     const auto folder = tmp.Path() / "many";
