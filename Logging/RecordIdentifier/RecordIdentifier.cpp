@@ -34,13 +34,13 @@ RecordIdentifier::RecordIdentifier()
     // The private counter is the ordinary fallback: only when neither can be had are the
     // failures told.
     using HVX::SharedMemory::SharedMemory;
-    m_Segment.Open(GlobalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    m_Segment.Open(GlobalName().c_str(), 4);
     if (m_Segment.GetAddress() != nullptr && m_Segment.GetSize() != 0) return;
-    const std::string globalFailure = m_Segment.GetFailure();
-    m_Segment.Open(LocalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    const std::string globalFailure = m_Segment.OpenStatus().Describe();
+    m_Segment.Open(LocalName().c_str(), 4);
     if (m_Segment.GetAddress() != nullptr) return;
     if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
-    if (!m_Segment.GetFailure().empty()) std::fprintf(stderr, "%s\n", m_Segment.GetFailure().c_str());
+    if (!m_Segment.OpenStatus().Describe().empty()) std::fprintf(stderr, "%s\n", m_Segment.OpenStatus().Describe().c_str());
 }
 
 std::uint32_t RecordIdentifier::GetNumberAndIncrement()

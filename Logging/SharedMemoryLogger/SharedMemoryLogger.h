@@ -68,7 +68,7 @@ public:
         if (OpenQuietly(name, recordCount, recordLength, Global)) return true;
         const std::string globalName = m_Tried;
         const std::string globalWhy = m_WhyNotOpened;
-        const std::string globalFailure = m_DataSegment.GetFailure();
+        const std::string globalFailure = m_DataSegment.OpenStatus().Describe();
         if (m_TooLarge.empty() && OpenQuietly(name, recordCount, recordLength, Local)) {
             m_FallbackNotice = "the log \"" + globalName + "\" " +
                                (globalWhy.empty() ? std::string("could not be had") : globalWhy);
@@ -128,17 +128,17 @@ private:
                          " and LengthOfRecord " + std::to_string(recordLength) + " need " + std::to_string(size) +
                          " bytes of shared memory, over the limit of " + std::to_string(SharedMemory::MaximumDataSize) +
                          " bytes";
-            m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            m_DataSegment.Open(nullptr, 0);
             return false;
         }
-        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size), SharedMemory::Reporting::Quietly);
+        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size));
         if (m_DataSegment.GetAddress() == nullptr) {
             m_WhyNotOpened = WhyNotAttached(m_DataSegment, "log");
         } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_DataSegment, m_SharedGroup);
                    !whose.empty()) {
             if (m_Use == Use::Write) {
                 m_WhyNotOpened = "is not ours to write (" + whose + ")";
-                m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_DataSegment.Open(nullptr, 0);
             } else {
                 m_NotOursToWrite = "the log \"" + dataName + "\" is not ours to write (" + whose + ")";
             }
@@ -146,19 +146,19 @@ private:
 
         m_LockName = GlobalPrefix + name + LockSuffix;
         if (!HasLockWord() && !m_LockName.empty()) {
-            m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
+            m_LockSegment.Open(m_LockName.c_str(), 4);
             m_LockNotice.clear();
             if (m_LockSegment.GetAddress() == nullptr) {
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" " + WhyNotAttached(m_LockSegment, "lock");
             } else if (m_LockSegment.GetSize() < 4) {
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" is not a lock segment (its data region holds " +
                                std::to_string(m_LockSegment.GetSize()) + " bytes, not a 4-byte lock word)";
-                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_LockSegment.Open(nullptr, 0);
             } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_LockSegment, m_SharedGroup);
                        !whose.empty() && m_Use == Use::Write) {
                 // Whoever owns the word could hold it for ever, or let writers in under a clear.
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" is not ours to use (" + whose + ")";
-                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_LockSegment.Open(nullptr, 0);
             }
             if (HasLockWord()) {
                 auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
@@ -166,11 +166,10 @@ private:
                 m_Holders.Reset();
                 // Without the registrations (the segment cannot be had, or, for a writer, is not
                 // ours to use) the word works as before: shares left behind are judged by time.
-                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize,
-                                      SharedMemory::Reporting::Quietly);
+                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize);
                 if (m_HoldersSegment.GetAddress() != nullptr && m_Use == Use::Write &&
                     !HVX::SharedMemory::WhyNotOursToWrite(m_HoldersSegment, m_SharedGroup).empty())
-                    m_HoldersSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                    m_HoldersSegment.Open(nullptr, 0);
                 if (m_HoldersSegment.GetAddress() != nullptr)
                     m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
                 m_Logger.UpdateLock(word);
@@ -198,20 +197,23 @@ private:
     // Why a segment was not attached, as a phrase after its name.
     static std::string WhyNotAttached(const HVX::SharedMemory::SharedMemory& segment, const char* kind)
     {
-        if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + segment.GetFailureReason() + ")";
-        if (!segment.GetForeignReason().empty())
+        const HVX::Util::Status opening = segment.OpenStatus();
+        if (opening.IsOk()) {
+            if (segment.GetForeignReason().empty()) return {};
             return std::string("is not a ") + kind + " segment (" + segment.GetForeignReason() + ")";
-        const std::string failure = segment.GetFailure();
+        }
+        const HVX::Util::Failure& failure = opening.GetFailure();
+        if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + failure.Reason() + ")";
+        // The context names the segment, which the phrase follows: only the operation is left.
         const std::string prefix = segment.GetName() + ": ";
-        if (!failure.empty())
-            return "cannot be opened or made (" +
-                   (failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure) + ")";
-        return {};
+        const std::string& context = failure.Context();
+        return "cannot be opened or made (" + (context.starts_with(prefix) ? context.substr(prefix.size()) : context) +
+               ": " + failure.Reason() + ")";
     }
 
     void ReportFailure() const
     {
-        const std::string failure = m_TooLarge.empty() ? m_DataSegment.GetFailure() : m_TooLarge;
+        const std::string failure = m_TooLarge.empty() ? m_DataSegment.OpenStatus().Describe() : m_TooLarge;
         if (!failure.empty())
             std::fprintf(stderr, "%s\n", failure.c_str());
         else if (!m_WhyNotOpened.empty())
