@@ -3,8 +3,10 @@
 #include "Logging/MemoryLogger/CurrentThreadId.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Util/Failure.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace ScannerSimulator {
 
@@ -28,6 +30,9 @@ SimulatorLogs::SimulatorLogs()
 {
     OpenSharedMemLoggingForTavrin(m_Main);
     HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(m_Remote);
+    // As the product's library does: what the system said when a log could not be had.
+    for (const auto* failures : {&m_Main.OpenFailures(), &m_Remote.OpenFailures()})
+        std::fputs(HVX::Util::DescribeEach(*failures).c_str(), stderr);
 }
 
 void SimulatorLogs::Write(std::uint32_t type, const std::string& text, bool remoteToo)

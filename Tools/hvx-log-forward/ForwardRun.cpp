@@ -30,6 +30,7 @@
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/Failure.h"
 #include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
@@ -130,6 +131,15 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
     // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
     log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
     open(log->m_Log);
+    if (!log->m_Log.m_Logger.IsAttached()) {
+        // Neither log could be had: what the system said is told once, with the waiting.
+        std::string why;
+        for (const HVX::Util::Failure& failure : log->m_Log.OpenFailures()) {
+            if (!why.empty()) why += "; ";
+            why += failure.Describe();
+        }
+        return {nullptr, name, why};
+    }
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
 }

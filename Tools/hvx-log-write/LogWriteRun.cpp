@@ -20,6 +20,7 @@
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"
 #include "Tools/hvx-log-write/StopOnSignal.h"
+#include "Util/Failure.h"
 #include "Util/ToolShell.h"
 
 namespace HVX::LogWrite {
@@ -159,7 +160,7 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
     const std::string what = std::string("the ") + (fellBack ? "private " : "") + SourceName(options.source) +
                              " log \"" + (fellBack ? log.DataSegment().GetName() : logName) + "\"";
     if (!log.m_Logger.IsAttached()) {
-        err << "hvx-log-write: cannot open " << what << '\n';
+        err << HVX::Util::DescribeEach(log.OpenFailures()) << "hvx-log-write: cannot open " << what << '\n';
         return 1;
     }
     const Tally tally =

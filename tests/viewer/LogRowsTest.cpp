@@ -156,7 +156,7 @@ TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
     HVX::LogViewer::MainLogger logger;
-    logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global);
+    ASSERT_TRUE(logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global));
     const auto now = hvxtest::TestLogs::Now();
     for (std::uint32_t i = 0; i < kEntries; ++i) {
         const std::string text = "e" + std::to_string(i) + (i % 1000 == 0 ? "\nmore" : "");

@@ -89,10 +89,10 @@ public:
     {
         m_Remover.AddLog(m_Name);
         if (enciphered) {
-            m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global);
+            EXPECT_TRUE(m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global));
             hvxtest::TestLogs::UseSourceCipher(m_Encrypted.m_Logger);
         } else {
-            m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global);
+            EXPECT_TRUE(m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global));
         }
         const auto now = hvxtest::TestLogs::Now();
         for (std::uint32_t i = 0; i < entries; ++i) {

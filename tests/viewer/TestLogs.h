@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // Three logs of the test's own (main, remote, utility) under unique names, removed when the
 // fixture ends, offered to the viewer as its log sources.
 
@@ -25,18 +27,20 @@ public:
 
     void OpenMain(HVX::LogViewer::MainLogger& logger) override
     {
-        if (m_MainOpenable) logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global);
+        if (m_MainOpenable) {
+            EXPECT_TRUE(logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global));
+        }
     }
     // The enciphered logs get the cipher the product's sources install, not the logger's
     // default, as the programs that write them do.
     void OpenRemote(HVX::LogViewer::EncryptedLogger& logger) override
     {
-        logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global);
+        EXPECT_TRUE(logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
     void OpenUtility(HVX::LogViewer::EncryptedLogger& logger) override
     {
-        logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global);
+        EXPECT_TRUE(logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
     // The built-in cipher of the remote and utility sources (no settings file).
