@@ -54,14 +54,16 @@ void ProductLogSources::OpenMain(MainLogger& logger)
 
 void ProductLogSources::OpenRemote(EncryptedLogger& logger)
 {
-    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(logger);
+    // Whether it attached shows in the logger, which the reader looks at.
+    static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(logger));
     SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }
 
 void ProductLogSources::OpenUtility(EncryptedLogger& logger)
 {
-    HVX::Logging::Utility::OpenSharedMemLoggingForUtility(logger);
+    // Whether it attached shows in the logger, which the reader looks at.
+    static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(logger));
     SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }

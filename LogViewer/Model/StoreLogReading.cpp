@@ -25,13 +25,16 @@ bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out,
 {
     out.clear();
     store::StoreConnection conn;
-    std::string why;
-    std::vector<store::StationStatus> stations;
-    if (!conn.Open(connection.toStdString(), why) || !store::ReadStationStatus(conn, {}, stations, why)) {
-        error = QString::fromStdString(why);
+    if (const HVX::Util::Status opened = conn.Open(connection.toStdString()); !opened) {
+        error = QString::fromStdString(opened.Describe());
         return false;
     }
-    for (const store::StationStatus& s : stations) {
+    const HVX::Util::Result<std::vector<store::StationStatus>> stations = store::ReadStationStatus(conn, {});
+    if (!stations) {
+        error = QString::fromStdString(stations.GetFailure().Describe());
+        return false;
+    }
+    for (const store::StationStatus& s : *stations) {
         StationSeen seen;
         seen.station = QString::fromStdString(s.station);
         const std::int64_t heard = std::max(s.lastEntryReceived.value_or(INT64_MIN), s.heartbeatReceived.value_or(INT64_MIN));
@@ -44,9 +47,8 @@ bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out,
 bool ReadStoreLogs(const StoreRequest& request, FileLogs& out, QString& error)
 {
     store::StoreConnection conn;
-    std::string why;
-    if (!conn.Open(request.connection.toStdString(), why)) {
-        error = QString::fromStdString(why);
+    if (const HVX::Util::Status opened = conn.Open(request.connection.toStdString()); !opened) {
+        error = QString::fromStdString(opened.Describe());
         return false;
     }
     for (const QString& log : request.logs) {

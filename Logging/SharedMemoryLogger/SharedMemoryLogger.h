@@ -178,8 +178,9 @@ private:
                 if (m_HoldersSegment.GetAddress() != nullptr && m_Use == Use::Write &&
                     !HVX::SharedMemory::WhyNotOursToWrite(m_HoldersSegment, m_SharedGroup).empty())
                     m_HoldersSegment.Open(nullptr, 0);
+                // A block that is no table leaves the word as it is without one (see above).
                 if (m_HoldersSegment.GetAddress() != nullptr)
-                    m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
+                    static_cast<void>(m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize()));
                 m_Logger.UpdateLock(word);
             }
         }

@@ -213,13 +213,14 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
     }
     case Source::Remote: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        // Whether it attached shows in the logger, which WriteInto looks at.
+        static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
         return WriteInto(log, name, options, in, out, err, stop);
     }
     case Source::Utility: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
         return WriteInto(log, name, options, in, out, err, stop);
     }

@@ -120,7 +120,8 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
 
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
     remote.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>::Use::Read);
-    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+    // Whether it attached shows in the logger (WasOpened).
+    static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote));
     err.Say(HVX::Util::DescribeEach(remote.OpenFailures()));
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     main.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);

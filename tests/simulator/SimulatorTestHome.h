@@ -61,7 +61,7 @@ public:
     {
         HVX::Logging::Sources::SetTestLocations(Root(), m_Suffix);
         HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         return Texts(log.m_Logger).size();
     }
 

@@ -99,7 +99,7 @@ public:
             std::string text = "entry " + std::to_string(i);
             if (i % lineEvery == 0) text += "\nsecond line\nthird line";
             if (i % 1009 == 0) text += " caf\xc3\xa9";
-            Logger().LogStr(now, i % 3, 0x7000 + (i + threadShift) % 5, static_cast<std::uint16_t>(i % 2), text.c_str());
+            EXPECT_TRUE(Logger().LogStr(now, i % 3, 0x7000 + (i + threadShift) % 5, static_cast<std::uint16_t>(i % 2), text.c_str()));
         }
         for (std::uint32_t i = blankFrom; i < blankTo; ++i)
             Logger().GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(i))->timeStamp = 0;

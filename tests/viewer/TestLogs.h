@@ -57,7 +57,7 @@ public:
     {
         HVX::LogViewer::MainLogger logger;
         OpenMain(logger);
-        logger.m_Logger.LogStr(Now(), type, threadId, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(Now(), type, threadId, 0, text));
     }
     void WriteRemote(const char* text) { Write(&TestLogs::OpenRemote, text); }
     void WriteUtility(const char* text) { Write(&TestLogs::OpenUtility, text); }
@@ -67,7 +67,7 @@ public:
     {
         HVX::LogViewer::MainLogger logger;
         OpenMain(logger);
-        logger.m_Logger.LogStr(At(time), type, threadId, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, threadId, 0, text));
     }
     // The same into the remote or utility log.
     void WriteEncryptedAt(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), std::int64_t time,
@@ -75,7 +75,7 @@ public:
     {
         HVX::LogViewer::EncryptedLogger logger;
         (this->*open)(logger);
-        logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text));
     }
     static HVX::StringFormat::TimePoint At(std::int64_t time)
     {
@@ -110,7 +110,7 @@ private:
     {
         HVX::LogViewer::EncryptedLogger logger;
         (this->*open)(logger);
-        logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text));
     }
 
     std::string m_Main;
