@@ -14,7 +14,7 @@
 
 #include "Util/ThreadSafety.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class EventPump {
 public:
@@ -41,4 +41,4 @@ private:
     bool m_Stopping HVX_GUARDED_BY(m_Mutex) = false;
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -18,7 +18,7 @@
 
 #include "Util/ThreadSafety.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class SimulatorLogs;
 
@@ -57,4 +57,4 @@ private:
 
 SimulatorDiagnostics& Diagnostics();
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

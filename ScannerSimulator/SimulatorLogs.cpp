@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::vector<SimulatorLogs::Notice> SimulatorLogs::Notices() const
     return notices;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -23,7 +23,7 @@
 #include "Util/Failure.h"
 #include "Util/ToolShell.h"
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 namespace {
 
@@ -228,4 +228,4 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
     return 2;
 }
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

@@ -17,7 +17,7 @@
 #include "Tools/spoolex/SpoolexArguments.h"
 #include "Util/Failure.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 namespace {
 
@@ -159,4 +159,4 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     return dumped && cleared && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

@@ -43,10 +43,10 @@ struct SegmentLikeLog {
         : size(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length)),
           data(EnvelopeBytes + size),
           lockPage(4096),
-          holdersPages(EnvelopeBytes + HVX::LineLock::HolderTable::BlockSize)
+          holdersPages(EnvelopeBytes + HVX::Logging::LineLock::HolderTable::BlockSize)
     {
         if (withHolders)
-            if (!holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::LineLock::HolderTable::BlockSize)) std::abort();
+            if (!holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::Logging::LineLock::HolderTable::BlockSize)) std::abort();
         if (!logger.UseUninitializedNewMemory(Block(), size, count, length, Lock())) std::abort();
     }
     unsigned char* Block() const { return data.Address() + EnvelopeBytes; }
@@ -56,7 +56,7 @@ struct SegmentLikeLog {
     SharedMapping data;
     SharedMapping lockPage;
     SharedMapping holdersPages;
-    HVX::LineLock::HoldersAttachment holders;
+    HVX::Logging::LineLock::HoldersAttachment holders;
     HVX::Logging::MemoryLogger logger;
 };
 

@@ -57,7 +57,7 @@ struct LocalLog {
     {
         size = MemoryLogger::GetSizeOfMemoryRequired(count, length);
         if (withLock) {
-            EXPECT_TRUE(holders.Attach(&lockWord, holderBlock.data(), HVX::LineLock::HolderTable::BlockSize));
+            EXPECT_TRUE(holders.Attach(&lockWord, holderBlock.data(), HVX::Logging::LineLock::HolderTable::BlockSize));
         }
         EXPECT_TRUE(logger.UseUninitializedNewMemory(Block(), size, count, length, withLock ? &lockWord : nullptr));
     }
@@ -85,8 +85,8 @@ struct LocalLog {
     std::vector<std::uint64_t> storage;
     std::uint64_t size = 0;
     std::uint32_t lockWord = 0;
-    std::vector<std::uint64_t> holderBlock = std::vector<std::uint64_t>(HVX::LineLock::HolderTable::BlockSize / 8 + 1, 0);
-    HVX::LineLock::HoldersAttachment holders; // detached after the logger is gone
+    std::vector<std::uint64_t> holderBlock = std::vector<std::uint64_t>(HVX::Logging::LineLock::HolderTable::BlockSize / 8 + 1, 0);
+    HVX::Logging::LineLock::HoldersAttachment holders; // detached after the logger is gone
     MemoryLogger logger;
 };
 
