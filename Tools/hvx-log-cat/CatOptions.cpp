@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "StringFormat/Common/TimeInput.h"
 #include "Util/OptionParser.h"
 
@@ -201,10 +201,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             if (value.empty()) return Fail(bad);
             options.keysFiles.emplace_back(value);
         } else if (name == "key-a" || name == "key-b") {
-            if (!HVX::Logging::LogFiles::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
+            if (!HVX::Logging::Sources::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
             (name == "key-a" ? options.keyA : options.keyB) = value;
         } else if (name == "chain") {
-            if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
+            if (!HVX::Logging::Sources::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
             options.chain = value;
         } else if (name == "since" || name == "until") {
             // A time of day alone waits for the first entry's day (see ResolveTimesOfDay); until

@@ -39,6 +39,7 @@ namespace HVX::Tools::LogCat {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using namespace HVX::Logging::Sources;
 using HVX::Logging::LogSearch::EntrySpan;
 
 constexpr std::size_t kNotLogMessages = 10;
