@@ -22,13 +22,13 @@
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-forward/ForwardCounters.h"
 #include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
-#include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 #include "Util/Failure.h"
 #include "Util/ToolShell.h"
@@ -48,6 +48,7 @@ using HVX::Logging::RingFollower;
 using HVX::Logging::RingGap;
 using HVX::Logging::RingPosition;
 using HVX::Logging::SharedMemoryLogger;
+using SourceKeys = HVX::Logging::Sources::KeyRotation; // the keys of one followed log
 
 constexpr auto IdleClose = std::chrono::seconds(1);
 constexpr auto SaveInterval = std::chrono::milliseconds(200);
