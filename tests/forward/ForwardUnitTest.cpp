@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,14 +11,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "CapturedSystemLog.h"
 #include "EncryptedLogFixture.h"
 #include "IniFile/IniFile.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/KeyRotation.h"
 #include "TestSegments.h"
+#include "Tools/hvx-log-forward/ForwardRun.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
@@ -287,6 +292,31 @@ TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
     EXPECT_FALSE(state.Write({{"main", {"Tavrin", {true, 1, 2, 3, 4}}}}, error));
     EXPECT_NE(error.find(folder.string()), std::string::npos) << error;
     ::chmod(folder.c_str(), 0700);
+}
+
+// While following, what the forwarder tells people goes to standard error and, the same text,
+// through the program's one way into the system log; with --once only to standard error.
+TEST(ForwardReporter, FollowingSaysItThroughTheSystemLogToo)
+{
+    hvxtest::TempDir dir;
+    const std::string config = (dir.Path() / "forward.ini").string();
+    const std::string notAFolder = (dir.Path() / "state").string();
+    std::ofstream(config) << "[Forward]\n";
+    std::ofstream(notAFolder) << "a file\n";
+    const std::string said = "the state folder \"" + notAFolder + "\" is not a folder";
+    for (const bool once : {false, true}) {
+        SCOPED_TRACE(once ? "--once" : "following");
+        std::vector<std::string_view> args{"--config", config, "--target", "127.0.0.1:1", "--state", notAFolder};
+        if (once) args.emplace_back("--once");
+        const hvxtest::CapturedSystemLog systemLog;
+        sigset_t before;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+        std::ostringstream out, err;
+        EXPECT_EQ(HVX::Tools::LogForward::Run(args, out, err), 1);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr); // the run blocks the stop signals for its wait
+        EXPECT_EQ(err.str(), "hvx-log-forward: " + said + "\n");
+        EXPECT_EQ(systemLog.Messages(), once ? std::vector<std::string>{} : std::vector<std::string>{said});
+    }
 }
 
 // An encrypted source's settings file and entries enciphered as writers with a given key
