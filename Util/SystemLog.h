@@ -11,7 +11,12 @@ namespace HVX::Util {
 // ScopedSystemLogSink. Thread-safe.
 using SystemLogSink = std::function<void(const std::string& message)>;
 
-enum class SystemLogPriority { Error, Warning, Notice, Info }; // LOG_ERR, LOG_WARNING, LOG_NOTICE, LOG_INFO
+enum class SystemLogPriority {
+    Error,   // LOG_ERR
+    Warning, // LOG_WARNING
+    Notice,  // LOG_NOTICE
+    Info,    // LOG_INFO
+};
 
 void WriteSystemLog(const std::string& message, SystemLogPriority priority = SystemLogPriority::Error);
 

@@ -54,8 +54,8 @@ KeyRotation::FileLook KeyRotation::Look() const
 }
 
 KeyRotation::Outcome KeyRotation::Decipher(std::uint32_t recordLength,
-                                         const HVX::Logging::MemoryLogger::recordHeader* record, Clock::time_point now,
-                                         std::string& text)
+                                           const HVX::Logging::MemoryLogger::recordHeader* record, Clock::time_point now,
+                                           std::string& text)
 {
     using Deciphered = EncryptedMemoryLogger::Deciphered;
     const auto fits = [&](const Key& key) {
@@ -101,7 +101,7 @@ KeyRotation::Outcome KeyRotation::Decipher(std::uint32_t recordLength,
 void KeyRotation::Reread(Clock::time_point now)
 {
     m_LastRead = now;
-    m_LastLook = Look(); // before reading: a change while it is read shows at the next look
+    m_LastLook = Look();            // before reading: a change while it is read shows at the next look
     if (!m_LastLook.exists) return; // writers now make it, and use the built-in key
     const CipherSettings settings = m_Read();
     if (SameSettings(settings, m_Keys.front().settings))

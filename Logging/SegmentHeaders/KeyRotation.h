@@ -76,7 +76,7 @@ private:
     std::vector<Key> m_Keys; // the one in use first, then the earlier ones, newest first
     Key m_BuiltIn;
     std::optional<Key> m_Unconfirmed; // the file sets it, and no entry has fitted it yet
-    FileLook m_LastLook;                  // when the file was last read
+    FileLook m_LastLook;              // when the file was last read
     Clock::time_point m_LastRead{};
     bool m_Changed = false;
 };

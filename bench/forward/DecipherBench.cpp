@@ -23,8 +23,8 @@ namespace {
 
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::MemoryLogger;
-using HVX::Logging::Sources::KeyRotation;
 using HVX::Logging::Sources::CipherSettings;
+using HVX::Logging::Sources::KeyRotation;
 using HVX::Logging::Sources::MakeCipherSettings;
 
 constexpr std::uint32_t kSlots = 1024, kLength = 256;
