@@ -1,11 +1,11 @@
 #pragma once
 
-// One JSON object per entry, appended to a string: time (ISO 8601 local time with milliseconds
-// and the offset; without it, and "timeAmbiguous":true after it, for a local time that names
-// two instants, see RepeatedHourResolver), station (entries collected from one), source, type,
-// thread, indent, text. The local time is converted once per
-// second of the stamps, not per entry, and the source's name escaped once per source. One per
-// thread.
+// One JSON object per entry: time (ISO 8601 local time with milliseconds and the offset;
+// without it, and "timeAmbiguous":true after it, for a local time that names two instants, see
+// RepeatedHourResolver), station (entries collected from one), source, type, thread, indent,
+// text. The local time is converted once per second of the stamps, not per entry, and the
+// source's name escaped once per source; the object is written in place, field after field.
+// One per thread.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,12 @@ namespace HVX::LogCat {
 
 class JsonFormatter {
 public:
+    // The most bytes Put writes for entry.
+    static std::size_t MostBytes(const HVX::Logging::LogFiles::Entry& entry);
+    // Writes entry's object and its line feed at out, which must have room for MostBytes(entry);
+    // returns the end of what was written.
+    char* Put(char* out, const HVX::Logging::LogFiles::Entry& entry);
+    // The same appended to a string.
     void Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry);
 
 private:

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
@@ -71,12 +74,63 @@ TEST(LogCatOutput, JsonStringsAreValidWhateverTheBytes)
         {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
         {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // above U+10FFFF
+        {"\n\t\r\b\x01\x1f\x7f ~", "\\n\\t\\r\\u0008\\u0001\\u001f\\u007f ~"}, // controls, DEL; blank and ~ as they are
+        {"\xe2\x80\xa8\xe2\x80\xa9", "\xe2\x80\xa8\xe2\x80\xa9"}, // U+2028, U+2029: valid JSON as they stand
+        {"\xef\xbf\xbd", "\xef\xbf\xbd"},                                // U+FFFD itself
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                     // U+10FFFF
+        {"\x80", "\xef\xbf\xbd"},                                         // a continuation byte alone
+        {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                   // cut before an ASCII byte
+        // Every escape where a word of eight bytes begins, ends or straddles: the runs copied
+        // whole must stop and start at the right byte.
+        {"0123456\"89abcdef\\", "0123456\\\"89abcdef\\\\"},
+        {"01234567\n", "01234567\\n"},
+        {"0123456\xc3\xa9" "bcdefgh\xff", "0123456\xc3\xa9" "bcdefgh\xef\xbf\xbd"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"abcdefg\xe2\x80\xa8hijklmnopqrstuvw\x7f", "abcdefg\xe2\x80\xa8hijklmnopqrstuvw\\u007f"},
     };
     for (const auto& c : cases) {
-        std::string out;
+        std::string out = "[";
         AppendJsonString(out, c.text);
-        EXPECT_EQ(out, c.json) << c.text;
+        EXPECT_EQ(out, "[" + c.json) << c.text;
     }
+}
+
+TEST(LogCatOutput, ViewsWrittenInOrderWhateverTheirNumberAndSize)
+{
+    // More views than one call takes, empty ones among them, through a pipe smaller than all of
+    // them together, after bytes already held: every byte once, in order.
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 2500; ++i) texts.push_back(std::string(i % 7 == 0 ? 0 : i % 977, static_cast<char>('a' + i % 26)));
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::string expected = "held\n";
+    for (const auto& t : texts) expected += t;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string got;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    });
+    {
+        OutputWriter out(fds[1]);
+        out.Put("held\n");
+        out.PutViews(views);
+        EXPECT_TRUE(out.Flush());
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    OutputWriter out(full);
+    out.PutViews(views);
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(out.Error(), "No space left on device");
+    ::close(full);
 }
 
 TEST(LogCatOutput, AFailedWriteIsReported)

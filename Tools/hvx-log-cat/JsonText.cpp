@@ -1,0 +1,117 @@
+#include "Tools/hvx-log-cat/JsonText.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace HVX::LogCat {
+
+namespace {
+
+// Printable ASCII but the quote and the backslash.
+constexpr auto kStandsAsItIs = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0x20; c < 0x7f; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return table;
+}();
+
+// Whether any of the eight bytes of word needs more than a copy: below 0x20, the quote, the
+// backslash, DEL, or past ASCII. Exact as to whether any does (not as to which).
+bool NeedsCare(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+    const std::uint64_t control = (word - ones * 0x20) & ~word & high;
+    return ((word & high) | control | zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) |
+            zeroByte(word ^ (ones * 0x7f))) != 0;
+}
+
+// The length of the well-formed UTF-8 sequence at p (n bytes left, p[0] >= 0x80), or 0: no
+// overlongs, no surrogates, nothing above U+10FFFF.
+std::size_t SequenceLength(const unsigned char* p, std::size_t n)
+{
+    const unsigned char c = p[0];
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; lo = 0xA0; }
+    else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
+    else if (c == 0xED) { len = 3; hi = 0x9F; }
+    else if (c == 0xF0) { len = 4; lo = 0x90; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) { len = 4; hi = 0x8F; }
+    if (len == 0 || len > n) return 0;
+    if (p[1] < lo || p[1] > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF) return 0;
+    return len;
+}
+
+} // namespace
+
+char* PutJsonString(char* out, std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight bytes at a time while none needs care.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (NeedsCare(word)) break;
+            std::memcpy(out, &word, 8);
+            out += 8;
+            i += 8;
+        }
+        // Then byte by byte up to the next word that needs none.
+        const std::size_t stop = i + 8 <= n ? i + 8 : n;
+        while (i < stop) {
+            const unsigned char c = p[i];
+            if (kStandsAsItIs[c]) {
+                *out++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            if (c < 0x80) {
+                *out++ = '\\';
+                switch (c) {
+                case '"': *out++ = '"'; break;
+                case '\\': *out++ = '\\'; break;
+                case '\n': *out++ = 'n'; break;
+                case '\t': *out++ = 't'; break;
+                case '\r': *out++ = 'r'; break;
+                default:
+                    std::memcpy(out, "u00", 3);
+                    out[3] = Hex[c >> 4];
+                    out[4] = Hex[c & 0xF];
+                    out += 5;
+                }
+                ++i;
+                continue;
+            }
+            if (const std::size_t len = SequenceLength(p + i, n - i); len != 0) {
+                std::memcpy(out, p + i, len);
+                out += len;
+                i += len;
+            } else {
+                std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD for the one byte that starts no sequence
+                out += 3;
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + kJsonBytesPerByte * text.size());
+    char* end = PutJsonString(out.data() + start, text);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+} // namespace HVX::LogCat

@@ -1,0 +1,24 @@
+#pragma once
+
+// Text as the inside of a JSON string: quotes, backslashes and control characters (DEL too)
+// escaped, well-formed UTF-8 as it stands, each byte that starts no well-formed sequence
+// replaced by U+FFFD. Runs of bytes that need nothing are found a word at a time and copied
+// whole, so a usual log text costs little more than its copy.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace HVX::LogCat {
+
+// The most bytes one byte of text can come to (a control character as \u00XX).
+inline constexpr std::size_t kJsonBytesPerByte = 6;
+
+// Writes text's JSON form at out, which must have room for kJsonBytesPerByte * text.size()
+// bytes; returns the end of what was written.
+char* PutJsonString(char* out, std::string_view text);
+
+// The same appended to a string.
+void AppendJsonString(std::string& out, std::string_view text);
+
+} // namespace HVX::LogCat
