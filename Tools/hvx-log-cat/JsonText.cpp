@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace HVX::LogCat {
 
 namespace {
@@ -48,6 +52,46 @@ std::size_t SequenceLength(const unsigned char* p, std::size_t n)
     return len;
 }
 
+// Copies the bytes from p on that need nothing to out, up to the first that does or to end;
+// returns how many. out has room for as many bytes as are left.
+std::size_t CopyPlainRun(const unsigned char* p, const unsigned char* end, char*& out)
+{
+    const unsigned char* at = p;
+#ifdef __SSE2__
+    // Sixteen at a time: stored before they are looked at (the room allows it), kept up to the
+    // first that needs care.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    while (end - at >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        // Signed: below 0x20 catches the controls and every byte past ASCII at once.
+        const __m128i care = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, quote)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, del)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(care));
+        if (mask != 0) {
+            const auto kept = static_cast<std::size_t>(__builtin_ctz(mask));
+            out += kept;
+            return static_cast<std::size_t>(at - p) + kept;
+        }
+        out += 16;
+        at += 16;
+    }
+#endif
+    while (end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        if (NeedsCare(word)) break;
+        std::memcpy(out, &word, 8);
+        out += 8;
+        at += 8;
+    }
+    while (at < end && kStandsAsItIs[*at]) *out++ = static_cast<char>(*at++);
+    return static_cast<std::size_t>(at - p);
+}
+
 } // namespace
 
 char* PutJsonString(char* out, std::string_view text)
@@ -57,50 +101,32 @@ char* PutJsonString(char* out, std::string_view text)
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        // Eight bytes at a time while none needs care.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (NeedsCare(word)) break;
-            std::memcpy(out, &word, 8);
-            out += 8;
-            i += 8;
-        }
-        // Then byte by byte up to the next word that needs none.
-        const std::size_t stop = i + 8 <= n ? i + 8 : n;
-        while (i < stop) {
-            const unsigned char c = p[i];
-            if (kStandsAsItIs[c]) {
-                *out++ = static_cast<char>(c);
-                ++i;
-                continue;
+        i += CopyPlainRun(p + i, p + n, out);
+        if (i == n) break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            *out++ = '\\';
+            switch (c) {
+            case '"': *out++ = '"'; break;
+            case '\\': *out++ = '\\'; break;
+            case '\n': *out++ = 'n'; break;
+            case '\t': *out++ = 't'; break;
+            case '\r': *out++ = 'r'; break;
+            default:
+                std::memcpy(out, "u00", 3);
+                out[3] = Hex[c >> 4];
+                out[4] = Hex[c & 0xF];
+                out += 5;
             }
-            if (c < 0x80) {
-                *out++ = '\\';
-                switch (c) {
-                case '"': *out++ = '"'; break;
-                case '\\': *out++ = '\\'; break;
-                case '\n': *out++ = 'n'; break;
-                case '\t': *out++ = 't'; break;
-                case '\r': *out++ = 'r'; break;
-                default:
-                    std::memcpy(out, "u00", 3);
-                    out[3] = Hex[c >> 4];
-                    out[4] = Hex[c & 0xF];
-                    out += 5;
-                }
-                ++i;
-                continue;
-            }
-            if (const std::size_t len = SequenceLength(p + i, n - i); len != 0) {
-                std::memcpy(out, p + i, len);
-                out += len;
-                i += len;
-            } else {
-                std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD for the one byte that starts no sequence
-                out += 3;
-                ++i;
-            }
+            ++i;
+        } else if (const std::size_t len = SequenceLength(p + i, n - i); len != 0) {
+            std::memcpy(out, p + i, len);
+            out += len;
+            i += len;
+        } else {
+            std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD for the one byte that starts no sequence
+            out += 3;
+            ++i;
         }
     }
     return out;

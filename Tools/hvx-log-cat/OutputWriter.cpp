@@ -1,5 +1,7 @@
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -16,9 +18,17 @@ namespace HVX::LogCat {
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr std::size_t kPendingMax = std::size_t{16} << 20;
+// The size unprivileged processes may give a pipe by default (/proc/sys/fs/pipe-max-size).
+constexpr int kPipeBytes = 1 << 20;
 } // namespace
 
-OutputWriter::OutputWriter(int fd) : m_Fd(fd), m_Buffer(kBufferSize, '\0') {}
+OutputWriter::OutputWriter(int fd) : m_Fd(fd), m_Buffer(kBufferSize, '\0')
+{
+    // Into a pipe, a larger pipe buffer lets each write go in a few calls instead of a wake-up
+    // of the reader every 64 KiB; where it cannot be had, the default does.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+}
 
 void OutputWriter::WriteAll(const char* data, std::size_t size)
 {
