@@ -3,7 +3,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -77,4 +77,4 @@ void BackgroundWriter::Wait()
     m_Changed.wait(hold, [this] { return !m_Busy; });
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -15,7 +15,7 @@
 #include "Tools/hvx-log-cat/OutputWriter.h"
 #include "Tools/hvx-log-cat/TextBuffer.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class BackgroundWriter {
 public:
@@ -45,4 +45,4 @@ private:
     std::thread m_Thread;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

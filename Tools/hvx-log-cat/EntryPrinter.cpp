@@ -8,7 +8,7 @@
 #include "StringFormat/Common/MicroTime.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 using HVX::Logging::LogFiles::Entry;
 
@@ -196,4 +196,4 @@ void EntryPrinter::PrintJson(const Entry& entry)
     m_Out.Commit(static_cast<std::size_t>(m_Json.Put(out, entry) - out));
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -18,7 +18,7 @@
 #include "Tools/hvx-log-cat/JsonText.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class EntryPrinter {
 public:
@@ -84,4 +84,4 @@ private:
 // without withOffset the offset is left out.
 std::string IsoLocalTime(std::int64_t micros, bool withOffset = true);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

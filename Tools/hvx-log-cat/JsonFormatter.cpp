@@ -8,7 +8,7 @@
 #include "StringFormat/Common/MicroTime.h"
 #include "Tools/hvx-log-cat/JsonText.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 void JsonFormatter::PutTime(char* p, std::int64_t micros)
 {
@@ -85,4 +85,4 @@ void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -140,4 +140,4 @@ void AppendJsonString(std::string& out, std::string_view text)
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

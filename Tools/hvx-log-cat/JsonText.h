@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 // The most bytes one byte of text can come to (a control character as \u00XX).
 inline constexpr std::size_t kJsonBytesPerByte = 6;
@@ -21,4 +21,4 @@ char* PutJsonString(char* out, std::string_view text);
 // The same appended to a string.
 void AppendJsonString(std::string& out, std::string_view text);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

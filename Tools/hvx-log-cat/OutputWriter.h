@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class OutputWriter {
 public:
@@ -43,4 +43,4 @@ private:
     std::string m_Error;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -16,7 +16,7 @@
 #include "Tools/hvx-log-cat/JsonFormatter.h"
 #include "Tools/hvx-log-cat/TextBuffer.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class ParallelEntryFormatter {
 public:
@@ -52,4 +52,4 @@ private:
     bool m_Started = false;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

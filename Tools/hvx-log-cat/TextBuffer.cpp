@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 void TextBuffer::Grow(std::size_t n)
 {
@@ -23,4 +23,4 @@ void TextBuffer::Append(std::string_view text)
     Commit(text.size());
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

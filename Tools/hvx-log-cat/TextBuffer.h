@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class TextBuffer {
 public:
@@ -40,4 +40,4 @@ private:
     std::size_t m_Capacity = 0;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

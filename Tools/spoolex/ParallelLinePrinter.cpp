@@ -16,7 +16,7 @@
 #include "Util/AtomicFileWriter.h"
 #include "Util/FreeCores.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 namespace {
 
@@ -166,4 +166,4 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
     return result;
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex
