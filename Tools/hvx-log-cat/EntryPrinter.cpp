@@ -192,8 +192,7 @@ std::string IsoLocalTime(std::int64_t micros, bool withOffset)
 
 void EntryPrinter::PrintJson(const Entry& entry)
 {
-    char* out = m_Out.Reserve(JsonFormatter::MostBytes(entry));
-    m_Out.Commit(static_cast<std::size_t>(m_Json.Put(out, entry) - out));
+    m_Json.Write(entry, [this](std::size_t n) { return m_Out.Reserve(n); }, [this](std::size_t used) { m_Out.Commit(used); });
 }
 
 } // namespace HVX::Tools::LogCat

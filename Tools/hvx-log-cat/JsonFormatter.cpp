@@ -34,13 +34,13 @@ void JsonFormatter::PutTime(char* p, std::int64_t micros)
     p[22] = static_cast<char>('0' + ms % 10);
 }
 
-std::size_t JsonFormatter::MostBytes(const HVX::Logging::LogFiles::Entry& entry)
+std::size_t JsonFormatter::MostHeadBytes(const HVX::Logging::LogFiles::Entry& entry)
 {
-    // The fixed parts come to some 140 bytes; every byte of a name or the text to at most six.
-    return 256 + kJsonBytesPerByte * (entry.text.size() + entry.source.size() + entry.station.size());
+    // The fixed parts come to some 140 bytes; every byte of a name to at most six.
+    return 256 + kJsonBytesPerByte * (entry.source.size() + entry.station.size());
 }
 
-char* JsonFormatter::Put(char* p, const HVX::Logging::LogFiles::Entry& entry)
+char* JsonFormatter::PutHead(char* p, const HVX::Logging::LogFiles::Entry& entry)
 {
     if (m_Head.empty() || entry.source != m_Source || entry.station != m_Station) {
         m_Source = entry.source;
@@ -72,17 +72,20 @@ char* JsonFormatter::Put(char* p, const HVX::Logging::LogFiles::Entry& entry)
     put("\",\"indent\":");
     p = std::to_chars(p, p + 5, entry.indent).ptr;
     put(",\"text\":\"");
-    p = PutJsonString(p, entry.text);
-    put("\"}\n");
     return p;
 }
 
 void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry)
 {
-    const std::size_t start = out.size();
-    out.resize(start + MostBytes(entry));
-    char* end = Put(out.data() + start, entry);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    std::size_t start = 0;
+    Write(
+        entry,
+        [&](std::size_t n) {
+            start = out.size();
+            out.resize(start + n);
+            return out.data() + start;
+        },
+        [&](std::size_t used) { out.resize(start + used); });
 }
 
 } // namespace HVX::Tools::LogCat

@@ -140,4 +140,20 @@ void AppendJsonString(std::string& out, std::string_view text)
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+std::size_t JsonPieceEnd(std::string_view text, std::size_t from, std::size_t most)
+{
+    if (text.size() - from <= most) return text.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t cut = from + most;
+    // A sequence is at most four bytes: the last lead byte among the three before the cut
+    // decides whether one would be split.
+    for (std::size_t back = 1; back <= 3; ++back) {
+        const std::size_t lead = cut - back;
+        if ((p[lead] & 0xC0) == 0x80) continue; // a continuation byte: look further back
+        if (p[lead] >= 0x80 && SequenceLength(p + lead, text.size() - lead) > back) return lead;
+        return cut;
+    }
+    return cut;
+}
+
 } // namespace HVX::Tools::LogCat

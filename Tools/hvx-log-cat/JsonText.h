@@ -21,4 +21,9 @@ char* PutJsonString(char* out, std::string_view text);
 // The same appended to a string.
 void AppendJsonString(std::string& out, std::string_view text);
 
+// Where a piece of text that starts at from and holds at most most bytes (at least 4) may end
+// so that its JSON form, written piece after piece, is the same as the whole text's: never
+// inside a sequence that would be well-formed whole.
+std::size_t JsonPieceEnd(std::string_view text, std::size_t from, std::size_t most);
+
 } // namespace HVX::Tools::LogCat

@@ -46,8 +46,7 @@ void ParallelEntryFormatter::FormatPart(std::string_view block, std::size_t part
         while (cursor.Next(entry)) {
             if (!m_Printer.SelectedApartFromPattern(entry)) continue;
             if (m_Json) {
-                char* at = out.Reserve(JsonFormatter::MostBytes(entry));
-                out.Commit(static_cast<std::size_t>(json.Put(at, entry) - at));
+                json.Write(entry, [&out](std::size_t n) { return out.Reserve(n); }, [&out](std::size_t used) { out.Commit(used); });
             } else {
                 out.Append(entry.lines);
             }

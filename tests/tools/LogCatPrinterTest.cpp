@@ -95,6 +95,31 @@ TEST(LogCatOutput, JsonStringsAreValidWhateverTheBytes)
     }
 }
 
+TEST(LogCatOutput, LongTextsInJsonAsWholeWhereverThePiecesEnd)
+{
+    // A text is escaped a piece at a time: sequences that straddle a piece's end, cut ones,
+    // controls and stray continuation bytes there come out as the whole text's escaping has them.
+    const std::string marks[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x82", "\x80\x80", "\x01", "\"",
+                                 "\xf0\x9f\x98"};
+    const std::size_t piece = JsonFormatter::kTextPiece;
+    for (const std::string& mark : marks) {
+        for (std::size_t shift = 0; shift < 5; ++shift) {
+            std::string text(3 * piece + 17, 'a');
+            for (std::size_t k = 1; k <= 3; ++k) text.replace(k * piece - shift, mark.size(), mark);
+            HVX::Logging::LogFiles::Entry entry;
+            entry.source = "Tavrin";
+            entry.text = text;
+            std::string out;
+            JsonFormatter().Append(out, entry);
+            std::string whole;
+            AppendJsonString(whole, text);
+            const std::size_t at = out.find(",\"text\":\"");
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_TRUE(out.compare(at + 9, std::string::npos, whole + "\"}\n") == 0) << mark << " " << shift;
+        }
+    }
+}
+
 TEST(LogCatOutput, ViewsWrittenInOrderWhateverTheirNumberAndSize)
 {
     // More views than one call takes, empty ones among them, through a pipe smaller than all of
