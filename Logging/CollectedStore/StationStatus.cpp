@@ -53,10 +53,12 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
     // first search finds is the newest there is, as every other stamp is older than a day.
     std::string newest;
     for (const char* log : {"main", "remote", "utility"}) {
-        const std::string of = std::string("FROM hvx_entries e WHERE e.station = n.station AND e.log = '") + log + "'";
-        newest += std::string(newest.empty() ? "" : " UNION ALL ") + "(SELECT stamp, received FROM ((SELECT stamp, received " +
-                  of + " AND e.stamp >= now() - interval '1 day' ORDER BY stamp DESC LIMIT 1) UNION ALL (SELECT stamp, received " +
-                  of + " ORDER BY stamp DESC LIMIT 1)) AS either LIMIT 1)";
+        std::string of = "FROM hvx_entries e WHERE e.station = n.station AND e.log = '";
+        of.append(log).append("'");
+        if (!newest.empty()) newest += " UNION ALL ";
+        newest.append("(SELECT stamp, received FROM ((SELECT stamp, received ").append(of);
+        newest.append(" AND e.stamp >= now() - interval '1 day' ORDER BY stamp DESC LIMIT 1) UNION ALL (SELECT stamp, received ");
+        newest.append(of).append(" ORDER BY stamp DESC LIMIT 1)) AS either LIMIT 1)");
     }
     sql += "SELECT n.station, last.stamp, last.received, beat.sent, beat.received, beat.entries_sent, beat.entries_lost, "
            "beat.backlog, now() FROM names n "

@@ -17,10 +17,11 @@ void MapPagesAhead(const void* begin, std::size_t size)
 {
     if (begin == nullptr || size == 0) return;
     static const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t page = pageSize > 0 ? start - start % pageSize : start;
+    // Back to the start of begin's page, which the call wants.
+    const std::size_t into = pageSize > 0 ? static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(begin) % pageSize) : 0;
+    char* page = const_cast<char*>(static_cast<const char*>(begin)) - into;
     // A refusal (an older kernel, a range not mapped) leaves the pages to the faults.
-    (void)::madvise(reinterpret_cast<void*>(page), size + (start - page), kPopulateRead);
+    (void)::madvise(page, size + into, kPopulateRead);
 }
 
 } // namespace HVX::SharedMemory

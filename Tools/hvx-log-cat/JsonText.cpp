@@ -113,7 +113,9 @@ char* PutJsonString(char* out, std::string_view text)
             case '\t': *out++ = 't'; break;
             case '\r': *out++ = 'r'; break;
             default:
-                std::memcpy(out, "u00", 3);
+                out[0] = 'u';
+                out[1] = '0';
+                out[2] = '0';
                 out[3] = Hex[c >> 4];
                 out[4] = Hex[c & 0xF];
                 out += 5;
@@ -124,8 +126,10 @@ char* PutJsonString(char* out, std::string_view text)
             out += len;
             i += len;
         } else {
-            std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD for the one byte that starts no sequence
-            out += 3;
+            // U+FFFD for the one byte that starts no sequence.
+            static constexpr char kReplacement[3] = {'\xEF', '\xBF', '\xBD'};
+            std::memcpy(out, kReplacement, sizeof kReplacement);
+            out += sizeof kReplacement;
             ++i;
         }
     }
