@@ -129,7 +129,8 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
         const std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{oldest} + first) % count);
         const std::uint32_t slots = std::min(kChunkSlots, count - first);
         MapSlotsAhead(log, slot, slots);
-        log.AddSlotLinesTo(out, slot, slots);
+        // A chunk's writer only collects in memory: it has no write to fail.
+        static_cast<void>(log.AddSlotLinesTo(out, slot, slots));
         ring.Done(chunk);
     };
     std::vector<std::thread> workers;
