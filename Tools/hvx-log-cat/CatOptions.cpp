@@ -176,9 +176,18 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     options.help = line.help;
     options.version = line.version;
     options.files.assign(line.operands.begin(), line.operands.end());
+    // The first option given that only files take, and the first that selects entries: the
+    // store refuses the one, the list of stations the other, rather than leave them unheeded.
+    std::string forFiles, forEntries;
     for (const HVX::Util::GivenOption& given : line.options) {
         const std::string_view name = given.longName;
         const std::string_view value = given.value;
+        const bool fileOnly = name == "format" || name == "keys" || name == "key-a" || name == "key-b" || name == "chain" ||
+                              name == "merge";
+        const bool selects = name == "since" || name == "until" || name == "type" || name == "grep" ||
+                             name == "ignore-case" || name == "invert-match" || name == "log";
+        if (fileOnly && forFiles.empty()) forFiles = given.written;
+        if (selects && forEntries.empty()) forEntries = given.written;
         std::string bad = "bad value for ";
         bad.append(given.written).append(": \"").append(value).append("\"");
         if (name == "merge") {
@@ -249,6 +258,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
     if (options.store) {
         if (!options.files.empty()) return Fail("--store reads no FILE");
+        if (!forFiles.empty()) return Fail(forFiles + " is for files: --store does not take it");
+        if (options.listStations && !forEntries.empty())
+            return Fail(forEntries + " selects entries: --stations does not take it (only --station, --json and --silent-after)");
         if (options.silentAfter && !options.listStations) return Fail("--silent-after goes with --stations");
         return {std::move(options), {}};
     }
