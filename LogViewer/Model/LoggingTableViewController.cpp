@@ -479,15 +479,22 @@ int LoggingTableViewController::FollowStep()
         });
         return rowCount() - before;
     }
+    AppendNewRows(m_Logs[0].Size());
+    return rowCount() - before;
+}
+
+void LoggingTableViewController::AppendNewRows(std::size_t newBase)
+{
     // One log: the new rows go at the end; the model counts them only once the view is told.
     const std::size_t oldBase = m_BaseCount;
+    if (newBase <= oldBase) return;
     m_MatchesValid = false;
     if (!m_Filtered) {
-        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(oldBase + total - 1));
-        m_BaseCount = m_Logs[0].Size();
+        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(newBase - 1));
+        m_BaseCount = newBase;
         endInsertRows();
     } else {
-        m_BaseCount = m_Logs[0].Size();
+        m_BaseCount = newBase;
         const std::size_t saved = m_Shown.size();
         AppendShown(oldBase);
         if (m_Shown.size() > saved) {
@@ -499,7 +506,50 @@ int LoggingTableViewController::FollowStep()
         }
     }
     emit rowsChanged();
+}
+
+int LoggingTableViewController::IndexStep()
+{
+    bool shownChanged = false;
+    for (std::size_t i = 0; i < m_Files.size(); ++i) {
+        if (!m_Files[i].TakeIndexedLines()) continue;
+        const bool shown = m_Choice == LogChoice::Files && (ShowsAllFiles() || m_FileIndex == static_cast<int>(i));
+        shownChanged = shownChanged || shown;
+    }
+    if (!shownChanged) return 0;
+    const int before = rowCount();
+    if (LogCount() > 1) {
+        ResetKeepingView([this] {
+            Merge();
+            ApplyFilters();
+        });
+        return rowCount() - before;
+    }
+    // The last line may have grown (a file written line by line in pieces).
+    if (before > 0) emit dataChanged(index(before - 1, 0), index(before - 1, columnCount() - 1));
+    AppendNewRows(LogAt(0).Size());
     return rowCount() - before;
+}
+
+std::vector<FileLineIndex::Progress> LoggingTableViewController::IndexProgress() const
+{
+    std::vector<FileLineIndex::Progress> progress;
+    for (const LogRows& rows : m_Files)
+        if (const FileLineIndex* index = rows.IndexedFile()) progress.push_back(index->CurrentProgress());
+    return progress;
+}
+
+QStringList LoggingTableViewController::ChangedFiles() const
+{
+    QStringList changed;
+    for (const LogRows& rows : m_Files) {
+        const FileLineIndex* index = rows.IndexedFile();
+        if (index == nullptr) continue;
+        const FileLineIndex::State state = index->CurrentProgress().state;
+        if (state == FileLineIndex::State::Shrunk || state == FileLineIndex::State::Replaced)
+            changed << QString::fromStdString(index->Path());
+    }
+    return changed;
 }
 
 void LoggingTableViewController::SetLogChoice(LogChoice choice)

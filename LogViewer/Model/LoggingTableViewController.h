@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/EntryMarks.h"
 #include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
@@ -180,6 +181,16 @@ public:
     // The rows dropped so far since following started.
     std::uint64_t FollowDroppedRows() const { return m_FollowDropped; }
 
+    // Files read through a line index (see ReadLogFile) grow while it runs and while the file
+    // grows: each step takes the lines found since the last into the rows (the filters judge
+    // the new ones; All merges again). The number of rows added to the table.
+    int IndexStep();
+    // Where the indexing of each such file stands.
+    std::vector<FileLineIndex::Progress> IndexProgress() const;
+    // The paths of such files that shrank or were replaced since they were opened: they are
+    // to be read again.
+    QStringList ChangedFiles() const;
+
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
     bool SaveLoggingToURL(const QString& path);
@@ -225,6 +236,8 @@ private:
     bool ReadFollowed(std::vector<std::size_t>& added);
     static bool NewestSeenIsGone(const Follower& follower);
     void AppendShown(std::size_t fromBase);
+    // One log shown: the rows up to newBase come after those the table has.
+    void AppendNewRows(std::size_t newBase);
     void RebuildShown();
     bool EntryPasses(const Ref& ref) const;
     void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;

@@ -522,6 +522,22 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>Not a time: write </source>
         <translation>Keine Zeit; bitte so schreiben: </translation>
     </message>
+    <message>
+        <source>only the first %L1 lines are shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexing: %1 of %2 GB, %L3 lines, %4 GB/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexed: %1 GB, %L2 lines in %3 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced on disk; read again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
