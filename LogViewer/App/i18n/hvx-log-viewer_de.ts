@@ -524,19 +524,19 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
     <message>
         <source>only the first %L1 lines are shown</source>
-        <translation type="unfinished"></translation>
+        <translation>nur die ersten %L1 Zeilen werden angezeigt</translation>
     </message>
     <message>
         <source>Indexing: %1 of %2 GB, %L3 lines, %4 GB/s</source>
-        <translation type="unfinished"></translation>
+        <translation>Indizierung: %1 von %2 GB, %L3 Zeilen, %4 GB/s</translation>
     </message>
     <message>
         <source>Indexed: %1 GB, %L2 lines in %3 s</source>
-        <translation type="unfinished"></translation>
+        <translation>Indiziert: %1 GB, %L2 Zeilen in %3 s</translation>
     </message>
     <message>
         <source>%1 shrank or was replaced on disk; read again</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wurde auf der Platte gekürzt oder ersetzt; neu gelesen</translation>
     </message>
 </context>
 <context>
