@@ -152,8 +152,11 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     }
     RestoreHeaderState();
     setAcceptDrops(true);
-    // Opens at the newest entry, once the table knows its size.
-    QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    // Opens at the newest entry, once the table knows its size (a file still being indexed
+    // goes there once the index has reached its end).
+    QTimer::singleShot(0, this, [this] {
+        if (!m_EndWhenIndexed) m_Ui->tableView->scrollToBottom();
+    });
     m_MarkKeeping.Show(LogIdentity());
     m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
 }

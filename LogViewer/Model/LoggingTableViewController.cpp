@@ -887,6 +887,13 @@ int LoggingTableViewController::FirstRowAtOrAfter(std::int64_t time) const
     return -1;
 }
 
+bool LoggingTableViewController::RowsReadFromFile() const
+{
+    for (int log = 0; log < LogCount(); ++log)
+        if (LogAt(log).IndexedFile() != nullptr) return true;
+    return false;
+}
+
 std::int64_t LoggingTableViewController::TimeOfRow(int row) const
 {
     const Ref ref = RefOf(row);
