@@ -77,6 +77,8 @@ public:
     bool Continues(std::uint64_t line) const { return m_Starts.Continues(line); }
     std::uint64_t LineStart(std::uint64_t line) const { return m_Starts.Start(line); }
     const std::string& Path() const { return m_Path; }
+    // The file as opened, for reads of its own (never closed by the caller).
+    int Descriptor() const { return m_Fd; }
 
     // Memory the index holds of its own: the line starts and the read block.
     std::uint64_t BytesHeld() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/LineOfLogging.h"
 
 #include <QString>
@@ -19,8 +20,6 @@ class MemoryLogger;
 }
 
 namespace HVX::LogViewer {
-
-class FileLineIndex;
 
 // The rows of one log, one per text line, kept compact: the entry's head fields and an offset
 // into one text store, 24 bytes a row beside the text itself. The table's cell texts (time,
@@ -88,6 +87,8 @@ public:
     // them, or a longer last line). Only between reads of the rows, on the thread that owns them.
     bool TakeIndexedLines();
     const FileLineIndex* IndexedFile() const { return m_Indexed.get(); }
+    // The index's lines as the rows have them (IndexedFile only).
+    FileLineIndex::Snapshot IndexedSnapshot() const { return {m_IndexedLines, m_IndexedLastEnd}; }
     static constexpr std::size_t kShownLineBytes = std::size_t{64} << 10;
     static constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 20;
 

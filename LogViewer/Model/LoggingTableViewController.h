@@ -64,8 +64,8 @@ public:
     static constexpr const char* kExportFailedText = "The logs could not be exported.";
 
     // sources is used for every later call and must outlive this object. Fills the rows
-    // once (RefreshLogging).
-    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr);
+    // once (RefreshLogging) unless readNow is false (the table then starts empty).
+    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr, bool readNow = true);
     ~LoggingTableViewController() override;
 
     // The table that shows the rows (not owned; may be null, and may be set later).
@@ -305,6 +305,22 @@ private:
     QString m_Thread;
     std::vector<int> m_Matches;
     bool m_MatchesValid = false;
+    // For a plain search on a file read through its index: the entries whose raw bytes hold
+    // the search text (a superset of those that match), found in the file's blocks at once,
+    // so that only those are read and judged line by line.
+    struct RawCandidates {
+        const FileLineIndex* index = nullptr;
+        QString text;
+        bool matchCase = false;
+        std::uint64_t lines = 0; // the lines looked at
+        std::vector<std::uint32_t> heads;
+    };
+    std::vector<RawCandidates> m_Candidates;
+    // Brings the candidates of every indexed log shown up to its rows (main thread, before
+    // the rows are judged on several threads).
+    void PrepareCandidates();
+    // Null where there are none to rely on (the search is not plain ASCII text, say).
+    const RawCandidates* CandidatesOf(const LogRows& rows) const;
     std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
     bool m_EntryShown = true; // the filters' verdict on the last entry shown
     int m_FollowRings = 2;

@@ -11,7 +11,7 @@ that does not exist, so its window holds the file alone. Every program is measur
 from outside: the time from starting it until the screen shows a page of text, found by grabbing
 the screen, and its peak resident memory (VmRSS) and peak anonymous resident memory (RssAnon:
 what it holds of its own; a mapped file or the page cache does not count). The view's private
-memory per line is ours' peak anonymous memory on the file less that on a one-line file, over
+memory per line is ours' peak anonymous memory on the file less that on a file of 200 lines, over
 the file's lines. Then the file is indexed alone (the viewer's line index, as it opens a file)
 beside `wc -l` on the same file. The sides alternate over five rounds; each line gives the median
 ratio and its spread.
@@ -205,16 +205,17 @@ def main():
         if not live and subprocess.run([bench, "--make-dump", str(entries), dump]).returncode != 0:
             print(f"viewer first paint vs glogg: the dump of {entries} entries could not be written")
             return 1
-        # One line, for the viewer's own memory beside that of the file's view.
-        small = os.path.join(work, "one-line.log")
+        # A page of lines, for the viewer's own memory beside that of the file's view.
+        small = os.path.join(work, "one-page.log")
         with open(dump, "rb") as f, open(small, "wb") as out:
-            out.write(f.readline())
+            for _ in range(200):
+                out.write(f.readline())
         # The same file for all; the main log of this environment is never made.
         file_env = viewer_environment(work, name + "_none", 1000000, "home-file")
         sides = {
             "ours on the dump": ([viewer, dump], file_env, False),
             "glogg on the dump": (["glogg", dump], env, False),
-            "ours on one line": ([viewer, small], file_env, False),
+            "ours on one page": ([viewer, small], file_env, False),
         }
         if live:
             sides["ours on the live log"] = ([viewer], env, False)
@@ -251,7 +252,7 @@ def main():
                       [r + 64 * 2**20 for r in resident[glogg]], "1.0", unit="B")
         ratios.report(f"viewer peak anonymous memory, {what}, vs glogg's on the same file", memory[ours],
                       memory[glogg], "n/a", unit="B")
-        per_line = [max(m - b, 1) / lines for m, b in zip(memory[ours], memory["ours on one line"])]
+        per_line = [max(m - b, 1) / lines for m, b in zip(memory[ours], memory["ours on one page"])]
         ratios.report(f"viewer private memory per line of its view, {what}, vs 8 bytes a line", per_line,
                       [8.0] * len(per_line), "1.0", unit="B")
         ratios.report(f"viewer line index of {what} vs wc -l on the same file", index_ours, index_wc, ">=n/a", unit="s")
