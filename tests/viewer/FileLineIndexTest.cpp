@@ -1,3 +1,4 @@
+#include "LogViewer/FileIndex/EntriesHolding.h"
 #include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/FileIndex/LineStarts.h"
 
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +148,58 @@ TEST_F(FileLineIndexTest, ALineLongerThanBlocksIsCutWhenReadAndTheLinesAfterItSt
     EXPECT_FALSE(truncated);
     EXPECT_FALSE(index.Continues(2));
     EXPECT_EQ(index.ReadLine(snapshot, 3, 1000, truncated), "tail");
+}
+
+TEST_F(FileLineIndexTest, EntriesHoldingALiteralAreFoundInRawBlocksAsALineByLineScanFindsThem)
+{
+    // More than two parts of a search on several threads, the literal placed in heads, in
+    // continuation lines, in either case, and across the ends of blocks and parts.
+    std::string bytes = "jam before any head\n";
+    std::uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    while (bytes.size() < (std::uint64_t{40} << 20)) {
+        const std::uint32_t r = next();
+        if (r % 2000 == 0) {
+            // Ends a block or a part with the literal's first bytes.
+            const std::uint64_t edge = (bytes.size() / FileLineIndex::kBlockBytes + 1) * FileLineIndex::kBlockBytes;
+            if (edge - bytes.size() > kHead.size() + 10) {
+                bytes += kHead + std::string(edge - bytes.size() - kHead.size() - 2, 'z') + "Ja";
+                bytes += "m\n";
+                continue;
+            }
+        }
+        bytes += r % 4 == 0 ? std::string("  more ") : kHead;
+        bytes += r % 97 == 0 ? "a paper JAM" : r % 89 == 0 ? "jammed" : "hay";
+        bytes += std::string(r % 150, 'x') + '\n';
+    }
+    Write(file, bytes);
+    FileLineIndex index;
+    std::string error;
+    ASSERT_TRUE(index.Open(file.string(), error, false)) << error;
+    index.WaitUntilCaughtUp();
+    const FileLineIndex::Snapshot snapshot = index.Take();
+    for (const bool ignoreCase : {true, false}) {
+        SCOPED_TRACE(ignoreCase ? "any case" : "case kept");
+        std::vector<std::uint32_t> expected;
+        std::uint32_t head = 0;
+        for (std::uint64_t i = 0; i < snapshot.lines; ++i) {
+            if (!index.Continues(i)) head = static_cast<std::uint32_t>(i);
+            bool truncated = false;
+            std::string line(index.ReadLine(snapshot, i, 2 * FileLineIndex::kBlockBytes, truncated));
+            if (ignoreCase)
+                for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (line.find("jam") != std::string::npos && (expected.empty() || expected.back() != head))
+                expected.push_back(head);
+        }
+        const std::vector<std::uint32_t> found = HVX::LogViewer::EntriesHolding(index, snapshot, 0, "jam", ignoreCase, error, 4);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(found.size(), expected.size());
+        EXPECT_EQ(found, expected);
+        // From an entry on: the same, without those before it.
+        const std::uint64_t from = expected[expected.size() / 2];
+        const std::vector<std::uint32_t> later = HVX::LogViewer::EntriesHolding(index, snapshot, from, "jam", ignoreCase, error, 3);
+        EXPECT_EQ(later, std::vector<std::uint32_t>(expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2), expected.end()));
+    }
 }
 
 TEST(LineStartsTest, GroupsSpanningTwoGibibytesKeepEveryStartAndKind)
