@@ -85,7 +85,7 @@ public:
 
     // The block read at a time, and the most of a line looked at to tell a head.
     static constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-    static constexpr std::size_t kHeadBytes = 64;
+    static constexpr std::size_t kHeadBytes = 200;
 
 private:
     void Run();

@@ -258,7 +258,8 @@ def main():
         ratios.report(f"viewer line index of {what} vs wc -l on the same file", index_ours, index_wc, ">=n/a", unit="s")
         ratios.report(f"viewer line index of {what} vs 1 GB/s", index_ours, [size / 1e9] * len(index_ours), ">=1.0",
                       unit="s")
-        print(f"  (the line index: {size / statistics.median(index_ours) / 1e9:.2f} GB/s, median of {ROUNDS})")
+        print(f"  (the line index: {size / statistics.median(index_ours) / 1e9:.2f} GB/s, median of {ROUNDS}; "
+              f"ours on a page of lines: first paint {statistics.median(times['ours on one page']):.3f} s)")
         if live:
             ratios.report("ours vs ours: viewer first paint, the 1000000 x 256 main log live vs its dump",
                           times["ours on the live log"], times[ours], "n/a", unit="s")
