@@ -49,7 +49,9 @@ struct ReadCache {
     std::vector<char> big; // a line longer than a block
 };
 thread_local ReadCache t_Cache;
-constexpr std::size_t kCacheBytes = std::size_t{256} << 10;
+// A screen of rows, or a run of them in a scan, in one read; small, so that rows read far apart
+// (a sample of the file) do not each cost a large copy.
+constexpr std::size_t kCacheBytes = std::size_t{32} << 10;
 
 } // namespace
 

@@ -293,8 +293,9 @@ int MakeLog(const char* name, const char* dumpPath)
 }
 
 // A dump of entries entries as the dump tool writes them, without a log in between (a log of
-// 10^7 entries would take gigabytes of shared memory): the texts of MakeLog's log, every
-// hundredth entry with a second line.
+// 10^7 entries would take gigabytes of shared memory): texts of MakeLog's lengths, 32 to 255
+// characters, but spread so that every screen of rows holds about as much text (the first
+// rows of a file are shown first), every hundredth entry with a second line.
 int MakeDump(const char* countText, const char* dumpPath)
 {
     const std::uint64_t entries = std::strtoull(countText, nullptr, 10);
@@ -308,7 +309,7 @@ int MakeDump(const char* countText, const char* dumpPath)
     std::string lines, text;
     for (std::uint64_t i = 0; i < entries; ++i) {
         text = "entry " + std::to_string(i) + " ";
-        text.resize(32 + i % 224, static_cast<char>('a' + i % 26));
+        text.resize(32 + (i * 97) % 224, static_cast<char>('a' + i % 26));
         if (i % 100 == 0) text += "\n  continued";
         HVX::Logging::LogFiles::AppendEntryLine(lines, t0 + static_cast<std::int64_t>(i) * 10, static_cast<std::uint32_t>(i % 5),
                                                 0x7000012a4000 + i % 7, 0, text);
