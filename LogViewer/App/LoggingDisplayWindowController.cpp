@@ -57,6 +57,7 @@ const QString kRecentKey = QStringLiteral("files/recent");
 constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selector
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
+constexpr int kIndexIntervalMs = 200;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
 const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 const QString kSaveFolderKey = QStringLiteral("save/folder");
@@ -125,6 +126,12 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     m_FollowDropped->setObjectName(QStringLiteral("followDropped"));
     m_FollowDropped->hide();
     statusBar()->addWidget(m_FollowDropped);
+    m_IndexProgress = new QLabel(this);
+    m_IndexProgress->setObjectName(QStringLiteral("indexProgress"));
+    m_IndexProgress->hide();
+    statusBar()->addWidget(m_IndexProgress);
+    connect(&m_IndexTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::IndexStep);
+    m_IndexTimer.setInterval(kIndexIntervalMs);
     m_Controller.SetFollowRings(m_Settings.value(kFollowRingsKey, m_Controller.FollowRings()).toInt());
     connect(&m_Controller, &QAbstractItemModel::modelReset, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsInserted, this, &LoggingDisplayWindowController::UpdateRowCount);
@@ -146,8 +153,11 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     }
     RestoreHeaderState();
     setAcceptDrops(true);
-    // Opens at the newest entry, once the table knows its size.
-    QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    // Opens at the newest entry, once the table knows its size (a file still being indexed
+    // goes there once the index has reached its end).
+    QTimer::singleShot(0, this, [this] {
+        if (!m_EndWhenIndexed) m_Ui->tableView->scrollToBottom();
+    });
     m_MarkKeeping.Show(LogIdentity());
     m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
 }
@@ -1124,8 +1134,66 @@ bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, con
     m_OpenFiles = read;
     m_MarkKeeping.Show(LogIdentity());
     AddRecentFiles(read);
-    m_Ui->tableView->scrollToBottom();
+    // A file still being indexed is shown from its start, and its newest rows once the index
+    // reached them (unless the user went elsewhere meanwhile).
+    const std::vector<FileLineIndex::Progress> progress = m_Controller.IndexProgress();
+    m_EndWhenIndexed = std::any_of(progress.begin(), progress.end(),
+                                   [](const FileLineIndex::Progress& p) { return p.state == FileLineIndex::State::Indexing; });
+    if (m_EndWhenIndexed)
+        m_Ui->tableView->scrollToTop();
+    else
+        m_Ui->tableView->scrollToBottom();
+    if (progress.empty()) {
+        m_IndexTimer.stop();
+        m_IndexProgress->hide();
+    } else {
+        m_IndexTimer.start();
+        IndexStep();
+    }
     return true;
+}
+
+namespace {
+
+QString Gigabytes(std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1e9, 'f', 2); }
+
+} // namespace
+
+void LoggingDisplayWindowController::IndexStep()
+{
+    const bool atBottom = m_TableAdapter->IsAtBottom();
+    const int added = m_Controller.IndexStep();
+    const std::vector<FileLineIndex::Progress> progress = m_Controller.IndexProgress();
+    std::uint64_t bytes = 0, size = 0, lines = 0;
+    double seconds = 0;
+    bool indexing = false;
+    QStringList failures;
+    for (const FileLineIndex::Progress& p : progress) {
+        bytes += p.bytes;
+        size += std::max(p.fileSize, p.bytes);
+        lines += p.lines;
+        seconds = std::max(seconds, p.seconds);
+        indexing = indexing || p.state == FileLineIndex::State::Indexing;
+        if (p.state == FileLineIndex::State::Failed) failures << QString::fromStdString(p.error);
+        if (p.state == FileLineIndex::State::Full) failures << tr("only the first %L1 lines are shown").arg(p.lines);
+    }
+    const QString rate = seconds > 0 ? Gigabytes(static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds)) : QString();
+    QString text = indexing ? tr("Indexing: %1 of %2 GB, %L3 lines, %4 GB/s").arg(Gigabytes(bytes), Gigabytes(size)).arg(lines).arg(rate)
+                            : tr("Indexed: %1 GB, %L2 lines in %3 s").arg(Gigabytes(bytes)).arg(lines).arg(seconds, 0, 'f', 1);
+    if (!failures.isEmpty()) text += QStringLiteral("; ") + failures.join(QStringLiteral("; "));
+    m_IndexProgress->setText(text);
+    m_IndexProgress->setVisible(!progress.empty());
+    if (m_EndWhenIndexed && !indexing) {
+        m_EndWhenIndexed = false;
+        if (m_TableAdapter->TopRow() <= 0) m_Ui->tableView->scrollToBottom();
+    } else if (added > 0 && atBottom && !m_EndWhenIndexed) {
+        m_Ui->tableView->scrollToBottom();
+    }
+    const QStringList changed = m_Controller.ChangedFiles();
+    if (!changed.isEmpty()) {
+        statusBar()->showMessage(tr("%1 shrank or was replaced on disk; read again").arg(changed.join(QStringLiteral(", "))), 8000);
+        if (!OpenFiles(m_OpenFiles)) m_IndexTimer.stop();
+    }
 }
 
 void LoggingDisplayWindowController::AddRecentFiles(const QStringList& paths)

@@ -1,5 +1,7 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/FileIndex/EntriesHolding.h"
+
 #include <QCoreApplication>
 
 #include "LogViewer/Model/LogArchiveExport.h"
@@ -48,13 +50,13 @@ unsigned TypeBitOf(int type)
 
 } // namespace
 
-LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObject* parent)
+LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObject* parent, bool readNow)
     : QAbstractTableModel(parent),
       m_Sources(sources),
       m_Columns{QString::fromLatin1(LineOfLogging::kTime), QString::fromLatin1(LineOfLogging::kTypeOfLogging),
                 QString::fromLatin1(LineOfLogging::kThreadId), QString::fromLatin1(LineOfLogging::kLogging)}
 {
-    RefreshLogging();
+    if (readNow) RefreshLogging();
 }
 
 // A live log kept open while it is followed, and where its reading stands.
@@ -214,6 +216,8 @@ void LoggingTableViewController::AppendShown(std::size_t fromBase)
 
 bool LoggingTableViewController::EntryPasses(const Ref& ref) const
 {
+    // Nothing to judge: no need to read the row (a file view reads it from the file).
+    if (m_Types == kAllTypes && m_Thread.isEmpty()) return true;
     return (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
 }
 
@@ -253,6 +257,7 @@ void LoggingTableViewController::InParts(std::size_t count, Part part) const
 
 void LoggingTableViewController::RebuildShown()
 {
+    PrepareCandidates();
     // Large logs are filtered in parts at once; each part starts with the verdict on the
     // entry its first row belongs to.
     const std::size_t count = BaseCount();
@@ -273,8 +278,65 @@ std::size_t LoggingTableViewController::EntryHead(const LogRows& rows, std::size
     return row;
 }
 
+void LoggingTableViewController::PrepareCandidates()
+{
+    bool plain = m_Mode == SearchMode::PlainText && SearchActive();
+    for (QChar c : m_SearchText) plain = plain && c.unicode() < 0x80; // ASCII folding is the finder's
+    if (!plain) {
+        m_Candidates.clear();
+        return;
+    }
+    const QByteArray text = m_SearchText.toLatin1();
+    for (int log = 0; log < LogCount(); ++log) {
+        const LogRows& rows = LogAt(log);
+        const FileLineIndex* index = rows.IndexedFile();
+        if (index == nullptr) continue;
+        auto found = std::find_if(m_Candidates.begin(), m_Candidates.end(),
+                                  [&](const RawCandidates& c) { return c.index == index; });
+        if (found == m_Candidates.end()) {
+            RawCandidates fresh;
+            fresh.index = index;
+            found = m_Candidates.insert(m_Candidates.end(), std::move(fresh));
+        }
+        RawCandidates& c = *found;
+        if (c.text != m_SearchText || c.matchCase != m_MatchCase) {
+            c.text = m_SearchText;
+            c.matchCase = m_MatchCase;
+            c.lines = 0;
+            c.heads.clear();
+        }
+        if (c.lines == rows.Size()) continue;
+        // The last entry looked at may have grown: it is looked at again.
+        const std::uint64_t from = c.lines == 0 ? 0 : EntryHead(rows, static_cast<std::size_t>(c.lines - 1));
+        c.heads.erase(std::lower_bound(c.heads.begin(), c.heads.end(), from), c.heads.end());
+        std::string error;
+        const std::vector<std::uint32_t> more =
+            EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                           !m_MatchCase, error);
+        if (!error.empty()) {
+            // Not to be relied on: the rows are judged one by one instead.
+            m_Candidates.erase(found);
+            continue;
+        }
+        c.heads.insert(c.heads.end(), more.begin(), more.end());
+        c.lines = rows.Size();
+    }
+}
+
+const LoggingTableViewController::RawCandidates* LoggingTableViewController::CandidatesOf(const LogRows& rows) const
+{
+    const FileLineIndex* index = rows.IndexedFile();
+    if (index == nullptr || m_Mode != SearchMode::PlainText) return nullptr;
+    for (const RawCandidates& c : m_Candidates)
+        if (c.index == index && c.lines == rows.Size() && c.text == m_SearchText && c.matchCase == m_MatchCase) return &c;
+    return nullptr;
+}
+
 bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) const
 {
+    if (const RawCandidates* candidates = CandidatesOf(*head.rows);
+        candidates != nullptr && !std::binary_search(candidates->heads.begin(), candidates->heads.end(), head.row))
+        return false;
     if (m_Mode == SearchMode::Terms) {
         if (!m_Terms) return false;
         const Qt::CaseSensitivity cs = m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -514,16 +576,24 @@ int LoggingTableViewController::FollowStep()
         });
         return rowCount() - before;
     }
+    AppendNewRows(m_Logs[0].Size());
+    return rowCount() - before;
+}
+
+void LoggingTableViewController::AppendNewRows(std::size_t newBase)
+{
     // One log: the new rows go at the end; the model counts them only once the view is told.
     const std::size_t oldBase = m_BaseCount;
+    if (newBase <= oldBase) return;
     m_MatchesValid = false;
     if (!m_Filtered) {
-        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(oldBase + total - 1));
-        m_BaseCount = m_Logs[0].Size();
+        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(newBase - 1));
+        m_BaseCount = newBase;
         endInsertRows();
     } else {
-        m_BaseCount = m_Logs[0].Size();
+        m_BaseCount = newBase;
         const std::size_t saved = m_Shown.size();
+        PrepareCandidates();
         AppendShown(oldBase);
         if (m_Shown.size() > saved) {
             const std::vector<std::uint32_t> tail(m_Shown.begin() + static_cast<std::ptrdiff_t>(saved), m_Shown.end());
@@ -534,7 +604,50 @@ int LoggingTableViewController::FollowStep()
         }
     }
     emit rowsChanged();
+}
+
+int LoggingTableViewController::IndexStep()
+{
+    bool shownChanged = false;
+    for (std::size_t i = 0; i < m_Files.size(); ++i) {
+        if (!m_Files[i].TakeIndexedLines()) continue;
+        const bool shown = m_Choice == LogChoice::Files && (ShowsAllFiles() || m_FileIndex == static_cast<int>(i));
+        shownChanged = shownChanged || shown;
+    }
+    if (!shownChanged) return 0;
+    const int before = rowCount();
+    if (LogCount() > 1) {
+        ResetKeepingView([this] {
+            Merge();
+            ApplyFilters();
+        });
+        return rowCount() - before;
+    }
+    // The last line may have grown (a file written line by line in pieces).
+    if (before > 0) emit dataChanged(index(before - 1, 0), index(before - 1, columnCount() - 1));
+    AppendNewRows(LogAt(0).Size());
     return rowCount() - before;
+}
+
+std::vector<FileLineIndex::Progress> LoggingTableViewController::IndexProgress() const
+{
+    std::vector<FileLineIndex::Progress> progress;
+    for (const LogRows& rows : m_Files)
+        if (const FileLineIndex* index = rows.IndexedFile()) progress.push_back(index->CurrentProgress());
+    return progress;
+}
+
+QStringList LoggingTableViewController::ChangedFiles() const
+{
+    QStringList changed;
+    for (const LogRows& rows : m_Files) {
+        const FileLineIndex* index = rows.IndexedFile();
+        if (index == nullptr) continue;
+        const FileLineIndex::State state = index->CurrentProgress().state;
+        if (state == FileLineIndex::State::Shrunk || state == FileLineIndex::State::Replaced)
+            changed << QString::fromStdString(index->Path());
+    }
+    return changed;
 }
 
 void LoggingTableViewController::SetLogChoice(LogChoice choice)
@@ -558,6 +671,7 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
     m_FileStations = std::move(stations);
     m_FileGroups = std::move(groups);
     m_Followers.clear();
+    m_Candidates.clear(); // their indexes go with the files
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
         m_Logs.clear();
@@ -686,6 +800,7 @@ const std::vector<int>& LoggingTableViewController::MatchRows()
 {
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
+    PrepareCandidates();
     std::vector<std::vector<int>> parts(CoreCount());
     // One match per entry, at its first row shown.
     InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
@@ -872,6 +987,13 @@ int LoggingTableViewController::FirstRowAtOrAfter(std::int64_t time) const
         if (ref.rows->StartsEntry(ref.row) && ref.rows->Time(ref.row) >= time) return row;
     }
     return -1;
+}
+
+bool LoggingTableViewController::RowsReadFromFile() const
+{
+    for (int log = 0; log < LogCount(); ++log)
+        if (LogAt(log).IndexedFile() != nullptr) return true;
+    return false;
 }
 
 std::int64_t LoggingTableViewController::TimeOfRow(int row) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/EntryMarks.h"
 #include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
@@ -63,8 +64,8 @@ public:
     static constexpr const char* kExportFailedText = "The logs could not be exported.";
 
     // sources is used for every later call and must outlive this object. Fills the rows
-    // once (RefreshLogging).
-    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr);
+    // once (RefreshLogging) unless readNow is false (the table then starts empty).
+    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr, bool readNow = true);
     ~LoggingTableViewController() override;
 
     // The table that shows the rows (not owned; may be null, and may be set later).
@@ -176,6 +177,9 @@ public:
     std::int64_t TimeOfRow(int row) const;
     // Whether row is the first line of its entry (the first row shown always counts as one).
     bool RowStartsEntry(int row) const;
+    // Whether the rows shown are read from their file whenever asked for (see IndexStep), so
+    // that a pass over all of them reads the whole file.
+    bool RowsReadFromFile() const;
     int TypeOfRow(int row) const;
     // The rows as text, in row order, one line each: whole formatted lines (in All led by the
     // name of their log), or the messages.
@@ -194,6 +198,16 @@ public:
     int FollowRings() const { return m_FollowRings; }
     // The rows dropped so far since following started.
     std::uint64_t FollowDroppedRows() const { return m_FollowDropped; }
+
+    // Files read through a line index (see ReadLogFile) grow while it runs and while the file
+    // grows: each step takes the lines found since the last into the rows (the filters judge
+    // the new ones; All merges again). The number of rows added to the table.
+    int IndexStep();
+    // Where the indexing of each such file stands.
+    std::vector<FileLineIndex::Progress> IndexProgress() const;
+    // The paths of such files that shrank or were replaced since they were opened: they are
+    // to be read again.
+    QStringList ChangedFiles() const;
 
     // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
@@ -240,6 +254,8 @@ private:
     bool ReadFollowed(std::vector<std::size_t>& added);
     static bool NewestSeenIsGone(const Follower& follower);
     void AppendShown(std::size_t fromBase);
+    // One log shown: the rows up to newBase come after those the table has.
+    void AppendNewRows(std::size_t newBase);
     void RebuildShown();
     bool EntryPasses(const Ref& ref) const;
     void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
@@ -311,6 +327,22 @@ private:
     QString m_Thread;
     std::vector<int> m_Matches;
     bool m_MatchesValid = false;
+    // For a plain search on a file read through its index: the entries whose raw bytes hold
+    // the search text (a superset of those that match), found in the file's blocks at once,
+    // so that only those are read and judged line by line.
+    struct RawCandidates {
+        const FileLineIndex* index = nullptr;
+        QString text;
+        bool matchCase = false;
+        std::uint64_t lines = 0; // the lines looked at
+        std::vector<std::uint32_t> heads;
+    };
+    std::vector<RawCandidates> m_Candidates;
+    // Brings the candidates of every indexed log shown up to its rows (main thread, before
+    // the rows are judged on several threads).
+    void PrepareCandidates();
+    // Null where there are none to rely on (the search is not plain ASCII text, say).
+    const RawCandidates* CandidatesOf(const LogRows& rows) const;
     std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
     bool m_EntryShown = true; // the filters' verdict on the last entry shown
     int m_FollowRings = 2;
