@@ -4,6 +4,8 @@
 #include "LogViewer/App/FlowLayout.h"
 #include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
@@ -768,14 +770,16 @@ void LoggingDisplayWindowController::ClearLogging()
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == clear) {
+    // The logs are read again while still held, so that the table shows them emptied.
+    const auto clearLogs = [this] {
         BusyCursor busy;
-        m_Controller.ClearLogging();
+        ClearLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run([this] { m_Controller.RefreshLogging(); });
+    };
+    if (box.clickedButton() == clear) {
+        clearLogs();
     } else if (box.clickedButton() == saveFirst) {
-        RunSavePanel([this](bool saved) {
-            if (!saved) return; // the export said what failed; the logs stay
-            BusyCursor busy;
-            m_Controller.ClearLogging();
+        RunSavePanel([clearLogs](bool saved) {
+            if (saved) clearLogs(); // otherwise the export said what failed; the logs stay
         });
     }
 }
@@ -802,7 +806,7 @@ void LoggingDisplayWindowController::RunSavePanel(const std::function<void(bool 
         bool saved = false;
         {
             BusyCursor busy;
-            saved = m_Controller.SaveLoggingToURL(path);
+            saved = ExportLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run(path);
         }
         if (saved) {
             m_Settings.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());

@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 
-#include "LogViewer/Model/LogArchiveExport.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
 #include "LogViewer/Model/RunOnThreads.h"
@@ -701,30 +702,7 @@ void LoggingTableViewController::SetFileLog(int index)
 bool LoggingTableViewController::ClearLogging()
 {
     if (m_Choice == LogChoice::Files) return false;
-    bool busy = false;
-    {
-        const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
-        // A log that is not attached is skipped; one whose clear gave up kept its entries.
-        const auto clear = [this, &busy](auto& log) {
-            if (!log.m_Logger.IsAttached()) return;
-            if (!log.m_Logger.ClearLogging()) busy = true;
-            if (!log.LockNotice().empty()) m_Sources.TellClearedWithoutLock(log.LockNotice(), log.DataSegment().GetName());
-        };
-        MainLogger main;
-        m_Sources.OpenMain(main);
-        clear(main);
-        EncryptedLogger remote;
-        m_Sources.OpenRemote(remote);
-        clear(remote);
-        EncryptedLogger utility;
-        m_Sources.OpenUtility(utility);
-        clear(utility);
-        RefreshLogging();
-        // utility, remote and main are closed here in that order, then the hold is released.
-    }
-    if (busy && m_TableView != nullptr)
-        m_TableView->ShowAlert(QString::fromLatin1(kClearBusyText), QString());
-    return !busy;
+    return ClearLogsCommand(m_Sources, m_TableView).Run([this] { RefreshLogging(); });
 }
 
 bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isEmpty(); }
@@ -1038,10 +1016,7 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
 
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 {
-    LogArchiveExport archive(m_Sources);
-    if (archive.Save(path)) return true;
-    if (m_TableView != nullptr) m_TableView->ShowAlert(QString::fromLatin1(kExportFailedText), archive.LastError());
-    return false;
+    return ExportLogsCommand(m_Sources, m_TableView).Run(path);
 }
 
 bool LoggingTableViewController::FilesHaveStations() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "LogViewer/FileIndex/FileLineIndex.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
 #include "LogViewer/Model/EntryMarks.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
@@ -60,8 +62,8 @@ public:
     // The station a row was collected from (logs of a collector's files or of the store).
     static constexpr const char* kStationColumn = "station";
     // Shown when a clear gave up because a writer never left the log.
-    static constexpr const char* kClearBusyText = "The log is busy: a writer did not finish; it was not cleared.";
-    static constexpr const char* kExportFailedText = "The logs could not be exported.";
+    static constexpr const char* kClearBusyText = ClearLogsCommand::kBusyText;
+    static constexpr const char* kExportFailedText = ExportLogsCommand::kFailedText;
 
     // sources is used for every later call and must outlive this object. Fills the rows
     // once (RefreshLogging) unless readNow is false (the table then starts empty).
@@ -70,6 +72,9 @@ public:
 
     // The table that shows the rows (not owned; may be null, and may be set later).
     void SetTableView(LoggingTableView* view) { m_TableView = view; }
+    LoggingTableView* TableView() const { return m_TableView; }
+    // Where the live logs are opened (for the clear and the export).
+    LogSources& Sources() const { return m_Sources; }
     // Which property each column shows; default time, typeOfLogging, threadId, logging.
     void SetColumnIdentifiers(const QStringList& identifiers);
     const QStringList& ColumnIdentifiers() const { return m_Columns; }
@@ -106,9 +111,9 @@ public:
     // Re-reads the chosen live log into the rows, keeping the selected entry selected and the
     // first row shown (unless the view was at the bottom). Always true.
     bool RefreshLogging();
-    // Empties the main, remote and utility logs, then refreshes. False, after an alert with
-    // kClearBusyText, when a log could not be cleared because a writer never left it; false
-    // without doing anything while files are shown.
+    // Empties the main, remote and utility logs, then refreshes (ClearLogsCommand). False,
+    // after an alert with kClearBusyText, when a log could not be cleared because a writer
+    // never left it; false without doing anything while files are shown.
     bool ClearLogging();
     // The text the rows are marked with (from 4 characters on in plain mode) and find next
     // looks for.
@@ -209,7 +214,7 @@ public:
     // to be read again.
     QStringList ChangedFiles() const;
 
-    // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
+    // Saves the three logs as a zip archive at path (ExportLogsCommand). True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
     bool SaveLoggingToURL(const QString& path);
 
