@@ -4,6 +4,7 @@
 #include "LogViewer/App/FlowLayout.h"
 #include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
+#include "LogViewer/App/TriageControls.h"
 #include "LogViewer/Model/ClearLogsCommand.h"
 #include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/LogArchiveExport.h"
@@ -75,12 +76,6 @@ public:
 };
 
 // The swatch of one colour pair for the legend.
-QString Swatch(const QColor& background, const QColor& text, const QString& label)
-{
-    return QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;%3&nbsp;</span>")
-        .arg(background.name(), text.name(), label.toHtmlEscaped());
-}
-
 } // namespace
 
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
@@ -204,52 +199,24 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
 void LoggingDisplayWindowController::BuildTriageControls()
 {
     QTableView* table = m_Ui->tableView;
+    const TriageControls c = TriageControlsBuilder::Build(*this, JumpHelp());
 
-    m_LogSelector = new QComboBox(this);
-    m_LogSelector->setObjectName(QStringLiteral("logSelector"));
-    m_LogSelector->setToolTip(tr("The log shown"));
-    m_LogSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_LogSelector = c.logSelector;
     RebuildLogSelector();
     connect(m_LogSelector, &QComboBox::activated, this, &LoggingDisplayWindowController::ChooseLog);
 
-    m_Follow = new QAction(tr("&Follow"), this);
-    m_Follow->setObjectName(QStringLiteral("actionFollow"));
-    m_Follow->setCheckable(true);
-    m_Follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
-    m_Follow->setToolTip(tr("Show new entries as they are written (Ctrl+End)"));
+    m_Follow = c.follow;
     connect(m_Follow, &QAction::toggled, this, &LoggingDisplayWindowController::SetFollowing);
-    addAction(m_Follow);
-    m_FollowButton = new QToolButton(this);
-    m_FollowButton->setObjectName(QStringLiteral("followButton"));
-    m_FollowButton->setDefaultAction(m_Follow);
+    m_FollowButton = c.followButton;
     connect(&m_FollowTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::FollowStep);
     m_FollowTimer.setInterval(kFollowIntervalMs);
 
-    // The search field's mode menu.
-    m_SearchModeButton = new QToolButton(this);
-    m_SearchModeButton->setObjectName(QStringLiteral("searchModeButton"));
-    m_SearchModeButton->setText(QStringLiteral("Aa"));
-    m_SearchModeButton->setToolTip(tr("Search mode"));
-    // The button's face is a symbol: its name and description say what it is and what it is set to.
-    m_SearchModeButton->setAccessibleName(tr("Search mode"));
-    m_SearchModeButton->setAccessibleDescription(tr("Plain text"));
-    m_SearchModeButton->setPopupMode(QToolButton::InstantPopup);
-    auto* modeMenu = new QMenu(m_SearchModeButton);
-    auto* modes = new QActionGroup(modeMenu);
-    m_PlainMode = modeMenu->addAction(tr("Plain text"));
-    m_RegexMode = modeMenu->addAction(tr("Regular expression"));
-    m_TermsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
-    m_TermsMode->setObjectName(QStringLiteral("termsMode"));
-    for (QAction* a : {m_PlainMode, m_RegexMode, m_TermsMode}) {
-        a->setCheckable(true);
-        modes->addAction(a);
-    }
-    m_PlainMode->setChecked(true);
-    modeMenu->addSeparator();
-    m_MatchCase = modeMenu->addAction(tr("Match case"));
-    m_MatchCase->setCheckable(true);
-    m_SearchModeButton->setMenu(modeMenu);
-    connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
+    m_SearchModeButton = c.searchModeButton;
+    m_PlainMode = c.plainMode;
+    m_RegexMode = c.regexMode;
+    m_TermsMode = c.termsMode;
+    m_MatchCase = c.matchCase;
+    connect(c.searchModes, &QActionGroup::triggered, this, [this](QAction* mode) {
         m_Controller.SetSearchMode(mode == m_RegexMode   ? Controller::SearchMode::RegularExpression
                                    : mode == m_TermsMode ? Controller::SearchMode::Terms
                                                          : Controller::SearchMode::PlainText);
@@ -265,73 +232,37 @@ void LoggingDisplayWindowController::BuildTriageControls()
         UpdateMatchCount();
     });
 
-    m_PreviousButton = new QPushButton(tr("Previous"), this);
-    m_PreviousButton->setObjectName(QStringLiteral("previousButton"));
-    m_PreviousButton->setToolTip(tr("Select the previous matching row (Shift+F3)"));
+    m_PreviousButton = c.previousButton;
     connect(m_PreviousButton, &QPushButton::clicked, this, &LoggingDisplayWindowController::FindPrevious);
 
-    m_FilterAction = new QAction(tr("F&ilter"), this);
-    m_FilterAction->setObjectName(QStringLiteral("actionFilter"));
-    m_FilterAction->setCheckable(true);
-    m_FilterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_FilterAction->setToolTip(tr("Show only the rows that match the search (Ctrl+L)"));
+    m_FilterAction = c.filter;
     connect(m_FilterAction, &QAction::toggled, this, [this](bool on) {
         BusyCursor busy;
         m_Controller.SetFilterToSearch(on);
     });
-    addAction(m_FilterAction);
-    m_FilterButton = new QToolButton(this);
-    m_FilterButton->setObjectName(QStringLiteral("filterButton"));
-    m_FilterButton->setDefaultAction(m_FilterAction);
-    m_ExcludeAction = new QAction(tr("E&xclude Matches"), this);
-    m_ExcludeAction->setObjectName(QStringLiteral("actionExclude"));
-    m_ExcludeAction->setCheckable(true);
-    m_ExcludeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    m_ExcludeAction->setToolTip(tr("Filter shows all but the entries that match (Ctrl+Shift+L)"));
+    m_FilterButton = c.filterButton;
+    m_ExcludeAction = c.exclude;
     connect(m_ExcludeAction, &QAction::toggled, this, [this](bool on) {
         BusyCursor busy;
         m_Controller.SetFilterExcludes(on);
         if (on && !m_FilterAction->isChecked()) m_FilterAction->setChecked(true);
     });
-    addAction(m_ExcludeAction);
-    auto* filterMenu = new QMenu(m_FilterButton);
-    filterMenu->addAction(m_ExcludeAction);
-    m_FilterButton->setMenu(filterMenu);
-    m_FilterButton->setPopupMode(QToolButton::MenuButtonPopup);
 
-    m_JumpField = new QLineEdit(this);
-    m_JumpField->setObjectName(QStringLiteral("jumpField"));
-    m_JumpField->setPlaceholderText(tr("14:05, 2026/12/20 14:05:13.4"));
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
-    m_JumpField->setAccessibleName(tr("Jump to time"));
-    m_JumpField->setAccessibleDescription(m_JumpField->toolTip());
-    m_JumpField->setMinimumWidth(m_JumpField->fontMetrics().horizontalAdvance(m_JumpField->placeholderText()) + 24);
-    m_JumpField->hide();
+    m_JumpField = c.jumpField;
     connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
-    // Only a jump that succeeds closes the field; Escape gives up on it.
-    auto* giveUp = new QShortcut(QKeySequence(Qt::Key_Escape), m_JumpField, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(giveUp, &QShortcut::activated, this, [this] {
+    connect(c.jumpGiveUp, &QShortcut::activated, this, [this] {
         m_JumpField->hide();
         m_Ui->tableView->setFocus();
     });
 
     // Above the table: a message about the file shown, then the timeline.
-    m_FileMessage = new QLabel(this);
-    m_FileMessage->setObjectName(QStringLiteral("fileMessage"));
-    m_FileMessage->setWordWrap(true);
-    m_FileMessage->setTextFormat(Qt::PlainText);
-    m_FileMessage->setStyleSheet(QStringLiteral("QLabel { color: #8b0000; background: #fff0f0; padding: 4px; }"));
-    m_FileMessage->hide();
+    m_FileMessage = c.fileMessage;
     m_Ui->mainLayout->insertWidget(m_Ui->mainLayout->indexOf(table), m_FileMessage);
     // The log selector and, beside it, the timeline of what it shows.
     auto* logRow = new QHBoxLayout();
     m_Timeline = new TimelineStrip(m_Controller, this);
     m_Timeline->setObjectName(QStringLiteral("timeline"));
-    auto* logLabel = new QLabel(tr("&Log:"), this);
-    logLabel->setBuddy(m_LogSelector);
-    // Named by its label, not by the log it shows (which is its value).
-    m_LogSelector->setAccessibleName(tr("Log"));
-    logRow->addWidget(logLabel);
+    logRow->addWidget(c.logLabel);
     logRow->addWidget(m_LogSelector);
     logRow->addWidget(m_Timeline, 1);
     m_Ui->mainLayout->insertLayout(m_Ui->mainLayout->indexOf(table), logRow);
@@ -363,19 +294,7 @@ void LoggingDisplayWindowController::BuildTriageControls()
     connect(&m_Controller, &Controller::rowsChanged, this, [this] { m_MatchCountTimer.start(); });
 
     // The colours' meaning, always in view.
-    using C = Controller::NamedColour;
-    auto* legend = new QLabel(this);
-    m_Legend = legend;
-    legend->setObjectName(QStringLiteral("legend"));
-    legend->setTextFormat(Qt::RichText);
-    legend->setText(Swatch(NamedColourProxyModel::BackgroundColourOf(C::Yellow), NamedColourProxyModel::ColourOf(C::Black),
-                           tr("type 1")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Black), tr("type 2")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Gray), tr("other types")) +
-                    u' ' + Swatch(NamedColourProxyModel::BackgroundColourOf(C::Red), NamedColourProxyModel::ColourOf(C::Black),
-                                  tr("message matches")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Red), tr("thread matches")));
-    legend->setAccessibleName(tr("Colours"));
+    m_Legend = c.legend;
     LayOutCommandRow();
 }
 
