@@ -9,6 +9,8 @@
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
 #include "LogViewer/Model/RunOnThreads.h"
+#include "LogViewer/Triage/MarkNavigation.h"
+#include "LogViewer/Triage/MatchNavigation.h"
 #include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
@@ -807,10 +809,8 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
                              ? tr(" (rows are marked from %1 characters on)").arg(kMinimumMarkLength)
                              : QString();
     if (matches.empty()) return tr("no match") + note;
-    selectedRow = EntryHeadRow(selectedRow);
-    const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
-    if (at != matches.end() && *at == selectedRow)
-        return tr("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size()) + note;
+    if (const auto at = Triage::MatchNavigation(matches).PositionOf(EntryHeadRow(selectedRow)))
+        return tr("match %1 of %2").arg(*at).arg(matches.size()) + note;
     // Two source texts, right without a translation too; each a plural of its own.
     const int count = static_cast<int>(matches.size());
     return (count == 1 ? tr("%n match", nullptr, count) : tr("%n matches", nullptr, count)) + note;
@@ -821,20 +821,7 @@ void LoggingTableViewController::FindMatch(int direction)
     // A pattern that does not compile is shown at the field; there is nothing to look for.
     if (!SearchIsValid()) return;
     const int selected = EntryHeadRow(m_TableView != nullptr ? m_TableView->SelectedRow() : -1);
-    int found = -1;
-    if (SearchActive()) {
-        const std::vector<int>& matches = MatchRows();
-        if (!matches.empty()) {
-            if (direction > 0) {
-                const auto after = std::upper_bound(matches.begin(), matches.end(), selected);
-                found = after != matches.end() ? *after : matches.front();
-            } else {
-                const int from = selected < 0 ? rowCount() : selected;
-                const auto before = std::lower_bound(matches.begin(), matches.end(), from);
-                found = before != matches.begin() ? *(before - 1) : matches.back();
-            }
-        }
-    }
+    const int found = SearchActive() ? Triage::MatchNavigation(MatchRows()).Next(selected, direction) : -1;
     if (m_TableView == nullptr) return;
     if (found >= 0)
         m_TableView->ScrollToAndSelectRow(found);
@@ -933,22 +920,25 @@ bool LoggingTableViewController::ToggleMark(int row)
     return marked;
 }
 
+// The rows shown, as the marks' navigation looks at them.
+struct LoggingTableViewController::ShownEntryRows final : Triage::EntryRows {
+    explicit ShownEntryRows(const LoggingTableViewController& c) : controller(c) {}
+    int RowCount() const override { return controller.rowCount(); }
+    bool StartsEntry(int row) const override { return controller.RowStartsEntry(row); }
+    int EntryHeadRow(int row) const override { return controller.EntryHeadRow(row); }
+    bool MayBeMarked(int row) const override
+    {
+        const Ref ref = controller.RefOf(row);
+        return controller.m_Marks.AnyAt(ref.rows->Time(LoggingTableViewController::EntryHead(*ref.rows, ref.row)));
+    }
+    bool IsMarked(int row) const override { return controller.IsMarked(row); }
+    const LoggingTableViewController& controller;
+};
+
 int LoggingTableViewController::NextMarkedRow(int row, int direction) const
 {
-    const int rows = rowCount();
-    if (m_Marks.Empty() || rows == 0) return -1;
-    const int from = row < 0 || row >= rows ? (direction > 0 ? -1 : rows) : EntryHeadRow(row);
-    // Rows from the one after (or before) the entry of row round to it; only entries' first
-    // rows are looked at, the time stamp first.
-    for (int step = 1; step <= rows; ++step) {
-        const std::int64_t at = static_cast<std::int64_t>(from) + std::int64_t{direction} * step;
-        const int r = static_cast<int>((at % rows + rows) % rows);
-        const Ref ref = RefOf(r);
-        if (!ref.rows->StartsEntry(ref.row) && r != 0) continue;
-        if (!m_Marks.AnyAt(ref.rows->Time(EntryHead(*ref.rows, ref.row)))) continue;
-        if (IsMarked(r)) return EntryHeadRow(r);
-    }
-    return -1;
+    if (m_Marks.Empty()) return -1;
+    return Triage::NextMarkedRow(ShownEntryRows(*this), row, direction);
 }
 
 int LoggingTableViewController::HiddenRowCount() const

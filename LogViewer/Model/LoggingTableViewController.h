@@ -253,6 +253,7 @@ private:
     };
 
     struct Follower;
+    struct ShownEntryRows;
     void FillFrom(MainLogger& logger);
     void OpenFollowers();
     // Reads what each follower has new into the logs; true when a log must be read again whole.
