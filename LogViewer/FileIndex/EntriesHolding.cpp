@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 namespace {
 
 // The line that holds byte at, searching lines [from, lines).
@@ -103,4 +103,4 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
     return heads;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

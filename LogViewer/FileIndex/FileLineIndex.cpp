@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 namespace {
 
 std::atomic<std::uint64_t> g_Generations{0};
@@ -323,4 +323,4 @@ std::string_view FileLineIndex::ReadLine(const Snapshot& snapshot, std::uint64_t
     return bytes;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

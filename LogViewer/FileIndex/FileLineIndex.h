@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 
 // The lines of an opened file, found by a thread of its own that reads the file in large
 // blocks while the lines already found can be read: a few bytes a line (LineStarts), never the
@@ -126,4 +126,4 @@ private:
     std::thread m_Thread;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

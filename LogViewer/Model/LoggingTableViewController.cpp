@@ -276,7 +276,7 @@ void LoggingTableViewController::PrepareCandidates()
         c.heads.erase(std::lower_bound(c.heads.begin(), c.heads.end(), from), c.heads.end());
         std::string error;
         const std::vector<std::uint32_t> more =
-            EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+            FileIndex::EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                            !m_MatchCase, error);
         if (!error.empty()) {
             // Not to be relied on: the rows are judged one by one instead.
