@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace HVX::LogViewer::FileIndex {
@@ -72,7 +72,7 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
             if (got <= 0) {
                 if (got < 0) {
                     std::lock_guard lock(errorMutex);
-                    error = index.Path() + ": " + std::strerror(errno);
+                    error = index.Path() + ": " + std::generic_category().message(errno);
                 }
                 return;
             }

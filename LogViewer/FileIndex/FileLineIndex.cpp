@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
 namespace HVX::LogViewer::FileIndex {
@@ -18,7 +19,8 @@ namespace {
 
 std::atomic<std::uint64_t> g_Generations{0};
 
-std::string Reason(int error) { return std::strerror(error); }
+// The system's text for an error number, safe on any thread.
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 // Reads up to size bytes at offset, as many as the file has; -1 with errno on failure.
 ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset)
