@@ -579,9 +579,22 @@ int LoggingTableViewController::IndexStep()
         const bool shown = m_Choice == LogChoice::Files && (ShowsAllFiles() || m_FileIndex == static_cast<int>(i));
         shownChanged = shownChanged || shown;
     }
-    if (!shownChanged) return 0;
+    if (!shownChanged && !m_MergePending) return 0;
     const int before = rowCount();
     if (LogCount() > 1) {
+        // Merging reads the time of every entry of every file: not while a first pass still
+        // runs, and then at most every two seconds while the files grow.
+        constexpr qint64 kLeastMergeGapMs = 2000;
+        bool indexing = false;
+        for (int log = 0; log < LogCount(); ++log)
+            if (const FileLineIndex* index = LogAt(log).IndexedFile())
+                indexing = indexing || index->CurrentProgress().state == FileLineIndex::State::Indexing;
+        if (indexing || (m_LastMerge.isValid() && m_LastMerge.elapsed() < kLeastMergeGapMs)) {
+            m_MergePending = true;
+            return 0;
+        }
+        m_MergePending = false;
+        m_LastMerge.start();
         ResetKeepingView([this] {
             Merge();
             ApplyFilters();
