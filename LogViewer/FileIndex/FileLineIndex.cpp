@@ -173,8 +173,8 @@ bool FileLineIndex::Changed(std::uint64_t& size)
 
 bool FileLineIndex::Pause()
 {
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait_for(lock, std::chrono::milliseconds(250), [this] { return StopRequested(); });
+    // In short sleeps, so that a stop is seen within one of them.
+    for (int i = 0; i < 25 && !StopRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !StopRequested();
 }
 
