@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 namespace {
 
 // The line that holds byte at, searching lines [from, lines).
@@ -72,7 +72,7 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
             if (got <= 0) {
                 if (got < 0) {
                     std::lock_guard lock(errorMutex);
-                    error = index.Path() + ": " + std::strerror(errno);
+                    error = index.Path() + ": " + std::generic_category().message(errno);
                 }
                 return;
             }
@@ -103,4 +103,4 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
     return heads;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

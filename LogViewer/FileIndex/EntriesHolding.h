@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 
 // The entries of an indexed file whose bytes hold a literal, found in raw blocks of the file by
 // the search engine's literal finder on several threads, without reading a line on its own: the
@@ -19,4 +19,4 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
                                           std::uint64_t fromLine, std::string_view literal, bool ignoreCase,
                                           std::string& error, unsigned threads = 0);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

@@ -11,14 +11,16 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 namespace {
 
 std::atomic<std::uint64_t> g_Generations{0};
 
-std::string Reason(int error) { return std::strerror(error); }
+// The system's text for an error number, safe on any thread.
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 // Reads up to size bytes at offset, as many as the file has; -1 with errno on failure.
 ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset)
@@ -171,8 +173,8 @@ bool FileLineIndex::Changed(std::uint64_t& size)
 
 bool FileLineIndex::Pause()
 {
-    std::unique_lock lock(m_Mutex);
-    m_Changed.wait_for(lock, std::chrono::milliseconds(250), [this] { return StopRequested(); });
+    // In short sleeps, so that a stop is seen within one of them.
+    for (int i = 0; i < 25 && !StopRequested(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !StopRequested();
 }
 
@@ -323,4 +325,4 @@ std::string_view FileLineIndex::ReadLine(const Snapshot& snapshot, std::uint64_t
     return bytes;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

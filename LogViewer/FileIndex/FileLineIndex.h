@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 
 // The lines of an opened file, found by a thread of its own that reads the file in large
 // blocks while the lines already found can be read: a few bytes a line (LineStarts), never the
@@ -94,7 +94,8 @@ private:
     void Publish(bool caughtUp);
     void Stop(State state, std::string error = {});
     bool StopRequested() const { return m_StopRequested.load(std::memory_order_relaxed); }
-    // Sleeps until the next look at the file, or until stopped; false when stopped.
+    // Sleeps until the next look at the file (a quarter of a second), or until stopped; false
+    // when stopped.
     bool Pause();
     // Whether the name now leads to another file, or the file became shorter.
     bool Changed(std::uint64_t& size);
@@ -126,4 +127,4 @@ private:
     std::thread m_Thread;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

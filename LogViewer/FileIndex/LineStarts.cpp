@@ -1,6 +1,6 @@
 #include "LogViewer/FileIndex/LineStarts.h"
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 
 LineStarts::LineStarts() : m_Chunks(new std::atomic<Chunk*>[kChunks]) {}
 
@@ -83,4 +83,4 @@ std::uint64_t LineStarts::BytesHeld() const
     return kChunks * sizeof(std::atomic<Chunk*>) + m_ChunksMade * sizeof(Chunk) + m_WideGroups * kGroupLines * 8;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

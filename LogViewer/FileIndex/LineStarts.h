@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::FileIndex {
 
 // Where each line of a file starts and whether it continues the entry before it, in about
 // 4.3 bytes a line: lines go in groups of 64, each group with the absolute offset of its
@@ -60,4 +60,4 @@ private:
     std::uint64_t m_WideGroups = 0;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::FileIndex

@@ -21,6 +21,8 @@ class MemoryLogger;
 
 namespace HVX::LogViewer {
 
+using FileIndex::FileLineIndex;
+
 // The rows of one log, one per text line, kept compact: the entry's head fields and an offset
 // into one text store, 24 bytes a row beside the text itself. The table's cell texts (time,
 // type, thread id, message) are formatted only when asked for, so a million rows are read in

@@ -314,7 +314,7 @@ void LoggingTableViewController::PrepareCandidates()
         c.heads.erase(std::lower_bound(c.heads.begin(), c.heads.end(), from), c.heads.end());
         std::string error;
         const std::vector<std::uint32_t> more =
-            EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+            FileIndex::EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
                            !m_MatchCase, error);
         if (!error.empty()) {
             // Not to be relied on: the rows are judged one by one instead.
@@ -617,9 +617,22 @@ int LoggingTableViewController::IndexStep()
         const bool shown = m_Choice == LogChoice::Files && (ShowsAllFiles() || m_FileIndex == static_cast<int>(i));
         shownChanged = shownChanged || shown;
     }
-    if (!shownChanged) return 0;
+    if (!shownChanged && !m_MergePending) return 0;
     const int before = rowCount();
     if (LogCount() > 1) {
+        // Merging reads the time of every entry of every file: not while a first pass still
+        // runs, and then at most every two seconds while the files grow.
+        constexpr qint64 kLeastMergeGapMs = 2000;
+        bool indexing = false;
+        for (int log = 0; log < LogCount(); ++log)
+            if (const FileLineIndex* index = LogAt(log).IndexedFile())
+                indexing = indexing || index->CurrentProgress().state == FileLineIndex::State::Indexing;
+        if (indexing || (m_LastMerge.isValid() && m_LastMerge.elapsed() < kLeastMergeGapMs)) {
+            m_MergePending = true;
+            return 0;
+        }
+        m_MergePending = false;
+        m_LastMerge.start();
         ResetKeepingView([this] {
             Merge();
             ApplyFilters();

@@ -11,6 +11,7 @@
 #include "LogViewer/Terms/FilterTerms.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -344,6 +345,8 @@ private:
         std::vector<std::uint32_t> heads;
     };
     std::vector<RawCandidates> m_Candidates;
+    QElapsedTimer m_LastMerge; // of the files' rows grown by IndexStep
+    bool m_MergePending = false;
     // Brings the candidates of every indexed log shown up to its rows (main thread, before
     // the rows are judged on several threads).
     void PrepareCandidates();

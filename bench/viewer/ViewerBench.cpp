@@ -332,15 +332,15 @@ int MakeDump(const char* countText, const char* dumpPath)
 // Indexes a file once, as the viewer does when it opens one: "SECONDS BYTES LINES HELD".
 int IndexFile(const char* path)
 {
-    HVX::LogViewer::FileLineIndex index;
+    HVX::LogViewer::FileIndex::FileLineIndex index;
     std::string error;
     if (!index.Open(path, error, false)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     index.WaitUntilCaughtUp();
-    const HVX::LogViewer::FileLineIndex::Progress progress = index.CurrentProgress();
-    if (progress.state == HVX::LogViewer::FileLineIndex::State::Failed) {
+    const HVX::LogViewer::FileIndex::FileLineIndex::Progress progress = index.CurrentProgress();
+    if (progress.state == HVX::LogViewer::FileIndex::FileLineIndex::State::Failed) {
         std::fprintf(stderr, "%s\n", progress.error.c_str());
         return 1;
     }

@@ -253,10 +253,10 @@ def main():
         ratios.report(f"viewer peak anonymous memory, {what}, vs glogg's on the same file", memory[ours],
                       memory[glogg], "n/a", unit="B")
         per_line = [max(m - b, 1) / lines for m, b in zip(memory[ours], memory["ours on one page"])]
-        ratios.report(f"viewer private memory per line of its view, {what}, vs 8 bytes a line", per_line,
+        ratios.report(f"viewer private memory per line of its view, {what}, vs a goal of 8 bytes a line", per_line,
                       [8.0] * len(per_line), "1.0", unit="B")
         ratios.report(f"viewer line index of {what} vs wc -l on the same file", index_ours, index_wc, ">=n/a", unit="s")
-        ratios.report(f"viewer line index of {what} vs 1 GB/s", index_ours, [size / 1e9] * len(index_ours), ">=1.0",
+        ratios.report(f"viewer line index of {what} vs a goal rate of 1 GB/s", index_ours, [size / 1e9] * len(index_ours), ">=1.0",
                       unit="s")
         print(f"  (the line index: {size / statistics.median(index_ours) / 1e9:.2f} GB/s, median of {ROUNDS}; "
               f"ours on a page of lines: first paint {statistics.median(times['ours on one page']):.3f} s)")

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-using HVX::LogViewer::FileLineIndex;
+using HVX::LogViewer::FileIndex::FileLineIndex;
 
 namespace {
 
@@ -191,13 +191,13 @@ TEST_F(FileLineIndexTest, EntriesHoldingALiteralAreFoundInRawBlocksAsALineByLine
             if (line.find("jam") != std::string::npos && (expected.empty() || expected.back() != head))
                 expected.push_back(head);
         }
-        const std::vector<std::uint32_t> found = HVX::LogViewer::EntriesHolding(index, snapshot, 0, "jam", ignoreCase, error, 4);
+        const std::vector<std::uint32_t> found = HVX::LogViewer::FileIndex::EntriesHolding(index, snapshot, 0, "jam", ignoreCase, error, 4);
         EXPECT_EQ(error, "");
         ASSERT_EQ(found.size(), expected.size());
         EXPECT_EQ(found, expected);
         // From an entry on: the same, without those before it.
         const std::uint64_t from = expected[expected.size() / 2];
-        const std::vector<std::uint32_t> later = HVX::LogViewer::EntriesHolding(index, snapshot, from, "jam", ignoreCase, error, 3);
+        const std::vector<std::uint32_t> later = HVX::LogViewer::FileIndex::EntriesHolding(index, snapshot, from, "jam", ignoreCase, error, 3);
         EXPECT_EQ(later, std::vector<std::uint32_t>(expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2), expected.end()));
     }
 }
@@ -206,7 +206,7 @@ TEST(LineStartsTest, GroupsSpanningTwoGibibytesKeepEveryStartAndKind)
 {
     // Lines of 2 GiB and more (as one huge line makes) beside short ones, within one group of
     // 64 and across groups: the starts read back as written, whichever form the group took.
-    HVX::LogViewer::LineStarts starts;
+    HVX::LogViewer::FileIndex::LineStarts starts;
     std::vector<std::uint64_t> written;
     std::uint64_t at = 0;
     for (int i = 0; i < 300; ++i) {
