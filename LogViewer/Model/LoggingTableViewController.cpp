@@ -9,6 +9,7 @@
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
 #include "LogViewer/Model/RunOnThreads.h"
+#include "LogViewer/Triage/EntryFilter.h"
 #include "LogViewer/Triage/MarkNavigation.h"
 #include "LogViewer/Triage/MatchNavigation.h"
 #include "Logging/RingFollower/RingFollower.h"
@@ -43,12 +44,6 @@ QString TitleOf(const QString& identifier)
     if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Source");
     if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Station");
     return identifier;
-}
-
-unsigned TypeBitOf(int type)
-{
-    using C = LoggingTableViewController;
-    return type == 0 ? C::kType0 : type == 1 ? C::kType1 : type == 2 ? C::kType2 : C::kTypeOther;
 }
 
 } // namespace
@@ -200,8 +195,7 @@ void LoggingTableViewController::Merge()
 void LoggingTableViewController::ApplyFilters()
 {
     m_MatchesValid = false;
-    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
-    m_Filtered = bySearch || m_Types != kAllTypes || !m_Thread.isEmpty();
+    m_Filtered = CurrentFilter().Active();
     m_Shown.clear();
     m_EntryShown = true;
     if (!m_Filtered) {
@@ -217,17 +211,15 @@ void LoggingTableViewController::AppendShown(std::size_t fromBase)
     ShownInRange(fromBase, BaseCount(), m_EntryShown, m_Shown);
 }
 
-bool LoggingTableViewController::EntryPasses(const Ref& ref) const
+Triage::EntryFilter LoggingTableViewController::CurrentFilter() const
 {
-    // Nothing to judge: no need to read the row (a file view reads it from the file).
-    if (m_Types == kAllTypes && m_Thread.isEmpty()) return true;
-    return (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+    return {m_Types, !m_Thread.isEmpty(), m_FilterToSearch && SearchActive() && SearchIsValid(), m_FilterExcludes};
 }
 
 void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, bool& entryShown,
                                               std::vector<std::uint32_t>& out) const
 {
-    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
+    const Triage::EntryFilter filter = CurrentFilter();
     QString buffer;
     // Filters judge whole entries: the further lines of an entry go with its first, and a
     // search that matches any line of an entry shows all of them.
@@ -235,7 +227,10 @@ void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, 
         const Ref ref = BaseRef(b);
         if (ref.rows->StartsEntry(ref.row) || b == from) {
             const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
-            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer) != m_FilterExcludes);
+            // Nothing is read that the filters do not ask for (a file view reads it from the file).
+            entryShown = filter.Shows([&] { return head.rows->TypeOfLogging(head.row); },
+                                      [&] { return head.rows->ThreadIdText(head.row) == m_Thread; },
+                                      [&] { return EntryMatches(head, buffer); });
         }
         if (entryShown) out.push_back(static_cast<std::uint32_t>(b));
     }
@@ -365,11 +360,6 @@ int LoggingTableViewController::EntryHeadRow(int row) const
     if (row < 0 || row >= rowCount()) return row;
     while (row > 0 && !RefOf(row).rows->StartsEntry(RefOf(row).row)) --row;
     return row;
-}
-
-bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
-{
-    return m_Thread.isEmpty() || ref.rows->ThreadIdText(ref.row) == m_Thread;
 }
 
 std::optional<LoggingTableViewController::RowKey> LoggingTableViewController::KeyOf(int row) const

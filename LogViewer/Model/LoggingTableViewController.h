@@ -9,6 +9,7 @@
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
 #include "LogViewer/Terms/FilterTerms.h"
+#include "LogViewer/Triage/EntryFilter.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -57,7 +58,13 @@ public:
     // line of an entry.
     enum class SearchMode { PlainText, RegularExpression, Terms };
     // Bits of the type filter.
-    enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
+    enum TypeBits : unsigned {
+        kType0 = Triage::kType0,
+        kType1 = Triage::kType1,
+        kType2 = Triage::kType2,
+        kTypeOther = Triage::kTypeOther,
+        kAllTypes = Triage::kAllTypes
+    };
 
     static constexpr const char* kSourceColumn = "source";
     // The station a row was collected from (logs of a collector's files or of the store).
@@ -264,7 +271,7 @@ private:
     // One log shown: the rows up to newBase come after those the table has.
     void AppendNewRows(std::size_t newBase);
     void RebuildShown();
-    bool EntryPasses(const Ref& ref) const;
+    Triage::EntryFilter CurrentFilter() const;
     void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
     // Runs part(index, from, to) over [0, count) in parts, one for each core, at once.
     template <typename Part>
@@ -296,7 +303,6 @@ private:
     static std::size_t EntryHead(const LogRows& rows, std::size_t row);
     // The first row shown of the entry of row (row itself when out of range).
     int EntryHeadRow(int row) const;
-    bool ThreadMatches(const Ref& ref) const;
     const std::vector<int>& MatchRows();
     QString SourceName(int log) const;
     QString StationName(int log) const;
