@@ -61,6 +61,7 @@ constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selecto
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
 constexpr int kIndexIntervalMs = 200;
+constexpr int kFirstIndexStepMs = 60;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
 const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 const QString kSaveFolderKey = QStringLiteral("save/folder");
@@ -1072,6 +1073,8 @@ bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, con
     } else {
         m_IndexTimer.start();
         IndexStep();
+        // A file indexed in a moment goes to its newest rows at once, not a step later.
+        if (m_EndWhenIndexed) QTimer::singleShot(kFirstIndexStepMs, this, &LoggingDisplayWindowController::IndexStep);
     }
     return true;
 }
