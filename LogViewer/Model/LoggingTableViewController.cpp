@@ -893,9 +893,19 @@ QString LoggingTableViewController::HighlightOfRow(int row) const
     return {};
 }
 
+QStringList LoggingTableViewController::Marks() const
+{
+    QStringList marks;
+    for (const std::string& mark : m_Marks.ToStrings()) marks << QString::fromStdString(mark);
+    return marks;
+}
+
 void LoggingTableViewController::SetMarks(const QStringList& marks)
 {
-    m_Marks.FromStrings(marks);
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(marks.size()));
+    for (const QString& mark : marks) texts.push_back(mark.toStdString());
+    m_Marks.FromStrings(texts);
     if (rowCount() > 0 && !m_Columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kMarkedRole});
 }
@@ -906,7 +916,8 @@ bool LoggingTableViewController::IsMarked(int row) const
     const Ref ref = RefOf(row);
     const std::size_t head = EntryHead(*ref.rows, ref.row);
     const std::int64_t time = ref.rows->Time(head);
-    return m_Marks.AnyAt(time) && m_Marks.Contains(time, ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    return m_Marks.AnyAt(time) &&
+           m_Marks.Contains(time, ref.rows->ThreadIdText(head).toStdString(), ref.rows->Message(head).toStdString());
 }
 
 bool LoggingTableViewController::ToggleMark(int row)
@@ -914,7 +925,8 @@ bool LoggingTableViewController::ToggleMark(int row)
     if (row < 0 || row >= rowCount()) return false;
     const Ref ref = RefOf(row);
     const std::size_t head = EntryHead(*ref.rows, ref.row);
-    const bool marked = m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    const bool marked =
+        m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head).toStdString(), ref.rows->Message(head).toStdString());
     // The entry's rows shown: its first row shown and the further lines after it.
     const int first = EntryHeadRow(row);
     int last = first;

@@ -2,7 +2,6 @@
 
 #include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/ClearLogsCommand.h"
-#include "LogViewer/Model/EntryMarks.h"
 #include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
@@ -10,6 +9,7 @@
 #include "LogViewer/Model/LogSources.h"
 #include "LogViewer/Terms/FilterTerms.h"
 #include "LogViewer/Triage/EntryFilter.h"
+#include "LogViewer/Triage/EntryMarks.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
@@ -167,7 +167,7 @@ public:
     // Marks on entries (all lines of a marked entry show it, kMarkedRole). The marks are
     // the log's, kept across refreshes; whoever shows another log sets its marks.
     void SetMarks(const QStringList& marks);
-    QStringList Marks() const { return m_Marks.ToStrings(); }
+    QStringList Marks() const;
     bool HasMarks() const { return !m_Marks.Empty(); }
     // Marks the entry of row or takes its mark off; true when it is marked now.
     bool ToggleMark(int row);
@@ -331,7 +331,7 @@ private:
     QRegularExpression m_Regex;
     bool m_FilterToSearch = false;
     bool m_FilterExcludes = false;
-    EntryMarks m_Marks;
+    Triage::EntryMarks m_Marks;
     std::vector<HighlightRule> m_Highlights;
     std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
     std::vector<QString> m_TermTexts;
