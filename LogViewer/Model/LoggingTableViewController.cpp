@@ -335,24 +335,7 @@ bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) 
     if (const RawCandidates* candidates = CandidatesOf(*head.rows);
         candidates != nullptr && !std::binary_search(candidates->heads.begin(), candidates->heads.end(), head.row))
         return false;
-    if (m_Mode == SearchMode::Terms) {
-        if (!m_Terms) return false;
-        const Qt::CaseSensitivity cs = m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        // A term holds when any line of the entry holds it, so `jam AND NOT feeder` judges
-        // the entry as a whole.
-        return m_Terms->Matches([&](std::size_t term) {
-            for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
-                if (row != head.row && head.rows->StartsEntry(row)) break;
-                if (head.rows->MessageContains(row, m_TermTexts[term], cs)) return true;
-            }
-            return false;
-        });
-    }
-    for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
-        if (row != head.row && head.rows->StartsEntry(row)) break;
-        if (Matches(Ref{head.rows, row, head.log}, buffer)) return true;
-    }
-    return false;
+    return m_Query.EntryMatches(*head.rows, head.row, buffer);
 }
 
 int LoggingTableViewController::EntryHeadRow(int row) const
@@ -712,41 +695,14 @@ bool LoggingTableViewController::ClearLogging()
 
 bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isEmpty(); }
 
-bool LoggingTableViewController::SearchIsValid() const
-{
-    switch (m_Mode) {
-    case SearchMode::PlainText: return true;
-    case SearchMode::RegularExpression: return m_Regex.isValid();
-    case SearchMode::Terms: return m_Terms.has_value() || m_SearchText.isEmpty();
-    }
-    return false;
-}
+bool LoggingTableViewController::SearchIsValid() const { return m_Query.IsValid(); }
 
-QString LoggingTableViewController::SearchError() const
-{
-    if (SearchIsValid()) return {};
-    if (m_Mode == SearchMode::Terms) return m_TermsError;
-    return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
-}
+QString LoggingTableViewController::SearchError() const { return m_Query.Error(); }
 
 void LoggingTableViewController::SetSearchString(const QString& text)
 {
     m_SearchText = text;
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
-    m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
-    if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
-    m_Terms.reset();
-    m_TermTexts.clear();
-    m_TermsError.clear();
-    if (m_Mode == SearchMode::Terms && !text.isEmpty()) {
-        std::string error;
-        m_Terms = FilterTerms::Parse(text.toStdString(), error);
-        if (m_Terms)
-            for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
-        else
-            m_TermsError = tr("Not a filter: %1").arg(QString::fromStdString(error));
-    }
+    m_Query.Set(text, m_Mode, m_MatchCase);
     m_MatchesValid = false;
     if (m_FilterToSearch) {
         ResetKeepingView([this] { ApplyFilters(); });
@@ -767,16 +723,6 @@ void LoggingTableViewController::SetMatchCase(bool matchCase)
 {
     m_MatchCase = matchCase;
     SetSearchString(m_SearchText);
-}
-
-bool LoggingTableViewController::Matches(const Ref& ref, QString& buffer) const
-{
-    if (!SearchActive()) return false;
-    if (m_Mode == SearchMode::PlainText)
-        return ref.rows->MessageContains(ref.row, m_SearchText, m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    if (!m_Regex.isValid()) return false;
-    ref.rows->MessageInto(ref.row, buffer);
-    return m_Regex.match(buffer).hasMatch();
 }
 
 const std::vector<int>& LoggingTableViewController::MatchRows()
@@ -1075,9 +1021,7 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
         if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Mode == SearchMode::PlainText   ? head.rows->ThreadIdContains(head.row, m_SearchText)
-                   : m_Mode == SearchMode::Terms ? false
-                                                 : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
+        } else if (m_Query.ThreadMatches(*head.rows, head.row)) {
             colours.text = NamedColour::Red;
         }
     }

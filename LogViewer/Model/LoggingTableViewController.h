@@ -7,13 +7,12 @@
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
-#include "LogViewer/Terms/FilterTerms.h"
+#include "LogViewer/Model/SearchQuery.h"
 #include "LogViewer/Triage/EntryFilter.h"
 #include "LogViewer/Triage/EntryMarks.h"
 
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +55,7 @@ public:
     enum class LogChoice { Main, Remote, Utility, All, Files };
     // Terms: plain phrases joined by AND, OR and NOT (see FilterTerms), each held by any
     // line of an entry.
-    enum class SearchMode { PlainText, RegularExpression, Terms };
+    using SearchMode = SearchQuery::Mode;
     // Bits of the type filter.
     enum TypeBits : unsigned {
         kType0 = Triage::kType0,
@@ -297,7 +296,6 @@ private:
     std::size_t BaseCount() const;
     Ref BaseRef(std::size_t base) const;
     bool SearchActive() const;
-    bool Matches(const Ref& ref, QString& buffer) const;
     // Whether any line of the entry whose first row head is matches the search.
     bool EntryMatches(const Ref& head, QString& buffer) const;
     static std::size_t EntryHead(const LogRows& rows, std::size_t row);
@@ -328,14 +326,11 @@ private:
     QString m_SearchText; // null until the search field first changed
     SearchMode m_Mode = SearchMode::PlainText;
     bool m_MatchCase = false;
-    QRegularExpression m_Regex;
+    SearchQuery m_Query; // the search text, mode and match case above, compiled
     bool m_FilterToSearch = false;
     bool m_FilterExcludes = false;
     Triage::EntryMarks m_Marks;
     std::vector<HighlightRule> m_Highlights;
-    std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
-    std::vector<QString> m_TermTexts;
-    QString m_TermsError;
     unsigned m_Types = kAllTypes;
     QString m_Thread;
     std::vector<int> m_Matches;
