@@ -97,7 +97,12 @@ bool FileLineIndex::Open(const std::string& path, std::string& error, bool follo
     ::posix_fadvise(m_Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_Progress.fileSize = static_cast<std::uint64_t>(st.st_size);
     m_Began = std::chrono::steady_clock::now();
-    m_Thread = std::thread([this] { Run(); });
+    try {
+        m_Thread = std::thread([this] { Run(); });
+    } catch (const std::system_error& failure) {
+        error = path + ": cannot start the thread that indexes it: " + failure.code().message();
+        return false;
+    }
     return true;
 }
 

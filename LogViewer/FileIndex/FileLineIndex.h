@@ -50,8 +50,9 @@ public:
         std::string error;           // State Failed: what failed (with the system's reason)
     };
 
-    // Opens path and starts indexing; false with error ("PATH: reason") when it cannot be
-    // opened as a regular file. follow: keep reading what is appended once the end is reached.
+    // Opens path and starts indexing (once per object); false with error ("PATH: reason") when
+    // it cannot be opened as a regular file or no thread can be started. follow: keep reading
+    // what is appended once the end is reached.
     bool Open(const std::string& path, std::string& error, bool follow = true);
     FileLineIndex();
     ~FileLineIndex();

@@ -187,11 +187,11 @@ public:
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
-    // Whether row is the first line of its entry (the first row shown always counts as one).
-    bool RowStartsEntry(int row) const;
     // Whether the rows shown are read from their file whenever asked for (see IndexStep), so
     // that a pass over all of them reads the whole file.
     bool RowsReadFromFile() const;
+    // Whether row is the first line of its entry (the first row shown always counts as one).
+    bool RowStartsEntry(int row) const;
     int TypeOfRow(int row) const;
     // The rows as text, in row order, one line each: whole formatted lines (in All led by the
     // name of their log), or the messages.

@@ -340,7 +340,7 @@ TEST_F(TriageWindowTest, FollowKeepsTheRowsChosenAndSaysHowManyWent)
         HVX::LogViewer::MainLogger logger;
         logs.OpenMain(logger);
         for (std::uint32_t i = 0; i < 3 * hvxtest::TestLogs::kRecords; ++i) {
-            logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy");
+            EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy"));
             if (i % 500 != 499) continue;
             ASSERT_EQ(controller.FollowStep(), 500); // no lap between reads
         }

@@ -583,7 +583,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>Stop reading the store; what the window shows stays</source>
-        <translation></translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>only the first %L1 lines are shown</source>
