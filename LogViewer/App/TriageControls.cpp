@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,7 +16,6 @@
 namespace HVX::LogViewer {
 namespace {
 
-// The texts are translated in the window's context, where they have always been.
 
 QString Swatch(const QColor& background, const QColor& text, const QString& label)
 {
@@ -25,21 +23,23 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
         .arg(background.name(), text.name(), label.toHtmlEscaped());
 }
 
-void BuildSearchMode(QWidget& window, TriageControls& c)
+} // namespace
+
+void TriageControlsBuilder::BuildSearchMode(QWidget& window, TriageControls& c)
 {
     c.searchModeButton = new QToolButton(&window);
     c.searchModeButton->setObjectName(QStringLiteral("searchModeButton"));
     c.searchModeButton->setText(QStringLiteral("Aa"));
-    c.searchModeButton->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Search mode"));
+    c.searchModeButton->setToolTip(tr("Search mode"));
     // The button's face is a symbol: its name and description say what it is and what it is set to.
-    c.searchModeButton->setAccessibleName(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Search mode"));
-    c.searchModeButton->setAccessibleDescription(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Plain text"));
+    c.searchModeButton->setAccessibleName(tr("Search mode"));
+    c.searchModeButton->setAccessibleDescription(tr("Plain text"));
     c.searchModeButton->setPopupMode(QToolButton::InstantPopup);
     auto* modeMenu = new QMenu(c.searchModeButton);
     c.searchModes = new QActionGroup(modeMenu);
-    c.plainMode = modeMenu->addAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Plain text"));
-    c.regexMode = modeMenu->addAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Regular expression"));
-    c.termsMode = modeMenu->addAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Terms (AND, OR, NOT)"));
+    c.plainMode = modeMenu->addAction(tr("Plain text"));
+    c.regexMode = modeMenu->addAction(tr("Regular expression"));
+    c.termsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
     c.termsMode->setObjectName(QStringLiteral("termsMode"));
     for (QAction* a : {c.plainMode, c.regexMode, c.termsMode}) {
         a->setCheckable(true);
@@ -47,14 +47,14 @@ void BuildSearchMode(QWidget& window, TriageControls& c)
     }
     c.plainMode->setChecked(true);
     modeMenu->addSeparator();
-    c.matchCase = modeMenu->addAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Match case"));
+    c.matchCase = modeMenu->addAction(tr("Match case"));
     c.matchCase->setCheckable(true);
     c.searchModeButton->setMenu(modeMenu);
 }
 
-void BuildFilter(QWidget& window, TriageControls& c)
+void TriageControlsBuilder::BuildFilter(QWidget& window, TriageControls& c)
 {
-    c.filter = new QAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "F&ilter"), &window);
+    c.filter = new QAction(tr("F&ilter"), &window);
     c.filter->setObjectName(QStringLiteral("actionFilter"));
     c.filter->setCheckable(true);
     c.filter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -64,7 +64,7 @@ void BuildFilter(QWidget& window, TriageControls& c)
     c.filterButton = new QToolButton(&window);
     c.filterButton->setObjectName(QStringLiteral("filterButton"));
     c.filterButton->setDefaultAction(c.filter);
-    c.exclude = new QAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "E&xclude Matches"), &window);
+    c.exclude = new QAction(tr("E&xclude Matches"), &window);
     c.exclude->setObjectName(QStringLiteral("actionExclude"));
     c.exclude->setCheckable(true);
     c.exclude->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
@@ -77,7 +77,7 @@ void BuildFilter(QWidget& window, TriageControls& c)
     c.filterButton->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
-void BuildJumpField(QWidget& window, const QString& jumpHelp, TriageControls& c)
+void TriageControlsBuilder::BuildJumpField(QWidget& window, const QString& jumpHelp, TriageControls& c)
 {
     c.jumpField = new QLineEdit(&window);
     c.jumpField->setObjectName(QStringLiteral("jumpField"));
@@ -86,7 +86,7 @@ void BuildJumpField(QWidget& window, const QString& jumpHelp, TriageControls& c)
     c.jumpField->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
                                                         "Jump to the first entry at or after this time (Return): ") +
                             jumpHelp);
-    c.jumpField->setAccessibleName(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Jump to time"));
+    c.jumpField->setAccessibleName(tr("Jump to time"));
     c.jumpField->setAccessibleDescription(c.jumpField->toolTip());
     c.jumpField->setMinimumWidth(c.jumpField->fontMetrics().horizontalAdvance(c.jumpField->placeholderText()) + 24);
     c.jumpField->hide();
@@ -94,33 +94,31 @@ void BuildJumpField(QWidget& window, const QString& jumpHelp, TriageControls& c)
     c.jumpGiveUp = new QShortcut(QKeySequence(Qt::Key_Escape), c.jumpField, nullptr, nullptr, Qt::WidgetShortcut);
 }
 
-QLabel* BuildLegend(QWidget& window)
+QLabel* TriageControlsBuilder::BuildLegend(QWidget& window)
 {
     using C = LoggingTableViewController::NamedColour;
     using P = NamedColourProxyModel;
     auto* legend = new QLabel(&window);
     legend->setObjectName(QStringLiteral("legend"));
     legend->setTextFormat(Qt::RichText);
-    legend->setText(Swatch(P::BackgroundColourOf(C::Yellow), P::ColourOf(C::Black), QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "type 1")) + u' ' +
-                    Swatch(P::Base(), P::ColourOf(C::Black), QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "type 2")) + u' ' +
-                    Swatch(P::Base(), P::ColourOf(C::Gray), QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "other types")) + u' ' +
-                    Swatch(P::BackgroundColourOf(C::Red), P::ColourOf(C::Black), QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "message matches")) + u' ' +
-                    Swatch(P::Base(), P::ColourOf(C::Red), QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "thread matches")));
-    legend->setAccessibleName(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Colours"));
+    legend->setText(Swatch(P::BackgroundColourOf(C::Yellow), P::ColourOf(C::Black), tr("type 1")) + u' ' +
+                    Swatch(P::Base(), P::ColourOf(C::Black), tr("type 2")) + u' ' +
+                    Swatch(P::Base(), P::ColourOf(C::Gray), tr("other types")) + u' ' +
+                    Swatch(P::BackgroundColourOf(C::Red), P::ColourOf(C::Black), tr("message matches")) + u' ' +
+                    Swatch(P::Base(), P::ColourOf(C::Red), tr("thread matches")));
+    legend->setAccessibleName(tr("Colours"));
     return legend;
 }
-
-} // namespace
 
 TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jumpHelp)
 {
     TriageControls c;
     c.logSelector = new QComboBox(&window);
     c.logSelector->setObjectName(QStringLiteral("logSelector"));
-    c.logSelector->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "The log shown"));
+    c.logSelector->setToolTip(tr("The log shown"));
     c.logSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
-    c.follow = new QAction(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "&Follow"), &window);
+    c.follow = new QAction(tr("&Follow"), &window);
     c.follow->setObjectName(QStringLiteral("actionFollow"));
     c.follow->setCheckable(true);
     c.follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
@@ -133,7 +131,7 @@ TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jump
 
     BuildSearchMode(window, c);
 
-    c.previousButton = new QPushButton(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Previous"), &window);
+    c.previousButton = new QPushButton(tr("Previous"), &window);
     c.previousButton->setObjectName(QStringLiteral("previousButton"));
     c.previousButton->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
                                                              "Select the previous matching row (Shift+F3)"));
@@ -148,10 +146,10 @@ TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jump
     c.fileMessage->setStyleSheet(QStringLiteral("QLabel { color: #8b0000; background: #fff0f0; padding: 4px; }"));
     c.fileMessage->hide();
 
-    c.logLabel = new QLabel(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "&Log:"), &window);
+    c.logLabel = new QLabel(tr("&Log:"), &window);
     c.logLabel->setBuddy(c.logSelector);
     // Named by its label, not by the log it shows (which is its value).
-    c.logSelector->setAccessibleName(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController", "Log"));
+    c.logSelector->setAccessibleName(tr("Log"));
 
     c.legend = BuildLegend(window);
     return c;

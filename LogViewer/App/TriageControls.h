@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 class QAction;
@@ -40,8 +41,17 @@ struct TriageControls {
 // Makes the triage controls as children of window, their actions the window's (so that their
 // shortcuts work wherever the focus is). jumpHelp: how a time is written, for the jump field.
 class TriageControlsBuilder {
+    // The texts are the window's, translated where they have always been.
+    Q_DECLARE_TR_FUNCTIONS(HVX::LogViewer::LoggingDisplayWindowController)
+
 public:
     static TriageControls Build(QWidget& window, const QString& jumpHelp);
+
+private:
+    static void BuildSearchMode(QWidget& window, TriageControls& c);
+    static void BuildFilter(QWidget& window, TriageControls& c);
+    static void BuildJumpField(QWidget& window, const QString& jumpHelp, TriageControls& c);
+    static QLabel* BuildLegend(QWidget& window);
 };
 
 } // namespace HVX::LogViewer
