@@ -31,7 +31,12 @@ namespace HVX::LogViewer::FileIndex {
 // thread. The destructor stops the thread at once and never waits for the file.
 class FileLineIndex {
 public:
-    enum class State { Indexing, Following, Shrunk, Replaced, Failed, Full };
+    enum class State { Indexing,
+                       Following,
+                       Shrunk,
+                       Replaced,
+                       Failed,
+                       Full };
 
     // What the owner took from the index: lines [0, lines) are readable, the last of them
     // ending at lastEnd (its line feed, or the end of the file indexed so far).
@@ -43,11 +48,11 @@ public:
 
     struct Progress {
         State state = State::Indexing;
-        std::uint64_t bytes = 0;     // indexed so far
-        std::uint64_t fileSize = 0;  // as last seen
+        std::uint64_t bytes = 0;    // indexed so far
+        std::uint64_t fileSize = 0; // as last seen
         std::uint64_t lines = 0;
-        double seconds = 0;          // spent on the first pass (until the end was first reached)
-        std::string error;           // State Failed: what failed (with the system's reason)
+        double seconds = 0; // spent on the first pass (until the end was first reached)
+        std::string error;  // State Failed: what failed (with the system's reason)
     };
 
     // Opens path and starts indexing (once per object); false with error ("PATH: reason") when
@@ -106,17 +111,17 @@ private:
     dev_t m_Device = 0;
     ino_t m_Inode = 0;
     bool m_Follow = true;
-    bool m_DropBehind = false; // the file is large beside memory: the page cache keeps none of it
+    bool m_DropBehind = false;      // the file is large beside memory: the page cache keeps none of it
     std::uint64_t m_Generation = 0; // tells one index's cached blocks from another's
     LineStarts m_Starts;
 
     // Indexer thread only.
-    std::uint64_t m_Scanned = 0;     // bytes looked at
-    std::uint64_t m_OpenStart = 0;   // where the line not yet ended starts
-    bool m_LineOpen = false;         // a line started at m_OpenStart and has no feed yet
-    bool m_StartCounted = false;     // the open line is in m_Starts
+    std::uint64_t m_Scanned = 0;   // bytes looked at
+    std::uint64_t m_OpenStart = 0; // where the line not yet ended starts
+    bool m_LineOpen = false;       // a line started at m_OpenStart and has no feed yet
+    bool m_StartCounted = false;   // the open line is in m_Starts
     bool m_SeenHead = false;
-    std::uint64_t m_LastFeed = 0;    // where the last line feed was
+    std::uint64_t m_LastFeed = 0; // where the last line feed was
 
     mutable std::mutex m_Mutex;
     mutable std::condition_variable m_Changed;

@@ -1,5 +1,5 @@
-#include "LogViewer/FileIndex/EntriesHolding.h"
 #include "LogViewer/FileIndex/FileLineIndex.h"
+#include "LogViewer/FileIndex/EntriesHolding.h"
 #include "LogViewer/FileIndex/LineStarts.h"
 
 #include "TestSegments.h"
@@ -169,7 +169,8 @@ TEST_F(FileLineIndexTest, EntriesHoldingALiteralAreFoundInRawBlocksAsALineByLine
             }
         }
         bytes += r % 4 == 0 ? std::string("  more ") : kHead;
-        bytes += r % 97 == 0 ? "a paper JAM" : r % 89 == 0 ? "jammed" : "hay";
+        bytes += r % 97 == 0 ? "a paper JAM" : r % 89 == 0 ? "jammed"
+                                                           : "hay";
         bytes += std::string(r % 150, 'x') + '\n';
     }
     Write(file, bytes);
@@ -212,7 +213,8 @@ TEST(LineStartsTest, GroupsSpanningTwoGibibytesKeepEveryStartAndKind)
     for (int i = 0; i < 300; ++i) {
         written.push_back(at);
         ASSERT_TRUE(starts.Append(at, i % 5 == 1));
-        at += i == 70 ? (std::uint64_t{1} << 31) + 1 : i == 200 ? std::uint64_t{5} << 32 : 10 + i;
+        at += i == 70 ? (std::uint64_t{1} << 31) + 1 : i == 200 ? std::uint64_t{5} << 32
+                                                                : 10 + i;
     }
     for (std::size_t i = 0; i < written.size(); ++i) {
         ASSERT_EQ(starts.Start(i), written[i]) << "line " << i;
