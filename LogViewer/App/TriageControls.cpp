@@ -16,7 +16,6 @@
 namespace HVX::LogViewer {
 namespace {
 
-
 QString Swatch(const QColor& background, const QColor& text, const QString& label)
 {
     return QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;%3&nbsp;</span>")

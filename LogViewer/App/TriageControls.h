@@ -32,7 +32,7 @@ struct TriageControls {
     QAction* filter = nullptr;
     QToolButton* filterButton = nullptr;
     QAction* exclude = nullptr;
-    QLineEdit* jumpField = nullptr; // hidden until asked for
+    QLineEdit* jumpField = nullptr;  // hidden until asked for
     QShortcut* jumpGiveUp = nullptr; // Escape in the jump field
     QLabel* fileMessage = nullptr;   // hidden until there is one
     QLabel* legend = nullptr;

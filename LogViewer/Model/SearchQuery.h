@@ -17,7 +17,9 @@ namespace HVX::LogViewer {
 // by any line of an entry). Matching is const and may run on several threads at once.
 class SearchQuery {
 public:
-    enum class Mode { PlainText, RegularExpression, Terms };
+    enum class Mode { PlainText,
+                      RegularExpression,
+                      Terms };
 
     void Set(const QString& text, Mode mode, bool matchCase);
 

@@ -3,11 +3,17 @@
 namespace HVX::LogViewer::Triage {
 
 // Bits of the type filter: types 0, 1 and 2, and every other type.
-enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
+enum TypeBits : unsigned { kType0 = 1,
+                           kType1 = 2,
+                           kType2 = 4,
+                           kTypeOther = 8,
+                           kAllTypes = 15 };
 
 constexpr unsigned TypeBitOf(int type)
 {
-    return type == 0 ? kType0 : type == 1 ? kType1 : type == 2 ? kType2 : kTypeOther;
+    return type == 0 ? kType0 : type == 1 ? kType1
+                            : type == 2   ? kType2
+                                          : kTypeOther;
 }
 
 // Which entries the filters show. They judge whole entries: the caller asks about an entry's

@@ -27,7 +27,7 @@ TEST(EntryFilterTest, TypesThreadAndSearchJudgeTogether)
         {{kAllTypes, false, true}, 0, false, false, false},
         {{kAllTypes, false, true, true}, 0, false, true, false}, // exclude: the matches go
         {{kAllTypes, false, true, true}, 0, false, false, true},
-        {{kType0, false, true, true}, 1, false, false, false}, // an excluded type stays out
+        {{kType0, false, true, true}, 1, false, false, false},   // an excluded type stays out
         {{kAllTypes, false, false, true}, 0, false, true, true}, // exclude alone filters nothing
     };
     for (const auto& c : cases) {

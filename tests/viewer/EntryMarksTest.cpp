@@ -44,14 +44,14 @@ TEST(EntryMarksTest, StoredTextsThatAreNoMarkAreSkipped)
         bool kept;
     } cases[] = {
         {"12" + sep + "0x1" + sep + "text", true},
-        {"12" + sep + sep, true},                 // empty thread and message
-        {" 12 " + sep + "t" + sep + "m", true},   // spaces around the time
+        {"12" + sep + sep, true},               // empty thread and message
+        {" 12 " + sep + "t" + sep + "m", true}, // spaces around the time
         {"+12" + sep + "t" + sep + "m", true},
         {"-12" + sep + "t" + sep + "m", true},
         {"", false},
         {"12", false},
         {"12" + sep + "only one separator", false},
-        {sep + "t" + sep + "m", false},           // no time
+        {sep + "t" + sep + "m", false}, // no time
         {"x12" + sep + "t" + sep + "m", false},
         {"+-12" + sep + "t" + sep + "m", false},
         {"99999999999999999999" + sep + "t" + sep + "m", false}, // past 64 bits

@@ -19,11 +19,16 @@ TEST(MatchNavigationTest, NextAndPreviousWrapAndStartFromTheSelectedEntry)
         int direction;
         int found;
     } cases[] = {
-        {-1, 1, 2}, {-1, -1, 9},             // nothing selected: the first, or the last
-        {2, 1, 5},  {5, -1, 2},              // from a match to its neighbour
-        {3, 1, 5},  {3, -1, 2},              // from between two matches
-        {9, 1, 2},  {2, -1, 9}, {0, -1, 9},  // wrapping round
-        {11, 1, 2}, {11, -1, 9},             // past the last match
+        {-1, 1, 2}, {-1, -1, 9}, // nothing selected: the first, or the last
+        {2, 1, 5},
+        {5, -1, 2}, // from a match to its neighbour
+        {3, 1, 5},
+        {3, -1, 2}, // from between two matches
+        {9, 1, 2},
+        {2, -1, 9},
+        {0, -1, 9}, // wrapping round
+        {11, 1, 2},
+        {11, -1, 9}, // past the last match
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchNavigation(matches).Next(c.selected, c.direction), c.found) << c.selected << " " << c.direction;
@@ -71,8 +76,12 @@ TEST(MarkNavigationTest, NextMarkedEntryWrapsAndSkipsFurtherLines)
         int found;
     } steps[] = {
         {-1, 1, 1}, {1, 1, 4}, {2, 1, 4}, {4, 1, 1}, // wraps to the top
-        {-1, -1, 4}, {4, -1, 1}, {2, -1, 4},          // from a further line: before its entry
-        {0, -1, 4}, {5, 1, 1}, {99, -1, 4},           // out of range: from the top or the bottom
+        {-1, -1, 4},
+        {4, -1, 1},
+        {2, -1, 4}, // from a further line: before its entry
+        {0, -1, 4},
+        {5, 1, 1},
+        {99, -1, 4}, // out of range: from the top or the bottom
     };
     for (const auto& s : steps)
         EXPECT_EQ(HVX::LogViewer::Triage::NextMarkedRow(rows, s.from, s.direction), s.found) << s.from << " " << s.direction;
