@@ -9,7 +9,9 @@
 // against the file, the memory of a long follow against a short one, All against one log, and
 // the filter. It exits 1 when the long follow misses its goal.
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/LogArchiveExport.h"
+#include "Logging/LogFiles/EntryLine.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "LogViewer/Model/LogSources.h"
@@ -294,6 +296,63 @@ int MakeLog(const char* name, const char* dumpPath)
     return 0;
 }
 
+// A dump of entries entries as the dump tool writes them, without a log in between (a log of
+// 10^7 entries would take gigabytes of shared memory): texts of MakeLog's lengths, 32 to 255
+// characters, but spread so that every screen of rows holds about as much text (the first
+// rows of a file are shown first), every hundredth entry with a second line.
+int MakeDump(const char* countText, const char* dumpPath)
+{
+    const std::uint64_t entries = std::strtoull(countText, nullptr, 10);
+    std::FILE* out = std::fopen(dumpPath, "wb");
+    if (out == nullptr) {
+        std::perror(dumpPath);
+        return 1;
+    }
+    const std::int64_t t0 = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count() - 86400000000LL;
+    std::string lines, text;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        text = "entry " + std::to_string(i) + " ";
+        text.resize(32 + (i * 97) % 224, static_cast<char>('a' + i % 26));
+        if (i % 100 == 0) text += "\n  continued";
+        HVX::Logging::LogFiles::AppendEntryLine(lines, t0 + static_cast<std::int64_t>(i) * 10, static_cast<std::uint32_t>(i % 5),
+                                                0x7000012a4000 + i % 7, 0, text);
+        if (lines.size() > (1u << 20) || i + 1 == entries) {
+            if (std::fwrite(lines.data(), 1, lines.size(), out) != lines.size()) {
+                std::perror(dumpPath);
+                std::fclose(out);
+                return 1;
+            }
+            lines.clear();
+        }
+    }
+    if (std::fclose(out) != 0) {
+        std::perror(dumpPath);
+        return 1;
+    }
+    return 0;
+}
+
+// Indexes a file once, as the viewer does when it opens one: "SECONDS BYTES LINES HELD".
+int IndexFile(const char* path)
+{
+    HVX::LogViewer::FileIndex::FileLineIndex index;
+    std::string error;
+    if (!index.Open(path, error, false)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    index.WaitUntilCaughtUp();
+    const HVX::LogViewer::FileIndex::FileLineIndex::Progress progress = index.CurrentProgress();
+    if (progress.state == HVX::LogViewer::FileIndex::FileLineIndex::State::Failed) {
+        std::fprintf(stderr, "%s\n", progress.error.c_str());
+        return 1;
+    }
+    std::printf("%.6f %llu %llu %llu\n", progress.seconds, static_cast<unsigned long long>(progress.bytes),
+                static_cast<unsigned long long>(progress.lines), static_cast<unsigned long long>(index.BytesHeld()));
+    return 0;
+}
+
 // With a filter, only the comparisons whose block name contains it run ("all", "file", ...).
 // The anonymous resident memory of a child process that follows a full 10000-entry log while
 // entries more are written, a step after every 1000 (so that the ring never laps between two
@@ -522,6 +581,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--compare") == 0) return Compare(i + 1 < argc ? argv[i + 1] : "");
     if (argc == 4 && std::strcmp(argv[1], "--make-log") == 0) return MakeLog(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--make-dump") == 0) return MakeDump(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--index") == 0) return IndexFile(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
