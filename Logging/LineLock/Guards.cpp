@@ -152,7 +152,7 @@ bool WriteLineLock::StepOut()
 {
     // The all-lock that follows waits for other writers: those of this process wait on the
     // word meanwhile, not on the turn.
-    m_Turn.Release();
+    m_Turn.HandOverNow();
     if (m_Lock == nullptr || !m_Inside) return false;
     return Leave();
 }
@@ -195,7 +195,7 @@ void WriteLineLock::WaitAndEnter()
         }
         // Held off by a reader or an all-lock: the turn would only keep this process's other
         // writers waiting on it instead of on the word.
-        m_Turn.Release();
+        m_Turn.HandOverNow();
         if (!checked || v != checkedValue) {
             checked = true;
             checkedValue = v;

@@ -1,53 +1,25 @@
 #include "Logging/LineLock/LocalTurn.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
-#include <cstddef>
 
-#include "Logging/LineLock/ProcessIdentity.h"
 #include "Logging/LineLock/SpinWait.h"
 
 namespace HVX::LineLock {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace detail;
 
-// The state of a turn: the number of its holdings so far in the high half (so that a waiter
-// can tell one long holding from a line of short ones), the holder's thread id in the low
-// half (0: free), with GivenUp set by a waiter that waited a whole bound on that holding.
-constexpr std::uint64_t HolderMask = 0xFFFFFFFFu;
-constexpr std::uint64_t GivenUp = 0x80000000u;
-// Turns a thread takes in a row, without waiting, before it lets a waiting writer go first.
-constexpr std::uint32_t RunLimit = 512;
-constexpr unsigned MostPauses = 256;
+// A waiter asks the holder to hand over after this long: the holder's run lasts about as
+// long, long enough to keep its lines, short enough that a few waiters are all served within
+// TurnBound.
+constexpr std::chrono::microseconds UrgentAfter{4};
+constexpr unsigned MostPauses = 64;
 
-struct alignas(64) Turn {
-    std::atomic<std::uint64_t> state{0};
-    std::atomic<std::uint32_t> waiting{0};
-};
-
-constexpr std::size_t TurnCount = 64;
-Turn g_Turns[TurnCount];
-
-thread_local std::uint32_t t_Run = 0;
-
-Turn& TurnOf(const std::uint32_t* lock)
-{
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(lock));
-    return g_Turns[((address >> 2) * 0x9E3779B97F4A7C15ull) >> 58];
-}
-static_assert(TurnCount == 64, "TurnOf keeps the top 6 bits");
-
-bool IsFree(std::uint64_t s)
-{
-    return (s & HolderMask) == 0;
-}
-
-std::uint64_t Holding(std::uint64_t s)
-{
-    return (((s >> 32) + 1) << 32) | (OwnThreadId() & ~GivenUp);
-}
+std::atomic<std::uint32_t> g_Tokens{0};
 
 // The holder's thread is not in a forked child: what it held there is free.
 struct ForkReset {
@@ -55,76 +27,101 @@ struct ForkReset {
     {
         ::pthread_atfork(nullptr, nullptr, [] {
             for (Turn& t : g_Turns) {
-                t.state.store(0, std::memory_order_relaxed);
+                t.holder.store(0, std::memory_order_relaxed);
                 t.waiting.store(0, std::memory_order_relaxed);
+                t.urgent.store(0, std::memory_order_relaxed);
             }
-            t_Run = 0;
+            t_TurnHandedOver = false;
         });
     }
 } g_ForkReset;
 
-// A holder on a long run waits, briefly, until a waiting writer has taken the turn.
-void LetAWaiterGoFirst(Turn& turn, std::uint64_t seen)
+// A thread that just handed over waits, briefly, until a waiter has taken the turn, so that
+// it does not take it straight back.
+void LetAWaiterGoFirst(Turn& turn)
 {
     const auto until = Clock::now() + TurnBound / 5;
-    while (turn.state.load(std::memory_order_relaxed) == seen && turn.waiting.load(std::memory_order_relaxed) != 0 &&
+    while (turn.holder.load(std::memory_order_relaxed) == 0 && turn.waiting.load(std::memory_order_relaxed) != 0 &&
            Clock::now() < until)
         CpuPause();
 }
 
 } // namespace
 
-bool LocalTurn::Take(const std::uint32_t* lock)
-{
-    Turn& turn = TurnOf(lock);
-    if (detail::t_TurnEntries != 0) --detail::t_TurnEntries;
-    std::uint64_t s = turn.state.load(std::memory_order_relaxed);
-    if (IsFree(s)) {
-        if (++t_Run < RunLimit || turn.waiting.load(std::memory_order_relaxed) == 0) {
-            const std::uint64_t mine = Holding(s);
-            if (turn.state.compare_exchange_strong(s, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
-                m_State = &turn.state;
-                m_FreeValue = mine & ~HolderMask;
-                return true;
-            }
-        } else {
-            LetAWaiterGoFirst(turn, s);
-        }
-    }
+namespace detail {
 
-    // Another writer of ours holds the turn.
+std::uint32_t NewTurnToken()
+{
+    std::uint32_t token = 0;
+    while (token == 0) token = g_Tokens.fetch_add(1, std::memory_order_relaxed) + 1;
+    return token;
+}
+
+} // namespace detail
+
+void LocalTurn::HandOver(Turn& turn)
+{
+    std::uint32_t me = t_TurnToken;
+    // Only a turn still ours: a waiter may have taken it over meanwhile.
+    if (!turn.holder.compare_exchange_strong(me, 0, std::memory_order_relaxed)) return;
+    turn.urgent.store(0, std::memory_order_relaxed);
+    turn.handoffs.fetch_add(1, std::memory_order_relaxed);
+    t_TurnHandedOver = true;
+}
+
+void LocalTurn::Wait(Turn& turn, std::uint32_t me)
+{
+    if (t_TurnHandedOver) {
+        t_TurnHandedOver = false;
+        LetAWaiterGoFirst(turn);
+    }
     MetAnotherWriter();
-    t_Run = 0;
     turn.waiting.fetch_add(1, std::memory_order_relaxed);
     struct Waiting {
         Turn& turn;
         ~Waiting() { turn.waiting.fetch_sub(1, std::memory_order_relaxed); }
     } waiting{turn};
-    const auto deadline = Clock::now() + TurnBound;
-    std::uint64_t watched = 0;
+    const auto start = Clock::now();
+    auto quietSince = start;
+    std::uint32_t seenHolder = turn.holder.load(std::memory_order_relaxed);
+    std::uint32_t seenEntries = turn.entries.load(std::memory_order_relaxed);
     unsigned pauses = 1;
-    for (s = turn.state.load(std::memory_order_relaxed);; s = turn.state.load(std::memory_order_relaxed)) {
-        if (IsFree(s)) {
-            const std::uint64_t mine = Holding(s);
-            if (turn.state.compare_exchange_weak(s, mine, std::memory_order_acquire, std::memory_order_relaxed)) {
-                m_State = &turn.state;
-                m_FreeValue = mine & ~HolderMask;
-                return true;
-            }
+    for (;;) {
+        std::uint32_t holder = turn.holder.load(std::memory_order_relaxed);
+        if (holder == me) return;
+        if (holder == 0) {
+            if (turn.holder.compare_exchange_weak(holder, me, std::memory_order_relaxed)) return;
             continue;
         }
-        if ((s & GivenUp) != 0) return false;
-        if (watched == 0) watched = s;
-        // Growing pauses keep the waiters off the turn's cache line while its holder works.
-        for (unsigned i = 0; i < pauses; ++i) CpuPause();
-        pauses = std::min(pauses * 2, MostPauses);
-        if (Clock::now() >= deadline) {
-            // One holding that lasted the whole bound (the count of holdings did not move):
-            // later writers do not wait for it. A line of holdings is only waited for again.
-            std::uint64_t expected = watched;
-            turn.state.compare_exchange_strong(expected, watched | GivenUp, std::memory_order_relaxed);
-            return false;
+        // Short pauses, ended at once by a handoff: the handoffs' line stays in this core's
+        // cache until one comes, and the holder's line is read only between them.
+        const std::uint32_t handoffs = turn.handoffs.load(std::memory_order_relaxed);
+        if (pauses <= MostPauses) {
+            for (unsigned i = 0; i < pauses && turn.handoffs.load(std::memory_order_relaxed) == handoffs; ++i) CpuPause();
+            pauses *= 2;
+        } else {
+            // The holder may be off its processor: let it (or anyone) run rather than spin.
+            ::sched_yield();
         }
+        const auto now = Clock::now();
+        holder = turn.holder.load(std::memory_order_relaxed);
+        const std::uint32_t entries = turn.entries.load(std::memory_order_relaxed);
+        if (holder != seenHolder || entries != seenEntries) {
+            seenHolder = holder;
+            seenEntries = entries;
+            quietSince = now;
+        } else if (holder != 0 && (now - quietSince >= IdleBound || now - start >= TurnBound)) {
+            // A holder that stores nothing (stopped, or gone on to other work), or one that
+            // kept the turn a whole bound: take it over.
+            if (turn.holder.compare_exchange_strong(holder, me, std::memory_order_relaxed)) return;
+        }
+        if (now - start >= TurnBound && holder != 0) {
+            // Still busy at the bound: take it over from whoever has it now.
+            turn.holder.store(me, std::memory_order_relaxed);
+            return;
+        }
+        if (now - start >= UrgentAfter && turn.urgent.load(std::memory_order_relaxed) == 0)
+            turn.urgent.store(1, std::memory_order_relaxed);
     }
 }
 

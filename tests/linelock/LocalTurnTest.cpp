@@ -1,6 +1,6 @@
 // The turns a process's own writers take on a word before they enter it: a holder that stops
-// inside its entry, or a fork while one is held, never keeps a writer waiting past the turn's
-// bound.
+// inside its entry never keeps a writer waiting past the turn's bound, and a child forked while
+// one is held finds it free.
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ private:
 
 } // namespace
 
-// Every entry beside a stopped holder is stored (writers never exclude writers) without its
-// turn; only the first waits for it, about one bound, the rest not at all. Once the holder
-// goes on, the turn is to be had again.
+// Every entry beside a stopped holder is stored (writers never exclude writers); the first
+// takes the turn over from the holder, the rest keep it: waiting a bound for each would take
+// 100 ms.
 TEST(LocalTurn, AStoppedHolderKeepsOthersWaitingOneBoundAtMost)
 {
     RegisteredWord word;
@@ -64,21 +64,18 @@ TEST(LocalTurn, AStoppedHolderKeepsOthersWaitingOneBoundAtMost)
         LocalTurn::MetAnotherWriter();
         WriteLineLock entry(&word.word);
         ASSERT_TRUE(entry.IsHeld());
-        ASSERT_FALSE(entry.HasTurn());
+        ASSERT_TRUE(entry.HasTurn());
     }
-    // Waiting a bound for each would take 100 ms.
     EXPECT_LT(std::chrono::steady_clock::now() - start, Entries * TurnBound / 4);
     EXPECT_EQ(word.Value(), 1u) << "the stopped holder's share alone";
 
     holder.LetGo();
     EXPECT_EQ(word.Value(), 0u);
-    LocalTurn::MetAnotherWriter();
-    WriteLineLock after(&word.word);
-    EXPECT_TRUE(after.HasTurn());
+    EXPECT_FALSE(LocalTurn::IsFree(&word.word)) << "the holder that went on does not take back what was taken over";
 }
 
-// A child forked while a thread of the parent holds the turn does not have that thread: it
-// gets the turn at once, while the parent's writers still find it held.
+// A child forked while a thread of the parent holds the turn does not have that thread: the
+// turn is free there, while the parent's stays held.
 TEST(LocalTurn, AChildForkedWhileATurnIsHeldFindsItFree)
 {
     RegisteredWord word;
@@ -87,16 +84,9 @@ TEST(LocalTurn, AChildForkedWhileATurnIsHeldFindsItFree)
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        LocalTurn::MetAnotherWriter();
-        WriteLineLock entry(&word.word);
-        ::_exit(entry.HasTurn() && entry.IsHeld() ? 0 : 1);
-    }
+    if (child == 0) ::_exit(LocalTurn::IsFree(&word.word) ? 0 : 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-
-    LocalTurn::MetAnotherWriter();
-    WriteLineLock parent(&word.word);
-    EXPECT_FALSE(parent.HasTurn());
+    EXPECT_FALSE(LocalTurn::IsFree(&word.word));
 }
