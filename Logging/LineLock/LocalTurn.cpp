@@ -1,7 +1,10 @@
 #include "Logging/LineLock/LocalTurn.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
-#include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -17,7 +20,12 @@ using namespace detail;
 // long, long enough to keep its lines, short enough that a few waiters are all served within
 // TurnBound.
 constexpr std::chrono::microseconds UrgentAfter{4};
-constexpr unsigned MostPauses = 64;
+// A waiter spins (about 12 us in all) before it yields; only a spinning waiter, which sees a
+// handoff within a fraction of a microsecond, asks for one.
+constexpr unsigned MostPauses = 256;
+// When no waiter takes the turn meanwhile (they are off their processors), the thread that
+// handed it over goes on.
+constexpr std::chrono::microseconds LetGoFirstFor{1};
 
 std::atomic<std::uint32_t> g_Tokens{0};
 
@@ -40,10 +48,21 @@ struct ForkReset {
 // it does not take it straight back.
 void LetAWaiterGoFirst(Turn& turn)
 {
-    const auto until = Clock::now() + TurnBound / 5;
+    const auto until = Clock::now() + LetGoFirstFor;
     while (turn.holder.load(std::memory_order_relaxed) == 0 && turn.waiting.load(std::memory_order_relaxed) != 0 &&
            Clock::now() < until)
         CpuPause();
+}
+
+// A nap that a handoff ends, at most a fifth of the bound.
+void SleepUntilHandoff(Turn& turn, std::uint32_t handoffs)
+{
+    turn.sleepers.fetch_add(1, std::memory_order_seq_cst);
+    const timespec nap{0, std::chrono::nanoseconds(TurnBound / 5).count()};
+    if (turn.handoffs.load(std::memory_order_seq_cst) == handoffs)
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&turn.handoffs), FUTEX_WAIT_PRIVATE, handoffs, &nap,
+                  nullptr, 0);
+    turn.sleepers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -65,7 +84,9 @@ void LocalTurn::HandOver(Turn& turn)
     // Only a turn still ours: a waiter may have taken it over meanwhile.
     if (!turn.holder.compare_exchange_strong(me, 0, std::memory_order_relaxed)) return;
     turn.urgent.store(0, std::memory_order_relaxed);
-    turn.handoffs.fetch_add(1, std::memory_order_relaxed);
+    turn.handoffs.fetch_add(1, std::memory_order_seq_cst);
+    if (turn.sleepers.load(std::memory_order_seq_cst) != 0)
+        ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&turn.handoffs), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     t_TurnHandedOver = true;
 }
 
@@ -96,12 +117,14 @@ void LocalTurn::Wait(Turn& turn, std::uint32_t me)
         // Short pauses, ended at once by a handoff: the handoffs' line stays in this core's
         // cache until one comes, and the holder's line is read only between them.
         const std::uint32_t handoffs = turn.handoffs.load(std::memory_order_relaxed);
-        if (pauses <= MostPauses) {
+        const bool spinning = pauses <= MostPauses;
+        if (spinning) {
             for (unsigned i = 0; i < pauses && turn.handoffs.load(std::memory_order_relaxed) == handoffs; ++i) CpuPause();
             pauses *= 2;
         } else {
-            // The holder may be off its processor: let it (or anyone) run rather than spin.
-            ::sched_yield();
+            // The holder may be off its processor: sleep until a handoff (or a short while),
+            // leaving the processor to it or anyone.
+            SleepUntilHandoff(turn, handoffs);
         }
         const auto now = Clock::now();
         holder = turn.holder.load(std::memory_order_relaxed);
@@ -120,7 +143,7 @@ void LocalTurn::Wait(Turn& turn, std::uint32_t me)
             turn.holder.store(me, std::memory_order_relaxed);
             return;
         }
-        if (now - start >= UrgentAfter && turn.urgent.load(std::memory_order_relaxed) == 0)
+        if (spinning && now - start >= UrgentAfter && turn.urgent.load(std::memory_order_relaxed) == 0)
             turn.urgent.store(1, std::memory_order_relaxed);
     }
 }

@@ -14,9 +14,11 @@
 // hands it over.
 //   - A writer takes turns only when it met another writer lately (within TurnWindow of its
 //     own entries), so a lone writer pays one test of a thread-local counter.
-//   - A writer waits for the turn at most TurnBound, then takes it over; it takes it over at
-//     once (after IdleBound) from a holder that stores no entries meanwhile (stopped,
-//     descheduled, waiting for a clear, gone on to other work, or ended).
+//   - A writer waits for the turn about TurnBound at most, then takes it over; it takes it
+//     over at once (after IdleBound) from a holder that stores no entries meanwhile (stopped,
+//     descheduled, waiting for a clear, gone on to other work, or ended). A waiter spins for
+//     a few microseconds, then naps (a handoff wakes it), so that on a busy machine it leaves
+//     the processor to the holder or anyone; a nap may end late by the system's timer slack.
 //   - A forked child starts with every turn free.
 // Words are mapped to turns by their address; two words that share a turn only share the speed-up.
 
@@ -49,6 +51,7 @@ struct alignas(64) Turn {
     std::atomic<std::uint32_t> waiting{0};
     std::atomic<std::uint32_t> urgent{0}; // a waiter waited long enough: hand over
     alignas(64) std::atomic<std::uint32_t> handoffs{0};
+    std::atomic<std::uint32_t> sleepers{0};
 };
 
 inline constexpr std::size_t TurnCount = 64;

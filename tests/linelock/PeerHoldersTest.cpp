@@ -163,18 +163,22 @@ TEST(PeerBesideTurns, NoEntryOfOursOrThePeersIsLostOrTorn)
     }
     const auto peersRunning = [&] { return peers[0]->Running() || peers[1]->Running(); };
     while (!log.m_Logger.EntryHasData(Count - 1) && peersRunning()) std::this_thread::sleep_for(50us);
+    // Only this thread asks after the peers (a process handle is not shared between threads).
+    std::atomic<bool> peersDone{false};
     std::vector<std::thread> ours;
     std::vector<int> written(Threads, 0);
     for (int t = 0; t < Threads; ++t)
         ours.emplace_back([&, t] {
             char text[48];
-            for (int& n = written[static_cast<std::size_t>(t)]; n < MostPerThread && (n < 1000 || peersRunning()); ++n) {
+            for (int& n = written[static_cast<std::size_t>(t)]; n < MostPerThread && (n < 1000 || !peersDone); ++n) {
                 std::snprintf(text, sizeof text, "ours%d n%d", t, n);
                 log.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + n)),
                                     static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(t),
                                     static_cast<std::uint16_t>(t), text);
             }
         });
+    while (peersRunning()) std::this_thread::sleep_for(50us);
+    peersDone = true;
     for (auto& th : ours) th.join();
     for (auto& peer : peers) EXPECT_EQ(peer->Wait().exitCode, 0);
     EXPECT_EQ(std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(log.LockSegment().GetAddress())).load(), 0u);
