@@ -6,7 +6,7 @@
 #include "Logging/LineLock/Repair.h"
 #include "Logging/LineLock/SpinWait.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -289,4 +289,4 @@ SharingGuard<F>::~SharingGuard()
 template class SharingGuard<Field::Readers>;
 template class SharingGuard<Field::All>;
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -66,7 +66,7 @@
 #include "Logging/LineLock/ThreadHolders.h"
 #include "Util/SignalDeferral.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 inline constexpr std::chrono::milliseconds DefaultWaitBound{5000};
 // Process-wide; tests shorten it. Thread-safe. GetWaitBound rounds down to milliseconds.
@@ -225,4 +225,4 @@ extern template class SharingGuard<Field::All>;
 using ReadLock = SharingGuard<Field::Readers>;
 using AllLock = SharingGuard<Field::All>;
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -10,7 +10,7 @@
 
 #include "Logging/LineLock/SpinWait.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -148,4 +148,4 @@ void LocalTurn::Wait(Turn& turn, std::uint32_t me)
     }
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

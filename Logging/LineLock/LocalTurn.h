@@ -27,7 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 inline constexpr std::chrono::microseconds TurnBound{50};
 inline constexpr std::chrono::microseconds IdleBound{5};
@@ -134,4 +134,4 @@ private:
     bool m_GiveBack = false;
 };
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock
