@@ -15,14 +15,10 @@ std::int64_t StationStatus::SilentFor() const
     return now > heard ? now - heard : 0;
 }
 
-bool ReadStationStatus(StoreConnection& connection, const std::vector<std::string>& stations,
-                       std::vector<StationStatus>& out, std::string& error)
+HVX::Util::Result<std::vector<StationStatus>> ReadStationStatus(StoreConnection& connection,
+                                                                const std::vector<std::string>& stations)
 {
-    out.clear();
-    if (connection.Native() == nullptr) {
-        error = "the store: not connected";
-        return false;
-    }
+    if (connection.Native() == nullptr) return HVX::Util::Failure::Because("the store", "not connected");
     // Walked station by station along the indexes (the store's table may hold billions of
     // rows): the names by skipping from one to the next, each one's newest entry of each log by
     // its (station, log, stamp) index, its last heartbeat by (station, received).
@@ -64,10 +60,10 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
     if (result == nullptr || PQresultStatus(result) != PGRES_TUPLES_OK || PQnfields(result) != 9) {
         std::string message = result != nullptr ? PQresultErrorMessage(result) : connection.LastError();
         while (!message.empty() && message.back() == '\n') message.pop_back();
-        error = "the store: cannot read the stations: " + message;
         PQclear(result);
-        return false;
+        return HVX::Util::Failure::Because("the store: cannot read the stations", message);
     }
+    std::vector<StationStatus> out;
     const int rows = PQntuples(result);
     for (int r = 0; r < rows; ++r) {
         StationStatus s;
@@ -94,7 +90,7 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
         out.push_back(std::move(s));
     }
     PQclear(result);
-    return true;
+    return out;
 }
 
 } // namespace HVX::Logging::CollectedStore

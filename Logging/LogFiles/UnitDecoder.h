@@ -32,7 +32,7 @@ inline std::string_view UnitText(const unsigned char* clear, std::size_t length)
 
 // Whether the deciphered unit clear (length bytes) gives a formatted line: its text (UnitText)
 // with a well-formed head. line is set to that text.
-bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line);
+[[nodiscard]] bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line);
 
 // Of keys (not empty), the index of the one that deciphers most of the first units of bytes
 // (the first on a tie).

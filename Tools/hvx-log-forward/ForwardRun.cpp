@@ -30,6 +30,7 @@
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/Failure.h"
 #include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
@@ -129,7 +130,16 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
     auto log = std::make_unique<OpenLogOf<T>>();
     // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
     log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
-    open(log->m_Log);
+    open(log->m_Log); // whether it attached shows in the logger
+    if (!log->m_Log.m_Logger.IsAttached()) {
+        // Neither log could be had: what the system said is told once, with the waiting.
+        std::string why;
+        for (const HVX::Util::Failure& failure : log->m_Log.OpenFailures()) {
+            if (!why.empty()) why += "; ";
+            why += failure.Describe();
+        }
+        return {nullptr, name, why};
+    }
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
 }
@@ -148,11 +158,11 @@ Opened OpenSource(Source source)
     case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
         return OpenMadeLog<EncryptedMemoryLogger>(
-            name, [](auto& log) { HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log); });
+            name, [](auto& log) { static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log)); });
     case Source::Utility:
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
         return OpenMadeLog<EncryptedMemoryLogger>(
-            name, [](auto& log) { HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log); });
+            name, [](auto& log) { static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log)); });
     }
     return {};
 }

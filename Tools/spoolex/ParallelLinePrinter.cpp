@@ -109,7 +109,8 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
         out.Clear();
         const std::uint32_t first = chunk * kChunkSlots;
         const std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{oldest} + first) % count);
-        log.AddSlotLinesTo(out, slot, std::min(kChunkSlots, count - first));
+        // A chunk's writer only collects in memory: it has no write to fail.
+        static_cast<void>(log.AddSlotLinesTo(out, slot, std::min(kChunkSlots, count - first)));
         ring.Done(chunk);
     };
     std::vector<std::thread> workers;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -35,14 +36,14 @@ struct BenchLog {
     explicit BenchLog(const CipherSettings& settings)
         : m_Block(MemoryLogger::GetSizeOfMemoryRequired(kSlots, kLength) / 8 + 1)
     {
-        m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, kSlots, kLength, &m_Lock);
+        if (!m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, kSlots, kLength, &m_Lock)) std::abort();
         HVX::BlowFish::CBlowFish cipher = HVX::Logging::Sources::MakeSourceCipher(settings);
         m_Logger.setEncrypter(cipher);
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (std::uint32_t i = 0; i < kSlots; ++i) {
             std::string text = "entry " + std::to_string(i) + " ";
             text.resize(64, 'e');
-            m_Logger.LogStr(now, 0, 0x1234, 0, text.c_str());
+            if (!m_Logger.LogStr(now, 0, 0x1234, 0, text.c_str())) std::abort();
         }
     }
     const MemoryLogger::recordHeader* Slot(std::uint32_t i) const { return m_Logger.GetSlotByIndex(i % kSlots); }

@@ -52,20 +52,20 @@ protected:
     std::string Remote(const HVX::BlowFish::CBlowFish& cipher)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         return ClearLines(log.m_Logger, cipher);
     }
     std::string Utility(const HVX::BlowFish::CBlowFish& cipher)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        EXPECT_TRUE(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         return ClearLines(log.m_Logger, cipher);
     }
     // The utility log as the viewer's export writes it (spoolex leaves it alone).
     void DumpUtility(const std::filesystem::path& file)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        EXPECT_TRUE(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         ASSERT_TRUE(log.m_Logger.WriteCurrentLogDataToFile(file.c_str()));
     }
 };
