@@ -172,9 +172,9 @@ TEST(PeerBesideTurns, NoEntryOfOursOrThePeersIsLostOrTorn)
             char text[48];
             for (int& n = written[static_cast<std::size_t>(t)]; n < MostPerThread && (n < 1000 || !peersDone); ++n) {
                 std::snprintf(text, sizeof text, "ours%d n%d", t, n);
-                log.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + n)),
-                                    static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(t),
-                                    static_cast<std::uint16_t>(t), text);
+                EXPECT_TRUE(log.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + n)),
+                                                static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(t),
+                                                static_cast<std::uint16_t>(t), text));
             }
         });
     while (peersRunning()) std::this_thread::sleep_for(50us);
