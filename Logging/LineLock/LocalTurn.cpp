@@ -16,11 +16,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace detail;
 
-// A waiter asks the holder to hand over after this long: the holder's run lasts about as
-// long, long enough to keep its lines, short enough that a few waiters are all served within
-// TurnBound.
-constexpr std::chrono::microseconds UrgentAfter{4};
-// A waiter spins (about 12 us in all) before it yields; only a spinning waiter, which sees a
+// A waiter asks the holder to hand over after this long: the holder's run lasts about as long,
+// long enough that moving its lines to the next holder costs little; a waiter that is not
+// served within TurnBound takes the turn over.
+constexpr std::chrono::microseconds UrgentAfter{20};
+// A waiter spins (about 12 us in all) before it naps; only a spinning waiter, which sees a
 // handoff within a fraction of a microsecond, asks for one.
 constexpr unsigned MostPauses = 256;
 // When no waiter takes the turn meanwhile (they are off their processors), the thread that

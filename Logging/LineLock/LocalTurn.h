@@ -10,8 +10,9 @@
 //
 // A turn only speeds things up; nothing relies on it, so it needs no read-modify-write on the
 // path of an entry: the thread that has the turn keeps it from entry to entry (one load and one
-// store on a line of its own) until another writer has waited for it a few microseconds, then
-// hands it over.
+// store on a line of its own) until another writer has waited for it about 20 microseconds,
+// then hands it over. A thread that stores nothing for IdleBound while it has the turn (it is
+// between entries, not in a run of them) has it taken over by a waiter.
 //   - A writer takes turns only when it met another writer lately (within TurnWindow of its
 //     own entries), so a lone writer pays one test of a thread-local counter.
 //   - A writer waits for the turn about TurnBound at most, then takes it over; it takes it
@@ -30,7 +31,7 @@
 namespace HVX::Logging::LineLock {
 
 inline constexpr std::chrono::microseconds TurnBound{50};
-inline constexpr std::chrono::microseconds IdleBound{5};
+inline constexpr std::chrono::microseconds IdleBound{1};
 inline constexpr std::uint32_t TurnWindow = 1024;
 
 namespace detail {
