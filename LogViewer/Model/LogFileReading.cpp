@@ -5,7 +5,7 @@
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/ZipMembers.h"
 
 #include <QDir>
@@ -26,6 +26,7 @@ namespace HVX::LogViewer {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using namespace HVX::Logging::Sources;
 
 using Keys = std::shared_ptr<const std::vector<KeyCandidate>>;
 

@@ -43,11 +43,18 @@ HVX::Util::Result<std::vector<StationStatus>> ReadStationStatus(StoreConnection&
     } else {
         sql = "WITH names AS (SELECT DISTINCT station FROM unnest(ARRAY[" + named + "]::text[]) AS v(station)) ";
     }
+    // Each log's newest entry is looked for among the last day's partitions first: the index of
+    // every day's partition would be searched for it otherwise, and a store kept for a month
+    // has thirty of them. Only a log with nothing in the last day is searched in all; what the
+    // first search finds is the newest there is, as every other stamp is older than a day.
     std::string newest;
     for (const char* log : {"main", "remote", "utility"}) {
-        newest += std::string(newest.empty() ? "" : " UNION ALL ") +
-                  "(SELECT stamp, received FROM hvx_entries e WHERE e.station = n.station AND e.log = '" + log +
-                  "' ORDER BY stamp DESC LIMIT 1)";
+        std::string of = "FROM hvx_entries e WHERE e.station = n.station AND e.log = '";
+        of.append(log).append("'");
+        if (!newest.empty()) newest += " UNION ALL ";
+        newest.append("(SELECT stamp, received FROM ((SELECT stamp, received ").append(of);
+        newest.append(" AND e.stamp >= now() - interval '1 day' ORDER BY stamp DESC LIMIT 1) UNION ALL (SELECT stamp, received ");
+        newest.append(of).append(" ORDER BY stamp DESC LIMIT 1)) AS either LIMIT 1)");
     }
     sql += "SELECT n.station, last.stamp, last.received, beat.sent, beat.received, beat.entries_sent, beat.entries_lost, "
            "beat.backlog, now() FROM names n "

@@ -16,15 +16,15 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 #include "TestSegments.h"
-#include "Tools/hvx-log-forward/SourceKeys.h"
 
 namespace {
 
-using HVX::Tools::LogForward::SourceKeys;
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::Sources::CipherSettings;
+using HVX::Logging::Sources::KeyRotation;
 using HVX::Logging::Sources::MakeCipherSettings;
 
 constexpr std::uint32_t kSlots = 1024, kLength = 256;
@@ -58,7 +58,7 @@ struct BenchKeys {
     {
         std::string text;
         Write("second-A");
-        m_Keys.Decipher(kLength, BenchLog(Settings("second-A")).Slot(0), SourceKeys::Clock::now(), text);
+        m_Keys.Decipher(kLength, BenchLog(Settings("second-A")).Slot(0), KeyRotation::Clock::now(), text);
         (void)m_Keys.TakeKeyChange();
     }
     std::string Ini() const { return (m_Dir.Path() / "source.ini").string(); }
@@ -66,16 +66,16 @@ struct BenchKeys {
     {
         std::ofstream(Ini()) << "[Logging]\nEncryptionKeyA=" << a << "\nEncryptionKeyB=" << a << "\n";
     }
-    SourceKeys Make()
+    KeyRotation Make()
     {
         Write("first-AA");
-        return SourceKeys(Ini(), [this] {
+        return KeyRotation(Ini(), [this] {
             const HVX::IniFile::IniFile ini(Ini());
             return Settings(ini.GetString("Logging", "EncryptionKeyA", ""));
         });
     }
     hvxtest::TempDir m_Dir;
-    SourceKeys m_Keys;
+    KeyRotation m_Keys;
 };
 
 void Run(benchmark::State& state, const BenchLog& log, const std::function<void(const MemoryLogger::recordHeader*)>& text)
@@ -91,7 +91,7 @@ void RunSourceKeys(benchmark::State& state, const std::string& logKey)
     BenchKeys keys;
     const BenchLog log(Settings(logKey));
     std::string text;
-    const auto now = SourceKeys::Clock::now();
+    const auto now = KeyRotation::Clock::now();
     Run(state, log, [&](const MemoryLogger::recordHeader* r) {
         benchmark::DoNotOptimize(keys.m_Keys.Decipher(kLength, r, now, text));
         benchmark::DoNotOptimize(text.data());
