@@ -10,18 +10,19 @@ namespace HVX::Logging::LineLock {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 // How long a waiter goes on after a repair for what is left (live parties leave at once).
-milliseconds Grace()
+microseconds Grace()
 {
-    return std::clamp(Bound() / 50, milliseconds(5), milliseconds(100));
+    return std::clamp<microseconds>(Bound() / 50, milliseconds(5), milliseconds(100));
 }
 
-milliseconds Remaining(Clock::time_point deadline)
+microseconds Remaining(Clock::time_point deadline)
 {
     const auto now = Clock::now();
-    return now >= deadline ? milliseconds(0) : std::chrono::duration_cast<milliseconds>(deadline - now);
+    return now >= deadline ? microseconds(0) : std::chrono::duration_cast<microseconds>(deadline - now);
 }
 
 // When a waiter next looks at the registrations for holders that are gone: soon after the
@@ -50,7 +51,7 @@ private:
 // short has not watched for long enough), then goes on for a moment for what is left. False
 // when the wait ran out with the word still blocked.
 bool WaitUntilFree(std::uint32_t* lock, std::uint32_t blocking, std::uint32_t fullMask, std::uint32_t watched,
-                   milliseconds limit, bool mayRepairByTime, std::uint32_t& v)
+                   microseconds limit, bool mayRepairByTime, std::uint32_t& v)
 {
     auto word = Word(lock);
     const auto blocked = [&](std::uint32_t value) {
@@ -149,6 +150,9 @@ void WriteLineLock::ForgetStaleWord(const std::uint32_t* lock)
 
 bool WriteLineLock::StepOut()
 {
+    // The all-lock that follows waits for other writers: those of this process wait on the
+    // word meanwhile, not on the turn.
+    m_Turn.HandOverNow();
     if (m_Lock == nullptr || !m_Inside) return false;
     return Leave();
 }
@@ -186,8 +190,12 @@ void WriteLineLock::WaitAndEnter()
                 if (s_StaleWordsKnown.load(std::memory_order_relaxed) != 0) ForgetStaleWord(m_Lock);
                 return;
             }
+            LocalTurn::MetAnotherWriter();
             continue;
         }
+        // Held off by a reader or an all-lock: the turn would only keep this process's other
+        // writers waiting on it instead of on the word.
+        m_Turn.HandOverNow();
         if (!checked || v != checkedValue) {
             checked = true;
             checkedValue = v;
@@ -215,68 +223,70 @@ void WriteLineLock::WaitAndEnter()
     }
 }
 
-ReadLock::ReadLock(std::uint32_t* lock) : m_Deferral(lock != nullptr), m_Lock(lock)
-{
-    if (m_Lock == nullptr) {
-        m_Held = true;
-        return;
-    }
-    m_Holder = HolderFor(m_Lock);
-    const auto deadline = Clock::now() + Bound();
-    std::uint32_t v = 0;
-    do {
-        // A pending all-lock keeps new readers out; so does a full reader count. Writers
-        // cannot enter meanwhile, so those that stay all that time are watched too.
-        if (!WaitUntilFree(m_Lock, AllBit, ReaderMask, WriterMask, std::max(Remaining(deadline), Grace()),
-                           Remaining(deadline) >= HoldingBound(), v))
-            return;
-        m_Generation = GenerationFor(m_Holder, Field::Readers);
-    } while (!EnterFrom(m_Lock, m_Holder, Field::Readers, v, OneReader));
-    // Writers already inside finish their entry; one that died inside never does.
-    const auto left = std::min(HoldingBound(), Remaining(deadline));
-    if (!WaitUntilFree(m_Lock, WriterMask, 0, 0, std::max(left, Grace()), left >= HoldingBound(), v)) {
-        LeaveShare(m_Lock, m_Holder, Field::Readers, m_Generation);
-        return;
-    }
-    m_Held = true;
-}
+namespace {
 
-ReadLock::~ReadLock()
-{
-    if (m_Held && m_Lock != nullptr) LeaveShare(m_Lock, m_Holder, Field::Readers, m_Generation);
-}
+// What a reader and an all-lock holder wait for, entering and then inside.
+struct Sharing {
+    // Entering waits while an all-lock is pending, or while the field of fullBefore is full.
+    std::uint32_t fullBefore;
+    // The fields watched, besides the pending all-lock, while waiting to enter.
+    std::uint32_t watchedBefore;
+    // Inside, waits until these have left.
+    std::uint32_t drained;
+};
 
-AllLock::AllLock(std::uint32_t* lock) : m_Deferral(lock != nullptr), m_Lock(lock)
+template <Field F>
+constexpr Sharing SharingOf()
 {
-    if (m_Lock == nullptr) {
-        m_Held = true;
-        return;
-    }
-    m_Holder = HolderFor(m_Lock);
-    const auto deadline = Clock::now() + Bound();
-    std::uint32_t v = 0;
-    do {
+    if constexpr (F == Field::Readers) {
+        // A full reader count keeps new readers out. Writers cannot enter meanwhile, so those
+        // that stay all that time are watched too. Inside: writers already in finish their
+        // entry; one that died inside never does.
+        return {ReaderMask, WriterMask, WriterMask};
+    } else {
         // A full writer count is a late writer's leave being undone (WriteLineLock::Leave):
         // the bit it borrowed from must not be taken for free. While another all-lock is
-        // pending nobody enters, so every field that stays all that time is watched.
-        if (!WaitUntilFree(m_Lock, AllBit, WriterMask, WriterMask | ReaderMask, std::max(Remaining(deadline), Grace()),
+        // pending nobody enters, so every field that stays all that time is watched. Inside:
+        // no writer or reader enters any more; those inside leave (a snapshot's writer count
+        // comes back only from the holder itself).
+        return {WriterMask, WriterMask | ReaderMask, WriterMask | ReaderMask};
+    }
+}
+
+} // namespace
+
+template <Field F>
+SharingGuard<F>::SharingGuard(std::uint32_t* lock) : m_Deferral(lock != nullptr), m_Lock(lock)
+{
+    if (m_Lock == nullptr) {
+        m_Held = true;
+        return;
+    }
+    constexpr Sharing how = SharingOf<F>();
+    m_Holder = HolderFor(m_Lock);
+    const auto deadline = Clock::now() + Bound();
+    std::uint32_t v = 0;
+    do {
+        if (!WaitUntilFree(m_Lock, AllBit, how.fullBefore, how.watchedBefore, std::max(Remaining(deadline), Grace()),
                            Remaining(deadline) >= HoldingBound(), v))
             return;
-        m_Generation = GenerationFor(m_Holder, Field::All);
-    } while (!EnterFrom(m_Lock, m_Holder, Field::All, v, AllBit));
-    // No writer or reader enters any more: those inside leave (a snapshot's writer count
-    // comes back only from the holder itself).
+        m_Generation = GenerationFor(m_Holder, F);
+    } while (!EnterFrom(m_Lock, m_Holder, F, v, FieldUnit[static_cast<unsigned>(F)]));
     const auto left = std::min(HoldingBound(), Remaining(deadline));
-    if (!WaitUntilFree(m_Lock, WriterMask | ReaderMask, 0, 0, std::max(left, Grace()), left >= HoldingBound(), v)) {
-        LeaveShare(m_Lock, m_Holder, Field::All, m_Generation);
+    if (!WaitUntilFree(m_Lock, how.drained, 0, 0, std::max(left, Grace()), left >= HoldingBound(), v)) {
+        LeaveShare(m_Lock, m_Holder, F, m_Generation);
         return;
     }
     m_Held = true;
 }
 
-AllLock::~AllLock()
+template <Field F>
+SharingGuard<F>::~SharingGuard()
 {
-    if (m_Held && m_Lock != nullptr) LeaveShare(m_Lock, m_Holder, Field::All, m_Generation);
+    if (m_Held && m_Lock != nullptr) LeaveShare(m_Lock, m_Holder, F, m_Generation);
 }
+
+template class SharingGuard<Field::Readers>;
+template class SharingGuard<Field::All>;
 
 } // namespace HVX::Logging::LineLock

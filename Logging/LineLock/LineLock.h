@@ -44,6 +44,11 @@
 // zero, but a holder whose share was taken out by time and that leaves late then takes out a
 // share of whoever holds the word at that moment: only registrations prevent that.
 //
+// Turns. Threads of one process that write at the same time take turns on a lock of the
+// process's own before entering the word (LocalTurn.h), so that the word and the log's index
+// stay with one core for a run of entries; every entry still enters and leaves the word as
+// above, and no writer waits for a turn longer than about 50 microseconds.
+//
 // Threads and processes. The guards may be used from any number of threads and processes on
 // one word. A guard is used by the thread that made it. The ending signals (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT) are held off on the thread of a ReadLock or AllLock from its wait until
@@ -56,6 +61,7 @@
 #include <string>
 
 #include "Logging/LineLock/HolderTable.h"
+#include "Logging/LineLock/LocalTurn.h"
 #include "Logging/LineLock/LockWord.h"
 #include "Logging/LineLock/ThreadHolders.h"
 #include "Util/SignalDeferral.h"
@@ -63,8 +69,9 @@
 namespace HVX::Logging::LineLock {
 
 inline constexpr std::chrono::milliseconds DefaultWaitBound{5000};
-// Process-wide; tests shorten it. Thread-safe.
+// Process-wide; tests shorten it. Thread-safe. GetWaitBound rounds down to milliseconds.
 void SetWaitBound(std::chrono::milliseconds bound);
+void SetWaitBoundMicroseconds(unsigned microseconds);
 std::chrono::milliseconds GetWaitBound();
 
 // Gives a word a name for the messages about it (the lock segment's name), and forgets what
@@ -108,6 +115,7 @@ public:
     explicit WriteLineLock(std::uint32_t* lock) : m_Lock(lock)
     {
         if (m_Lock == nullptr) return;
+        if (LocalTurn::TakesTurns()) m_Turn.Take(m_Lock);
         m_Holder = HolderFor(m_Lock);
         if (m_Holder.slot != nullptr) m_Holder.slot->Begin(HolderTable::Op::Enter, Field::Writers);
         else if (m_Holder.table != nullptr) m_Generation = m_Holder.table->Generation(Field::Writers);
@@ -115,9 +123,13 @@ public:
         std::uint32_t v = word.load();
         // No reader, no all-lock and room in the writer count (a full count would spill into
         // the reader bits): enter in one swap. Otherwise wait outside.
-        if (v < WriterMask && word.compare_exchange_strong(v, v + 1)) {
+        // Another writer inside, or one that entered first, makes the next entries take turns.
+        const bool open = v < WriterMask;
+        if (open && word.compare_exchange_strong(v, v + 1)) {
+            if ((v & WriterMask) != 0) LocalTurn::MetAnotherWriter();
             Entered();
         } else {
+            if (open) LocalTurn::MetAnotherWriter();
             if (m_Holder.slot != nullptr) m_Holder.slot->Abort();
             WaitAndEnter();
         }
@@ -125,6 +137,7 @@ public:
     ~WriteLineLock()
     {
         if (m_Lock != nullptr && m_Inside) Leave();
+        m_Turn.Release();
     }
     WriteLineLock(const WriteLineLock&) = delete;
     WriteLineLock& operator=(const WriteLineLock&) = delete;
@@ -132,6 +145,8 @@ public:
     // False only after the wait gave up on holders that never left: the entry is then
     // stored without the lock.
     bool IsHeld() const { return m_Lock == nullptr || m_Inside; }
+    // Whether this writer has its process's turn on the word (LocalTurn.h).
+    bool HasTurn() const { return m_Turn.IsHeld(); }
 
     // For a writer that takes an all-lock while inside (a snapshot): gives up its share
     // for a while (false when it had none left, having been taken out), and takes it back.
@@ -160,8 +175,10 @@ private:
         // from the fields above and adds the unit back at once. Until then the writer count
         // reads full (0xFFFF), a value on which no party enters, takes the all-lock or repairs
         // anything but waits, so the borrow is never acted upon.
-        const bool had = (word.fetch_sub(1) & WriterMask) != 0;
+        const std::uint32_t writers = word.fetch_sub(1) & WriterMask;
+        const bool had = writers != 0;
         if (!had) word.fetch_add(1);
+        if (writers > 1) LocalTurn::MetAnotherWriter();
         if (m_Holder.slot != nullptr) {
             const std::uint32_t count = m_Holder.slot->Count(Field::Writers);
             m_Holder.slot->Commit(Field::Writers, count != 0 ? count - 1 : 0);
@@ -176,18 +193,24 @@ private:
     friend void DetachHolders(const std::uint32_t* lock);
     static inline std::atomic<std::uint32_t> s_StaleWordsKnown{0};
     std::uint32_t* m_Lock;
+    LocalTurn m_Turn;
     Holder m_Holder;
     std::uint32_t m_Generation = 0;
     bool m_Inside = false;
 };
 
-class ReadLock {
+// The guards that keep writers out: ReadLock (Field::Readers, shared among readers) and AllLock
+// (Field::All, exclusive against writers and readers). IsHeld() is true when the lock is held,
+// or when there is no lock word.
+template <Field F>
+class SharingGuard {
+    static_assert(F == Field::Readers || F == Field::All);
+
 public:
-    explicit ReadLock(std::uint32_t* lock);
-    ~ReadLock();
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
-    // True when the lock is held, or when there is no lock word.
+    explicit SharingGuard(std::uint32_t* lock);
+    ~SharingGuard();
+    SharingGuard(const SharingGuard&) = delete;
+    SharingGuard& operator=(const SharingGuard&) = delete;
     bool IsHeld() const { return m_Held; }
 
 private:
@@ -197,21 +220,9 @@ private:
     std::uint32_t m_Generation = 0;
     bool m_Held = false;
 };
-
-class AllLock {
-public:
-    explicit AllLock(std::uint32_t* lock);
-    ~AllLock();
-    AllLock(const AllLock&) = delete;
-    AllLock& operator=(const AllLock&) = delete;
-    bool IsHeld() const { return m_Held; }
-
-private:
-    HVX::Util::SignalDeferral m_Deferral; // first in, last out
-    std::uint32_t* m_Lock;
-    Holder m_Holder;
-    std::uint32_t m_Generation = 0;
-    bool m_Held = false;
-};
+extern template class SharingGuard<Field::Readers>;
+extern template class SharingGuard<Field::All>;
+using ReadLock = SharingGuard<Field::Readers>;
+using AllLock = SharingGuard<Field::All>;
 
 } // namespace HVX::Logging::LineLock

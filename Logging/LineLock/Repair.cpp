@@ -15,18 +15,18 @@
 namespace HVX::Logging::LineLock {
 namespace {
 
-std::atomic<std::int64_t> g_WaitBoundMs{DefaultWaitBound.count()};
+std::atomic<std::int64_t> g_WaitBoundUs{std::chrono::microseconds(DefaultWaitBound).count()};
 
 // A waiter that sleeps between its looks can miss the short gaps of a line of live holders
 // (snapshots or clears one after another), which then look like one share that never left.
 // Before anything is taken out the word is watched without sleeping for a moment: a live
 // holder, or a line of them, shows a release within it; one that died never does.
-bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std::chrono::milliseconds watchedFor)
+bool ShowsARelease(std::atomic_ref<std::uint32_t> word, StuckShares& stuck, std::chrono::microseconds watchedFor)
 {
     // 2 % of the bound (5 to 100 ms): longer than a live holder keeps its share even when the
     // machine is loaded. The first 5 ms are watched without a pause, which sees even the
     // nanoseconds between two holders of a tight line; the rest every hundred microseconds.
-    const auto window = std::clamp(watchedFor / 50, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+    const auto window = std::clamp<std::chrono::microseconds>(watchedFor / 50, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
     const auto spinning = std::chrono::milliseconds(5);
     const auto start = std::chrono::steady_clock::now();
     for (std::uint32_t i = 1;; ++i) {
@@ -56,24 +56,30 @@ std::uint32_t Unexplained(std::uint32_t amount, std::uint32_t v, const HolderTab
 
 } // namespace
 
-std::chrono::milliseconds Bound()
+std::chrono::microseconds Bound()
 {
-    return std::chrono::milliseconds(g_WaitBoundMs.load());
+    return std::chrono::microseconds(g_WaitBoundUs.load());
 }
 
-std::chrono::milliseconds HoldingBound()
+std::chrono::microseconds HoldingBound()
 {
-    return std::max(Bound() / 2, std::chrono::milliseconds(1));
+    // Half the bound, but a bound of a millisecond or less is not halved.
+    return std::max(Bound() / 2, std::min<std::chrono::microseconds>(Bound(), std::chrono::milliseconds(1)));
 }
 
 void SetWaitBound(std::chrono::milliseconds bound)
 {
-    g_WaitBoundMs.store(bound.count());
+    g_WaitBoundUs.store(std::chrono::microseconds(bound).count());
+}
+
+void SetWaitBoundMicroseconds(unsigned microseconds)
+{
+    g_WaitBoundUs.store(microseconds);
 }
 
 std::chrono::milliseconds GetWaitBound()
 {
-    return Bound();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Bound());
 }
 
 void ReportRepair(const char* message)
@@ -141,7 +147,7 @@ bool TakeOutGone(std::uint32_t* lock)
     return true;
 }
 
-RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::milliseconds watchedFor)
+RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::microseconds watchedFor)
 {
     if (stuck.Amount() == 0) return RepairResult::Nothing;
     auto word = Word(lock);
@@ -166,12 +172,15 @@ RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::
         if (amount == 0) return reaped ? RepairResult::Repaired : RepairResult::LiveHolders;
         if (table != nullptr) table->RaiseGenerations(amount);
         if (word.compare_exchange_strong(v, v - amount)) {
+            // Milliseconds, rounded; microseconds for a bound shorter than one.
+            const bool inMs = watchedFor >= std::chrono::milliseconds(1);
+            const std::int64_t within = inMs ? (watchedFor.count() + 500) / 1000 : watchedFor.count();
             char message[512];
             std::snprintf(message, sizeof message,
                           "HVX log lock word %s: took out %s that did not leave within %" PRId64
-                          " ms (word 0x%08" PRIX32 " -> 0x%08" PRIX32 ")",
-                          LockWords::Instance().NameOf(lock).c_str(), DescribeAmount(amount).c_str(),
-                          static_cast<std::int64_t>(watchedFor.count()), v, v - amount);
+                          " %s (word 0x%08" PRIX32 " -> 0x%08" PRIX32 ")",
+                          LockWords::Instance().NameOf(lock).c_str(), DescribeAmount(amount).c_str(), within,
+                          inMs ? "ms" : "us", v, v - amount);
             ReportRepair(message);
             return RepairResult::Repaired;
         }

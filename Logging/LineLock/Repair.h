@@ -12,9 +12,9 @@
 
 namespace HVX::Logging::LineLock {
 
-std::chrono::milliseconds Bound();
+std::chrono::microseconds Bound();
 // A waiter that holds a share of its own gives up sooner, so its share never stays a bound.
-std::chrono::milliseconds HoldingBound();
+std::chrono::microseconds HoldingBound();
 
 // The smallest part of each watched field a waiter saw over its wait: a live party stays in
 // the word for microseconds, one that died never leaves, so what was there at every look for
@@ -51,7 +51,7 @@ enum class RepairResult { Repaired, LiveHolders, Nothing };
 // The rule by time: takes out of the word what stuck shows never left during the wait of
 // watchedFor, less whatever registrations of live processes explain, after watching once
 // more without sleeping for a moment (a line of live holders shows a release within it).
-RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::milliseconds watchedFor);
+RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::microseconds watchedFor);
 
 // Sends one line to the system log (Util/SystemLog.h), as a warning.
 void ReportRepair(const char* message);

@@ -34,7 +34,7 @@ public:
     static constexpr std::chrono::microseconds FirstSleep{50};
     static constexpr std::chrono::microseconds LongestSleep{1000};
 
-    explicit BoundedWait(std::chrono::milliseconds bound)
+    explicit BoundedWait(std::chrono::microseconds bound)
         : m_Start(Clock::now()), m_Deadline(m_Start + bound)
     {
     }

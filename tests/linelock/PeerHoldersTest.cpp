@@ -7,9 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LineLockTestSupport.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
@@ -129,4 +135,77 @@ TEST_F(PeerHoldersTest, ALivePeersSharesAreNeverTakenOut)
     EXPECT_EQ(peer.Wait().exitCode, 0);
     EXPECT_EQ(Value(), 0u);
     EXPECT_TRUE(reports.Taken().empty()) << reports.Taken().front();
+}
+
+// Our threads, taking turns among themselves, beside two peer processes on one log that does
+// not wrap: every entry of each writer is there once, whole, and the word is free at the end.
+TEST(PeerBesideTurns, NoEntryOfOursOrThePeersIsLostOrTorn)
+{
+    constexpr std::uint32_t Count = 100000;
+    constexpr int PeerEntries = 20000;
+    constexpr int Threads = 4;
+    constexpr int MostPerThread = 12000; // all writers together stay below Count
+    const std::string name = hvxtest::UniqueLogName("peerturns");
+    hvxtest::SegmentRemover remover;
+    remover.AddLog(name);
+    Shared log;
+    ASSERT_TRUE(log.Open(name.c_str(), Count, 48, Shared::Global));
+    hvxtest::TempDir out;
+    std::vector<std::unique_ptr<hvxtest::BackgroundProcess>> peers;
+    for (int p = 0; p < 2; ++p) {
+        const std::string tag = std::to_string(900 + p);
+        peers.push_back(std::make_unique<hvxtest::BackgroundProcess>(
+            hvxtest::ProcessSetup{PEER_WRITER_BINARY,
+                                  {"--count", std::to_string(PeerEntries), "--text", "peer" + tag + " n%n", "--type", tag,
+                                   "--thread", tag, "--indent", tag, "--no-create", "Global\\" + name},
+                                  {}, "", ""},
+            out.Str()));
+    }
+    const auto peersRunning = [&] { return peers[0]->Running() || peers[1]->Running(); };
+    while (!log.m_Logger.EntryHasData(Count - 1) && peersRunning()) std::this_thread::sleep_for(50us);
+    // Only this thread asks after the peers (a process handle is not shared between threads).
+    std::atomic<bool> peersDone{false};
+    std::vector<std::thread> ours;
+    std::vector<int> written(Threads, 0);
+    for (int t = 0; t < Threads; ++t)
+        ours.emplace_back([&, t] {
+            char text[48];
+            for (int& n = written[static_cast<std::size_t>(t)]; n < MostPerThread && (n < 1000 || !peersDone); ++n) {
+                std::snprintf(text, sizeof text, "ours%d n%d", t, n);
+                EXPECT_TRUE(log.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + n)),
+                                                static_cast<std::uint32_t>(t), static_cast<std::uint64_t>(t),
+                                                static_cast<std::uint16_t>(t), text));
+            }
+        });
+    while (peersRunning()) std::this_thread::sleep_for(50us);
+    peersDone = true;
+    for (auto& th : ours) th.join();
+    for (auto& peer : peers) EXPECT_EQ(peer->Wait().exitCode, 0);
+    EXPECT_EQ(std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(log.LockSegment().GetAddress())).load(), 0u);
+
+    std::map<int, std::set<int>> seen; // writer: its entry numbers
+    for (std::int32_t pos = 0; pos < static_cast<std::int32_t>(Count); ++pos) {
+        const auto e = log.m_Logger.GetEntryDataByIndexFromOldest(pos);
+        if (e.timeStamp == 0) continue;
+        char kind[8] = {};
+        int writer = -1, n = -1;
+        ASSERT_EQ(std::sscanf(e.text.c_str(), "%4[a-z]%d n%d", kind, &writer, &n), 3) << e.text;
+        // Every field of a slot from the same entry.
+        EXPECT_EQ(e.typeNumber, static_cast<std::uint32_t>(writer)) << e.text;
+        EXPECT_EQ(e.writerThreadId, static_cast<std::uint64_t>(writer)) << e.text;
+        EXPECT_EQ(e.indentLevel, writer) << e.text;
+        EXPECT_TRUE(seen[writer].insert(n).second) << "twice: " << e.text;
+    }
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(seen[t].size(), static_cast<std::size_t>(written[static_cast<std::size_t>(t)])) << "ours " << t;
+        if (!seen[t].empty()) {
+            EXPECT_EQ(*seen[t].rbegin(), written[static_cast<std::size_t>(t)] - 1);
+        }
+    }
+    for (int p = 900; p < 902; ++p) {
+        EXPECT_EQ(seen[p].size(), static_cast<std::size_t>(PeerEntries)) << "peer " << p;
+        if (!seen[p].empty()) {
+            EXPECT_EQ(*seen[p].rbegin(), PeerEntries);
+        }
+    }
 }

@@ -44,3 +44,27 @@ TEST(UnexplainedHolders, EachGuardWaitsAboutOneBoundInAll)
         EXPECT_FALSE(reports.Taken().empty());
     }
 }
+
+// A bound shorter than a millisecond is kept as given: a writer after a reader died takes
+// the reader's share out within milliseconds, and says how long it watched in microseconds.
+TEST(UnexplainedHolders, ABoundBelowAMillisecondIsKeptInMicroseconds)
+{
+    SetWaitBoundMicroseconds(300);
+    struct Restore {
+        ~Restore() { SetWaitBound(DefaultWaitBound); }
+    } restore;
+    EXPECT_EQ(GetWaitBound(), 0ms);
+    RepairReports reports;
+    RegisteredWord w;
+    Word(&w.word).store(OneReader);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        WriteLineLock writer(&w.word);
+        EXPECT_TRUE(writer.IsHeld());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the default bound is 5 s";
+    EXPECT_EQ(w.Value(), 0u);
+    const auto taken = reports.Taken();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_NE(taken[0].find("took out 1 reader that did not leave within 300 us"), std::string::npos) << taken[0];
+}
