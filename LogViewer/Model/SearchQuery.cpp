@@ -20,7 +20,7 @@ void SearchQuery::Set(const QString& text, Mode mode, bool matchCase)
     m_TermsError.clear();
     if (m_Mode == Mode::Terms && !text.isEmpty()) {
         std::string error;
-        m_Terms = FilterTerms::Parse(text.toStdString(), error);
+        m_Terms = Terms::FilterTerms::Parse(text.toStdString(), error);
         if (m_Terms)
             for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
         else

@@ -41,7 +41,7 @@ private:
     Mode m_Mode = Mode::PlainText;
     bool m_MatchCase = false;
     QRegularExpression m_Regex;
-    std::optional<FilterTerms> m_Terms; // Mode::Terms, when the text parses
+    std::optional<Terms::FilterTerms> m_Terms; // Mode::Terms, when the text parses
     std::vector<QString> m_TermTexts;
     QString m_TermsError;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Terms {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::optional<FilterTerms> FilterTerms::Parse(std::string_view text, std::string
     return terms;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Terms

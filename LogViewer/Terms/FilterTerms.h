@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Terms {
 
 // Filter terms joined by AND, OR and NOT, for instance `jam AND NOT feeder`. Words between
 // operators make one phrase (`paper jam OR feeder` is "paper jam" or "feeder"); double
@@ -71,4 +71,4 @@ private:
     std::vector<Step> m_Program; // postfix
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Terms

@@ -4,7 +4,7 @@
 
 #include <string>
 
-using HVX::LogViewer::FilterTerms;
+using HVX::LogViewer::Terms::FilterTerms;
 
 namespace {
 
