@@ -113,6 +113,39 @@ TEST_P(StoreAcknowledgeTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
 
 INSTANTIATE_TEST_SUITE_P(OneOrMany, StoreAcknowledgeTest, ::testing::Values(1u, 20u));
 
+// Batches pass a site relay as they came (its template keeps the message whole), and the store
+// behind it commits each batch at once.
+TEST_F(StoreTest, BatchesPassARelayToTheStore)
+{
+    WriteLogSettings(1000);
+    WriteConfig("BatchEntries=50\nLogs=main\n");
+    StartStore();
+    const int relayPort = hvxtest::FreePort();
+    std::filesystem::create_directories(Work() / "relay");
+    hvxtest::BackgroundProcess relay(
+        {"/usr/sbin/rsyslogd",
+         {"-n", "-f", RELAY_CONF, "-i", (Work() / "relay.pid").string()},
+         {{"HVX_RELP_ADDRESS", "127.0.0.1"},
+          {"HVX_RELP_PORT", std::to_string(relayPort)},
+          {"HVX_COLLECT_WORKDIR", (Work() / "relay").string()},
+          {"HVX_CENTRAL_HOST", "127.0.0.1"},
+          {"HVX_CENTRAL_PORT", std::to_string(Port())}},
+         "",
+         Work().string()},
+        hvxtest::BackgroundProcess::OutputFile{(Work() / "relay.out").string()});
+    ASSERT_TRUE(WaitFor([&] { return hvxtest::Accepts(relayPort) || !relay.Running(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(LogWrite({"--count", "100", "--threads", "3"}).exitCode, 0);
+    const auto once = ForwardOnce({"--target", "127.0.0.1:" + std::to_string(relayPort)});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return Count("SELECT count(*) FROM hvx_entries") >= 300; }, std::chrono::seconds(30)))
+        << ReadFile(Work() / "relay.out");
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries"), 300u);
+    EXPECT_EQ(Count("SELECT count(DISTINCT received) FROM hvx_entries"), 6u);
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE type <> 0 OR thread IS NULL OR text NOT LIKE 'w=% n=%'"), 0u);
+    relay.Signal(SIGTERM);
+    relay.Wait(std::chrono::seconds(10));
+}
+
 // Messages that are not ours, or forged, or odd, are dropped or stored without harm: the
 // entries around them are stored, the session goes on.
 TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
