@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace HVX::Forward;
+using namespace HVX::Tools::LogForward;
 using HVX::Logging::RingPosition;
 
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
