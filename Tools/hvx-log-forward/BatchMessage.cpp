@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 namespace {
 
@@ -108,4 +108,4 @@ void BatchMessage::Clear()
     m_Count = 0;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

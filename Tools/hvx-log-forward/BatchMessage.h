@@ -15,7 +15,7 @@
 
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 class BatchMessage {
 public:
@@ -49,4 +49,4 @@ private:
 // other bytes as they are (the collector makes invalid UTF-8 into "?", as for single entries).
 void AppendJsonString(std::string& out, std::string_view text);
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward
