@@ -63,11 +63,10 @@ TEST_P(StoreRoundTripBatchTest, AStationsLogReadsBackAsTheStationPrintedIt)
         std::filesystem::remove_all(StateDir());
     }
     ASSERT_EQ(Count("SELECT count(*) FROM hvx_entries"), writes.size() + 1);
-    // A batch's entries were committed together (one transaction, one time received).
-    if (GetParam() > 1) {
-        EXPECT_EQ(Count("SELECT count(DISTINCT received) FROM hvx_entries WHERE log = 'main'"),
-                  (writes.size() + GetParam() - 1) / GetParam());
-    }
+    // Each message was committed alone (its own transaction, so its own time received), and a
+    // batch's entries together: the Direct queues never hand the action several messages at once.
+    EXPECT_EQ(Count("SELECT count(DISTINCT received) FROM hvx_entries WHERE log = 'main'"),
+              (writes.size() + GetParam() - 1) / GetParam());
 
     const ProcessResult printed = Spoolex({});
     ASSERT_EQ(printed.exitCode, 0);
