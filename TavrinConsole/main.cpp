@@ -35,6 +35,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("TavrinConsole");
     QApplication::setApplicationVersion(HVX_VERSION);
     const HVX::QtSupport::Translations translations(QStringLiteral("TavrinConsole")); // the system's language
-    AppDelegate delegate;
+    HVX::TavrinConsole::AppDelegate delegate;
     return delegate.Run(QApplication::arguments());
 }

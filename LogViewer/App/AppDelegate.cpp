@@ -2,8 +2,8 @@
 
 namespace HVX::LogViewer {
 
-AppDelegate::AppDelegate(LogSources& sources, QSettings& settings)
-    : m_Controller(sources), m_Window(m_Controller, settings)
+AppDelegate::AppDelegate(LogSources& sources, QSettings& settings, bool readLiveLog)
+    : m_Controller(sources, nullptr, readLiveLog), m_Window(m_Controller, settings)
 {
 }
 

@@ -9,12 +9,12 @@ namespace HVX::LogViewer {
 
 class LogSources;
 
-// The application's objects: the table controller (which reads the main log once when made)
-// and the one window. Closing that window ends the application. sources and settings are
-// not owned and must outlive this object.
+// The application's objects: the table controller (which reads the main log once when made,
+// unless files are to be shown instead: readLiveLog false) and the one window. Closing that
+// window ends the application. sources and settings are not owned and must outlive this object.
 class AppDelegate {
 public:
-    AppDelegate(LogSources& sources, QSettings& settings);
+    AppDelegate(LogSources& sources, QSettings& settings, bool readLiveLog = true);
 
     static bool applicationShouldTerminateAfterLastWindowClosed() { return true; }
     LoggingDisplayWindowController& window() { return m_Window; }

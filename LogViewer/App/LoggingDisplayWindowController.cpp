@@ -4,6 +4,9 @@
 #include "LogViewer/App/FlowLayout.h"
 #include "LogViewer/App/HighlightRulesDialog.h"
 #include "LogViewer/App/TimelineStrip.h"
+#include "LogViewer/App/TriageControls.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
@@ -57,6 +60,8 @@ const QString kRecentKey = QStringLiteral("files/recent");
 constexpr int kLiveChoices = 4; // Main, Remote, Utility, All in the log selector
 constexpr int kMostRecentFiles = 8;
 constexpr int kFollowIntervalMs = 250;
+constexpr int kIndexIntervalMs = 200;
+constexpr int kFirstIndexStepMs = 60;
 const QString kFollowRingsKey = QStringLiteral("follow/rings");
 const QString kHighlightRulesKey = QStringLiteral("highlight/rules");
 const QString kSaveFolderKey = QStringLiteral("save/folder");
@@ -72,12 +77,6 @@ public:
 };
 
 // The swatch of one colour pair for the legend.
-QString Swatch(const QColor& background, const QColor& text, const QString& label)
-{
-    return QStringLiteral("<span style=\"background-color:%1; color:%2;\">&nbsp;%3&nbsp;</span>")
-        .arg(background.name(), text.name(), label.toHtmlEscaped());
-}
-
 } // namespace
 
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
@@ -125,6 +124,12 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     m_FollowDropped->setObjectName(QStringLiteral("followDropped"));
     m_FollowDropped->hide();
     statusBar()->addWidget(m_FollowDropped);
+    m_IndexProgress = new QLabel(this);
+    m_IndexProgress->setObjectName(QStringLiteral("indexProgress"));
+    m_IndexProgress->hide();
+    statusBar()->addWidget(m_IndexProgress);
+    connect(&m_IndexTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::IndexStep);
+    m_IndexTimer.setInterval(kIndexIntervalMs);
     m_Controller.SetFollowRings(m_Settings.value(kFollowRingsKey, m_Controller.FollowRings()).toInt());
     connect(&m_Controller, &QAbstractItemModel::modelReset, this, &LoggingDisplayWindowController::UpdateRowCount);
     connect(&m_Controller, &QAbstractItemModel::rowsInserted, this, &LoggingDisplayWindowController::UpdateRowCount);
@@ -146,8 +151,11 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
     }
     RestoreHeaderState();
     setAcceptDrops(true);
-    // Opens at the newest entry, once the table knows its size.
-    QTimer::singleShot(0, this, [this] { m_Ui->tableView->scrollToBottom(); });
+    // Opens at the newest entry, once the table knows its size (a file still being indexed
+    // goes there once the index has reached its end).
+    QTimer::singleShot(0, this, [this] {
+        if (!m_EndWhenIndexed) m_Ui->tableView->scrollToBottom();
+    });
     m_MarkKeeping.Show(LogIdentity());
     m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
 }
@@ -192,52 +200,24 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
 void LoggingDisplayWindowController::BuildTriageControls()
 {
     QTableView* table = m_Ui->tableView;
+    const TriageControls c = TriageControlsBuilder::Build(*this, JumpHelp());
 
-    m_LogSelector = new QComboBox(this);
-    m_LogSelector->setObjectName(QStringLiteral("logSelector"));
-    m_LogSelector->setToolTip(tr("The log shown"));
-    m_LogSelector->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_LogSelector = c.logSelector;
     RebuildLogSelector();
     connect(m_LogSelector, &QComboBox::activated, this, &LoggingDisplayWindowController::ChooseLog);
 
-    m_Follow = new QAction(tr("&Follow"), this);
-    m_Follow->setObjectName(QStringLiteral("actionFollow"));
-    m_Follow->setCheckable(true);
-    m_Follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
-    m_Follow->setToolTip(tr("Show new entries as they are written (Ctrl+End)"));
+    m_Follow = c.follow;
     connect(m_Follow, &QAction::toggled, this, &LoggingDisplayWindowController::SetFollowing);
-    addAction(m_Follow);
-    m_FollowButton = new QToolButton(this);
-    m_FollowButton->setObjectName(QStringLiteral("followButton"));
-    m_FollowButton->setDefaultAction(m_Follow);
+    m_FollowButton = c.followButton;
     connect(&m_FollowTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::FollowStep);
     m_FollowTimer.setInterval(kFollowIntervalMs);
 
-    // The search field's mode menu.
-    m_SearchModeButton = new QToolButton(this);
-    m_SearchModeButton->setObjectName(QStringLiteral("searchModeButton"));
-    m_SearchModeButton->setText(QStringLiteral("Aa"));
-    m_SearchModeButton->setToolTip(tr("Search mode"));
-    // The button's face is a symbol: its name and description say what it is and what it is set to.
-    m_SearchModeButton->setAccessibleName(tr("Search mode"));
-    m_SearchModeButton->setAccessibleDescription(tr("Plain text"));
-    m_SearchModeButton->setPopupMode(QToolButton::InstantPopup);
-    auto* modeMenu = new QMenu(m_SearchModeButton);
-    auto* modes = new QActionGroup(modeMenu);
-    m_PlainMode = modeMenu->addAction(tr("Plain text"));
-    m_RegexMode = modeMenu->addAction(tr("Regular expression"));
-    m_TermsMode = modeMenu->addAction(tr("Terms (AND, OR, NOT)"));
-    m_TermsMode->setObjectName(QStringLiteral("termsMode"));
-    for (QAction* a : {m_PlainMode, m_RegexMode, m_TermsMode}) {
-        a->setCheckable(true);
-        modes->addAction(a);
-    }
-    m_PlainMode->setChecked(true);
-    modeMenu->addSeparator();
-    m_MatchCase = modeMenu->addAction(tr("Match case"));
-    m_MatchCase->setCheckable(true);
-    m_SearchModeButton->setMenu(modeMenu);
-    connect(modes, &QActionGroup::triggered, this, [this](QAction* mode) {
+    m_SearchModeButton = c.searchModeButton;
+    m_PlainMode = c.plainMode;
+    m_RegexMode = c.regexMode;
+    m_TermsMode = c.termsMode;
+    m_MatchCase = c.matchCase;
+    connect(c.searchModes, &QActionGroup::triggered, this, [this](QAction* mode) {
         m_Controller.SetSearchMode(mode == m_RegexMode   ? Controller::SearchMode::RegularExpression
                                    : mode == m_TermsMode ? Controller::SearchMode::Terms
                                                          : Controller::SearchMode::PlainText);
@@ -253,73 +233,37 @@ void LoggingDisplayWindowController::BuildTriageControls()
         UpdateMatchCount();
     });
 
-    m_PreviousButton = new QPushButton(tr("Previous"), this);
-    m_PreviousButton->setObjectName(QStringLiteral("previousButton"));
-    m_PreviousButton->setToolTip(tr("Select the previous matching row (Shift+F3)"));
+    m_PreviousButton = c.previousButton;
     connect(m_PreviousButton, &QPushButton::clicked, this, &LoggingDisplayWindowController::FindPrevious);
 
-    m_FilterAction = new QAction(tr("F&ilter"), this);
-    m_FilterAction->setObjectName(QStringLiteral("actionFilter"));
-    m_FilterAction->setCheckable(true);
-    m_FilterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    m_FilterAction->setToolTip(tr("Show only the rows that match the search (Ctrl+L)"));
+    m_FilterAction = c.filter;
     connect(m_FilterAction, &QAction::toggled, this, [this](bool on) {
         BusyCursor busy;
         m_Controller.SetFilterToSearch(on);
     });
-    addAction(m_FilterAction);
-    m_FilterButton = new QToolButton(this);
-    m_FilterButton->setObjectName(QStringLiteral("filterButton"));
-    m_FilterButton->setDefaultAction(m_FilterAction);
-    m_ExcludeAction = new QAction(tr("E&xclude Matches"), this);
-    m_ExcludeAction->setObjectName(QStringLiteral("actionExclude"));
-    m_ExcludeAction->setCheckable(true);
-    m_ExcludeAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    m_ExcludeAction->setToolTip(tr("Filter shows all but the entries that match (Ctrl+Shift+L)"));
+    m_FilterButton = c.filterButton;
+    m_ExcludeAction = c.exclude;
     connect(m_ExcludeAction, &QAction::toggled, this, [this](bool on) {
         BusyCursor busy;
         m_Controller.SetFilterExcludes(on);
         if (on && !m_FilterAction->isChecked()) m_FilterAction->setChecked(true);
     });
-    addAction(m_ExcludeAction);
-    auto* filterMenu = new QMenu(m_FilterButton);
-    filterMenu->addAction(m_ExcludeAction);
-    m_FilterButton->setMenu(filterMenu);
-    m_FilterButton->setPopupMode(QToolButton::MenuButtonPopup);
 
-    m_JumpField = new QLineEdit(this);
-    m_JumpField->setObjectName(QStringLiteral("jumpField"));
-    m_JumpField->setPlaceholderText(tr("14:05, 2026/12/20 14:05:13.4"));
-    m_JumpField->setToolTip(tr("Jump to the first entry at or after this time (Return): ") + JumpHelp());
-    m_JumpField->setAccessibleName(tr("Jump to time"));
-    m_JumpField->setAccessibleDescription(m_JumpField->toolTip());
-    m_JumpField->setMinimumWidth(m_JumpField->fontMetrics().horizontalAdvance(m_JumpField->placeholderText()) + 24);
-    m_JumpField->hide();
+    m_JumpField = c.jumpField;
     connect(m_JumpField, &QLineEdit::returnPressed, this, &LoggingDisplayWindowController::JumpToTypedTime);
-    // Only a jump that succeeds closes the field; Escape gives up on it.
-    auto* giveUp = new QShortcut(QKeySequence(Qt::Key_Escape), m_JumpField, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(giveUp, &QShortcut::activated, this, [this] {
+    connect(c.jumpGiveUp, &QShortcut::activated, this, [this] {
         m_JumpField->hide();
         m_Ui->tableView->setFocus();
     });
 
     // Above the table: a message about the file shown, then the timeline.
-    m_FileMessage = new QLabel(this);
-    m_FileMessage->setObjectName(QStringLiteral("fileMessage"));
-    m_FileMessage->setWordWrap(true);
-    m_FileMessage->setTextFormat(Qt::PlainText);
-    m_FileMessage->setStyleSheet(QStringLiteral("QLabel { color: #8b0000; background: #fff0f0; padding: 4px; }"));
-    m_FileMessage->hide();
+    m_FileMessage = c.fileMessage;
     m_Ui->mainLayout->insertWidget(m_Ui->mainLayout->indexOf(table), m_FileMessage);
     // The log selector and, beside it, the timeline of what it shows.
     auto* logRow = new QHBoxLayout();
     m_Timeline = new TimelineStrip(m_Controller, this);
     m_Timeline->setObjectName(QStringLiteral("timeline"));
-    auto* logLabel = new QLabel(tr("&Log:"), this);
-    logLabel->setBuddy(m_LogSelector);
-    // Named by its label, not by the log it shows (which is its value).
-    m_LogSelector->setAccessibleName(tr("Log"));
-    logRow->addWidget(logLabel);
+    logRow->addWidget(c.logLabel);
     logRow->addWidget(m_LogSelector);
     logRow->addWidget(m_Timeline, 1);
     m_Ui->mainLayout->insertLayout(m_Ui->mainLayout->indexOf(table), logRow);
@@ -351,19 +295,7 @@ void LoggingDisplayWindowController::BuildTriageControls()
     connect(&m_Controller, &Controller::rowsChanged, this, [this] { m_MatchCountTimer.start(); });
 
     // The colours' meaning, always in view.
-    using C = Controller::NamedColour;
-    auto* legend = new QLabel(this);
-    m_Legend = legend;
-    legend->setObjectName(QStringLiteral("legend"));
-    legend->setTextFormat(Qt::RichText);
-    legend->setText(Swatch(NamedColourProxyModel::BackgroundColourOf(C::Yellow), NamedColourProxyModel::ColourOf(C::Black),
-                           tr("type 1")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Black), tr("type 2")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Gray), tr("other types")) +
-                    u' ' + Swatch(NamedColourProxyModel::BackgroundColourOf(C::Red), NamedColourProxyModel::ColourOf(C::Black),
-                                  tr("message matches")) +
-                    u' ' + Swatch(NamedColourProxyModel::Base(), NamedColourProxyModel::ColourOf(C::Red), tr("thread matches")));
-    legend->setAccessibleName(tr("Colours"));
+    m_Legend = c.legend;
     LayOutCommandRow();
 }
 
@@ -758,14 +690,16 @@ void LoggingDisplayWindowController::ClearLogging()
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
-    if (box.clickedButton() == clear) {
+    // The logs are read again while still held, so that the table shows them emptied.
+    const auto clearLogs = [this] {
         BusyCursor busy;
-        m_Controller.ClearLogging();
+        ClearLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run([this] { m_Controller.RefreshLogging(); });
+    };
+    if (box.clickedButton() == clear) {
+        clearLogs();
     } else if (box.clickedButton() == saveFirst) {
-        RunSavePanel([this](bool saved) {
-            if (!saved) return; // the export said what failed; the logs stay
-            BusyCursor busy;
-            m_Controller.ClearLogging();
+        RunSavePanel([clearLogs](bool saved) {
+            if (saved) clearLogs(); // otherwise the export said what failed; the logs stay
         });
     }
 }
@@ -792,7 +726,7 @@ void LoggingDisplayWindowController::RunSavePanel(const std::function<void(bool 
         bool saved = false;
         {
             BusyCursor busy;
-            saved = m_Controller.SaveLoggingToURL(path);
+            saved = ExportLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run(path);
         }
         if (saved) {
             m_Settings.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
@@ -1124,8 +1058,68 @@ bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, con
     m_OpenFiles = read;
     m_MarkKeeping.Show(LogIdentity());
     AddRecentFiles(read);
-    m_Ui->tableView->scrollToBottom();
+    // A file still being indexed is shown from its start, and its newest rows once the index
+    // reached them (unless the user went elsewhere meanwhile).
+    const std::vector<FileLineIndex::Progress> progress = m_Controller.IndexProgress();
+    m_EndWhenIndexed = std::any_of(progress.begin(), progress.end(),
+                                   [](const FileLineIndex::Progress& p) { return p.state == FileLineIndex::State::Indexing; });
+    if (m_EndWhenIndexed)
+        m_Ui->tableView->scrollToTop();
+    else
+        m_Ui->tableView->scrollToBottom();
+    if (progress.empty()) {
+        m_IndexTimer.stop();
+        m_IndexProgress->hide();
+    } else {
+        m_IndexTimer.start();
+        IndexStep();
+        // A file indexed in a moment goes to its newest rows at once, not a step later.
+        if (m_EndWhenIndexed) QTimer::singleShot(kFirstIndexStepMs, this, &LoggingDisplayWindowController::IndexStep);
+    }
     return true;
+}
+
+namespace {
+
+QString Gigabytes(std::uint64_t bytes) { return QString::number(static_cast<double>(bytes) / 1e9, 'f', 2); }
+
+} // namespace
+
+void LoggingDisplayWindowController::IndexStep()
+{
+    const bool atBottom = m_TableAdapter->IsAtBottom();
+    const int added = m_Controller.IndexStep();
+    const std::vector<FileLineIndex::Progress> progress = m_Controller.IndexProgress();
+    std::uint64_t bytes = 0, size = 0, lines = 0;
+    double seconds = 0;
+    bool indexing = false;
+    QStringList failures;
+    for (const FileLineIndex::Progress& p : progress) {
+        bytes += p.bytes;
+        size += std::max(p.fileSize, p.bytes);
+        lines += p.lines;
+        seconds = std::max(seconds, p.seconds);
+        indexing = indexing || p.state == FileLineIndex::State::Indexing;
+        if (p.state == FileLineIndex::State::Failed) failures << QString::fromStdString(p.error);
+        if (p.state == FileLineIndex::State::Full) failures << tr("only the first %L1 lines are shown").arg(p.lines);
+    }
+    const QString rate = seconds > 0 ? Gigabytes(static_cast<std::uint64_t>(static_cast<double>(bytes) / seconds)) : QString();
+    QString text = indexing ? tr("Indexing: %1 of %2 GB, %L3 lines, %4 GB/s").arg(Gigabytes(bytes), Gigabytes(size)).arg(lines).arg(rate)
+                            : tr("Indexed: %1 GB, %L2 lines in %3 s").arg(Gigabytes(bytes)).arg(lines).arg(seconds, 0, 'f', 1);
+    if (!failures.isEmpty()) text += QStringLiteral("; ") + failures.join(QStringLiteral("; "));
+    m_IndexProgress->setText(text);
+    m_IndexProgress->setVisible(!progress.empty());
+    if (m_EndWhenIndexed && !indexing) {
+        m_EndWhenIndexed = false;
+        if (m_TableAdapter->TopRow() <= 0) m_Ui->tableView->scrollToBottom();
+    } else if (added > 0 && atBottom && !m_EndWhenIndexed) {
+        m_Ui->tableView->scrollToBottom();
+    }
+    const QStringList changed = m_Controller.ChangedFiles();
+    if (!changed.isEmpty()) {
+        statusBar()->showMessage(tr("%1 shrank or was replaced on disk; read again").arg(changed.join(QStringLiteral(", "))), 8000);
+        if (!OpenFiles(m_OpenFiles)) m_IndexTimer.stop();
+    }
 }
 
 void LoggingDisplayWindowController::AddRecentFiles(const QStringList& paths)

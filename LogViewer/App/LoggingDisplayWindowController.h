@@ -155,6 +155,9 @@ private:
     void ChooseLog(int index);
     void RebuildLogSelector();
     void FollowStep();
+    // Takes what the line index of the files shown found since the last step, shows its
+    // progress, and reads a file again that shrank or was replaced.
+    void IndexStep();
     void UpdateFollowDropped();
     void ShowRowMenu(const QPoint& at);
     void ShowHeaderMenu(const QPoint& at);
@@ -180,6 +183,8 @@ private:
     QLabel* m_MatchCount = nullptr;
     QLabel* m_FileMessage = nullptr;
     QLabel* m_FollowDropped = nullptr;
+    QLabel* m_IndexProgress = nullptr;
+    bool m_EndWhenIndexed = false; // go to the newest rows once the first pass is over
     QActionGroup* m_FollowRings = nullptr;
     QComboBox* m_LogSelector = nullptr;
     QToolButton* m_SearchModeButton = nullptr;
@@ -200,6 +205,7 @@ private:
     QLineEdit* m_JumpField = nullptr;
     TimelineStrip* m_Timeline = nullptr;
     QTimer m_FollowTimer;
+    QTimer m_IndexTimer;
     QTimer m_MatchCountTimer;
     QStringList m_OpenFiles;
     QString m_HeaderKey; // the key the header's state was restored from

@@ -154,10 +154,14 @@ void TimelineStrip::Recount()
     for (auto& c : m_Counts) c.assign(static_cast<std::size_t>(buckets), 0);
     m_Highest = 0;
     const int rows = m_Controller.rowCount();
+    // Rows read from their file cost a read each: a large file is counted from an even sample
+    // (each counting for the rows up to the next), so that the strip never holds up the window.
+    constexpr int kMostSampled = 20000;
+    const int step = m_Controller.RowsReadFromFile() && rows > kMostSampled ? rows / kMostSampled : 1;
     std::int64_t low = 0;
     std::int64_t high = 0;
     bool any = false;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; r < rows; r += step) {
         const std::int64_t t = m_Controller.TimeOfRow(r);
         if (t <= 0) continue;
         low = any ? std::min(low, t) : t;
@@ -172,7 +176,7 @@ void TimelineStrip::Recount()
     // The newest entry falls past the end and is clamped into the last bucket; a span one
     // longer would leave it short of the end by a share that grows as the entries close up.
     m_Span = std::max<std::int64_t>(high - low, 1);
-    for (int r = 0; r < rows; ++r) {
+    for (int r = 0; r < rows; r += step) {
         // Entries are counted, not lines: an entry's further lines have its stamp and type.
         if (!m_Controller.RowStartsEntry(r)) continue;
         const std::int64_t t = m_Controller.TimeOfRow(r);
@@ -182,8 +186,9 @@ void TimelineStrip::Recount()
         if (m_FirstRow[bucket] < 0) m_FirstRow[bucket] = r;
         const int type = m_Controller.TypeOfRow(r);
         const std::size_t cls = type == 1 ? 0 : type == 2 ? 1 : 2;
-        m_Highest = std::max(m_Highest, m_Counts[0][bucket] + m_Counts[1][bucket] + m_Counts[2][bucket] + 1);
-        ++m_Counts[cls][bucket];
+        const auto weight = static_cast<std::uint32_t>(std::min(step, rows - r));
+        m_Highest = std::max(m_Highest, m_Counts[0][bucket] + m_Counts[1][bucket] + m_Counts[2][bucket] + weight);
+        m_Counts[cls][bucket] += weight;
     }
     update();
 }

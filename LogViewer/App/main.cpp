@@ -120,7 +120,9 @@ int main(int argc, char** argv)
     {
         QSettings settings;
         HVX::LogViewer::ProductLogSources sources;
-        HVX::LogViewer::AppDelegate delegate(sources, settings);
+        // Files to show: the live main log is read only when asked for (Refresh), so that the
+        // window over a file neither waits for nor holds the whole ring first.
+        HVX::LogViewer::AppDelegate delegate(sources, settings, files.isEmpty());
         delegate.window().show();
         if (!files.isEmpty()) delegate.window().OpenFiles(files);
         // A log read from its private copy is told once the window is up (the first reading is

@@ -2,10 +2,12 @@
 
 #include "LogViewer/Model/SpooledBytes.h"
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
+
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/ZipMembers.h"
 
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +29,7 @@ namespace HVX::LogViewer {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using namespace HVX::Logging::Sources;
 
 using Keys = std::shared_ptr<const std::vector<KeyCandidate>>;
 
@@ -160,6 +164,41 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
     return true;
 }
 
+// A file of formatted lines is indexed in the background and its lines read when shown, so
+// that it opens at once whatever its size and the view holds a few bytes a line. False with
+// error empty when the file is of another kind.
+bool ReadIndexedFile(QFile& file, const QString& path, const QString& name, FileLogs& out, QString& error)
+{
+    // Enough of the start to tell the kind as for the whole file.
+    const QByteArray start = file.read(std::int64_t{1} << 20);
+    if (file.error() != QFileDevice::NoError) {
+        error = path + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    file.seek(0);
+    const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(start.constData()),
+                                               static_cast<std::size_t>(start.size()));
+    if (RecogniseKind(bytes) != FileKind::Plain) return false;
+    auto index = std::make_shared<FileLineIndex>();
+    std::string openError;
+    if (!index->Open(QFile::encodeName(path).toStdString(), openError)) {
+        error = QString::fromStdString(openError);
+        return false;
+    }
+    // The first screen comes with the rows: a moment for the first block of a large file; a
+    // small one is indexed whole by then anyway, and is shown whole at once.
+    constexpr std::int64_t kSmallFile = std::int64_t{64} << 20;
+    if (file.size() <= kSmallFile)
+        index->WaitUntilCaughtUp();
+    else
+        index->WaitForLines(4096, std::chrono::milliseconds(300));
+    LogRows rows;
+    rows.UseIndexedFile(std::move(index));
+    out.logs.push_back(std::move(rows));
+    out.names << name;
+    return true;
+}
+
 } // namespace
 
 bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
@@ -196,6 +235,8 @@ bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, Fi
         error = path + QStringLiteral(": the file is empty");
         return false;
     }
+    if (ReadIndexedFile(*file, path, name, out, error)) return true;
+    if (!error.isEmpty()) return false;
     // Mapped, so that a large dump costs no memory of the viewer's own; read when it cannot be.
     std::span<const unsigned char> bytes;
     std::shared_ptr<const void> owner;

@@ -21,8 +21,10 @@ struct FileLogs {
 
 // Reads one log file, recognised by its content as hvx-log-cat does: formatted lines (a dump,
 // a snapshot), enciphered output units (deciphered with the first known key that fits), or a
-// zip archive, whose members become logs of their own. A plain file is mapped and its rows
-// point into the mapping, so its text is not copied; a unit file's rows point at its units,
+// zip archive, whose members become logs of their own. A file of formatted lines is indexed
+// on a thread of its own (FileLineIndex) and its rows are read from it when shown: the rows
+// start with what the first block held and grow with IndexStep of the table, also as the file
+// grows; a unit file's rows point at its units,
 // which are deciphered again whenever their text is read (searching such a view deciphers
 // it). An archive member is held decompressed, and its rows point into it the same way. Appends to out; false, with error naming
 // the file and the reason, when the file gives no log at all. Never changes the file.

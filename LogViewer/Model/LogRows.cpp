@@ -2,6 +2,9 @@
 
 #include "LogViewer/Model/RunOnThreads.h"
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
+#include "Logging/LogFiles/LogLine.h"
+
 #include "BlowFish/BlowFish.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -310,6 +313,9 @@ void LogRows::Clear()
     m_ExternalOwner.reset();
     m_External = {};
     m_ExternalCipher = nullptr;
+    m_Indexed.reset();
+    m_IndexedLines = 0;
+    m_IndexedLastEnd = 0;
 }
 
 void LogRows::Shrink()
@@ -341,8 +347,50 @@ std::size_t LogRows::DropOldest(std::size_t rows)
     return rows;
 }
 
+void LogRows::UseIndexedFile(std::shared_ptr<const FileLineIndex> index)
+{
+    Clear();
+    Shrink();
+    m_Rows.shrink_to_fit();
+    m_Indexed = std::move(index);
+    m_IndexedLines = 0;
+    m_IndexedLastEnd = 0;
+    TakeIndexedLines();
+}
+
+bool LogRows::TakeIndexedLines()
+{
+    if (!m_Indexed) return false;
+    const FileLineIndex::Snapshot now = m_Indexed->Take();
+    if (now.lines == m_IndexedLines && now.lastEnd == m_IndexedLastEnd) return false;
+    m_IndexedLines = now.lines;
+    m_IndexedLastEnd = now.lastEnd;
+    return true;
+}
+
+std::string_view LogRows::IndexedLine(std::size_t row, std::size_t limit) const
+{
+    bool truncated = false;
+    const std::string_view line = m_Indexed->ReadLine({m_IndexedLines, m_IndexedLastEnd}, row, limit, truncated);
+    return line.substr(0, std::min(line.find('\0'), line.size()));
+}
+
+bool LogRows::IndexedStartsEntry(std::size_t row) const { return !m_Indexed->Continues(row); }
+
+std::int64_t LogRows::IndexedTime(std::size_t row) const
+{
+    // Every line of an entry has its head's time; a line before the first head has none.
+    constexpr std::size_t kLookBack = 100000;
+    for (std::size_t n = 0; row > 0 && m_Indexed->Continues(row) && n < kLookBack; ++n) --row;
+    thread_local HVX::Logging::LogFiles::LocalTimeConverter converter;
+    HVX::Logging::LogFiles::LineHead head;
+    if (!HVX::Logging::LogFiles::ParseLineTime(IndexedLine(row, FileLineIndex::kHeadBytes), head)) return 0;
+    return converter.Micros(head);
+}
+
 std::size_t LogRows::BytesHeld() const
 {
+    if (m_Indexed) return static_cast<std::size_t>(m_Indexed->BytesHeld());
     return m_Rows.capacity() * sizeof(Row) + m_Text->BytesHeld() + m_Threads.capacity() * sizeof(std::uint64_t);
 }
 
@@ -713,6 +761,7 @@ std::string LogRows::HeadPrefix(std::int64_t time, std::uint32_t type, std::uint
 
 int LogRows::TypeOfLogging(std::size_t row) const
 {
+    if (m_Indexed) return Line(row).typeOfLogging();
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return static_cast<int>(r.type);
     return static_cast<int>(std::min<std::uint32_t>(r.type, std::numeric_limits<int>::max()));
@@ -720,6 +769,7 @@ int LogRows::TypeOfLogging(std::size_t row) const
 
 LineOfLogging LogRows::Line(std::size_t row) const
 {
+    if (m_Indexed) return LineOfLogging::FromBytes(IndexedLine(row));
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return LineOfLogging::FromBytes(TextOf(r));
     return LineOfLogging::FromBytes(HeadLine(r));
@@ -727,6 +777,7 @@ LineOfLogging LogRows::Line(std::size_t row) const
 
 QString LogRows::FormattedLine(std::size_t row) const
 {
+    if (m_Indexed) return LineOfLogging::FromBytes(IndexedLine(row, kCopiedLineBytes)).Raw();
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return Line(row).Raw();
     const std::string line = HeadLine(r);
@@ -735,6 +786,7 @@ QString LogRows::FormattedLine(std::size_t row) const
 
 QString LogRows::TimeText(std::size_t row) const
 {
+    if (m_Indexed) return Line(row).time();
     const Row& r = m_Rows[row];
     if (KindOf(r) == kBytes) return Line(row).time();
     char text[HVX::StringFormat::MaxDateTimeMSLength];
@@ -745,6 +797,7 @@ QString LogRows::TimeText(std::size_t row) const
 
 QString LogRows::ThreadIdText(std::size_t row) const
 {
+    if (m_Indexed) return Line(row).threadId();
     const Row& r = m_Rows[row];
     std::string_view thread, message;
     if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
@@ -764,6 +817,10 @@ QString LogRows::Message(std::size_t row) const
 
 void LogRows::MessageInto(std::size_t row, QString& buffer) const
 {
+    if (m_Indexed) {
+        buffer = Line(row).logging();
+        return;
+    }
     const Row& r = m_Rows[row];
     std::string_view thread, text;
     qsizetype indent = 0;
@@ -784,6 +841,10 @@ void LogRows::MessageInto(std::size_t row, QString& buffer) const
 
 bool LogRows::MessageContains(std::size_t row, const QString& needle, Qt::CaseSensitivity cs) const
 {
+    if (m_Indexed) {
+        const LineOfLogging line = Line(row);
+        return cs == Qt::CaseInsensitive ? line.LoggingContains(needle) : line.logging().contains(needle, cs);
+    }
     const Row& r = m_Rows[row];
     std::string_view thread, message;
     if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
@@ -800,6 +861,7 @@ bool LogRows::MessageContains(std::size_t row, const QString& needle, Qt::CaseSe
 
 bool LogRows::ThreadIdContains(std::size_t row, const QString& needle) const
 {
+    if (m_Indexed) return Line(row).ThreadIdContains(needle);
     const Row& r = m_Rows[row];
     std::string_view thread, message;
     if (KindOf(r) == kBytes && ScannedFields(r, thread, message))
@@ -812,6 +874,7 @@ bool LogRows::ThreadIdContains(std::size_t row, const QString& needle) const
 
 QVariant LogRows::Value(std::size_t row, QStringView key) const
 {
+    if (m_Indexed) return Line(row).Value(key);
     if (KindOf(m_Rows[row]) == kBytes) return Line(row).Value(key);
     if (key == QLatin1StringView(LineOfLogging::kTime)) return TimeText(row);
     if (key == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return TypeOfLogging(row);

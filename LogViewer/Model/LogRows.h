@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/LineOfLogging.h"
 
 #include <QString>
@@ -19,6 +20,8 @@ class MemoryLogger;
 }
 
 namespace HVX::LogViewer {
+
+using FileIndex::FileLineIndex;
 
 // The rows of one log, one per text line, kept compact: the entry's head fields and an offset
 // into one text store, 24 bytes a row beside the text itself. The table's cell texts (time,
@@ -77,6 +80,20 @@ public:
     void AppendEncipheredLine(std::size_t offset, std::string_view line, std::int64_t time,
                               const HVX::BlowFish::CBlowFish& cipher);
 
+    // Rows that are the lines of an indexed file instead (replacing any rows held): nothing is
+    // kept of a line but what the index keeps; its text is read from the file whenever it is
+    // asked for, a long line cut at kShownLineBytes (kCopiedLineBytes for FormattedLine).
+    // The rows are the lines the index had found at the last TakeIndexedLines.
+    void UseIndexedFile(std::shared_ptr<const FileLineIndex> index);
+    // Takes the lines the index found since the last call: true when the rows changed (more of
+    // them, or a longer last line). Only between reads of the rows, on the thread that owns them.
+    bool TakeIndexedLines();
+    const FileLineIndex* IndexedFile() const { return m_Indexed.get(); }
+    // The index's lines as the rows have them (IndexedFile only).
+    FileLineIndex::Snapshot IndexedSnapshot() const { return {m_IndexedLines, m_IndexedLastEnd}; }
+    static constexpr std::size_t kShownLineBytes = std::size_t{64} << 10;
+    static constexpr std::size_t kCopiedLineBytes = std::size_t{64} << 20;
+
     // Reads every entry of a log, oldest first, after the rows already held. An
     // EncryptedMemoryLogger's texts are deciphered with its own cipher (each source has its
     // key). A detached logger gives no rows. A large log is read in parts by several threads.
@@ -93,10 +110,10 @@ public:
     // text blocks to the readers. threads: at most that many (0: one for each core).
     static void FillAll(std::span<const Source> sources, unsigned threads = 0);
 
-    std::size_t Size() const { return m_Rows.size(); }
-    bool Empty() const { return m_Rows.empty(); }
+    std::size_t Size() const { return m_Indexed ? m_IndexedLines : m_Rows.size(); }
+    bool Empty() const { return Size() == 0; }
 
-    std::int64_t Time(std::size_t row) const { return m_Rows[row].time; }
+    std::int64_t Time(std::size_t row) const { return m_Indexed ? IndexedTime(row) : m_Rows[row].time; }
     int TypeOfLogging(std::size_t row) const;
     // The row as the viewer's line model, built on demand.
     LineOfLogging Line(std::size_t row) const;
@@ -110,7 +127,10 @@ public:
     QString TimeText(std::size_t row) const;
     // True when the row is the first line of an entry; the further lines of an entry follow
     // it directly.
-    bool StartsEntry(std::size_t row) const { return (m_Rows[row].packed >> 62) != kContinuation; }
+    bool StartsEntry(std::size_t row) const
+    {
+        return m_Indexed ? IndexedStartsEntry(row) : (m_Rows[row].packed >> 62) != kContinuation;
+    }
 
     // Substring tests of the message and the thread id (as LineOfLogging's, with a choice of
     // case), without building the texts where the row keeps the fields.
@@ -178,6 +198,11 @@ private:
     std::string HeadLine(const Row& row) const;
     static std::string HeadPrefix(std::int64_t time, std::uint32_t type, std::uint64_t threadId);
 
+    std::int64_t IndexedTime(std::size_t row) const;
+    bool IndexedStartsEntry(std::size_t row) const;
+    // The line's bytes, at most limit of them (valid until this thread's next read of a line).
+    std::string_view IndexedLine(std::size_t row, std::size_t limit = kShownLineBytes) const;
+
     std::vector<Row> m_Rows;
     std::unique_ptr<TextStore> m_Text;
     std::vector<std::uint64_t> m_Threads;
@@ -189,6 +214,9 @@ private:
     std::shared_ptr<const void> m_ExternalOwner;
     std::string_view m_External;
     const HVX::BlowFish::CBlowFish* m_ExternalCipher = nullptr;
+    std::shared_ptr<const FileLineIndex> m_Indexed;
+    std::uint64_t m_IndexedLines = 0;  // as of the last TakeIndexedLines
+    std::uint64_t m_IndexedLastEnd = 0;
 };
 
 } // namespace HVX::LogViewer

@@ -1,11 +1,17 @@
 #include "LogViewer/Model/LoggingTableViewController.h"
 
+#include "LogViewer/FileIndex/EntriesHolding.h"
+
 #include <QCoreApplication>
 
-#include "LogViewer/Model/LogArchiveExport.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/LoggingTableView.h"
 #include "LogViewer/Model/MergeByTime.h"
 #include "LogViewer/Model/RunOnThreads.h"
+#include "LogViewer/Triage/EntryFilter.h"
+#include "LogViewer/Triage/MarkNavigation.h"
+#include "LogViewer/Triage/MatchNavigation.h"
 #include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
@@ -40,21 +46,15 @@ QString TitleOf(const QString& identifier)
     return identifier;
 }
 
-unsigned TypeBitOf(int type)
-{
-    using C = LoggingTableViewController;
-    return type == 0 ? C::kType0 : type == 1 ? C::kType1 : type == 2 ? C::kType2 : C::kTypeOther;
-}
-
 } // namespace
 
-LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObject* parent)
+LoggingTableViewController::LoggingTableViewController(LogSources& sources, QObject* parent, bool readNow)
     : QAbstractTableModel(parent),
       m_Sources(sources),
       m_Columns{QString::fromLatin1(LineOfLogging::kTime), QString::fromLatin1(LineOfLogging::kTypeOfLogging),
                 QString::fromLatin1(LineOfLogging::kThreadId), QString::fromLatin1(LineOfLogging::kLogging)}
 {
-    RefreshLogging();
+    if (readNow) RefreshLogging();
 }
 
 // A live log kept open while it is followed, and where its reading stands.
@@ -195,8 +195,7 @@ void LoggingTableViewController::Merge()
 void LoggingTableViewController::ApplyFilters()
 {
     m_MatchesValid = false;
-    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
-    m_Filtered = bySearch || m_Types != kAllTypes || !m_Thread.isEmpty();
+    m_Filtered = CurrentFilter().Active();
     m_Shown.clear();
     m_EntryShown = true;
     if (!m_Filtered) {
@@ -212,15 +211,15 @@ void LoggingTableViewController::AppendShown(std::size_t fromBase)
     ShownInRange(fromBase, BaseCount(), m_EntryShown, m_Shown);
 }
 
-bool LoggingTableViewController::EntryPasses(const Ref& ref) const
+Triage::EntryFilter LoggingTableViewController::CurrentFilter() const
 {
-    return (TypeBitOf(ref.rows->TypeOfLogging(ref.row)) & m_Types) != 0 && ThreadMatches(ref);
+    return {m_Types, !m_Thread.isEmpty(), m_FilterToSearch && SearchActive() && SearchIsValid(), m_FilterExcludes};
 }
 
 void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, bool& entryShown,
                                               std::vector<std::uint32_t>& out) const
 {
-    const bool bySearch = m_FilterToSearch && SearchActive() && SearchIsValid();
+    const Triage::EntryFilter filter = CurrentFilter();
     QString buffer;
     // Filters judge whole entries: the further lines of an entry go with its first, and a
     // search that matches any line of an entry shows all of them.
@@ -228,7 +227,10 @@ void LoggingTableViewController::ShownInRange(std::size_t from, std::size_t to, 
         const Ref ref = BaseRef(b);
         if (ref.rows->StartsEntry(ref.row) || b == from) {
             const Ref head{ref.rows, EntryHead(*ref.rows, ref.row), ref.log};
-            entryShown = EntryPasses(head) && (!bySearch || EntryMatches(head, buffer) != m_FilterExcludes);
+            // Nothing is read that the filters do not ask for (a file view reads it from the file).
+            entryShown = filter.Shows([&] { return head.rows->TypeOfLogging(head.row); },
+                                      [&] { return head.rows->ThreadIdText(head.row) == m_Thread; },
+                                      [&] { return EntryMatches(head, buffer); });
         }
         if (entryShown) out.push_back(static_cast<std::uint32_t>(b));
     }
@@ -253,6 +255,7 @@ void LoggingTableViewController::InParts(std::size_t count, Part part) const
 
 void LoggingTableViewController::RebuildShown()
 {
+    PrepareCandidates();
     // Large logs are filtered in parts at once; each part starts with the verdict on the
     // entry its first row belongs to.
     const std::size_t count = BaseCount();
@@ -273,26 +276,66 @@ std::size_t LoggingTableViewController::EntryHead(const LogRows& rows, std::size
     return row;
 }
 
+void LoggingTableViewController::PrepareCandidates()
+{
+    bool plain = m_Mode == SearchMode::PlainText && SearchActive();
+    for (QChar c : m_SearchText) plain = plain && c.unicode() < 0x80; // ASCII folding is the finder's
+    if (!plain) {
+        m_Candidates.clear();
+        return;
+    }
+    const QByteArray text = m_SearchText.toLatin1();
+    for (int log = 0; log < LogCount(); ++log) {
+        const LogRows& rows = LogAt(log);
+        const FileLineIndex* index = rows.IndexedFile();
+        if (index == nullptr) continue;
+        auto found = std::find_if(m_Candidates.begin(), m_Candidates.end(),
+                                  [&](const RawCandidates& c) { return c.index == index; });
+        if (found == m_Candidates.end()) {
+            RawCandidates fresh;
+            fresh.index = index;
+            found = m_Candidates.insert(m_Candidates.end(), std::move(fresh));
+        }
+        RawCandidates& c = *found;
+        if (c.text != m_SearchText || c.matchCase != m_MatchCase) {
+            c.text = m_SearchText;
+            c.matchCase = m_MatchCase;
+            c.lines = 0;
+            c.heads.clear();
+        }
+        if (c.lines == rows.Size()) continue;
+        // The last entry looked at may have grown: it is looked at again.
+        const std::uint64_t from = c.lines == 0 ? 0 : EntryHead(rows, static_cast<std::size_t>(c.lines - 1));
+        c.heads.erase(std::lower_bound(c.heads.begin(), c.heads.end(), from), c.heads.end());
+        std::string error;
+        const std::vector<std::uint32_t> more =
+            FileIndex::EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                           !m_MatchCase, error);
+        if (!error.empty()) {
+            // Not to be relied on: the rows are judged one by one instead.
+            m_Candidates.erase(found);
+            continue;
+        }
+        c.heads.insert(c.heads.end(), more.begin(), more.end());
+        c.lines = rows.Size();
+    }
+}
+
+const LoggingTableViewController::RawCandidates* LoggingTableViewController::CandidatesOf(const LogRows& rows) const
+{
+    const FileLineIndex* index = rows.IndexedFile();
+    if (index == nullptr || m_Mode != SearchMode::PlainText) return nullptr;
+    for (const RawCandidates& c : m_Candidates)
+        if (c.index == index && c.lines == rows.Size() && c.text == m_SearchText && c.matchCase == m_MatchCase) return &c;
+    return nullptr;
+}
+
 bool LoggingTableViewController::EntryMatches(const Ref& head, QString& buffer) const
 {
-    if (m_Mode == SearchMode::Terms) {
-        if (!m_Terms) return false;
-        const Qt::CaseSensitivity cs = m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        // A term holds when any line of the entry holds it, so `jam AND NOT feeder` judges
-        // the entry as a whole.
-        return m_Terms->Matches([&](std::size_t term) {
-            for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
-                if (row != head.row && head.rows->StartsEntry(row)) break;
-                if (head.rows->MessageContains(row, m_TermTexts[term], cs)) return true;
-            }
-            return false;
-        });
-    }
-    for (std::size_t row = head.row; row < head.rows->Size(); ++row) {
-        if (row != head.row && head.rows->StartsEntry(row)) break;
-        if (Matches(Ref{head.rows, row, head.log}, buffer)) return true;
-    }
-    return false;
+    if (const RawCandidates* candidates = CandidatesOf(*head.rows);
+        candidates != nullptr && !std::binary_search(candidates->heads.begin(), candidates->heads.end(), head.row))
+        return false;
+    return m_Query.EntryMatches(*head.rows, head.row, buffer);
 }
 
 int LoggingTableViewController::EntryHeadRow(int row) const
@@ -300,11 +343,6 @@ int LoggingTableViewController::EntryHeadRow(int row) const
     if (row < 0 || row >= rowCount()) return row;
     while (row > 0 && !RefOf(row).rows->StartsEntry(RefOf(row).row)) --row;
     return row;
-}
-
-bool LoggingTableViewController::ThreadMatches(const Ref& ref) const
-{
-    return m_Thread.isEmpty() || ref.rows->ThreadIdText(ref.row) == m_Thread;
 }
 
 std::optional<LoggingTableViewController::RowKey> LoggingTableViewController::KeyOf(int row) const
@@ -514,16 +552,24 @@ int LoggingTableViewController::FollowStep()
         });
         return rowCount() - before;
     }
+    AppendNewRows(m_Logs[0].Size());
+    return rowCount() - before;
+}
+
+void LoggingTableViewController::AppendNewRows(std::size_t newBase)
+{
     // One log: the new rows go at the end; the model counts them only once the view is told.
     const std::size_t oldBase = m_BaseCount;
+    if (newBase <= oldBase) return;
     m_MatchesValid = false;
     if (!m_Filtered) {
-        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(oldBase + total - 1));
-        m_BaseCount = m_Logs[0].Size();
+        beginInsertRows(QModelIndex(), static_cast<int>(oldBase), static_cast<int>(newBase - 1));
+        m_BaseCount = newBase;
         endInsertRows();
     } else {
-        m_BaseCount = m_Logs[0].Size();
+        m_BaseCount = newBase;
         const std::size_t saved = m_Shown.size();
+        PrepareCandidates();
         AppendShown(oldBase);
         if (m_Shown.size() > saved) {
             const std::vector<std::uint32_t> tail(m_Shown.begin() + static_cast<std::ptrdiff_t>(saved), m_Shown.end());
@@ -534,7 +580,63 @@ int LoggingTableViewController::FollowStep()
         }
     }
     emit rowsChanged();
+}
+
+int LoggingTableViewController::IndexStep()
+{
+    bool shownChanged = false;
+    for (std::size_t i = 0; i < m_Files.size(); ++i) {
+        if (!m_Files[i].TakeIndexedLines()) continue;
+        const bool shown = m_Choice == LogChoice::Files && (ShowsAllFiles() || m_FileIndex == static_cast<int>(i));
+        shownChanged = shownChanged || shown;
+    }
+    if (!shownChanged && !m_MergePending) return 0;
+    const int before = rowCount();
+    if (LogCount() > 1) {
+        // Merging reads the time of every entry of every file: not while a first pass still
+        // runs, and then at most every two seconds while the files grow.
+        constexpr qint64 kLeastMergeGapMs = 2000;
+        bool indexing = false;
+        for (int log = 0; log < LogCount(); ++log)
+            if (const FileLineIndex* index = LogAt(log).IndexedFile())
+                indexing = indexing || index->CurrentProgress().state == FileLineIndex::State::Indexing;
+        if (indexing || (m_LastMerge.isValid() && m_LastMerge.elapsed() < kLeastMergeGapMs)) {
+            m_MergePending = true;
+            return 0;
+        }
+        m_MergePending = false;
+        m_LastMerge.start();
+        ResetKeepingView([this] {
+            Merge();
+            ApplyFilters();
+        });
+        return rowCount() - before;
+    }
+    // The last line may have grown (a file written line by line in pieces).
+    if (before > 0) emit dataChanged(index(before - 1, 0), index(before - 1, columnCount() - 1));
+    AppendNewRows(LogAt(0).Size());
     return rowCount() - before;
+}
+
+std::vector<FileLineIndex::Progress> LoggingTableViewController::IndexProgress() const
+{
+    std::vector<FileLineIndex::Progress> progress;
+    for (const LogRows& rows : m_Files)
+        if (const FileLineIndex* index = rows.IndexedFile()) progress.push_back(index->CurrentProgress());
+    return progress;
+}
+
+QStringList LoggingTableViewController::ChangedFiles() const
+{
+    QStringList changed;
+    for (const LogRows& rows : m_Files) {
+        const FileLineIndex* index = rows.IndexedFile();
+        if (index == nullptr) continue;
+        const FileLineIndex::State state = index->CurrentProgress().state;
+        if (state == FileLineIndex::State::Shrunk || state == FileLineIndex::State::Replaced)
+            changed << QString::fromStdString(index->Path());
+    }
+    return changed;
 }
 
 void LoggingTableViewController::SetLogChoice(LogChoice choice)
@@ -558,6 +660,7 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
     m_FileStations = std::move(stations);
     m_FileGroups = std::move(groups);
     m_Followers.clear();
+    m_Candidates.clear(); // their indexes go with the files
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
         m_Logs.clear();
@@ -587,69 +690,19 @@ void LoggingTableViewController::SetFileLog(int index)
 bool LoggingTableViewController::ClearLogging()
 {
     if (m_Choice == LogChoice::Files) return false;
-    bool busy = false;
-    {
-        const std::shared_ptr<void> hold = m_Sources.HoldForClearing();
-        // A log that is not attached is skipped; one whose clear gave up kept its entries.
-        const auto clear = [this, &busy](auto& log) {
-            if (!log.m_Logger.IsAttached()) return;
-            if (!log.m_Logger.ClearLogging()) busy = true;
-            if (!log.LockNotice().empty()) m_Sources.TellClearedWithoutLock(log.LockNotice(), log.DataSegment().GetName());
-        };
-        MainLogger main;
-        m_Sources.OpenMain(main);
-        clear(main);
-        EncryptedLogger remote;
-        m_Sources.OpenRemote(remote);
-        clear(remote);
-        EncryptedLogger utility;
-        m_Sources.OpenUtility(utility);
-        clear(utility);
-        RefreshLogging();
-        // utility, remote and main are closed here in that order, then the hold is released.
-    }
-    if (busy && m_TableView != nullptr)
-        m_TableView->ShowAlert(QString::fromLatin1(kClearBusyText), QString());
-    return !busy;
+    return ClearLogsCommand(m_Sources, m_TableView).Run([this] { RefreshLogging(); });
 }
 
 bool LoggingTableViewController::SearchActive() const { return !m_SearchText.isEmpty(); }
 
-bool LoggingTableViewController::SearchIsValid() const
-{
-    switch (m_Mode) {
-    case SearchMode::PlainText: return true;
-    case SearchMode::RegularExpression: return m_Regex.isValid();
-    case SearchMode::Terms: return m_Terms.has_value() || m_SearchText.isEmpty();
-    }
-    return false;
-}
+bool LoggingTableViewController::SearchIsValid() const { return m_Query.IsValid(); }
 
-QString LoggingTableViewController::SearchError() const
-{
-    if (SearchIsValid()) return {};
-    if (m_Mode == SearchMode::Terms) return m_TermsError;
-    return m_Regex.errorString() + QStringLiteral(" (at offset %1)").arg(m_Regex.patternErrorOffset());
-}
+QString LoggingTableViewController::SearchError() const { return m_Query.Error(); }
 
 void LoggingTableViewController::SetSearchString(const QString& text)
 {
     m_SearchText = text;
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (!m_MatchCase) options |= QRegularExpression::CaseInsensitiveOption;
-    m_Regex = m_Mode == SearchMode::RegularExpression ? QRegularExpression(text, options) : QRegularExpression();
-    if (m_Mode == SearchMode::RegularExpression && m_Regex.isValid()) m_Regex.optimize();
-    m_Terms.reset();
-    m_TermTexts.clear();
-    m_TermsError.clear();
-    if (m_Mode == SearchMode::Terms && !text.isEmpty()) {
-        std::string error;
-        m_Terms = FilterTerms::Parse(text.toStdString(), error);
-        if (m_Terms)
-            for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
-        else
-            m_TermsError = tr("Not a filter: %1").arg(QString::fromStdString(error));
-    }
+    m_Query.Set(text, m_Mode, m_MatchCase);
     m_MatchesValid = false;
     if (m_FilterToSearch) {
         ResetKeepingView([this] { ApplyFilters(); });
@@ -672,20 +725,11 @@ void LoggingTableViewController::SetMatchCase(bool matchCase)
     SetSearchString(m_SearchText);
 }
 
-bool LoggingTableViewController::Matches(const Ref& ref, QString& buffer) const
-{
-    if (!SearchActive()) return false;
-    if (m_Mode == SearchMode::PlainText)
-        return ref.rows->MessageContains(ref.row, m_SearchText, m_MatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    if (!m_Regex.isValid()) return false;
-    ref.rows->MessageInto(ref.row, buffer);
-    return m_Regex.match(buffer).hasMatch();
-}
-
 const std::vector<int>& LoggingTableViewController::MatchRows()
 {
     if (m_MatchesValid) return m_Matches;
     m_Matches.clear();
+    PrepareCandidates();
     std::vector<std::vector<int>> parts(CoreCount());
     // One match per entry, at its first row shown.
     InParts(static_cast<std::size_t>(rowCount()), [&](unsigned t, std::size_t from, std::size_t to) {
@@ -714,10 +758,8 @@ QString LoggingTableViewController::MatchCountText(int selectedRow)
                              ? tr(" (rows are marked from %1 characters on)").arg(kMinimumMarkLength)
                              : QString();
     if (matches.empty()) return tr("no match") + note;
-    selectedRow = EntryHeadRow(selectedRow);
-    const auto at = std::lower_bound(matches.begin(), matches.end(), selectedRow);
-    if (at != matches.end() && *at == selectedRow)
-        return tr("match %1 of %2").arg(at - matches.begin() + 1).arg(matches.size()) + note;
+    if (const auto at = Triage::MatchNavigation(matches).PositionOf(EntryHeadRow(selectedRow)))
+        return tr("match %1 of %2").arg(*at).arg(matches.size()) + note;
     // Two source texts, right without a translation too; each a plural of its own.
     const int count = static_cast<int>(matches.size());
     return (count == 1 ? tr("%n match", nullptr, count) : tr("%n matches", nullptr, count)) + note;
@@ -728,20 +770,7 @@ void LoggingTableViewController::FindMatch(int direction)
     // A pattern that does not compile is shown at the field; there is nothing to look for.
     if (!SearchIsValid()) return;
     const int selected = EntryHeadRow(m_TableView != nullptr ? m_TableView->SelectedRow() : -1);
-    int found = -1;
-    if (SearchActive()) {
-        const std::vector<int>& matches = MatchRows();
-        if (!matches.empty()) {
-            if (direction > 0) {
-                const auto after = std::upper_bound(matches.begin(), matches.end(), selected);
-                found = after != matches.end() ? *after : matches.front();
-            } else {
-                const int from = selected < 0 ? rowCount() : selected;
-                const auto before = std::lower_bound(matches.begin(), matches.end(), from);
-                found = before != matches.begin() ? *(before - 1) : matches.back();
-            }
-        }
-    }
+    const int found = SearchActive() ? Triage::MatchNavigation(MatchRows()).Next(selected, direction) : -1;
     if (m_TableView == nullptr) return;
     if (found >= 0)
         m_TableView->ScrollToAndSelectRow(found);
@@ -810,9 +839,19 @@ QString LoggingTableViewController::HighlightOfRow(int row) const
     return {};
 }
 
+QStringList LoggingTableViewController::Marks() const
+{
+    QStringList marks;
+    for (const std::string& mark : m_Marks.ToStrings()) marks << QString::fromStdString(mark);
+    return marks;
+}
+
 void LoggingTableViewController::SetMarks(const QStringList& marks)
 {
-    m_Marks.FromStrings(marks);
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(marks.size()));
+    for (const QString& mark : marks) texts.push_back(mark.toStdString());
+    m_Marks.FromStrings(texts);
     if (rowCount() > 0 && !m_Columns.isEmpty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {kMarkedRole});
 }
@@ -823,7 +862,8 @@ bool LoggingTableViewController::IsMarked(int row) const
     const Ref ref = RefOf(row);
     const std::size_t head = EntryHead(*ref.rows, ref.row);
     const std::int64_t time = ref.rows->Time(head);
-    return m_Marks.AnyAt(time) && m_Marks.Contains(time, ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    return m_Marks.AnyAt(time) &&
+           m_Marks.Contains(time, ref.rows->ThreadIdText(head).toStdString(), ref.rows->Message(head).toStdString());
 }
 
 bool LoggingTableViewController::ToggleMark(int row)
@@ -831,7 +871,8 @@ bool LoggingTableViewController::ToggleMark(int row)
     if (row < 0 || row >= rowCount()) return false;
     const Ref ref = RefOf(row);
     const std::size_t head = EntryHead(*ref.rows, ref.row);
-    const bool marked = m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head), ref.rows->Message(head));
+    const bool marked =
+        m_Marks.Toggle(ref.rows->Time(head), ref.rows->ThreadIdText(head).toStdString(), ref.rows->Message(head).toStdString());
     // The entry's rows shown: its first row shown and the further lines after it.
     const int first = EntryHeadRow(row);
     int last = first;
@@ -840,22 +881,25 @@ bool LoggingTableViewController::ToggleMark(int row)
     return marked;
 }
 
+// The rows shown, as the marks' navigation looks at them.
+struct LoggingTableViewController::ShownEntryRows final : Triage::EntryRows {
+    explicit ShownEntryRows(const LoggingTableViewController& c) : controller(c) {}
+    int RowCount() const override { return controller.rowCount(); }
+    bool StartsEntry(int row) const override { return controller.RowStartsEntry(row); }
+    int EntryHeadRow(int row) const override { return controller.EntryHeadRow(row); }
+    bool MayBeMarked(int row) const override
+    {
+        const Ref ref = controller.RefOf(row);
+        return controller.m_Marks.AnyAt(ref.rows->Time(LoggingTableViewController::EntryHead(*ref.rows, ref.row)));
+    }
+    bool IsMarked(int row) const override { return controller.IsMarked(row); }
+    const LoggingTableViewController& controller;
+};
+
 int LoggingTableViewController::NextMarkedRow(int row, int direction) const
 {
-    const int rows = rowCount();
-    if (m_Marks.Empty() || rows == 0) return -1;
-    const int from = row < 0 || row >= rows ? (direction > 0 ? -1 : rows) : EntryHeadRow(row);
-    // Rows from the one after (or before) the entry of row round to it; only entries' first
-    // rows are looked at, the time stamp first.
-    for (int step = 1; step <= rows; ++step) {
-        const std::int64_t at = static_cast<std::int64_t>(from) + std::int64_t{direction} * step;
-        const int r = static_cast<int>((at % rows + rows) % rows);
-        const Ref ref = RefOf(r);
-        if (!ref.rows->StartsEntry(ref.row) && r != 0) continue;
-        if (!m_Marks.AnyAt(ref.rows->Time(EntryHead(*ref.rows, ref.row)))) continue;
-        if (IsMarked(r)) return EntryHeadRow(r);
-    }
-    return -1;
+    if (m_Marks.Empty()) return -1;
+    return Triage::NextMarkedRow(ShownEntryRows(*this), row, direction);
 }
 
 int LoggingTableViewController::HiddenRowCount() const
@@ -872,6 +916,13 @@ int LoggingTableViewController::FirstRowAtOrAfter(std::int64_t time) const
         if (ref.rows->StartsEntry(ref.row) && ref.rows->Time(ref.row) >= time) return row;
     }
     return -1;
+}
+
+bool LoggingTableViewController::RowsReadFromFile() const
+{
+    for (int log = 0; log < LogCount(); ++log)
+        if (LogAt(log).IndexedFile() != nullptr) return true;
+    return false;
 }
 
 std::int64_t LoggingTableViewController::TimeOfRow(int row) const
@@ -916,10 +967,7 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
 
 bool LoggingTableViewController::SaveLoggingToURL(const QString& path)
 {
-    LogArchiveExport archive(m_Sources);
-    if (archive.Save(path)) return true;
-    if (m_TableView != nullptr) m_TableView->ShowAlert(QString::fromLatin1(kExportFailedText), archive.LastError());
-    return false;
+    return ExportLogsCommand(m_Sources, m_TableView).Run(path);
 }
 
 bool LoggingTableViewController::FilesHaveStations() const
@@ -973,9 +1021,7 @@ LoggingTableViewController::RowColours LoggingTableViewController::ColoursOfRow(
         if (EntryMatches(head, buffer)) {
             colours.background = NamedColour::Red;
             if (colours.text == NamedColour::Gray) colours.text = NamedColour::LightGray;
-        } else if (m_Mode == SearchMode::PlainText   ? head.rows->ThreadIdContains(head.row, m_SearchText)
-                   : m_Mode == SearchMode::Terms ? false
-                                                 : m_Regex.match(head.rows->ThreadIdText(head.row)).hasMatch()) {
+        } else if (m_Query.ThreadMatches(*head.rows, head.row)) {
             colours.text = NamedColour::Red;
         }
     }

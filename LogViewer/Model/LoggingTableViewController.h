@@ -1,14 +1,18 @@
 #pragma once
 
-#include "LogViewer/Model/EntryMarks.h"
+#include "LogViewer/FileIndex/FileLineIndex.h"
+#include "LogViewer/Model/ClearLogsCommand.h"
+#include "LogViewer/Model/ExportLogsCommand.h"
 #include "LogViewer/Model/HighlightRules.h"
 #include "LogViewer/Model/LineOfLogging.h"
 #include "LogViewer/Model/LogRows.h"
 #include "LogViewer/Model/LogSources.h"
-#include "LogViewer/Terms/FilterTerms.h"
+#include "LogViewer/Model/SearchQuery.h"
+#include "LogViewer/Triage/EntryFilter.h"
+#include "LogViewer/Triage/EntryMarks.h"
 
 #include <QAbstractTableModel>
-#include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -51,24 +55,33 @@ public:
     enum class LogChoice { Main, Remote, Utility, All, Files };
     // Terms: plain phrases joined by AND, OR and NOT (see FilterTerms), each held by any
     // line of an entry.
-    enum class SearchMode { PlainText, RegularExpression, Terms };
+    using SearchMode = SearchQuery::Mode;
     // Bits of the type filter.
-    enum TypeBits : unsigned { kType0 = 1, kType1 = 2, kType2 = 4, kTypeOther = 8, kAllTypes = 15 };
+    enum TypeBits : unsigned {
+        kType0 = Triage::kType0,
+        kType1 = Triage::kType1,
+        kType2 = Triage::kType2,
+        kTypeOther = Triage::kTypeOther,
+        kAllTypes = Triage::kAllTypes
+    };
 
     static constexpr const char* kSourceColumn = "source";
     // The station a row was collected from (logs of a collector's files or of the store).
     static constexpr const char* kStationColumn = "station";
     // Shown when a clear gave up because a writer never left the log.
-    static constexpr const char* kClearBusyText = "The log is busy: a writer did not finish; it was not cleared.";
-    static constexpr const char* kExportFailedText = "The logs could not be exported.";
+    static constexpr const char* kClearBusyText = ClearLogsCommand::kBusyText;
+    static constexpr const char* kExportFailedText = ExportLogsCommand::kFailedText;
 
     // sources is used for every later call and must outlive this object. Fills the rows
-    // once (RefreshLogging).
-    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr);
+    // once (RefreshLogging) unless readNow is false (the table then starts empty).
+    explicit LoggingTableViewController(LogSources& sources, QObject* parent = nullptr, bool readNow = true);
     ~LoggingTableViewController() override;
 
     // The table that shows the rows (not owned; may be null, and may be set later).
     void SetTableView(LoggingTableView* view) { m_TableView = view; }
+    LoggingTableView* TableView() const { return m_TableView; }
+    // Where the live logs are opened (for the clear and the export).
+    LogSources& Sources() const { return m_Sources; }
     // Which property each column shows; default time, typeOfLogging, threadId, logging.
     void SetColumnIdentifiers(const QStringList& identifiers);
     const QStringList& ColumnIdentifiers() const { return m_Columns; }
@@ -105,9 +118,9 @@ public:
     // Re-reads the chosen live log into the rows, keeping the selected entry selected and the
     // first row shown (unless the view was at the bottom). Always true.
     bool RefreshLogging();
-    // Empties the main, remote and utility logs, then refreshes. False, after an alert with
-    // kClearBusyText, when a log could not be cleared because a writer never left it; false
-    // without doing anything while files are shown.
+    // Empties the main, remote and utility logs, then refreshes (ClearLogsCommand). False,
+    // after an alert with kClearBusyText, when a log could not be cleared because a writer
+    // never left it; false without doing anything while files are shown.
     bool ClearLogging();
     // The text the rows are marked with (from 4 characters on in plain mode) and find next
     // looks for.
@@ -153,7 +166,7 @@ public:
     // Marks on entries (all lines of a marked entry show it, kMarkedRole). The marks are
     // the log's, kept across refreshes; whoever shows another log sets its marks.
     void SetMarks(const QStringList& marks);
-    QStringList Marks() const { return m_Marks.ToStrings(); }
+    QStringList Marks() const;
     bool HasMarks() const { return !m_Marks.Empty(); }
     // Marks the entry of row or takes its mark off; true when it is marked now.
     bool ToggleMark(int row);
@@ -174,6 +187,9 @@ public:
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
+    // Whether the rows shown are read from their file whenever asked for (see IndexStep), so
+    // that a pass over all of them reads the whole file.
+    bool RowsReadFromFile() const;
     // Whether row is the first line of its entry (the first row shown always counts as one).
     bool RowStartsEntry(int row) const;
     int TypeOfRow(int row) const;
@@ -195,7 +211,17 @@ public:
     // The rows dropped so far since following started.
     std::uint64_t FollowDroppedRows() const { return m_FollowDropped; }
 
-    // Saves the three logs as a zip archive at path; see LogArchiveExport. True on success;
+    // Files read through a line index (see ReadLogFile) grow while it runs and while the file
+    // grows: each step takes the lines found since the last into the rows (the filters judge
+    // the new ones; All merges again). The number of rows added to the table.
+    int IndexStep();
+    // Where the indexing of each such file stands.
+    std::vector<FileLineIndex::Progress> IndexProgress() const;
+    // The paths of such files that shrank or were replaced since they were opened: they are
+    // to be read again.
+    QStringList ChangedFiles() const;
+
+    // Saves the three logs as a zip archive at path (ExportLogsCommand). True on success;
     // otherwise the alert kExportFailedText, with what failed (file and cause) as its detail.
     bool SaveLoggingToURL(const QString& path);
 
@@ -234,14 +260,17 @@ private:
     };
 
     struct Follower;
+    struct ShownEntryRows;
     void FillFrom(MainLogger& logger);
     void OpenFollowers();
     // Reads what each follower has new into the logs; true when a log must be read again whole.
     bool ReadFollowed(std::vector<std::size_t>& added);
     static bool NewestSeenIsGone(const Follower& follower);
     void AppendShown(std::size_t fromBase);
+    // One log shown: the rows up to newBase come after those the table has.
+    void AppendNewRows(std::size_t newBase);
     void RebuildShown();
-    bool EntryPasses(const Ref& ref) const;
+    Triage::EntryFilter CurrentFilter() const;
     void ShownInRange(std::size_t from, std::size_t to, bool& entryShown, std::vector<std::uint32_t>& out) const;
     // Runs part(index, from, to) over [0, count) in parts, one for each core, at once.
     template <typename Part>
@@ -267,13 +296,11 @@ private:
     std::size_t BaseCount() const;
     Ref BaseRef(std::size_t base) const;
     bool SearchActive() const;
-    bool Matches(const Ref& ref, QString& buffer) const;
     // Whether any line of the entry whose first row head is matches the search.
     bool EntryMatches(const Ref& head, QString& buffer) const;
     static std::size_t EntryHead(const LogRows& rows, std::size_t row);
     // The first row shown of the entry of row (row itself when out of range).
     int EntryHeadRow(int row) const;
-    bool ThreadMatches(const Ref& ref) const;
     const std::vector<int>& MatchRows();
     QString SourceName(int log) const;
     QString StationName(int log) const;
@@ -299,18 +326,33 @@ private:
     QString m_SearchText; // null until the search field first changed
     SearchMode m_Mode = SearchMode::PlainText;
     bool m_MatchCase = false;
-    QRegularExpression m_Regex;
+    SearchQuery m_Query; // the search text, mode and match case above, compiled
     bool m_FilterToSearch = false;
     bool m_FilterExcludes = false;
-    EntryMarks m_Marks;
+    Triage::EntryMarks m_Marks;
     std::vector<HighlightRule> m_Highlights;
-    std::optional<FilterTerms> m_Terms; // SearchMode::Terms, when the text parses
-    std::vector<QString> m_TermTexts;
-    QString m_TermsError;
     unsigned m_Types = kAllTypes;
     QString m_Thread;
     std::vector<int> m_Matches;
     bool m_MatchesValid = false;
+    // For a plain search on a file read through its index: the entries whose raw bytes hold
+    // the search text (a superset of those that match), found in the file's blocks at once,
+    // so that only those are read and judged line by line.
+    struct RawCandidates {
+        const FileLineIndex* index = nullptr;
+        QString text;
+        bool matchCase = false;
+        std::uint64_t lines = 0; // the lines looked at
+        std::vector<std::uint32_t> heads;
+    };
+    std::vector<RawCandidates> m_Candidates;
+    QElapsedTimer m_LastMerge; // of the files' rows grown by IndexStep
+    bool m_MergePending = false;
+    // Brings the candidates of every indexed log shown up to its rows (main thread, before
+    // the rows are judged on several threads).
+    void PrepareCandidates();
+    // Null where there are none to rely on (the search is not plain ASCII text, say).
+    const RawCandidates* CandidatesOf(const LogRows& rows) const;
     std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
     bool m_EntryShown = true; // the filters' verdict on the last entry shown
     int m_FollowRings = 2;

@@ -6,6 +6,7 @@
 #include "Logging/CollectedStore/StoreEntries.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -86,22 +87,25 @@ bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out,
 {
     out.clear();
     store::StoreConnection conn;
-    std::string why;
-    std::vector<store::StationStatus> stations;
-    bool read = conn.Open(connection.toStdString(), why);
-    if (read) {
+    HVX::Util::Status opened = conn.Open(connection.toStdString());
+    std::optional<HVX::Util::Result<std::vector<store::StationStatus>>> stations;
+    if (opened) {
         const Attached attached(control, conn);
-        read = store::ReadStationStatus(conn, {}, stations, why);
+        stations.emplace(store::ReadStationStatus(conn, {}));
     }
     if (control != nullptr && control->Cancelled()) {
         error = kCancelled;
         return false;
     }
-    if (!read) {
-        error = QString::fromStdString(why);
+    if (!opened) {
+        error = QString::fromStdString(opened.Describe());
         return false;
     }
-    for (const store::StationStatus& s : stations) {
+    if (!*stations) {
+        error = QString::fromStdString(stations->GetFailure().Describe());
+        return false;
+    }
+    for (const store::StationStatus& s : **stations) {
         StationSeen seen;
         seen.station = QString::fromStdString(s.station);
         const std::int64_t heard = std::max(s.lastEntryReceived.value_or(INT64_MIN), s.heartbeatReceived.value_or(INT64_MIN));
@@ -119,9 +123,8 @@ bool ReadStoreLogs(const StoreRequest& request, FileLogs& out, QString& error, S
         return true;
     };
     store::StoreConnection conn;
-    std::string why;
-    if (!conn.Open(request.connection.toStdString(), why)) {
-        if (!cancelled()) error = QString::fromStdString(why);
+    if (const HVX::Util::Status opened = conn.Open(request.connection.toStdString()); !opened) {
+        if (!cancelled()) error = QString::fromStdString(opened.Describe());
         return false;
     }
     const Attached attached(control, conn);

@@ -9,7 +9,9 @@
 // against the file, the memory of a long follow against a short one, All against one log, and
 // the filter. It exits 1 when the long follow misses its goal.
 
+#include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/LogArchiveExport.h"
+#include "Logging/LogFiles/EntryLine.h"
 #include "LogViewer/Model/LogFileReading.h"
 #include "Logging/LogFiles/ZipMembers.h"
 #include "LogViewer/Model/LogSources.h"
@@ -23,6 +25,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -85,18 +88,21 @@ public:
         OpenUtility(utility);
         Fill(utility.m_Logger, textLength, 2);
     }
-    void OpenMain(MainLogger& logger) override { logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global); }
+    void OpenMain(MainLogger& logger) override
+    {
+        if (!logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global)) std::abort();
+    }
     // The enciphered logs with the cipher of the product's sources, as their writers install it.
     void OpenRemote(EncryptedLogger& logger) override
     {
         if (!m_Enciphered) return;
-        logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global)) std::abort();
         logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     void OpenUtility(EncryptedLogger& logger) override
     {
         if (!m_Enciphered) return;
-        logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global)) std::abort();
         logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     std::shared_ptr<void> HoldForClearing() override { return nullptr; }
@@ -109,8 +115,8 @@ private:
         for (std::uint32_t i = 0; i < m_Records; ++i) {
             text = "entry " + std::to_string(i) + " ";
             text.resize(textLength > 0 ? textLength : 32 + i % 224, static_cast<char>('a' + i % 26));
-            logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
-                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str());
+            if (!logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
+                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str())) std::abort();
         }
     }
 
@@ -269,13 +275,13 @@ int MakeLog(const char* name, const char* dumpPath)
     remover.AddLog(name);
     {
         MainLogger logger;
-        logger.Open(name, 1000000, 256, MainLogger::Global);
+        if (!logger.Open(name, 1000000, 256, MainLogger::Global)) std::abort();
         std::string text;
         auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (std::uint32_t i = 0; i < 1000000; ++i) {
             text = "entry " + std::to_string(i) + " ";
             text.resize(32 + i % 224, static_cast<char>('a' + i % 26));
-            logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, 0, text.c_str());
+            if (!logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, 0, text.c_str())) std::abort();
         }
         if (!logger.m_Logger.WriteCurrentLogDataToFile(dumpPath)) {
             std::fprintf(stderr, "cannot write %s\n", dumpPath);
@@ -287,6 +293,63 @@ int MakeLog(const char* name, const char* dumpPath)
     std::string line;
     while (std::getline(std::cin, line)) {
     }
+    return 0;
+}
+
+// A dump of entries entries as the dump tool writes them, without a log in between (a log of
+// 10^7 entries would take gigabytes of shared memory): texts of MakeLog's lengths, 32 to 255
+// characters, but spread so that every screen of rows holds about as much text (the first
+// rows of a file are shown first), every hundredth entry with a second line.
+int MakeDump(const char* countText, const char* dumpPath)
+{
+    const std::uint64_t entries = std::strtoull(countText, nullptr, 10);
+    std::FILE* out = std::fopen(dumpPath, "wb");
+    if (out == nullptr) {
+        std::perror(dumpPath);
+        return 1;
+    }
+    const std::int64_t t0 = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::system_clock::now().time_since_epoch()).count() - 86400000000LL;
+    std::string lines, text;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        text = "entry " + std::to_string(i) + " ";
+        text.resize(32 + (i * 97) % 224, static_cast<char>('a' + i % 26));
+        if (i % 100 == 0) text += "\n  continued";
+        HVX::Logging::LogFiles::AppendEntryLine(lines, t0 + static_cast<std::int64_t>(i) * 10, static_cast<std::uint32_t>(i % 5),
+                                                0x7000012a4000 + i % 7, 0, text);
+        if (lines.size() > (1u << 20) || i + 1 == entries) {
+            if (std::fwrite(lines.data(), 1, lines.size(), out) != lines.size()) {
+                std::perror(dumpPath);
+                std::fclose(out);
+                return 1;
+            }
+            lines.clear();
+        }
+    }
+    if (std::fclose(out) != 0) {
+        std::perror(dumpPath);
+        return 1;
+    }
+    return 0;
+}
+
+// Indexes a file once, as the viewer does when it opens one: "SECONDS BYTES LINES HELD".
+int IndexFile(const char* path)
+{
+    HVX::LogViewer::FileIndex::FileLineIndex index;
+    std::string error;
+    if (!index.Open(path, error, false)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    index.WaitUntilCaughtUp();
+    const HVX::LogViewer::FileIndex::FileLineIndex::Progress progress = index.CurrentProgress();
+    if (progress.state == HVX::LogViewer::FileIndex::FileLineIndex::State::Failed) {
+        std::fprintf(stderr, "%s\n", progress.error.c_str());
+        return 1;
+    }
+    std::printf("%.6f %llu %llu %llu\n", progress.seconds, static_cast<unsigned long long>(progress.bytes),
+                static_cast<unsigned long long>(progress.lines), static_cast<unsigned long long>(index.BytesHeld()));
     return 0;
 }
 
@@ -313,7 +376,7 @@ double FollowedMemoryInChild(std::uint64_t entries)
             for (std::uint64_t i = 0; i < entries; ++i) {
                 text = "followed entry " + std::to_string(i) + " ";
                 text.resize(32 + i % 96, static_cast<char>('a' + i % 26));
-                logger.m_Logger.LogStr(t + std::chrono::microseconds(i), 2, 0x7000012a4000 + i % 7, 0, text.c_str());
+                if (!logger.m_Logger.LogStr(t + std::chrono::microseconds(i), 2, 0x7000012a4000 + i % 7, 0, text.c_str())) std::abort();
                 if (i % 1000 == 999) controller.FollowStep();
             }
             controller.FollowStep();
@@ -389,7 +452,7 @@ int Compare(const std::string& filter)
         Comparison c;
         auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (int r = 0; r < kRounds; ++r) {
-            for (int i = 0; i < 1000; ++i) logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length");
+            for (int i = 0; i < 1000; ++i) if (!logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length")) std::abort();
             c.ours.push_back(Seconds([&] { benchmark::DoNotOptimize(follower.ReadNew().Size()); }));
             c.peer.push_back(1e-3);
         }
@@ -402,7 +465,7 @@ int Compare(const std::string& filter)
         {
             MainLogger logger;
             log.OpenMain(logger);
-            logger.m_Logger.WriteCurrentLogDataToFile(path.c_str());
+            if (!logger.m_Logger.WriteCurrentLogDataToFile(path.c_str())) std::abort();
         }
         const double size = static_cast<double>(std::filesystem::file_size(path));
         Comparison memory;
@@ -427,7 +490,7 @@ int Compare(const std::string& filter)
             FullLog log(1000000, 0, true);
             EncryptedLogger remote;
             log.OpenRemote(remote);
-            remote.m_Logger.WriteCurrentLogDataToFile(units.c_str());
+            if (!remote.m_Logger.WriteCurrentLogDataToFile(units.c_str())) std::abort();
         }
         HVX::LogViewer::LogArchiveExport exporter(LogOf(1000000));
         if (!exporter.Save(QString::fromStdString(archive))) {
@@ -518,6 +581,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--compare") == 0) return Compare(i + 1 < argc ? argv[i + 1] : "");
     if (argc == 4 && std::strcmp(argv[1], "--make-log") == 0) return MakeLog(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--make-dump") == 0) return MakeDump(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--index") == 0) return IndexFile(argv[2]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

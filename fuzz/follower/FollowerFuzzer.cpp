@@ -154,8 +154,8 @@ void PositionFile(Input& in)
     for (const auto& [source, kept] : read.positions) {
         hvxtest::InMemoryLog log(1000, 16);
         for (int i = 0; i < 1500; ++i)
-            log.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + i)), 0, 1, 0,
-                              ("n" + std::to_string(i)).c_str());
+            if (!log.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1 + i)), 0, 1, 0,
+                              ("n" + std::to_string(i)).c_str())) std::abort();
         Followed f(log, kept.position, false);
         f.Drain();
     }
@@ -171,8 +171,8 @@ void Program(Input& in)
         switch (in.Byte() % 10) {
         case 0: // our writer
             for (int n = in.Byte() * 12; n > 0; --n)
-                log.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp++)), 0, 7, 0,
-                                  ("n" + std::to_string(next++)).c_str());
+                if (!log.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp++)), 0, 7, 0,
+                                  ("n" + std::to_string(next++)).c_str())) std::abort();
             break;
         case 1: { // a writer that keeps no count, stamps rising, equal or falling
             const int n = in.Byte() * 12;
@@ -188,7 +188,7 @@ void Program(Input& in)
             f.Drain();
             break;
         case 4:
-            log.logger.ClearLogging();
+            if (!log.logger.ClearLogging()) std::abort();
             break;
         case 5: // any index
             LogHeader::Atomic(Block(log), LogHeader::CurrentIndex).store(in.Value<std::uint32_t>());
@@ -212,8 +212,8 @@ void Program(Input& in)
         case 9: { // the position given to a follower of a smaller log (the ring shrank)
             hvxtest::InMemoryLog small(1000, 16);
             for (int n = in.Byte() * 8; n > 0; --n)
-                small.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp++)), 0, 7, 0,
-                                    ("n" + std::to_string(next++)).c_str());
+                if (!small.logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp++)), 0, 7, 0,
+                                    ("n" + std::to_string(next++)).c_str())) std::abort();
             Followed other(small, f.follower->Position(), false);
             other.Drain();
             break;

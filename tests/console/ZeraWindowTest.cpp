@@ -21,6 +21,10 @@
 #include <fstream>
 #include <sstream>
 
+using HVX::TavrinConsole::TavrinDllClass;
+using HVX::TavrinConsole::ZeraWindowController;
+using HVX::TavrinConsole::ZeraWindow;
+
 using consoletest::LibraryDir;
 
 TEST(ZeraWindowTest, EveryOutletIsThereUnderItsName)
@@ -85,7 +89,7 @@ void WalkNames(QAccessibleInterface* iface, QStringList& missing, QStringList& n
     if (iface == nullptr || iface->state().invisible) return;
     const QString name = iface->text(QAccessible::Name).trimmed();
     const QString object = iface->object() != nullptr ? iface->object()->objectName() : QString();
-    const bool image = iface->object() != nullptr && iface->object()->inherits("ScaledImageView");
+    const bool image = iface->object() != nullptr && iface->object()->inherits("HVX::TavrinConsole::ScaledImageView");
     if (iface->state().focusable || image) {
         if (name.isEmpty()) missing << object;
         else names << name;

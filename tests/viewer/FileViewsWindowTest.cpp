@@ -49,13 +49,13 @@ protected:
         const std::string log = hvxtest::UniqueLogName("viewer_site");
         m_Remover.AddLog(log);
         HVX::LogViewer::EncryptedLogger logger;
-        logger.Open(log.c_str(), 100, 256, HVX::LogViewer::EncryptedLogger::Global);
+        EXPECT_TRUE(logger.Open(log.c_str(), 100, 256, HVX::LogViewer::EncryptedLogger::Global));
         HVX::BlowFish::CBlowFish cipher =
             HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings(keyA, keyB, chain));
         logger.m_Logger.setEncrypter(cipher);
-        logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0), 1, 0x2a, 0, "site one");
-        logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 1000), 2, 0x2a, 0, "site two\nits second line");
-        logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 2000), 2, 0x2a, 0, "site three");
+        EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0), 1, 0x2a, 0, "site one"));
+        EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 1000), 2, 0x2a, 0, "site two\nits second line"));
+        EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 2000), 2, 0x2a, 0, "site three"));
         const auto path = tmp.Path() / name;
         EXPECT_TRUE(logger.m_Logger.WriteCurrentLogDataToFile(path.c_str()));
         return path;

@@ -181,3 +181,69 @@ TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileViewSearchTest, AFileViewFiltersAsTheSameLinesHeldAsRowsDo)
+{
+    // The file view finds its candidates in raw blocks; the rows of the same lines are judged
+    // one by one. Both must show the same rows: the text in a further line shows the whole
+    // entry, text only in a head's fields (time, thread id) shows nothing, letters outside
+    // ASCII fold as Qt folds them.
+    hvxtest::TestLogs logs;
+    hvxtest::TempDir tmp;
+    const std::string head = "2026/05/07 09:04:31.123 0000000002 0x00000000000001af ";
+    std::string text = "a line before any head\n";
+    for (int i = 0; i < 3000; ++i) {
+        text += head + (i % 7 == 0 ? "paper JAM at the feeder" : i % 11 == 0 ? "Grüne Lampe" : "all well");
+        text += i % 5 == 0 ? "\n  and a second line with jam\n" : "\n";
+    }
+    const auto file = tmp.Path() / "dump.log";
+    std::ofstream(file, std::ios::binary) << text;
+    FileLogs files;
+    QString error;
+    ASSERT_TRUE(ReadLogFile(Path(file), files, error)) << error.toStdString();
+    ASSERT_NE(files.logs[0].IndexedFile(), nullptr);
+
+    LogRows held;
+    bool seenHead = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t feed = text.find('\n', at);
+        const std::string_view line(text.data() + at, feed - at);
+        const bool isHead = line.starts_with(head);
+        held.AppendLine(line, 0, !isHead && seenHead);
+        seenHead = seenHead || isHead;
+        at = feed + 1;
+    }
+    std::vector<LogRows> heldLogs;
+    heldLogs.push_back(std::move(held));
+
+    using Controller = HVX::LogViewer::LoggingTableViewController;
+    Controller fromFile(logs, nullptr, false);
+    fromFile.ShowFileLogs(std::move(files.logs), files.names);
+    Controller fromRows(logs, nullptr, false);
+    fromRows.ShowFileLogs(std::move(heldLogs), {"rows"});
+    struct Case {
+        const char* search;
+        bool matchCase;
+        bool excludes;
+    };
+    for (const Case& c : {Case{"jam", false, false}, Case{"JAM", true, false}, Case{"01af", false, false},
+                          Case{"GRÜNE", false, false}, Case{"jam", false, true}, Case{"nowhere", false, false}}) {
+        SCOPED_TRACE(c.search);
+        for (Controller* controller : {&fromFile, &fromRows}) {
+            controller->SetMatchCase(c.matchCase);
+            controller->SetSearchString(QString::fromUtf8(c.search));
+            controller->SetFilterExcludes(c.excludes);
+            controller->SetFilterToSearch(true);
+        }
+        ASSERT_EQ(fromFile.rowCount(), fromRows.rowCount());
+        if (std::string_view(c.search) == "01af" || std::string_view(c.search) == "nowhere") EXPECT_EQ(fromFile.rowCount(), 0);
+        else EXPECT_GT(fromFile.rowCount(), 0);
+        for (int r = 0; r < fromFile.rowCount(); ++r)
+            ASSERT_EQ(fromFile.Line(r).Raw(), fromRows.Line(r).Raw()) << "row " << r;
+        EXPECT_EQ(fromFile.MatchCount(), fromRows.MatchCount());
+    }
+}
+
+} // namespace

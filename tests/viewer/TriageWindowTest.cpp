@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -217,6 +219,45 @@ TEST_F(TriageWindowTest, OpensAtTheNewestAndRefreshKeepsTheSelectedEntry)
     EXPECT_EQ(w->TableView()->rowAt(0), top);
 }
 
+TEST_F(TriageWindowTest, ABigFileShowsItsFirstRowsAtOnceWithProgressAndIsFollowed)
+{
+    // Larger than what is indexed whole before it is shown.
+    const auto big = tmp.Path() / "big.log";
+    std::uint64_t lines = 0;
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string chunk;
+        while (lines * 72 < (std::uint64_t{80} << 20)) {
+            chunk.clear();
+            for (int i = 0; i < 10000; ++i, ++lines)
+                chunk += "2026/05/07 09:04:31.123 0000000002 0x00000000000001af message " + std::to_string(lines) + '\n';
+            out << chunk;
+        }
+        ASSERT_TRUE(out.good());
+    }
+    auto w = MakeWindow();
+    ASSERT_TRUE(w->OpenFiles({QString::fromStdString(big.string())}));
+    QAbstractItemModel* model = w->TableView()->model();
+    ASSERT_GT(model->rowCount(), 0);
+    const int message = static_cast<int>(controller.ColumnIdentifiers().indexOf(QStringLiteral("logging")));
+    ASSERT_GE(message, 0);
+    EXPECT_EQ(model->index(0, message).data().toString(), "message 0");
+    auto* progress = w->findChild<QLabel*>(QStringLiteral("indexProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->text().startsWith("Index")) << progress->text().toStdString();
+
+    ASSERT_TRUE(Eventually([&] { return progress->text().startsWith("Indexed"); })) << progress->text().toStdString();
+    ASSERT_TRUE(Eventually([&] { return static_cast<std::uint64_t>(model->rowCount()) == lines; }));
+    EXPECT_TRUE(progress->text().contains(QLocale().toString(static_cast<qulonglong>(lines)))) << progress->text().toStdString();
+    EXPECT_EQ(model->index(model->rowCount() - 1, message).data().toString(), QString("message %1").arg(lines - 1));
+
+    // Appended lines come in as with tail -f.
+    std::ofstream(big, std::ios::binary | std::ios::app) << "2026/05/07 09:04:32.000 0000000001 0x00000000000001af appended\n";
+    ASSERT_TRUE(Eventually([&] { return static_cast<std::uint64_t>(model->rowCount()) == lines + 1; }));
+    EXPECT_EQ(model->index(model->rowCount() - 1, message).data().toString(), "appended");
+}
+
 TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
 {
     const auto dump = tmp.Path() / "dump.log";
@@ -299,7 +340,7 @@ TEST_F(TriageWindowTest, FollowKeepsTheRowsChosenAndSaysHowManyWent)
         HVX::LogViewer::MainLogger logger;
         logs.OpenMain(logger);
         for (std::uint32_t i = 0; i < 3 * hvxtest::TestLogs::kRecords; ++i) {
-            logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy");
+            EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy"));
             if (i % 500 != 499) continue;
             ASSERT_EQ(controller.FollowStep(), 500); // no lap between reads
         }

@@ -585,6 +585,22 @@ Shows, searches and saves the HVX logs.</source>
         <source>Stop reading the store; what the window shows stays</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>only the first %L1 lines are shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexing: %1 of %2 GB, %L3 lines, %4 GB/s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Indexed: %1 GB, %L2 lines in %3 s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced on disk; read again</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>

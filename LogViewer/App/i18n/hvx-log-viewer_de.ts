@@ -595,6 +595,22 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>Stop reading the store; what the window shows stays</source>
         <translation>Lesen aus der Ablage beenden; was das Fenster zeigt, bleibt</translation>
     </message>
+    <message>
+        <source>only the first %L1 lines are shown</source>
+        <translation>nur die ersten %L1 Zeilen werden angezeigt</translation>
+    </message>
+    <message>
+        <source>Indexing: %1 of %2 GB, %L3 lines, %4 GB/s</source>
+        <translation>Indizierung: %1 von %2 GB, %L3 Zeilen, %4 GB/s</translation>
+    </message>
+    <message>
+        <source>Indexed: %1 GB, %L2 lines in %3 s</source>
+        <translation>Indiziert: %1 GB, %L2 Zeilen in %3 s</translation>
+    </message>
+    <message>
+        <source>%1 shrank or was replaced on disk; read again</source>
+        <translation>%1 wurde auf der Platte gekürzt oder ersetzt; neu gelesen</translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
