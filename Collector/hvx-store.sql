@@ -89,6 +89,63 @@ CREATE FUNCTION hvx_thread(value text) RETURNS bigint
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
     RETURN CASE WHEN value ~ '^0x[0-9a-fA-F]{16}$' THEN ('x' || substr(value, 3))::bit(64)::bigint END;
 
+-- A batch of entries of one station's log in one message (MSGID "batch": the forwarder's
+-- BatchEntries setting), stored by one statement and so committed at once: the collector
+-- answers the forwarder after that commit. body is a JSON array with an object per entry:
+--   {"i":"<id>","s":"<stamp, RFC 3339>","t":<type>,"h":<thread>,"n":<indent>,"q":<seq>,"x":"<text>"}
+-- with type and thread as the signed integers of their bits (as the columns keep them). An
+-- entry without an id of ours or a stamp is dropped. A body that is not such an array stores
+-- nothing, and an entry the server refuses as data (a number out of range, a text with
+-- \u0000) is dropped alone; the server's log says why. Any other failure (no room, the
+-- database going down) fails the statement, so the batch is not answered and the forwarder
+-- sends it again. Returns the number of entries stored (repeats of stored ones are not).
+CREATE OR REPLACE FUNCTION hvx_store_batch(station text, log text, body text) RETURNS integer
+    LANGUAGE plpgsql
+AS $$
+DECLARE
+    stored integer := 0;
+    one integer;
+    element json;
+BEGIN
+    IF log IS NULL OR log NOT IN ('main', 'remote', 'utility') THEN
+        RAISE WARNING 'hvx_store_batch: a batch of station % names no log of ours (%); dropped', station, log;
+        RETURN 0;
+    END IF;
+    BEGIN
+        INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, seq, text)
+        SELECT station, log, r.i, r.s, r.t, r.h, r.n, r.q, coalesce(r.x, '')
+        FROM json_to_recordset(body::json)
+             AS r(i text, s timestamptz, t integer, h bigint, n integer, q bigint, x text)
+        WHERE r.i ~ '^[0-9a-f]{16}$' AND r.s IS NOT NULL
+        ON CONFLICT DO NOTHING;
+        GET DIAGNOSTICS stored = ROW_COUNT;
+        RETURN stored;
+    EXCEPTION WHEN data_exception THEN
+        NULL; -- one of them is bad: the others go in one at a time below
+    END;
+    BEGIN
+        FOR element IN SELECT json_array_elements(body::json) LOOP
+            BEGIN
+                INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, seq, text)
+                SELECT station, log, r.i, r.s, r.t, r.h, r.n, r.q, coalesce(r.x, '')
+                FROM json_to_record(element)
+                     AS r(i text, s timestamptz, t integer, h bigint, n integer, q bigint, x text)
+                WHERE r.i ~ '^[0-9a-f]{16}$' AND r.s IS NOT NULL
+                ON CONFLICT DO NOTHING;
+                GET DIAGNOSTICS one = ROW_COUNT;
+                stored := stored + one;
+            EXCEPTION WHEN data_exception THEN
+                RAISE WARNING 'hvx_store_batch: an entry of station %, log % dropped: %', station, log, SQLERRM;
+            END;
+        END LOOP;
+    EXCEPTION WHEN data_exception THEN
+        RAISE WARNING 'hvx_store_batch: a batch of station %, log % is not an array of entries (%); dropped',
+            station, log, SQLERRM;
+    END;
+    RETURN stored;
+END;
+$$;
+
 -- Makes the partitions of the days from yesterday to today + days_ahead (UTC), and drops those of
 -- days more than keep_days days before today, with the heartbeats and default-partition rows as
 -- old. Rows that went to the default partition for a day that now gets its own move into it.

@@ -28,6 +28,7 @@
 #include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
+#include "Tools/hvx-log-forward/BatchMessage.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 #include "Util/Failure.h"
@@ -565,17 +566,54 @@ private:
         }
         const MemoryLogger& logger = f.opened.log->Logger();
         const auto now = Clock::now();
+        BatchMessage packed(f.head, f.logName);
+        std::size_t packedLast = 0; // the batch's index of the last entry in packed
+        // Sends what packed holds; its entries are then in flight together.
+        const auto sendPacked = [&] {
+            if (packed.Count() == 0) return true;
+            const bool sent = f.sender->Send(packed.Message());
+            if (sent) {
+                f.counters.sent += packed.Count();
+                Sent(f, RingFollower::PositionAfter(batch, packedLast));
+            }
+            packed.Clear();
+            return sent;
+        };
         for (std::size_t i = 0; i < batch.Size(); ++i) {
             const auto headOf = batch.Head(i);
             const std::string text = EntryText(f, logger, batch.Record(i), now);
             const EntryFields entry{headOf.timeStamp, headOf.typeNumber, headOf.writerThreadId, headOf.indentLevel, text,
                                     batch.m_SlotIndex[i], batch.m_Sequence[i]};
+            if (m_Settings.batchEntries > 1 && BatchMessage::Fits(entry)) {
+                if (packed.Count() < m_Settings.batchEntries && packed.Add(entry)) {
+                    packedLast = i;
+                    if (packed.Count() > 1 || packed.WithinLimit()) continue;
+                    packed.Clear(); // too long for a batch even alone: a message of its own
+                } else {
+                    if (!sendPacked()) {
+                        Broken(f);
+                        return false;
+                    }
+                    if (packed.Add(entry) && packed.WithinLimit()) {
+                        packedLast = i;
+                        continue;
+                    }
+                    packed.Clear();
+                }
+            } else if (!sendPacked()) { // the entries before it go first
+                Broken(f);
+                return false;
+            }
             if (!f.sender->Send(FormatEntryMessage(f.head, f.logName, entry))) {
                 Broken(f);
                 return false;
             }
             ++f.counters.sent;
             Sent(f, RingFollower::PositionAfter(batch, i));
+        }
+        if (!sendPacked()) {
+            Broken(f);
+            return false;
         }
         SayUnknownKeys(f, false);
         if (!batch.m_More && batch.Size() == 0) f.lastSent = f.follower->Position();

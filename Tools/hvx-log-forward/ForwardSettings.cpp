@@ -38,7 +38,9 @@ const std::string_view UsageText =
     "certificate must carry; default the target's host), Station (the name the entries carry;\n"
     "default the host's name), Severities (default 1:err,2:info,*:debug), HeartbeatSeconds\n"
     "(default 60; 0: none), AnswerTimeoutSeconds (how long to wait for the collector's answer\n"
-    "before the session is dropped and its unanswered entries sent again; 1 to 3600, default 60).\n"
+    "before the session is dropped and its unanswered entries sent again; 1 to 3600, default 60),\n"
+    "BatchEntries (up to this many entries in one message, for a store collector only; 1 to\n"
+    "1000, default 1: one entry a message).\n"
     "Exits 0 after SIGTERM or SIGINT, 2 on a wrong command line or configuration.\n";
 
 Parsed ParseCommandLine(std::span<const std::string_view> args)
@@ -160,7 +162,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
 {
     Settings settings;
     settings.once = line.once;
-    std::string target, logs, facility, poll, tls, station, severities, heartbeat, metricsFile, answerTimeout;
+    std::string target, logs, facility, poll, tls, station, severities, heartbeat, metricsFile, answerTimeout, batch;
     const std::string where = line.configFile;
     const int readError = ReadError(line.configFile);
     if (readError == 0) {
@@ -181,6 +183,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         heartbeat = ini.GetString(section, "HeartbeatSeconds", "");
         metricsFile = ini.GetString(section, "MetricsFile", "");
         answerTimeout = ini.GetString(section, "AnswerTimeoutSeconds", "");
+        batch = ini.GetString(section, "BatchEntries", "");
     } else if (line.configGiven || readError != ENOENT) {
         // Only the default file may be missing; one that is there but unreadable holds
         // settings that are meant, so running on the defaults instead would mislead.
@@ -261,6 +264,14 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         if (ec != std::errc{} || ptr != answerTimeout.data() + answerTimeout.size() || seconds < 1 || seconds > 3600)
             return Fail(setting("AnswerTimeoutSeconds") + ": \"" + answerTimeout + "\" is not a number from 1 to 3600");
         settings.answerTimeout = std::chrono::seconds(seconds);
+    }
+    if (!batch.empty()) {
+        unsigned entries = 0;
+        const auto [ptr, ec] = std::from_chars(batch.data(), batch.data() + batch.size(), entries);
+        if (ec != std::errc{} || ptr != batch.data() + batch.size() || entries < 1 || entries > MaxBatchEntries)
+            return Fail(setting("BatchEntries") + ": \"" + batch + "\" is not a number from 1 to " +
+                        std::to_string(MaxBatchEntries));
+        settings.batchEntries = entries;
     }
     settings.metricsFile = line.metricsFile ? *line.metricsFile : metricsFile;
     if (line.metricsFile && line.metricsFile->empty()) return Fail("--metrics-file: the file name is empty");

@@ -40,7 +40,12 @@ struct Settings {
     // unanswered entries sent again: long enough for a store that commits each entry while it
     // drains the backlog of many stations.
     std::chrono::seconds answerTimeout{60};
+    // Entries a message may carry (MSGID "batch"): only a store collector takes more than one,
+    // committing them at once, so the default keeps one entry a message for the file collector.
+    unsigned batchEntries = 1;
 };
+
+inline constexpr unsigned MaxBatchEntries = 1000;
 
 struct CommandLine {
     std::string configFile = "/etc/hvx-log-forward.ini";

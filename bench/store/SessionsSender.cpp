@@ -1,7 +1,8 @@
 // Many stations at once for the store's ingestion benchmark: one RELP session per file of
 // FOLDER (one message a line), each in a thread of its own, all connected first and then
 // released together; each session is closed cleanly (every answer waited for). Prints the
-// seconds from the release to the last session's close. Unlike the forwarder's sessions these
+// seconds from the release to the last session's close, and the release and that close on the
+// monotonic clock (CLOCK_MONOTONIC, as Python's time.monotonic), for several senders at once. Unlike the forwarder's sessions these
 // wait up to 300 s for an answer: a store that takes every session's burst in turn answers
 // some of them later than the forwarder's 10 s, and the benchmark measures its rate, not that.
 //   store_bench_sessions HOST PORT FOLDER
@@ -85,6 +86,9 @@ int main(int argc, char** argv)
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     for (const int f : failed)
         if (f) return 1;
-    std::printf("%.6f\n", took.count());
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    };
+    std::printf("%.6f %.6f %.6f\n", took.count(), since(start), since(start) + took.count());
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/KeyRotation.h"
 #include "TestSegments.h"
+#include "Tools/hvx-log-forward/BatchMessage.h"
 #include "Tools/hvx-log-forward/ForwardRun.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
@@ -53,6 +54,48 @@ TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
     EXPECT_EQ(HeaderField("my log\x01", 48), "my_log_");
     EXPECT_EQ(HeaderField("", 48), "-");
     EXPECT_EQ(HeaderField(std::string(60, 'x'), 48), std::string(48, 'x'));
+}
+
+// A batch carries each entry's id and stamp as its own message would, type and thread as the
+// signed integers of their bits, and the text as a JSON string.
+TEST(BatchMessage, EntriesOfOneLogBecomeOneMessage)
+{
+    const MessageHead head{16, "station-7", "Tavrin", "main", {}};
+    const EntryFields first{1797811811551229, 4294967295, 0xffffffffffffffff, 3, "a \"q\" \\ b\nc\td\x01\x7f\xc3\xa9", 17, 4294967295};
+    const EntryFields second{1797811811551230, 2, 0x7f0531e5c7c0, 0, "", 18, 0};
+    BatchMessage batch(head, "Tavrin");
+    ASSERT_TRUE(batch.Add(first));
+    ASSERT_TRUE(batch.Add(second));
+    EXPECT_EQ(batch.Count(), 2u);
+    EXPECT_EQ(batch.Message(),
+              "<134>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - batch [hvx@32473 log=\"main\" count=\"2\"] "
+              "[{\"i\":\"" + EntryId("station-7", "Tavrin", first) + "\",\"s\":\"2026-12-21T00:10:11.551229Z\",\"t\":-1,"
+              "\"h\":-1,\"n\":3,\"q\":4294967295,\"x\":\"a \\\"q\\\" \\\\ b\\nc\\td\\u0001\x7f\xc3\xa9\"},"
+              "{\"i\":\"" + EntryId("station-7", "Tavrin", second) + "\",\"s\":\"2026-12-21T00:10:11.551230Z\",\"t\":2,"
+              "\"h\":139660288706496,\"n\":0,\"q\":0,\"x\":\"\"}]");
+    batch.Clear();
+    EXPECT_EQ(batch.Count(), 0u);
+}
+
+// Entries go in until the message would pass MaxBytes; one too long even alone is told, and an
+// entry the batch cannot carry as its own message would goes alone.
+TEST(BatchMessage, ItStaysWithinTheCollectorsMessageSize)
+{
+    const MessageHead head{16, "st", "Tavrin", "main", {}};
+    const std::string text(10000, 'x');
+    BatchMessage batch(head, "Tavrin");
+    std::size_t added = 0;
+    while (batch.Add({1797811811551229, 2, 1, 0, text, static_cast<std::uint32_t>(added), 0})) ++added;
+    EXPECT_EQ(added, 6u);
+    EXPECT_TRUE(batch.WithinLimit());
+    EXPECT_LE(batch.Message().size(), BatchMessage::MaxBytes);
+    batch.Clear();
+    const std::string quotes(40000, '"'); // doubled by escaping
+    EXPECT_TRUE(batch.Add({1797811811551229, 2, 1, 0, quotes, 0, 0}));
+    EXPECT_FALSE(batch.WithinLimit());
+    EXPECT_TRUE(BatchMessage::Fits({1797811811551229, 2, 1, 0, quotes, 0, 0}));
+    EXPECT_FALSE(BatchMessage::Fits({INT64_MAX, 2, 1, 0, "late", 0, 0}));
+    EXPECT_FALSE(BatchMessage::Fits({0, 2, 1, 0, std::string_view("a\0b", 3), 0, 0}));
 }
 
 // Failures (type 1) are err, routine lines (type 2) info, the rest debug, unless set otherwise.
@@ -170,6 +213,28 @@ TEST(ForwardSettings, TheStateFolderComesFromTheCommandLineThenSystemdThenTheDef
     EXPECT_EQ(defaults.poll.count(), 100);
     EXPECT_EQ(defaults.logs.size(), 3u);
     EXPECT_EQ(defaults.answerTimeout.count(), 60);
+    EXPECT_EQ(defaults.batchEntries, 1u);
+}
+
+TEST(ForwardSettings, BatchEntriesIsANumberFrom1To1000)
+{
+    hvxtest::TempDir dir;
+    const auto ini = dir.Path() / "forward.ini";
+    for (const auto& [value, taken] : std::vector<std::pair<std::string, unsigned>>{
+             {"1", 1}, {"200", 200}, {"1000", 1000}, {"0", 0}, {"1001", 0}, {"-5", 0}, {"20x", 0}}) {
+        SCOPED_TRACE(value);
+        std::ofstream(ini) << "[Forward]\nTarget=h:1\nBatchEntries=" << value << "\n";
+        CommandLine line;
+        line.configFile = ini.string();
+        const Loaded loaded = LoadSettings(line, nullptr);
+        if (taken > 0) {
+            ASSERT_TRUE(loaded.settings) << loaded.error;
+            EXPECT_EQ(loaded.settings->batchEntries, taken);
+        } else {
+            EXPECT_EQ(loaded.error, "BatchEntries in [Forward] of " + ini.string() + ": \"" + value +
+                                        "\" is not a number from 1 to 1000");
+        }
+    }
 }
 
 TEST(ForwardSettings, AConfigurationFileThatCannotBeReadIsRefusedSayingWhy)

@@ -68,12 +68,16 @@ TEST_F(StoreTest, EveryEntryIsStoredOnceWithItsFieldsAsData)
     EXPECT_NE(Spoolex({}).out.find(row.substr(0, row.size() - 1)), std::string::npos) << row;
 }
 
+// One entry a message, and batches of them (BatchEntries).
+class StoreAcknowledgeTest : public StoreTest, public ::testing::WithParamInterface<unsigned> {};
+
 // The forwarder's acknowledgement waits for the commit: with a commit that takes 2 s (a
 // deferred trigger), a run that forwards one entry cannot end sooner, and a collector killed
 // while an insert waits for a lock loses nothing, since nothing was acknowledged.
-TEST_F(StoreTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
+TEST_P(StoreAcknowledgeTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
 {
     WriteLogSettings(1000);
+    WriteConfig("BatchEntries=" + std::to_string(GetParam()) + "\n");
     StartStore();
     ASSERT_EQ(Psql("hvx", "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(2); "
                           "RETURN NULL; END $$; "
@@ -107,6 +111,41 @@ TEST_F(StoreTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
     EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE text = 'behind a lock'"), 50u);
 }
 
+INSTANTIATE_TEST_SUITE_P(OneOrMany, StoreAcknowledgeTest, ::testing::Values(1u, 20u));
+
+// Batches pass a site relay as they came (its template keeps the message whole), and the store
+// behind it commits each batch at once.
+TEST_F(StoreTest, BatchesPassARelayToTheStore)
+{
+    WriteLogSettings(1000);
+    WriteConfig("BatchEntries=50\nLogs=main\n");
+    StartStore();
+    const int relayPort = hvxtest::FreePort();
+    std::filesystem::create_directories(Work() / "relay");
+    hvxtest::BackgroundProcess relay(
+        {"/usr/sbin/rsyslogd",
+         {"-n", "-f", RELAY_CONF, "-i", (Work() / "relay.pid").string()},
+         {{"HVX_RELP_ADDRESS", "127.0.0.1"},
+          {"HVX_RELP_PORT", std::to_string(relayPort)},
+          {"HVX_COLLECT_WORKDIR", (Work() / "relay").string()},
+          {"HVX_CENTRAL_HOST", "127.0.0.1"},
+          {"HVX_CENTRAL_PORT", std::to_string(Port())}},
+         "",
+         Work().string()},
+        hvxtest::BackgroundProcess::OutputFile{(Work() / "relay.out").string()});
+    ASSERT_TRUE(WaitFor([&] { return hvxtest::Accepts(relayPort) || !relay.Running(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(LogWrite({"--count", "100", "--threads", "3"}).exitCode, 0);
+    const auto once = ForwardOnce({"--target", "127.0.0.1:" + std::to_string(relayPort)});
+    ASSERT_EQ(once.exitCode, 0) << once.err;
+    ASSERT_TRUE(WaitFor([&] { return Count("SELECT count(*) FROM hvx_entries") >= 300; }, std::chrono::seconds(30)))
+        << ReadFile(Work() / "relay.out");
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries"), 300u);
+    EXPECT_EQ(Count("SELECT count(DISTINCT received) FROM hvx_entries"), 6u);
+    EXPECT_EQ(Count("SELECT count(*) FROM hvx_entries WHERE type <> 0 OR thread IS NULL OR text NOT LIKE 'w=% n=%'"), 0u);
+    relay.Signal(SIGTERM);
+    relay.Wait(std::chrono::seconds(10));
+}
+
 // Messages that are not ours, or forged, or odd, are dropped or stored without harm: the
 // entries around them are stored, the session goes on.
 TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
@@ -115,6 +154,9 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
     const std::string sd = "[hvx@32473 type=\"2\" thread=\"0x0000000000000001\" indent=\"0\" id=\"";
     const auto entry = [&](const std::string& id, const std::string& text, const std::string& head = "main") {
         return "<134>1 2027-01-02T03:04:05.123456Z st hvx - " + head + " " + sd + id + "\"] " + text;
+    };
+    const auto batch = [](const std::string& log, const std::string& body) {
+        return "<134>1 2027-01-02T03:04:05.123456Z st hvx - batch [hvx@32473 log=\"" + log + "\" count=\"1\"] " + body;
     };
     SendRaw({entry("000000000000000a", "before"),
              "<13>1 2027-01-02T03:04:05Z st other - - - a line of another program",
@@ -129,7 +171,20 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
              entry("000000000000000e", "a log that is not one", "other"),
              "<134>1 2027-01-02T03:04:05Z st hvx - gap [hvx@32473 type=\"1\" log=\"nolog\" id=\"000000000000000f\"] x",
              "<134>1 2027-01-02T03:04:05Z st hvx - heartbeat [hvx@32473 sent=\"x\" lost=\"1\" backlog=\"'\"]",
-             entry("0000000000000010", "after")});
+             entry("0000000000000010", "after"),
+             // Batches: forged, broken, or with bad entries among good ones.
+             batch("main", "not json"),
+             batch("main", "{\"i\":\"0000000000000020\"}"),
+             batch("nolog", "[{\"i\":\"0000000000000021\",\"s\":\"2027-01-02T03:04:05Z\"}]"),
+             batch("main", "[{\"i\":\"0000000000000022\",\"s\":\"2027-01-02T03:04:05.5Z\",\"t\":-1,\"h\":-1,\"n\":1,"
+                           "\"x\":\"it's'); DROP TABLE hvx_entries;--\\n\\\\\"},"
+                           "{\"i\":\"0000000000000023\",\"s\":\"2027-13-02T03:04:05Z\"},"
+                           "{\"i\":\"0000000000000024\",\"s\":\"2027-01-02T03:04:05Z\",\"x\":\"nul\\u0000\"},"
+                           "{\"i\":\"0000000000000025\",\"s\":\"2027-01-02T03:04:05Z\",\"t\":99999999999},"
+                           "{\"i\":\"" + std::string(5000, 'a') + "\",\"s\":\"2027-01-02T03:04:05Z\"},"
+                           "{\"s\":\"2027-01-02T03:04:05Z\"}, 7, \"x\","
+                           "{\"i\":\"0000000000000026\",\"s\":\"2027-01-02T03:04:05Z\",\"x\":\"bad \xff utf-8\"}]"),
+             entry("0000000000000027", "after the batches")});
     EXPECT_EQ(Query("SELECT entry_id || ' ' || coalesce(type::text, '-') || ' ' || coalesce(thread::text, '-') || ' ' || "
                     "coalesce(indent::text, '-') || ' ' || left(text, 20) || ' ' || length(text) FROM hvx_entries ORDER BY entry_id"),
               "000000000000000a 2 1 0 before 6\n"
@@ -139,7 +194,10 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
               "0000000000000010 2 1 0 after 5\n"
               "0000000000000011 2 1 0 nul#000byte 11\n" // a text cannot hold NUL: rsyslog escapes it
 
-              "0000000000000012 -1 -1 65535 all bits 8\n");
+              "0000000000000012 -1 -1 65535 all bits 8\n"
+              "0000000000000022 -1 -1 1 it's'); DROP TABLE h 35\n"
+              "0000000000000026 - - - bad ? utf-8 11\n"
+              "0000000000000027 2 1 0 after the batches 17\n");
     EXPECT_EQ(Query("SELECT coalesce(entries_sent::text, '-') || ' ' || entries_lost || ' ' || coalesce(backlog::text, '-') "
                     "FROM hvx_heartbeats"),
               "- 1 -\n");

@@ -23,13 +23,16 @@ protected:
     }
 };
 
-TEST_F(StoreRoundTripTest, AStationsLogReadsBackAsTheStationPrintedIt)
+// One entry a message, and batches of them (BatchEntries), a batch's end within the log.
+class StoreRoundTripBatchTest : public StoreRoundTripTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(StoreRoundTripBatchTest, AStationsLogReadsBackAsTheStationPrintedIt)
 {
     WriteMainIni();
     WriteRemoteIni();
     WriteUtilityIni();
     const std::string station = "o'hare\\x');--";
-    WriteConfig("Station=" + station + "\n");
+    WriteConfig("Station=" + station + "\nBatchEntries=" + std::to_string(GetParam()) + "\n");
     StartStore();
     // One writer run per entry, so that no two share a microsecond and the order is the ring's.
     const std::vector<std::vector<std::string>> writes = {
@@ -60,6 +63,10 @@ TEST_F(StoreRoundTripTest, AStationsLogReadsBackAsTheStationPrintedIt)
         std::filesystem::remove_all(StateDir());
     }
     ASSERT_EQ(Count("SELECT count(*) FROM hvx_entries"), writes.size() + 1);
+    // Each message was committed alone (its own transaction, so its own time received), and a
+    // batch's entries together: the Direct queues never hand the action several messages at once.
+    EXPECT_EQ(Count("SELECT count(DISTINCT received) FROM hvx_entries WHERE log = 'main'"),
+              (writes.size() + GetParam() - 1) / GetParam());
 
     const ProcessResult printed = Spoolex({});
     ASSERT_EQ(printed.exitCode, 0);
@@ -76,6 +83,8 @@ TEST_F(StoreRoundTripTest, AStationsLogReadsBackAsTheStationPrintedIt)
     EXPECT_NE(stations.out.find("{\"station\":\"o'hare\\\\x');--\",\"last_entry\":\""), std::string::npos)
         << stations.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(OneOrMany, StoreRoundTripBatchTest, ::testing::Values(1u, 5u));
 
 // Entries written in one microsecond (by the tests' second writer, which sets the stamps), one
 // group across the ring's end: they read back in the station's order, even when the store's

@@ -54,7 +54,9 @@ protected:
                       "\nLengthOfRecord=128\n");
         WriteFile(StationDir(i) / "forward.ini", "[Forward]\nTarget=127.0.0.1:" + std::to_string(StorePort(i % Collectors)) +
                                                      "\nLogs=main\nStation=soak-" + std::to_string(i) +
-                                                     "\nPollMilliseconds=100\nHeartbeatSeconds=5\n");
+                                                     "\nPollMilliseconds=100\nHeartbeatSeconds=5\n" +
+                                                     // Half the fleet sends batches.
+                                                     (i % 2 == 1 ? "BatchEntries=100\n" : ""));
     }
     std::unique_ptr<hvxtest::BackgroundProcess> StartWriter(int i)
     {
