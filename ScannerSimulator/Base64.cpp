@@ -1,6 +1,6 @@
 #include "ScannerSimulator/Base64.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 std::string EncodeBase64Lines(const std::uint8_t* data, std::size_t size)
 {
@@ -21,4 +21,4 @@ std::string EncodeBase64Lines(const std::uint8_t* data, std::size_t size)
     return out;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 // Base64 with "\r\n" after every 72 input bytes (96 output characters), and none at the end.
 std::string EncodeBase64Lines(const std::uint8_t* data, std::size_t size);
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -1,6 +1,6 @@
 #include "ScannerSimulator/BitmapFont.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 constexpr std::uint8_t kGlyphs[][5] = {
@@ -39,4 +39,4 @@ std::array<std::uint8_t, 5> GlyphColumns(char c)
     return {glyph[0], glyph[1], glyph[2], glyph[3], glyph[4]};
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -1,6 +1,6 @@
 #include "ScannerSimulator/ImageEncoders.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 void Put16(Bytes& out, std::uint32_t v)
@@ -63,4 +63,4 @@ Bytes EncodeBmp(const Raster& picture)
     return out;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -1,6 +1,6 @@
 #include "ScannerSimulator/CheckRenderer.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 constexpr Rgb kInk{20, 24, 60};
@@ -85,4 +85,4 @@ Raster RenderCodeLineStrip(const CheckContent& check)
     return r;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 struct CheckContent {
     long number = 0;
@@ -27,4 +27,4 @@ Raster RenderFront(const CheckContent& check); // colour
 Raster RenderRear(const CheckContent& check);  // colour
 Raster RenderCodeLineStrip(const CheckContent& check); // gray
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -1,6 +1,6 @@
 #include "ScannerSimulator/EventPump.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 EventPump::~EventPump() { Stop(); }
 
@@ -61,4 +61,4 @@ void EventPump::Run()
     }
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class EventPump {
 public:
@@ -39,4 +39,4 @@ private:
     bool m_Stopping = false;
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

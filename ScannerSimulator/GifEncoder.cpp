@@ -2,7 +2,7 @@
 
 #include <gif_lib.h>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 int WriteToBytes(GifFileType* gif, const GifByteType* data, int length)
@@ -59,4 +59,4 @@ Bytes EncodeGif(const Raster& picture, bool version89a, bool bitonal)
     return ok ? out : Bytes{};
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -1,6 +1,6 @@
 #include "ScannerSimulator/ImageEncoders.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 Bytes Encode(const Raster& picture, ImageFormat format, bool bitonal)
 {
@@ -15,4 +15,4 @@ Bytes Encode(const Raster& picture, ImageFormat format, bool bitonal)
     return {};
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -24,4 +24,4 @@ Bytes EncodeGif(const Raster& picture, bool version89a, bool bitonal);
 
 Bytes Encode(const Raster& picture, ImageFormat format, bool bitonal);
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

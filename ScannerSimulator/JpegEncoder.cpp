@@ -6,7 +6,7 @@
 
 #include <jpeglib.h>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 struct ErrorManager {
@@ -56,4 +56,4 @@ Bytes EncodeJpeg(const Raster& picture, int quality)
     return result;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

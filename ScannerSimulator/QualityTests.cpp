@@ -1,6 +1,6 @@
 #include "ScannerSimulator/QualityTests.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 const char* QualityTestName(int test)
 {
@@ -23,4 +23,4 @@ std::vector<QualityFailure> QualityFailuresForItem(long itemNumber)
     return failures;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 inline constexpr int kQualityTestCount = 14;
 
@@ -21,4 +21,4 @@ const char* QualityTestName(int test);
 // Deterministic: every third item fails one test, every fifth an extra one on the front.
 std::vector<QualityFailure> QualityFailuresForItem(long itemNumber);
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

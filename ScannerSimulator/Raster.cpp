@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 Raster::Raster(int width, int height, int channels, Rgb fill)
     : m_Width(std::max(width, 1)), m_Height(std::max(height, 1)), m_Channels(channels == 1 ? 1 : 3),
@@ -105,4 +105,4 @@ Raster Raster::ToBitonal(std::uint8_t threshold) const
     return bitonal;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -48,4 +48,4 @@ private:
     std::vector<std::uint8_t> m_Pixels;
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

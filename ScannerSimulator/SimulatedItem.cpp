@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 struct Sample {
@@ -91,4 +91,4 @@ const QualityFailure* SimulatedItem::FindFailure(long side, long index, long tes
     return nullptr;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class SimulatedItem {
 public:
@@ -33,4 +33,4 @@ private:
     std::array<Bytes, 7> m_Images; // front 0..3, rear 0..2
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 constexpr long long kEventNewState = 0;
@@ -392,4 +392,4 @@ std::string SimulatedScanner::FixedEndorseText() const
     return it != m_Values.end() ? it->second : std::string();
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -25,7 +25,7 @@
 #include <mutex>
 #include <string>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 using MessageHandler = void (*)(long long code, unsigned long long data);
 
@@ -96,4 +96,4 @@ private:
     EventPump m_Pump; // last: stopped before the fields its jobs use are destroyed
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

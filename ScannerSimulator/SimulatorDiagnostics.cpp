@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 SimulatorDiagnostics& Diagnostics()
 {
@@ -68,4 +68,4 @@ bool SimulatorDiagnostics::SaveToFile(const char* path) const
     return static_cast<bool>(out);
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class SimulatorLogs;
 
@@ -56,4 +56,4 @@ private:
 
 SimulatorDiagnostics& Diagnostics();
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::vector<SimulatorLogs::Notice> SimulatorLogs::Notices() const
     return notices;
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

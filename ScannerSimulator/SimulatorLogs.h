@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 class SimulatorLogs {
 public:
@@ -37,4 +37,4 @@ private:
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> m_Remote;
 };
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

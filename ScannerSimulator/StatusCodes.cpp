@@ -1,6 +1,6 @@
 #include "ScannerSimulator/StatusCodes.h"
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 const char* StatusText(long status)
 {
@@ -18,4 +18,4 @@ const char* StatusText(long status)
     }
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

@@ -2,7 +2,7 @@
 
 // The simulated library's return values: 0 is success, everything else a reason.
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 
 enum Status : long {
     kSuccess = 0,
@@ -19,4 +19,4 @@ enum Status : long {
 // A readable text for a return value; unknown values get "Unknown return value".
 const char* StatusText(long status);
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

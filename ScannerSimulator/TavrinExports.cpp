@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-using namespace ScannerSimulator;
+using namespace HVX::ScannerSimulator;
 
 #define TAVRIN_EXPORT extern "C" __attribute__((visibility("default")))
 

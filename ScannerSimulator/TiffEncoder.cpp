@@ -5,7 +5,7 @@
 
 #include <tiffio.h>
 
-namespace ScannerSimulator {
+namespace HVX::ScannerSimulator {
 namespace {
 
 struct MemoryFile {
@@ -95,4 +95,4 @@ Bytes EncodeTiff(const Raster& picture, bool bigEndian, bool bitonal)
     return ok ? std::move(file.data) : Bytes{};
 }
 
-} // namespace ScannerSimulator
+} // namespace HVX::ScannerSimulator

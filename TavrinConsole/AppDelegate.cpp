@@ -55,8 +55,8 @@ int AppDelegate::Run(const QStringList& arguments)
     applicationDidFinishLaunching();
 
     if (items > 0) {
-        m_AutoFeed = std::make_unique<TavrinConsole::AutoFeed>(*m_Controller, *_window, items, [this] { _window->close(); });
-        QObject::connect(m_AutoFeed.get(), &TavrinConsole::AutoFeed::Finished, qApp, [](int code) {
+        m_AutoFeed = std::make_unique<HVX::TavrinConsole::AutoFeed>(*m_Controller, *_window, items, [this] { _window->close(); });
+        QObject::connect(m_AutoFeed.get(), &HVX::TavrinConsole::AutoFeed::Finished, qApp, [](int code) {
             if (code != 0) QCoreApplication::exit(code);
         });
         m_AutoFeed->Start();

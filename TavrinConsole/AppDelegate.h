@@ -10,7 +10,7 @@
 
 class ZeraWindow;
 class ZeraWindowController;
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 class AutoFeed;
 }
 
@@ -31,5 +31,5 @@ public:
 private:
     std::unique_ptr<ZeraWindow> _window;
     std::unique_ptr<ZeraWindowController> m_Controller;
-    std::unique_ptr<TavrinConsole::AutoFeed> m_AutoFeed;
+    std::unique_ptr<HVX::TavrinConsole::AutoFeed> m_AutoFeed;
 };

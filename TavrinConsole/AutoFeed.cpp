@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 namespace {
 
 // Without these the run could only wait for events that never come.
@@ -116,4 +116,4 @@ void AutoFeed::Finish(int exitCode)
     emit Finished(exitCode);
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

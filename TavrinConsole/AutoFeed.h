@@ -17,7 +17,7 @@
 
 #include <functional>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 class AutoFeed : public QObject {
     Q_OBJECT
@@ -53,4 +53,4 @@ private:
     QTimer m_Idle;
 };
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

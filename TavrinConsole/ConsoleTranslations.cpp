@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 ConsoleTranslations::ConsoleTranslations(const QLocale& locale)
 {
@@ -21,4 +21,4 @@ ConsoleTranslations::~ConsoleTranslations()
     if (m_HaveQt) QCoreApplication::removeTranslator(&m_Qt);
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

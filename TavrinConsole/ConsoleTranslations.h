@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 // The window's texts in a language: Qt's own translations (its dialogs and buttons) and the
 // viewer's, installed into the application for as long as this object lives. Texts that other
@@ -26,4 +26,4 @@ private:
     bool m_HaveOwn = false;
 };
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 enum class ImageSlot { FrontBitonal, RearBitonal, FrontGrayscale, RearGrayscale, FrontColor, RearColor };
 enum class FeedRadio { MainHopper, ManualDrop, CardScan };
@@ -35,4 +35,4 @@ public:
     virtual void SetFailureText(const QString& text) = 0;
 };
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

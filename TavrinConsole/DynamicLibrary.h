@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 // Opens the library with lazy binding; a path without "/" is found by the loader's search rules
 // (which include the executable's run-time search path). Null on failure.
@@ -15,4 +15,4 @@ void CloseLibrary(void* library);
 // The loader's reason for the last failure (it names the file), or empty.
 std::string LastLoaderError();
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

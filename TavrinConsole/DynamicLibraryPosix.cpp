@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 void* OpenLibrary(const char* path) { return ::dlopen(path, RTLD_LAZY); }
 
@@ -16,4 +16,4 @@ std::string LastLoaderError()
     return error != nullptr ? error : "";
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 const char* EndorsementPrefix(unsigned long long data)
 {
@@ -18,4 +18,4 @@ const char* EndorsementPrefix(unsigned long long data)
 
 std::string EndorsementText(unsigned long long data, const std::string& typed) { return EndorsementPrefix(data) + typed; }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <QThread>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool EventHop::Closed() const
     return m_Shared->closed;
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 class EventHop {
 public:
@@ -41,4 +41,4 @@ private:
     std::shared_ptr<Shared> m_Shared;
 };
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

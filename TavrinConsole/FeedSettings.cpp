@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 int SelectFeedType(bool mainHopperOn, bool manualDropOn, bool cardScanOn, int current)
 {
@@ -34,4 +34,4 @@ int ItemCountFromText(std::string_view text)
     return static_cast<int>(value);
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

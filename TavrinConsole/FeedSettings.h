@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 inline constexpr int kFeedMainHopper = 0;
 inline constexpr int kFeedManualDrop = 2;
@@ -18,4 +18,4 @@ int SelectFeedType(bool mainHopperOn, bool manualDropOn, bool cardScanOn, int cu
 // toward zero and held within the range of int.
 int ItemCountFromText(std::string_view text);
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

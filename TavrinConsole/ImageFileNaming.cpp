@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 const char* ImageExtension(const unsigned char* bytes, long count)
 {
@@ -27,4 +27,4 @@ std::string ImageFileName(const std::string& directory, int side, int colour, in
     return name + std::to_string(item) + extension;
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

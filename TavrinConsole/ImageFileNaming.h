@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 // By the first bytes: FF D8 ".jpg", "BM" ".bmp", "II" ".tif", a GIF87a/GIF89a signature (at
 // least 8 bytes) ".gif", anything else ".tif". Null bytes or fewer than 2 are not looked at
@@ -15,4 +15,4 @@ const char* ImageExtension(const unsigned char* bytes, long count);
 // + item number + extension, e.g. FrontBitonal17.jpg or Front17.tif.
 std::string ImageFileName(const std::string& directory, int side, int colour, int item, const char* extension);
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 std::vector<StateButton> ButtonsEnabledInState(long state)
 {
@@ -15,4 +15,4 @@ std::vector<StateButton> ButtonsEnabledInState(long state)
     }
 }
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

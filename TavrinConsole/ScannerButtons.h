@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 enum class StateButton { StartUp, ShutDown, EnableOptions, StartFeeding, StopFeeding, PrepareToChangeOptions };
 
@@ -18,4 +18,4 @@ inline constexpr StateButton kAllStateButtons[] = {StateButton::StartUp,      St
 // 5 stop feeding; every other state (-1 when there is no library) none.
 std::vector<StateButton> ButtonsEnabledInState(long state);
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

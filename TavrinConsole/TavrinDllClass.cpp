@@ -64,7 +64,7 @@ TavrinDllClass::~TavrinDllClass()
     CallLogger logger(m_Log, "~TavrinDllClass");
     if (m_Library != nullptr) {
         DLLShutDown();
-        TavrinConsole::CloseLibrary(m_Library);
+        HVX::TavrinConsole::CloseLibrary(m_Library);
     }
     m_Library = nullptr;
     m_Functions.fill(nullptr);
@@ -79,7 +79,7 @@ std::string TavrinDllClass::LibraryPath(const char* libraryDirectory)
 {
     std::string path = libraryDirectory != nullptr ? libraryDirectory : "";
     if (!path.empty() && path.back() != '/') path += '/';
-    return path + TavrinConsole::kTavrinLibraryFile;
+    return path + HVX::TavrinConsole::kTavrinLibraryFile;
 }
 
 void TavrinDllClass::Initialize(const char* libraryDirectory)
@@ -89,8 +89,8 @@ void TavrinDllClass::Initialize(const char* libraryDirectory)
 
     const std::string path = LibraryPath(libraryDirectory);
     m_Functions.fill(nullptr);
-    m_Library = TavrinConsole::OpenLibrary(path.c_str());
-    m_LoadError = m_Library == nullptr ? TavrinConsole::LastLoaderError() : std::string();
+    m_Library = HVX::TavrinConsole::OpenLibrary(path.c_str());
+    m_LoadError = m_Library == nullptr ? HVX::TavrinConsole::LastLoaderError() : std::string();
     if (m_Library == nullptr) {
         LogLine("Error loading Tavrin Library");
         return;
@@ -103,7 +103,7 @@ void TavrinDllClass::Initialize(const char* libraryDirectory)
 bool TavrinDllClass::GetFunctionAddress(void** slot, const char* name)
 {
     if (slot == nullptr) return false;
-    *slot = (m_Library != nullptr && name != nullptr) ? TavrinConsole::FindSymbol(m_Library, name) : nullptr;
+    *slot = (m_Library != nullptr && name != nullptr) ? HVX::TavrinConsole::FindSymbol(m_Library, name) : nullptr;
     return *slot != nullptr;
 }
 

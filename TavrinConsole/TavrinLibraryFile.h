@@ -3,7 +3,7 @@
 // The scanner library's file name: "libTavrin" plus the platform's shared-library suffix.
 // This is the one place that knows the suffix.
 
-namespace TavrinConsole {
+namespace HVX::TavrinConsole {
 
 #if defined(__APPLE__)
 inline constexpr const char* kTavrinLibraryFile = "libTavrin.dylib";
@@ -11,4 +11,4 @@ inline constexpr const char* kTavrinLibraryFile = "libTavrin.dylib";
 inline constexpr const char* kTavrinLibraryFile = "libTavrin.so";
 #endif
 
-} // namespace TavrinConsole
+} // namespace HVX::TavrinConsole

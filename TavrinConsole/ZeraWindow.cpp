@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-using namespace TavrinConsole;
+using namespace HVX::TavrinConsole;
 
 namespace {
 

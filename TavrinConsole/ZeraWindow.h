@@ -16,7 +16,7 @@ class ZeraWindowController;
 class QAbstractButton;
 class QLabel;
 
-class ZeraWindow : public QMainWindow, public TavrinConsole::ConsoleView {
+class ZeraWindow : public QMainWindow, public HVX::TavrinConsole::ConsoleView {
     Q_OBJECT
 
 public:
@@ -26,15 +26,15 @@ public:
     // The controller must outlive the window's last close; it is not owned.
     void Attach(ZeraWindowController* controller);
 
-    void SetButtonEnabled(TavrinConsole::StateButton button, bool enabled) override;
+    void SetButtonEnabled(HVX::TavrinConsole::StateButton button, bool enabled) override;
     void SetStateText(const QString& text) override;
     void SetMicrText(const QString& text) override;
     void SetOcrText(const QString& text) override;
     QString EndorseText() const override;
     QString FeedCountText() const override;
     void SetFeedCountText(const QString& text) override;
-    bool IsRadioOn(TavrinConsole::FeedRadio radio) const override;
-    void ShowImage(TavrinConsole::ImageSlot slot, const QImage& image) override;
+    bool IsRadioOn(HVX::TavrinConsole::FeedRadio radio) const override;
+    void ShowImage(HVX::TavrinConsole::ImageSlot slot, const QImage& image) override;
     void ShowAlert(const QString& text) override;
     void SetFailureText(const QString& text) override;
 
@@ -45,7 +45,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAbstractButton* Button(TavrinConsole::StateButton button) const;
+    QAbstractButton* Button(HVX::TavrinConsole::StateButton button) const;
     // After a state update: focus that was on a state button goes to the next one offered.
     void KeepFocusUseful();
 

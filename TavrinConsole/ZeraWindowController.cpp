@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 
-using namespace TavrinConsole;
+using namespace HVX::TavrinConsole;
 
 namespace {
 

@@ -27,7 +27,7 @@ class ZeraWindowController : public QObject {
 public:
     // tavrin may hold no library; the console then offers start-up, which only logs an error
     // and shows it in the window's status line (as it shows every failed library call).
-    ZeraWindowController(TavrinConsole::ConsoleView& view, std::unique_ptr<TavrinDllClass> tavrin,
+    ZeraWindowController(HVX::TavrinConsole::ConsoleView& view, std::unique_ptr<TavrinDllClass> tavrin,
                          QObject* parent = nullptr);
     ~ZeraWindowController() override;
 
@@ -36,9 +36,9 @@ public:
     std::string ImageDirectory() const { return m_HomeDirectory + "/ZeraImages/"; }
 
     TavrinDllClass* Tavrin() const { return m_Tavrin.get(); }
-    TavrinConsole::EventHop& Hop() { return m_Hop; }
+    HVX::TavrinConsole::EventHop& Hop() { return m_Hop; }
     int FeedTypeValue() const { return m_FeedType; }
-    bool IsButtonEnabled(TavrinConsole::StateButton button) const { return m_Enabled.count(button) != 0; }
+    bool IsButtonEnabled(HVX::TavrinConsole::StateButton button) const { return m_Enabled.count(button) != 0; }
 
     void AwakeFromNib();
     void DisableAllBtns();
@@ -62,7 +62,7 @@ public:
     void CBTavrinReadyToSetEndorsement(unsigned long long data);
 
     // Shows one image; false (view unchanged) when the library has none.
-    bool SetImageDisplay(TavrinConsole::ImageSlot slot, int side, int colour);
+    bool SetImageDisplay(HVX::TavrinConsole::ImageSlot slot, int side, int colour);
     // Has the library save one image under a name from side, colour, item and format. Always true.
     bool SaveImageID(int item, int side, int colour, const std::string& directory);
 
@@ -80,7 +80,7 @@ signals:
     void ItemHandled(int item);
 
 private:
-    void Enable(TavrinConsole::StateButton button);
+    void Enable(HVX::TavrinConsole::StateButton button);
     void ReleaseTavrin();
     // Shows what failed in the window's status line, with why the library call made just
     // before did not succeed.
@@ -88,13 +88,13 @@ private:
     QString WhyNotLoaded() const;
     QString WhyCallFailed(TavrinDllClass::EntryPoint entryPoint);
 
-    TavrinConsole::ConsoleView& m_View;
+    HVX::TavrinConsole::ConsoleView& m_View;
     std::unique_ptr<TavrinDllClass> m_Tavrin;
     int m_FeedType = 0;
     long m_LastState = -1;
-    std::set<TavrinConsole::StateButton> m_Enabled;
+    std::set<HVX::TavrinConsole::StateButton> m_Enabled;
     std::string m_HomeDirectory;
     // Why the current item's image folder could not be made; empty when it is there.
     QString m_ImageFolderProblem;
-    TavrinConsole::EventHop m_Hop;
+    HVX::TavrinConsole::EventHop m_Hop;
 };

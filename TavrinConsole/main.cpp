@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("TavrinConsole");
     QApplication::setApplicationVersion(HVX_VERSION);
-    const TavrinConsole::ConsoleTranslations translations; // the system's language
+    const HVX::TavrinConsole::ConsoleTranslations translations; // the system's language
     AppDelegate delegate;
     return delegate.Run(QApplication::arguments());
 }

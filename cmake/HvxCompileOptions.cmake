@@ -32,19 +32,43 @@ function(hvx_add_area_subdirectories)
   endforeach()
 endfunction()
 
-# hvx_add_layer(target alias): one static library of the core layers. The repository root is
-# the include root of every target (headers are named by their folder, "Util/ByteBuffer.h");
-# the layers are position-independent, as the scanner simulator is a shared library.
-function(hvx_add_layer target alias)
-  add_library(${target} STATIC)
+# hvx_add_library(target alias [OBJECT|INTERFACE] [PIC]): the one library of a source folder,
+# static unless asked otherwise. Every folder's library is named on one pattern: the alias is
+# HVX::<Layer>::<Folder> (HVX::<Layer> for a layer of one folder) and the target the alias in
+# lower case with "_" for "::" (HVX::Logging::LineLock is hvx_logging_linelock), so a name
+# tells where its sources are. The repository root is the include root of every target
+# (headers are named by their folder, "Util/ByteBuffer.h"). PIC: position-independent, for the
+# layers that the scanner simulator, a shared library, links in.
+function(hvx_add_library target alias)
+  cmake_parse_arguments(L "OBJECT;INTERFACE;PIC" "" "" ${ARGN})
+  string(REPLACE "::" "_" expected ${alias})
+  string(TOLOWER ${expected} expected)
+  if(NOT target STREQUAL expected OR NOT alias MATCHES "^HVX::")
+    message(FATAL_ERROR "library ${target} (${alias}): a folder's library is HVX::<Layer>::<Folder> "
+                        "with the target ${expected}")
+  endif()
+  if(L_INTERFACE)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+  else()
+    if(L_OBJECT)
+      add_library(${target} OBJECT)
+    else()
+      add_library(${target} STATIC)
+    endif()
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    hvx_target_options(${target})
+  endif()
   add_library(${alias} ALIAS ${target})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  hvx_target_options(${target})
+  if(L_PIC)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
 endfunction()
 
-# hvx_write_target_links(file): every target of the project with the targets it links (direct
-# and interface links, aliases resolved), one "target: a;b" line each, for scripts/check-layers.
+# hvx_write_target_links(file): every target of the project, one line each with tab-separated
+# fields: name, type, source folder (relative to the repository), the targets it links (direct
+# and interface links, aliases resolved) and its sources inside the repository, lists joined by
+# ";", for scripts/check-layers.
 function(hvx_write_target_links file)
   set(dirs ${PROJECT_SOURCE_DIR})
   set(lines "")
@@ -71,7 +95,25 @@ function(hvx_write_target_links file)
         endif()
       endforeach()
       list(REMOVE_DUPLICATES linked)
-      string(APPEND lines "${target}: ${linked}\n")
+      get_target_property(type ${target} TYPE)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+      set(own "")
+      foreach(property SOURCES INTERFACE_SOURCES)
+        get_target_property(values ${target} ${property})
+        if(values)
+          foreach(value ${values})
+            if(value MATCHES "^\\$<")
+              continue()
+            endif()
+            get_filename_component(path ${value} ABSOLUTE BASE_DIR ${dir})
+            file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+            if(NOT relative MATCHES "^\\.\\./" AND NOT path MATCHES "^${PROJECT_BINARY_DIR}/")
+              list(APPEND own ${relative})
+            endif()
+          endforeach()
+        endif()
+      endforeach()
+      string(APPEND lines "${target}\t${type}\t${folder}\t${linked}\t${own}\n")
     endforeach()
   endwhile()
   file(WRITE ${file} "${lines}")

@@ -6,7 +6,7 @@
 #include "Logging/LineLock/Repair.h"
 #include "Logging/LineLock/SpinWait.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -279,4 +279,4 @@ AllLock::~AllLock()
     if (m_Held && m_Lock != nullptr) LeaveShare(m_Lock, m_Holder, Field::All, m_Generation);
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 constexpr std::size_t LayoutOffset = 0;
@@ -287,4 +287,4 @@ void HolderTable::Reap(std::uint32_t* lock, Slot& slot, std::uint32_t (&taken)[F
     slot.At(Slot::OwnerOffset).store(0, std::memory_order_release);
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -8,7 +8,7 @@
 #include "Logging/LineLock/LockWord.h"
 #include "Logging/LineLock/ProcessIdentity.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 // The registrations of the shares our own processes hold in one lock word, kept in a block
 // of shared memory beside it (a segment of its own that other writers of the log ignore).
@@ -143,4 +143,4 @@ private:
     std::uint32_t m_SlotCount = 0;
 };
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -60,7 +60,7 @@
 #include "Logging/LineLock/ThreadHolders.h"
 #include "Util/SignalDeferral.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 inline constexpr std::chrono::milliseconds DefaultWaitBound{5000};
 // Process-wide; tests shorten it. Thread-safe.
@@ -214,4 +214,4 @@ private:
     bool m_Held = false;
 };
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

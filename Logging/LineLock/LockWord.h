@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 // The 32-bit lock word every process of a log shares, whoever built it:
 //   bits 0-15   writers inside a WriteLineLock (one each)
@@ -29,4 +29,4 @@ inline constexpr unsigned FieldCount = 3;
 inline constexpr std::uint32_t FieldMask[FieldCount] = {WriterMask, ReaderMask, AllBit};
 inline constexpr std::uint32_t FieldUnit[FieldCount] = {OneWriter, OneReader, AllBit};
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

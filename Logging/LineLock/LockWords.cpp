@@ -7,7 +7,7 @@
 
 #include "Logging/LineLock/ProcessIdentity.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 namespace detail {
 namespace {
@@ -204,4 +204,4 @@ void LockWords::ForgetStale(const std::uint32_t* lock, std::atomic<std::uint32_t
     staleKnown.fetch_sub(1, std::memory_order_relaxed);
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -15,7 +15,7 @@
 #include "Logging/LineLock/HolderTable.h"
 #include "Logging/LineLock/ThreadHolders.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 class LockWords {
 public:
@@ -59,4 +59,4 @@ private:
     std::vector<Entry> m_Entries;
 };
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 bool ReadStatOf(std::uint32_t pid, char& state, std::uint64_t& startTime, int& error)
@@ -147,4 +147,4 @@ Liveness LivenessOf(const ProcessIdentity& process)
     return Liveness::Unknown;
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 // Who a process is, so that another process can tell later whether it is still there: its
 // id, its start time (clock ticks after boot, field 22 of /proc/PID/stat; a reused id has a
@@ -31,4 +31,4 @@ Liveness LivenessOf(const ProcessIdentity& process);
 // does not parse. Exposed for tests of the parser.
 bool ParseStat(const char* line, std::size_t length, char& state, std::uint64_t& startTime);
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -12,7 +12,7 @@
 #include "Logging/LineLock/SpinWait.h"
 #include "Util/SystemLog.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 namespace {
 
 std::atomic<std::int64_t> g_WaitBoundMs{DefaultWaitBound.count()};
@@ -179,4 +179,4 @@ RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::
     return reaped ? RepairResult::Repaired : RepairResult::LiveHolders;
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

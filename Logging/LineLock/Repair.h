@@ -10,7 +10,7 @@
 
 #include "Logging/LineLock/LockWord.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 std::chrono::milliseconds Bound();
 // A waiter that holds a share of its own gives up sooner, so its share never stays a bound.
@@ -56,4 +56,4 @@ RepairResult TakeOutStuck(std::uint32_t* lock, StuckShares& stuck, std::chrono::
 // Sends one line to the system log (Util/SystemLog.h), as a warning.
 void ReportRepair(const char* message);
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

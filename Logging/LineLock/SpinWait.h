@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 // Tells the processor that the caller is in a busy-wait loop (cheaper for the sibling
 // hyper-thread and for leaving the loop).
@@ -75,4 +75,4 @@ private:
     std::uint32_t m_Rounds = 0;
 };
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

@@ -11,7 +11,7 @@
 
 #include "Logging/LineLock/HolderTable.h"
 
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 
 struct Holder {
     HolderTable::Slot* slot = nullptr; // null: the share goes unregistered
@@ -52,4 +52,4 @@ inline Holder HolderFor(const std::uint32_t* lock)
     return detail::LookUpHolder(lock);
 }
 
-} // namespace HVX::LineLock
+} // namespace HVX::Logging::LineLock

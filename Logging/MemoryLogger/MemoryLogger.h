@@ -71,9 +71,9 @@ public:
 
     // The guards of the lock word (Logging/LineLock/LineLock.h holds their contract): the
     // constructor acquires, the destructor releases, a null word makes them no-ops.
-    using WriteLineLock = HVX::LineLock::WriteLineLock;
-    using ReadLock = HVX::LineLock::ReadLock;
-    using AllLock = HVX::LineLock::AllLock;
+    using WriteLineLock = HVX::Logging::LineLock::WriteLineLock;
+    using ReadLock = HVX::Logging::LineLock::ReadLock;
+    using AllLock = HVX::Logging::LineLock::AllLock;
 
     static constexpr std::uint32_t FormatVersion = 2;
     static constexpr std::uint32_t HeaderSize = 32;
@@ -82,10 +82,10 @@ public:
     static constexpr std::uint32_t SnapshotsOff = 0xFFFFFFFFu;
 
     // The lock guards' settings, kept here for the callers of the log store (see LineLock.h).
-    static constexpr std::chrono::milliseconds DefaultLockWaitBound = HVX::LineLock::DefaultWaitBound;
-    static void SetLockWaitBound(std::chrono::milliseconds bound) { HVX::LineLock::SetWaitBound(bound); }
-    static std::chrono::milliseconds GetLockWaitBound() { return HVX::LineLock::GetWaitBound(); }
-    static void NameLockWord(const std::uint32_t* lock, const std::string& name) { HVX::LineLock::NameWord(lock, name); }
+    static constexpr std::chrono::milliseconds DefaultLockWaitBound = HVX::Logging::LineLock::DefaultWaitBound;
+    static void SetLockWaitBound(std::chrono::milliseconds bound) { HVX::Logging::LineLock::SetWaitBound(bound); }
+    static std::chrono::milliseconds GetLockWaitBound() { return HVX::Logging::LineLock::GetWaitBound(); }
+    static void NameLockWord(const std::uint32_t* lock, const std::string& name) { HVX::Logging::LineLock::NameWord(lock, name); }
 
     // Detached: no block, no lock word, empty disk settings, enabled.
     MemoryLogger();

@@ -340,7 +340,7 @@ void MemoryLogger::WaitForAllSavingToDiskThreadsToFinishWriting()
         std::uint32_t rounds = 0;
         while (!m_Threads.front()->m_Finished.load()) {
             // A snapshot takes milliseconds; give the processor back while it runs.
-            if (++rounds < 1000) HVX::LineLock::CpuPause();
+            if (++rounds < 1000) HVX::Logging::LineLock::CpuPause();
             else std::this_thread::yield();
         }
         m_Threads.erase(m_Threads.begin());

@@ -18,7 +18,7 @@ namespace HVX::Logging {
 // segments of a log called name: the data segment "Global\<name>" (or "<name>" for a Local
 // log) and the lock segment "Global\<name>Lk" holding the 4-byte lock word, with the
 // registrations of our own processes' shares in that word beside it, "Global\<name>LkHolders"
-// (HVX::LineLock::HolderTable; other writers of the log ignore it). Without that segment the
+// (HVX::Logging::LineLock::HolderTable; other writers of the log ignore it). Without that segment the
 // word still works, judging every share left behind by time alone.
 //
 // Usage: construct, Open (first Global, then Local on the same object if that failed), use
@@ -166,7 +166,7 @@ private:
                 m_Holders.Reset();
                 // Without the registrations (the segment cannot be had, or, for a writer, is not
                 // ours to use) the word works as before: shares left behind are judged by time.
-                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::LineLock::HolderTable::BlockSize,
+                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::Logging::LineLock::HolderTable::BlockSize,
                                       SharedMemory::Reporting::Quietly);
                 if (m_HoldersSegment.GetAddress() != nullptr && m_Use == Use::Write &&
                     !HVX::SharedMemory::WhyNotOursToWrite(m_HoldersSegment, m_SharedGroup).empty())
@@ -240,7 +240,7 @@ private:
     HVX::SharedMemory::SharedMemory m_DataSegment;
     HVX::SharedMemory::SharedMemory m_LockSegment;
     HVX::SharedMemory::SharedMemory m_HoldersSegment;
-    HVX::LineLock::HoldersAttachment m_Holders; // detached before the segments are unmapped
+    HVX::Logging::LineLock::HoldersAttachment m_Holders; // detached before the segments are unmapped
     std::string m_LockName;
     std::string m_TooLarge;
     std::string m_FallbackNotice;

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 BackgroundWriter::BackgroundWriter(OutputWriter& out) : m_Out(out)
 {
@@ -68,4 +68,4 @@ void BackgroundWriter::Wait()
     m_Changed.wait(hold, [this] { return !m_Busy; });
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

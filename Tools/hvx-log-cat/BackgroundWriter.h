@@ -13,7 +13,7 @@
 
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class BackgroundWriter {
 public:
@@ -43,4 +43,4 @@ private:
     std::thread m_Thread;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

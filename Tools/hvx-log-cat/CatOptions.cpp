@@ -10,7 +10,7 @@
 #include "StringFormat/Common/TimeInput.h"
 #include "Util/OptionParser.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -258,4 +258,4 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     return {std::move(options), {}};
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -11,7 +11,7 @@
 
 #include "Logging/LogFiles/FileKind.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 struct Options {
     std::optional<HVX::Logging::LogFiles::FileKind> format; // empty: recognise by content
@@ -67,4 +67,4 @@ std::optional<std::int64_t> ParseDuration(std::string_view text);
 
 extern const std::string_view UsageText;
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

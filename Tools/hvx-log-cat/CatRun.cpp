@@ -34,7 +34,7 @@
 #define HVX_VERSION "unknown"
 #endif
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -771,4 +771,4 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err)
     return runner.Status();
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 // args excludes the program name. Entries go to outFd (escaped when it is a terminal),
 // messages to err. Returns the exit status: 0 every input read whole, 1 an input could not be
@@ -19,4 +19,4 @@ int Run(std::span<const std::string_view> args, int outFd, std::ostream& err);
 // dump and the archive name so, otherwise the file's own name ("stdin" for "-").
 std::string SourceNameFor(const std::string& path);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -9,7 +9,7 @@
 #include "StringFormat/Common/MicroTime.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 using HVX::Logging::LogFiles::Entry;
 
@@ -264,4 +264,4 @@ void EntryPrinter::PrintJson(const Entry& entry)
     m_Out.Put(m_Scratch);
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -17,7 +17,7 @@
 #include "Tools/hvx-log-cat/JsonFormatter.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class EntryPrinter {
 public:
@@ -87,4 +87,4 @@ void AppendJsonString(std::string& out, std::string_view text);
 // without withOffset the offset is left out.
 std::string IsoLocalTime(std::int64_t micros, bool withOffset = true);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 constexpr std::size_t kMinimumRead = std::size_t{1} << 20;
@@ -157,4 +157,4 @@ bool InputBytes::Load(const std::string& path, std::string& error, std::uint64_t
     return FillAll(error);
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class InputBytes {
 public:
@@ -72,4 +72,4 @@ private:
     bool m_AtEnd = false;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

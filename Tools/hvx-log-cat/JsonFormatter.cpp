@@ -8,7 +8,7 @@
 #include "StringFormat/Common/MicroTime.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 void JsonFormatter::PutTime(char* p, std::int64_t micros)
 {
@@ -80,4 +80,4 @@ void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry
     out.append("\"}\n", 3);
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -13,7 +13,7 @@
 
 #include "Logging/LogFiles/LogEntry.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class JsonFormatter {
 public:
@@ -31,4 +31,4 @@ private:
     std::string m_Head;              // ["\",\"station\":\"" + escaped station] + "\",\"source\":\"" + escaped name + "\",\"type\":"
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

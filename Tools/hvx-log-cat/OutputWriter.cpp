@@ -5,7 +5,7 @@
 
 #include "Util/AtomicFileWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
@@ -85,4 +85,4 @@ bool OutputWriter::Flush()
     return m_Error.empty();
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class OutputWriter {
 public:
@@ -39,4 +39,4 @@ private:
     std::string m_Error;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

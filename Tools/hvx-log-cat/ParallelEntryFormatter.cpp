@@ -5,7 +5,7 @@
 
 #include "Logging/LogFiles/EntryCursor.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 using HVX::Logging::LogFiles::Entry;
 using HVX::Logging::LogFiles::EntryCursor;
@@ -99,4 +99,4 @@ std::vector<std::string>& ParallelEntryFormatter::Finish()
     return m_Out;
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -14,7 +14,7 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/JsonFormatter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class ParallelEntryFormatter {
 public:
@@ -50,4 +50,4 @@ private:
     bool m_Started = false;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -7,7 +7,7 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include <system_error>
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 using HVX::Logging::LogFiles::Entry;
 
@@ -112,4 +112,4 @@ bool PrefetchedEntries::Next(Entry& entry)
     }
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

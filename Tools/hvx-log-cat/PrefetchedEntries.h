@@ -14,7 +14,7 @@
 
 #include "Logging/LogFiles/EntryCursor.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class PrefetchedEntries : public HVX::Logging::LogFiles::EntrySource {
 public:
@@ -59,4 +59,4 @@ private:
     std::thread m_Thread;
 };
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -10,7 +10,7 @@
 
 #include "Util/AtomicFileWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -63,4 +63,4 @@ int SpoolToTemporaryFile(InputBytes& input, std::string& error)
     return fd;
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -8,10 +8,10 @@
 
 #include "Tools/hvx-log-cat/InputBytes.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 // The descriptor of the file, at its start, or -1 with error set (what failed and why, naming
 // the folder). Reads input to its end; memory stays at a piece.
 int SpoolToTemporaryFile(InputBytes& input, std::string& error);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -9,7 +9,7 @@
 #include "Logging/CollectedStore/StoreEntries.h"
 #include "StringFormat/Common/TerminalSafeText.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 namespace {
 
@@ -170,4 +170,4 @@ int RunStore(const Options& options, OutputWriter& out, EntryPrinter& printer, s
     return status;
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -8,9 +8,9 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 // The exit status (see UsageText).
 int RunStore(const Options& options, OutputWriter& out, EntryPrinter& printer, std::ostream& err);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -1,6 +1,6 @@
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 using namespace HVX::Logging::LogFiles;
 
@@ -67,4 +67,4 @@ bool StreamedEntries::Next(Entry& entry)
     }
 }
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

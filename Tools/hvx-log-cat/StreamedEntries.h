@@ -12,7 +12,7 @@
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Tools/hvx-log-cat/InputBytes.h"
 
-namespace HVX::LogCat {
+namespace HVX::Tools::LogCat {
 
 class StreamedEntries : public HVX::Logging::LogFiles::EntrySource {
 public:
@@ -53,4 +53,4 @@ private:
 void AddReport(HVX::Logging::LogFiles::ReadReport& total, const HVX::Logging::LogFiles::ReadReport& piece,
                std::uint64_t base);
 
-} // namespace HVX::LogCat
+} // namespace HVX::Tools::LogCat

@@ -11,5 +11,5 @@ int main(int argc, char** argv)
 {
     HVX::Util::ReportWritesPastTheFileSizeLimit();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    return HVX::LogCat::Run(args, STDOUT_FILENO, std::cerr);
+    return HVX::Tools::LogCat::Run(args, STDOUT_FILENO, std::cerr);
 }

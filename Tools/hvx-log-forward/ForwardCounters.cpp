@@ -5,7 +5,7 @@
 
 #include "Util/AtomicFileWriter.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 // A label value with '\', '"' and line feeds escaped as the format wants.
@@ -63,4 +63,4 @@ bool ReplaceFile(const std::string& path, const std::string& text, std::string& 
     return false;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

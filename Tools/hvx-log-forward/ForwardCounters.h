@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 struct LogCounters {
     std::string log;               // main, remote, utility
@@ -24,4 +24,4 @@ std::string FormatMetrics(const std::vector<LogCounters>& logs, const std::strin
 // file or the new one, never half of one. False with error naming the file and the reason.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& error);
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 constexpr auto MetricsInterval = std::chrono::seconds(1);
@@ -61,4 +61,4 @@ void Reports::WriteMetrics(const std::vector<LogCounters>& logs, const std::stri
     m_MetricsFailed = false;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -13,7 +13,7 @@
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 class Reports {
 public:
@@ -40,4 +40,4 @@ private:
     bool m_MetricsFailed = false;
 };
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

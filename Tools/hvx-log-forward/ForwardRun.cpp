@@ -36,7 +36,7 @@
 #define HVX_VERSION "unknown"
 #endif
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -670,4 +670,4 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
     return saved ? 0 : 1;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 // args excludes the program name. Messages go to err (and, while following, to the system
 // log). Returns 0 after a clean stop (SIGTERM, SIGINT, or --once done), 1 when --once could
@@ -14,4 +14,4 @@ namespace HVX::Forward {
 // configuration.
 int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream& err);
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -15,7 +15,7 @@
 #include "Util/OptionParser.h"
 #include "Util/StdString.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 const std::string_view UsageText =
     "usage: hvx-log-forward [--config FILE] [--target HOST:PORT] [--logs main,remote,utility]\n"
@@ -278,4 +278,4 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
     return {settings, ""};
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

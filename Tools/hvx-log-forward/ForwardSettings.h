@@ -16,7 +16,7 @@
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
 #include "Tools/hvx-log-forward/SeverityMap.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 using HVX::Logging::Sources::Source;
 using HVX::Logging::Sources::SourceName;
@@ -76,4 +76,4 @@ bool ParseTarget(std::string_view text, std::string& host, std::string& port);
 
 extern const std::string_view UsageText;
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

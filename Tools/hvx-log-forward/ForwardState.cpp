@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 constexpr const char* Magic = "hvx-log-forward-position 2";
@@ -135,4 +135,4 @@ bool ForwardState::Write(const PositionMap& positions, std::string& error) const
     return false;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -16,7 +16,7 @@
 
 #include "Logging/RingFollower/RingFollower.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 struct KeptPosition {
     std::string logName;
@@ -48,4 +48,4 @@ private:
     std::string m_Folder;
 };
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

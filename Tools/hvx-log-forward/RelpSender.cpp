@@ -13,7 +13,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 // The engine prints through this callback when debugging is on; it must be set (a null one
@@ -202,4 +202,4 @@ void RelpSender::Drop()
     m_Engine->client = nullptr;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

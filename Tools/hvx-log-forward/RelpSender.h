@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 struct RelpTarget {
     std::string host, port;
@@ -48,4 +48,4 @@ private:
     std::string m_LastError;
 };
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -4,7 +4,7 @@
 
 #include "Util/StdString.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 std::optional<int> SeverityNumber(std::string_view name)
@@ -69,4 +69,4 @@ std::optional<SeverityMap> SeverityMap::Parse(std::string_view text, std::string
     return map;
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 class SeverityMap {
 public:
@@ -30,4 +30,4 @@ private:
     int m_Other = 7;
 };
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -9,7 +9,7 @@
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/KeyRing.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 namespace {
 
 using HVX::Logging::EncryptedMemoryLogger;
@@ -125,4 +125,4 @@ bool SourceKeys::TakeKeyChange()
     return std::exchange(m_Changed, false);
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

@@ -22,7 +22,7 @@
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 class SourceKeys {
 public:
@@ -82,4 +82,4 @@ private:
     bool m_Changed = false;
 };
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

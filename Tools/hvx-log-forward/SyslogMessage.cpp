@@ -5,7 +5,7 @@
 
 #include "StringFormat/Common/MicroTime.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 std::string FormatTimestamp(std::int64_t micros)
 {
@@ -156,4 +156,4 @@ std::string FormatHeartbeatMessage(const MessageHead& head, std::int64_t nowMicr
            "\" backlog=\"" + std::to_string(backlog) + "\"]";
 }
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

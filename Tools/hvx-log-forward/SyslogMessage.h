@@ -14,7 +14,7 @@
 
 #include "Tools/hvx-log-forward/SeverityMap.h"
 
-namespace HVX::Forward {
+namespace HVX::Tools::LogForward {
 
 inline constexpr std::string_view StructuredDataId = "hvx@32473";
 
@@ -66,4 +66,4 @@ std::string FormatGapMessage(const MessageHead& head, std::string_view logName, 
 std::string FormatHeartbeatMessage(const MessageHead& head, std::int64_t nowMicros, std::uint64_t sent,
                                    std::uint64_t lost, std::uint64_t backlog);
 
-} // namespace HVX::Forward
+} // namespace HVX::Tools::LogForward

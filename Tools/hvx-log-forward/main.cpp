@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     // Only the help and the version go to standard output; one that does not arrive there
     // fails the run, as in the other tools.
     std::ostringstream out;
-    const int status = HVX::Forward::Run(args, out, std::cerr);
+    const int status = HVX::Tools::LogForward::Run(args, out, std::cerr);
     const std::string text = out.str();
     if (const int error = HVX::Util::WriteAllToFd(STDOUT_FILENO, text.data(), text.size()); error != 0) {
         std::cerr << "hvx-log-forward: cannot write to standard output: " << std::generic_category().message(error) << '\n';

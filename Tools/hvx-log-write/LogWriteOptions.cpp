@@ -5,7 +5,7 @@
 
 #include "Util/OptionParser.h"
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 const std::string_view UsageText =
     "usage: hvx-log-write [--source main|remote|utility] [--type N] [--indent N] [--] [TEXT...]\n"
@@ -113,4 +113,4 @@ std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t
     return text;
 }
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

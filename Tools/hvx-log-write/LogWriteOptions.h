@@ -15,7 +15,7 @@
 
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 using HVX::Logging::Sources::Source;
 using HVX::Logging::Sources::SourceName;
@@ -50,4 +50,4 @@ std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t
 extern const std::string_view UsageText;
 
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

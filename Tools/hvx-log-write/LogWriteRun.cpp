@@ -22,7 +22,7 @@
 #include "Tools/hvx-log-write/StopOnSignal.h"
 #include "Util/ToolShell.h"
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 namespace {
 
@@ -226,4 +226,4 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
     return 2;
 }
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

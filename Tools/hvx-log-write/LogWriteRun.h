@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 // args excludes the program name. Texts come from the arguments or, without any, one per
 // line of in. The summary goes to out, errors to err. Returns 0 when every entry was
@@ -19,4 +19,4 @@ namespace HVX::LogWrite {
 constexpr int FellBackStatus = 3;
 int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& out, std::ostream& err);
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

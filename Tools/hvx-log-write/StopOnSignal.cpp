@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 StopOnSignal::StopOnSignal()
 {
@@ -79,4 +79,4 @@ void StopOnSignal::EndAsAsked(int signal)
     std::_Exit(128 + signal); // a default action that does not end the process (none of ours)
 }
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

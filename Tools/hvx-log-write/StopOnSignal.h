@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-namespace HVX::LogWrite {
+namespace HVX::Tools::LogWrite {
 
 // Makes a writing run safe to stop with SIGINT, SIGTERM, SIGHUP or SIGQUIT: a writer killed
 // inside an entry would leave its count in the log's lock word. While alive, those signals
@@ -62,4 +62,4 @@ private:
     std::thread m_Taker;
 };
 
-} // namespace HVX::LogWrite
+} // namespace HVX::Tools::LogWrite

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     StandardOutput output;
     std::ostream out(&output);
-    const int status = HVX::LogWrite::Run(args, std::cin, out, std::cerr);
+    const int status = HVX::Tools::LogWrite::Run(args, std::cin, out, std::cerr);
     if (output.Error() != 0) {
         std::cerr << "hvx-log-write: cannot write to standard output: " << std::generic_category().message(output.Error()) << '\n';
         return status == 0 ? 1 : status;

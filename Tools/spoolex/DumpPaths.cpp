@@ -1,6 +1,6 @@
 #include "Tools/spoolex/DumpPaths.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 DumpPaths MakeDumpPaths(const std::string& dumpPath)
 {
@@ -15,4 +15,4 @@ DumpPaths MakeDumpPaths(const std::string& dumpPath)
     return {directory + mainName, directory + "TavrinRemote.log"};
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 struct DumpPaths {
     std::string mainFile;   // the main log's formatted lines
@@ -16,4 +16,4 @@ struct DumpPaths {
 // A value without any "/" is ignored. Paths stay relative when dumpPath is.
 DumpPaths MakeDumpPaths(const std::string& dumpPath);
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

@@ -14,7 +14,7 @@
 #include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Util/AtomicFileWriter.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 namespace {
 
@@ -146,4 +146,4 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
     return result;
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

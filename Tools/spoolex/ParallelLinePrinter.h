@@ -10,7 +10,7 @@
 #include "Logging/MemoryLogger/FormattedLine.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 struct PrintResult {
     int error = 0;            // 0, or the errno of the first failed write
@@ -22,4 +22,4 @@ struct PrintResult {
 // buffer cannot be had.
 PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::TextForm form, unsigned threads = 0);
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

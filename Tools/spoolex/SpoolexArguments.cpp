@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 const std::string_view HelpText =
     "Spoolex help\n\n"
@@ -66,4 +66,4 @@ Request ScanArguments(std::span<const std::string_view> args, std::ostream& out)
     return request;
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

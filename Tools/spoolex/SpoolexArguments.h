@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 // What one run does; only the scan sets these.
 struct Request {
@@ -27,4 +27,4 @@ extern const std::string_view HelpText;
 // for allocation failure.
 Request ScanArguments(std::span<const std::string_view> args, std::ostream& out);
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

@@ -16,7 +16,7 @@
 #include "Tools/spoolex/ParallelLinePrinter.h"
 #include "Tools/spoolex/SpoolexArguments.h"
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 namespace {
 
@@ -155,4 +155,4 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
     return dumped && cleared && mainShared && remoteShared && mainOpened && remoteOpened ? 0 : 1;
 }
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

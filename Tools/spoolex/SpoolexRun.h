@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-namespace HVX::Spoolex {
+namespace HVX::Tools::Spoolex {
 
 inline constexpr std::string_view BusyMessage = "The log is busy: a writer did not finish; it was not cleared.\n";
 
@@ -31,4 +31,4 @@ inline constexpr std::string_view ClearRefusedMessage = "spoolex: the logs were 
 // and the result is 1. Returns 0 otherwise.
 int Run(std::span<const std::string_view> args, int outFd, int errFd);
 
-} // namespace HVX::Spoolex
+} // namespace HVX::Tools::Spoolex

@@ -10,5 +10,5 @@ int main(int argc, char** argv)
 {
     HVX::Util::ReportWritesPastTheFileSizeLimit();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    return HVX::Spoolex::Run(args, STDOUT_FILENO, STDERR_FILENO);
+    return HVX::Tools::Spoolex::Run(args, STDOUT_FILENO, STDERR_FILENO);
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-using HVX::Forward::SourceKeys;
+using HVX::Tools::LogForward::SourceKeys;
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::Sources::CipherSettings;

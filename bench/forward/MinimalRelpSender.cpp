@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     std::vector<std::string> messages;
     std::ifstream in(argv[3]);
     for (std::string line; std::getline(in, line);) messages.push_back(line);
-    HVX::Forward::RelpSender sender({argv[1], argv[2], false, "", "", "", ""});
+    HVX::Tools::LogForward::RelpSender sender({argv[1], argv[2], false, "", "", "", ""});
     const auto start = std::chrono::steady_clock::now();
     if (!sender.Connect()) {
         std::fprintf(stderr, "%s\n", sender.LastError().c_str());

@@ -46,7 +46,7 @@ void PeerRegister(std::uint32_t* lock, std::chrono::milliseconds bound)
             if (word.compare_exchange_weak(v, v + 1)) return;
             continue;
         }
-        HVX::LineLock::CpuPause();
+        HVX::Logging::LineLock::CpuPause();
         if (++rounds % 256 == 0 && Clock::now() >= deadline) return;
         v = word.load();
     }
@@ -110,7 +110,7 @@ double StartAfterRelease(bool ours, std::chrono::microseconds hold, int samples)
     std::atomic<Clock::rep> started{0};
     std::thread writer([&] {
         for (int s = 1; s <= samples; ++s) {
-            while (asked.load() < s) HVX::LineLock::CpuPause();
+            while (asked.load() < s) HVX::Logging::LineLock::CpuPause();
             waiting.store(s);
             if (ours) {
                 MemoryLogger::WriteLineLock lock(&word);
@@ -127,12 +127,12 @@ double StartAfterRelease(bool ours, std::chrono::microseconds hold, int samples)
     for (int s = 1; s <= samples; ++s) {
         w.store(OneReader); // a reader holds the word
         asked.store(s);
-        while (waiting.load() < s) HVX::LineLock::CpuPause();
+        while (waiting.load() < s) HVX::Logging::LineLock::CpuPause();
         const auto until = Clock::now() + hold;
-        while (Clock::now() < until) HVX::LineLock::CpuPause();
+        while (Clock::now() < until) HVX::Logging::LineLock::CpuPause();
         const auto released = Clock::now();
         w.fetch_sub(OneReader);
-        while (done.load() < s) HVX::LineLock::CpuPause();
+        while (done.load() < s) HVX::Logging::LineLock::CpuPause();
         const auto start = Clock::time_point(Clock::duration(started.load()));
         delays.push_back(std::chrono::duration<double, std::micro>(start - released).count());
     }

@@ -43,10 +43,10 @@ struct SegmentLikeLog {
         : size(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length)),
           data(EnvelopeBytes + size),
           lockPage(4096),
-          holdersPages(EnvelopeBytes + HVX::LineLock::HolderTable::BlockSize)
+          holdersPages(EnvelopeBytes + HVX::Logging::LineLock::HolderTable::BlockSize)
     {
         if (withHolders)
-            holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::LineLock::HolderTable::BlockSize);
+            holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::Logging::LineLock::HolderTable::BlockSize);
         logger.UseUninitializedNewMemory(Block(), size, count, length, Lock());
     }
     unsigned char* Block() const { return data.Address() + EnvelopeBytes; }
@@ -56,7 +56,7 @@ struct SegmentLikeLog {
     SharedMapping data;
     SharedMapping lockPage;
     SharedMapping holdersPages;
-    HVX::LineLock::HoldersAttachment holders;
+    HVX::Logging::LineLock::HoldersAttachment holders;
     HVX::Logging::MemoryLogger logger;
 };
 

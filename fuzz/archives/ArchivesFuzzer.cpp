@@ -53,7 +53,7 @@ void CheckBounds(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::size_t piece = size == 0 ? 1 : 1 + data[0] % 4093;
-    HVX::LogCat::InputBytes stream;
+    HVX::Tools::LogCat::InputBytes stream;
     std::size_t fed = 0;
     stream.OpenReader([&](unsigned char* into, std::size_t room, std::string&) {
         const std::size_t n = std::min({room, size - fed, piece});
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     std::string error;
     if (!stream.Fill(piece, error, true)) std::abort();
-    const int fd = HVX::LogCat::SpoolToTemporaryFile(stream, error);
+    const int fd = HVX::Tools::LogCat::SpoolToTemporaryFile(stream, error);
     if (fd < 0) return 0; // no temporary folder: nothing to check here
     const ZipMembers spooled(fd, "", kLimit);
     const ZipMembers inMemory(std::span<const unsigned char>(data, size), kLimit);

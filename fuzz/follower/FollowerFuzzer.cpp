@@ -182,10 +182,10 @@ void PeerWrite(hvxtest::InMemoryLog& log, const std::string& text, std::int64_t 
 RingPosition ThroughTheFile(const RingPosition& position)
 {
     if (!position.m_Known) return position; // nothing to keep
-    HVX::Forward::ForwardState state(g_Dir);
+    HVX::Tools::LogForward::ForwardState state(g_Dir);
     std::string error;
     if (!state.Write({{"main", {"Tavrin", position}}}, error)) std::abort();
-    const HVX::Forward::StateRead read = state.Read();
+    const HVX::Tools::LogForward::StateRead read = state.Read();
     if (!read.error.empty() || read.positions.count("main") == 0) std::abort();
     if (position.m_Known && !(read.positions.at("main").position == position)) std::abort();
     return read.positions.at("main").position;
@@ -194,7 +194,7 @@ RingPosition ThroughTheFile(const RingPosition& position)
 void PositionFile(Input& in)
 {
     { std::ofstream(g_Dir + "/position", std::ios::binary) << in.Rest(); }
-    const HVX::Forward::StateRead read = HVX::Forward::ForwardState(g_Dir).Read();
+    const HVX::Tools::LogForward::StateRead read = HVX::Tools::LogForward::ForwardState(g_Dir).Read();
     if (!read.error.empty() && !read.positions.empty()) std::abort();
     // Only read here: one sound log, a ring and a half written, serves every input.
     static hvxtest::InMemoryLog* const sound = [] {

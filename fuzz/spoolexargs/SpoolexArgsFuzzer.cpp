@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::ostringstream out;
-    const HVX::Spoolex::Request request = HVX::Spoolex::ScanArguments(args, out);
+    const HVX::Tools::Spoolex::Request request = HVX::Tools::Spoolex::ScanArguments(args, out);
 
     bool anyNonEmpty = false;
     for (auto a : args) anyNonEmpty = anyNonEmpty || !a.empty();
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request.dump && !request.dumpPath.empty()) std::abort();
     if (!request.print && out.str().empty() && !request.dump) std::abort(); // every other rule prints
 
-    const auto paths = HVX::Spoolex::MakeDumpPaths(request.dumpPath);
+    const auto paths = HVX::Tools::Spoolex::MakeDumpPaths(request.dumpPath);
     if (paths.remoteFile.size() < 16 || paths.remoteFile.compare(paths.remoteFile.size() - 16, 16, "TavrinRemote.log") != 0)
         std::abort();
     if (paths.mainFile.empty()) std::abort();

@@ -314,7 +314,7 @@ TEST_F(BadInputTest, AFullDiskFailsTheDumpWholeAndLeavesNothing)
     EXPECT_EQ(o.result.exitCode, 1);
     EXPECT_EQ(o.result.out, "D=\"full/\"\nClearing the log\n");
     EXPECT_EQ(o.result.err, "spoolex: cannot write full/Tavrin.log: No space left on device\n" +
-                                std::string(HVX::Spoolex::ClearRefusedMessage));
+                                std::string(HVX::Tools::Spoolex::ClearRefusedMessage));
     EXPECT_EQ(ReadFile(listing), "filler\n");
     EXPECT_EQ(o.outsideWrites, std::vector<std::string>{});
     {

@@ -7,7 +7,7 @@
 
 #include <climits>
 
-using namespace TavrinConsole;
+using namespace HVX::TavrinConsole;
 using B = StateButton;
 
 TEST(ConsoleRulesTest, ButtonsPerState)

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-using TavrinConsole::EventHop;
+using HVX::TavrinConsole::EventHop;
 
 TEST(EventHopTest, RunsOnTheTargetThreadAndAtOnceWhenAlreadyThere)
 {

@@ -12,9 +12,9 @@
 
 namespace consoletest {
 
-class FakeConsoleView : public TavrinConsole::ConsoleView {
+class FakeConsoleView : public HVX::TavrinConsole::ConsoleView {
 public:
-    void SetButtonEnabled(TavrinConsole::StateButton button, bool enabled) override
+    void SetButtonEnabled(HVX::TavrinConsole::StateButton button, bool enabled) override
     {
         if (enabled) m_Enabled.insert(button);
         else m_Enabled.erase(button);
@@ -30,17 +30,17 @@ public:
     QString EndorseText() const override { return m_Endorse; }
     QString FeedCountText() const override { return m_FeedCount; }
     void SetFeedCountText(const QString& text) override { m_FeedCount = text; }
-    bool IsRadioOn(TavrinConsole::FeedRadio radio) const override { return m_Radios.count(radio) != 0; }
-    void ShowImage(TavrinConsole::ImageSlot slot, const QImage& image) override { m_Images[slot] = image; }
+    bool IsRadioOn(HVX::TavrinConsole::FeedRadio radio) const override { return m_Radios.count(radio) != 0; }
+    void ShowImage(HVX::TavrinConsole::ImageSlot slot, const QImage& image) override { m_Images[slot] = image; }
     void ShowAlert(const QString& text) override { m_Alerts.push_back(text); }
     void SetFailureText(const QString& text) override { m_Failure = text; }
 
-    std::set<TavrinConsole::StateButton> m_Enabled;
+    std::set<HVX::TavrinConsole::StateButton> m_Enabled;
     QString m_StateText, m_Micr, m_Ocr, m_Endorse, m_FeedCount, m_Failure;
     QThread* m_StateThread = nullptr;
     int m_StateUpdates = 0;
-    std::set<TavrinConsole::FeedRadio> m_Radios;
-    std::map<TavrinConsole::ImageSlot, QImage> m_Images;
+    std::set<HVX::TavrinConsole::FeedRadio> m_Radios;
+    std::map<HVX::TavrinConsole::ImageSlot, QImage> m_Images;
     std::vector<QString> m_Alerts;
 };
 

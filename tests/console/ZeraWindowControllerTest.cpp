@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-using namespace TavrinConsole;
+using namespace HVX::TavrinConsole;
 using consoletest::FakeConsoleView;
 using consoletest::LibraryDir;
 using B = StateButton;

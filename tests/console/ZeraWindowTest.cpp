@@ -170,7 +170,7 @@ TEST(ZeraWindowTest, FocusGoesOnToTheNextUsefulButtonAfterEachStateChange)
 TEST(ZeraWindowTest, GermanChrome)
 {
     consoletest::EnsureQtApp();
-    const TavrinConsole::ConsoleTranslations german(QLocale(QLocale::German, QLocale::Germany));
+    const HVX::TavrinConsole::ConsoleTranslations german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_TRUE(german.HaveOwn());
     ZeraWindow window;
     EXPECT_EQ(window.findChild<QPushButton*>("StartUpBtn")->text(), QStringLiteral("Starten"));

@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace HVX::Forward;
+using namespace HVX::Tools::LogForward;
 using HVX::Logging::RingPosition;
 
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)

@@ -23,10 +23,10 @@ protected:
     // Raw messages on a session of their own, closed cleanly (so all were acknowledged).
     void SendRaw(const std::vector<std::string>& messages)
     {
-        HVX::Forward::RelpTarget target;
+        HVX::Tools::LogForward::RelpTarget target;
         target.host = "127.0.0.1";
         target.port = std::to_string(Port());
-        HVX::Forward::RelpSender sender(target);
+        HVX::Tools::LogForward::RelpSender sender(target);
         ASSERT_TRUE(sender.Connect()) << sender.LastError();
         for (const auto& m : messages) ASSERT_TRUE(sender.Send(m)) << sender.LastError();
         ASSERT_TRUE(sender.Close()) << sender.LastError();

@@ -14,7 +14,7 @@
 #include "Logging/LineLock/HolderTable.h"
 #include "Logging/LineLock/ProcessIdentity.h"
 
-using namespace HVX::LineLock;
+using namespace HVX::Logging::LineLock;
 
 namespace {
 

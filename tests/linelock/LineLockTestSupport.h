@@ -17,7 +17,7 @@
 
 namespace linelock {
 
-using namespace HVX::LineLock;
+using namespace HVX::Logging::LineLock;
 
 class BoundScope {
 public:

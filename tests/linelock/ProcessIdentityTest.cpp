@@ -13,7 +13,7 @@
 
 #include "Logging/LineLock/ProcessIdentity.h"
 
-using namespace HVX::LineLock;
+using namespace HVX::Logging::LineLock;
 
 TEST(ProcessStat, FieldsAreFoundAfterTheLastParenthesis)
 {

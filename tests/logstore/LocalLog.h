@@ -54,7 +54,7 @@ struct LocalLog {
         : storage((MemoryLogger::GetSizeOfMemoryRequired(count, length) + 7) / 8, 0)
     {
         size = MemoryLogger::GetSizeOfMemoryRequired(count, length);
-        if (withLock) holders.Attach(&lockWord, holderBlock.data(), HVX::LineLock::HolderTable::BlockSize);
+        if (withLock) holders.Attach(&lockWord, holderBlock.data(), HVX::Logging::LineLock::HolderTable::BlockSize);
         logger.UseUninitializedNewMemory(Block(), size, count, length, withLock ? &lockWord : nullptr);
     }
 
@@ -81,8 +81,8 @@ struct LocalLog {
     std::vector<std::uint64_t> storage;
     std::uint64_t size = 0;
     std::uint32_t lockWord = 0;
-    std::vector<std::uint64_t> holderBlock = std::vector<std::uint64_t>(HVX::LineLock::HolderTable::BlockSize / 8 + 1, 0);
-    HVX::LineLock::HoldersAttachment holders; // detached after the logger is gone
+    std::vector<std::uint64_t> holderBlock = std::vector<std::uint64_t>(HVX::Logging::LineLock::HolderTable::BlockSize / 8 + 1, 0);
+    HVX::Logging::LineLock::HoldersAttachment holders; // detached after the logger is gone
     MemoryLogger logger;
 };
 

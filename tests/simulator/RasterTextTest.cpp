@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using ScannerSimulator::Raster;
+using HVX::ScannerSimulator::Raster;
 
 TEST(RasterTextTest, EachCharacterOutsideTheFontPrintsAsOneQuestionMark)
 {

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
             for (std::uint32_t n = 1; n <= count; ++n) {
                 using namespace std::chrono;
                 const auto now = time_point_cast<microseconds>(system_clock::now());
-                const std::string text = HVX::LogWrite::LoadEntryText(pid, t, n, id);
+                const std::string text = HVX::Tools::LogWrite::LoadEntryText(pid, t, n, id);
                 const std::uint64_t before = reserved();
                 if (log.m_Logger.LogStr(now, base * 1000000 + t * 100000 + n, id, 0, text.c_str())) ++stored;
                 // Its slot was reserved again while it wrote only if the others reserved the

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using namespace HVX::LogCat;
+using namespace HVX::Tools::LogCat;
 
 namespace {
 

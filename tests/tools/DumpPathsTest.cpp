@@ -20,7 +20,7 @@ TEST(DumpPaths, DirectoryUpToLastSlashAndOptionalMainName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dumpPath);
-        const auto paths = HVX::Spoolex::MakeDumpPaths(c.dumpPath);
+        const auto paths = HVX::Tools::Spoolex::MakeDumpPaths(c.dumpPath);
         EXPECT_EQ(paths.mainFile, c.mainFile);
         EXPECT_EQ(paths.remoteFile, c.remoteFile);
     }

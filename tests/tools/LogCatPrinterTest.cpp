@@ -14,7 +14,7 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/JsonFormatter.h"
 
-using namespace HVX::LogCat;
+using namespace HVX::Tools::LogCat;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-using namespace HVX::LogWrite;
+using namespace HVX::Tools::LogWrite;
 
 namespace {
 

@@ -32,7 +32,7 @@ std::string PrintedThroughPipe(HVX::Logging::MemoryLogger& log, unsigned threads
         ssize_t n;
         while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
     });
-    const HVX::Spoolex::PrintResult result = HVX::Spoolex::PrintLines(log, fds[1], TextForm::AsStored, threads);
+    const HVX::Tools::Spoolex::PrintResult result = HVX::Tools::Spoolex::PrintLines(log, fds[1], TextForm::AsStored, threads);
     ::close(fds[1]);
     reader.join();
     ::close(fds[0]);
@@ -82,7 +82,7 @@ TEST(ParallelLinePrinter, AFailedWriteIsReported)
     for (int n = 0; n < 40000; ++n) log->logger.LogStr(now, 1, 1, 0, "entry");
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
-    const HVX::Spoolex::PrintResult result = HVX::Spoolex::PrintLines(log->logger, full, TextForm::AsStored, 3);
+    const HVX::Tools::Spoolex::PrintResult result = HVX::Tools::Spoolex::PrintLines(log->logger, full, TextForm::AsStored, 3);
     ::close(full);
     EXPECT_EQ(result.error, ENOSPC);
     EXPECT_EQ(result.bytes, 0u);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-using HVX::Spoolex::HelpText;
-using HVX::Spoolex::Request;
-using HVX::Spoolex::ScanArguments;
+using HVX::Tools::Spoolex::HelpText;
+using HVX::Tools::Spoolex::Request;
+using HVX::Tools::Spoolex::ScanArguments;
 
 namespace {
 

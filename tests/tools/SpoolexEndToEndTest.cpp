@@ -31,7 +31,7 @@ using HVX::Logging::SharedMemoryLogger;
 
 namespace {
 
-const std::string Help(HVX::Spoolex::HelpText);
+const std::string Help(HVX::Tools::Spoolex::HelpText);
 const std::string Unrecognized = "The given argument is not recognized.\n\n" + Help;
 
 // The lines of an encrypted log's file, deciphered with the remote source's default cipher.
@@ -172,7 +172,7 @@ TEST_F(SpoolexTest, ClearTakesOutADeadWritersCountAndSaysWhenTheLogStaysBusy)
         const ProcessResult r = Spoolex({"-Clear"});
         grow.join();
         EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(grows ? HVX::Spoolex::BusyMessage : ""));
+        EXPECT_EQ(r.out, "Clearing the log\n" + std::string(grows ? HVX::Tools::Spoolex::BusyMessage : ""));
         EXPECT_EQ(IsEmpty(m_Main.m_Logger), !grows);
         EXPECT_EQ(word.load(), grows ? 1u : 0u); // what never left was taken out, once
         word.store(0);
@@ -280,7 +280,7 @@ TEST_F(SpoolexTest, FailedDumpSaysWhyExitsOneAndRefusesToClear)
         {{"-Clear", "-D=missing/name.log"}, "Clearing the log\nD=\"missing/name.log\"\n",
          "spoolex: cannot write missing/name.log: No such file or directory\n"
          "spoolex: cannot write missing/TavrinRemote.log: No such file or directory\n" +
-             std::string(HVX::Spoolex::ClearRefusedMessage)},
+             std::string(HVX::Tools::Spoolex::ClearRefusedMessage)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
