@@ -27,7 +27,7 @@ using HVX::Logging::MemoryLogger;
 
 // A bound in microseconds, where the lock offers one: referenced weakly, so that this builds
 // against a lock that has only the bound in milliseconds (then 1 ms it is).
-namespace HVX::LineLock {
+namespace HVX::Logging::LineLock {
 [[gnu::weak]] void SetWaitBoundMicroseconds(unsigned microseconds);
 }
 
@@ -126,7 +126,7 @@ void AsSegment(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A writer that never leaves makes every guard wait for the bound: keep it short.
-    if (&HVX::LineLock::SetWaitBoundMicroseconds != nullptr) HVX::LineLock::SetWaitBoundMicroseconds(50);
+    if (&HVX::Logging::LineLock::SetWaitBoundMicroseconds != nullptr) HVX::Logging::LineLock::SetWaitBoundMicroseconds(50);
     else MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
     // The clear then takes that writer's count out of the word; the system log need not hear
     // of it at every input.
