@@ -143,8 +143,6 @@ struct Followed {
     {
         // Until a read says there is no more (four rings at most), then once again: a read
         // with nothing new must hand over nothing.
-        // Until a read says there is no more (four rings at most), then once again: a read
-        // with nothing new must hand over nothing.
         for (int round = 0; round < 8 && Read(512); ++round) {
         }
         Read(512);
