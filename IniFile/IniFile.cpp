@@ -23,7 +23,9 @@ void IniFile::SetFileName(const std::string& fileName)
     m_FileName = fileName;
     if (m_FileName.empty()) return;
     std::fstream stream;
-    OpenFile(stream, true);
+    // Only makes the file if missing: one that cannot be made or read shows at the first
+    // reading or writing, which each open the file again.
+    static_cast<void>(OpenFile(stream, true));
 }
 
 std::string IniFile::GetFileName() const

@@ -55,11 +55,11 @@ public:
     // opened (missing directory, a directory, no permission) and, with the system's file
     // access, for anything but a regular file of at most 1 MiB and for a link under the name
     // (see PosixFileAccess).
-    bool OpenFile(std::fstream& stream, bool create) const;
+    [[nodiscard]] bool OpenFile(std::fstream& stream, bool create) const;
 
     // OpenFile for the reading operations: a file that exists but may not be written (a
     // settings file owned by another user) is still read, opened for reading only.
-    bool OpenFileForReading(std::fstream& stream, bool create) const;
+    [[nodiscard]] bool OpenFileForReading(std::fstream& stream, bool create) const;
 
     // --- reading -------------------------------------------------------------------------
 
@@ -98,26 +98,26 @@ public:
     // the section's last content line (blank CR-only lines and comments that trail it stay
     // behind the new line); a missing section is appended at the end of the file. False for
     // a section name with "[" or "]", an empty key, or a failed open, write or resize.
-    bool SetValue(std::string section, std::string key, const std::string& value);
-    bool SetString(const std::string& section, const std::string& key, const std::string& value);
-    bool SetInt(const std::string& section, const std::string& key, std::int32_t value);
+    [[nodiscard]] bool SetValue(std::string section, std::string key, const std::string& value);
+    [[nodiscard]] bool SetString(const std::string& section, const std::string& key, const std::string& value);
+    [[nodiscard]] bool SetInt(const std::string& section, const std::string& key, std::int32_t value);
     bool SetInt64(const std::string& section, const std::string& key, std::int64_t value);
-    bool SetUInt(const std::string& section, const std::string& key, std::uint32_t value);
+    [[nodiscard]] bool SetUInt(const std::string& section, const std::string& key, std::uint32_t value);
     bool SetUInt64(const std::string& section, const std::string& key, std::uint64_t value);
-    bool SetBool(const std::string& section, const std::string& key, bool value);
+    [[nodiscard]] bool SetBool(const std::string& section, const std::string& key, bool value);
 
     // Removes exactly the first line of section whose key matches key (both used as given).
     // False when there is none, the key is empty, or the file could not be edited.
-    bool RemoveKey(const std::string& section, const std::string& key);
+    [[nodiscard]] bool RemoveKey(const std::string& section, const std::string& key);
     // Removes the first matching section from its section line up to the next section line
     // or the end of the file. False when there is none or the file could not be edited.
-    bool RemoveSection(const std::string& section);
+    [[nodiscard]] bool RemoveSection(const std::string& section);
 
     // Replace the bytes [from, to) of the caller's open stream by text (or cut them), close
     // the stream and set the file's length. True only when every write and the resize
     // succeeded; after a failed write the length is left alone.
-    bool InsertAndResizeFile(std::fstream& stream, const std::string& text, std::streamoff from, std::streamoff to);
-    bool SnipAndResizeFile(std::fstream& stream, std::streamoff from, std::streamoff to);
+    [[nodiscard]] bool InsertAndResizeFile(std::fstream& stream, const std::string& text, std::streamoff from, std::streamoff to);
+    [[nodiscard]] bool SnipAndResizeFile(std::fstream& stream, std::streamoff from, std::streamoff to);
 
     // Stateless helpers for the line rules and stream positions.
     class Util {
@@ -163,12 +163,12 @@ public:
         // Moves the content behind to down to from; returns to - from, or -1 as above.
         static std::int64_t SnipFromStream(std::iostream& stream, std::streamoff from, std::streamoff to);
         // truncate(2) on the real file system; true on success.
-        static bool ResizeFile(const std::string& fileName, std::int32_t length);
+        [[nodiscard]] static bool ResizeFile(const std::string& fileName, std::int32_t length);
     };
 
 private:
-    bool Resize(std::int64_t length);
-    bool AppendSection(std::fstream& stream, const std::string& section, const std::string& keyLine);
+    [[nodiscard]] bool Resize(std::int64_t length);
+    [[nodiscard]] bool AppendSection(std::fstream& stream, const std::string& section, const std::string& keyLine);
 
     std::string m_FileName;
     FileAccess* m_Files;

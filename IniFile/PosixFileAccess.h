@@ -18,10 +18,10 @@ class PosixFileAccess final : public FileAccess {
 public:
     static constexpr std::size_t MaxFileBytes = 1 << 20;
 
-    bool OpenReadWrite(std::fstream& stream, const std::string& name) override;
-    bool OpenReadOnly(std::fstream& stream, const std::string& name) override;
-    bool CreateIfMissing(const std::string& name) override;
-    bool Truncate(const std::string& name, std::int32_t length) override;
+    [[nodiscard]] bool OpenReadWrite(std::fstream& stream, const std::string& name) override;
+    [[nodiscard]] bool OpenReadOnly(std::fstream& stream, const std::string& name) override;
+    [[nodiscard]] bool CreateIfMissing(const std::string& name) override;
+    [[nodiscard]] bool Truncate(const std::string& name, std::int32_t length) override;
 };
 
 } // namespace HVX::IniFile

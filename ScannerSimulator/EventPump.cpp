@@ -4,20 +4,20 @@ namespace HVX::ScannerSimulator {
 
 EventPump::~EventPump() { Stop(); }
 
-void EventPump::JoinFinished(std::unique_lock<std::mutex>& lock)
+void EventPump::JoinFinished()
 {
     if (!m_Thread.joinable() || m_Thread.get_id() == std::this_thread::get_id()) return;
     std::thread finished = std::move(m_Thread);
-    lock.unlock();
+    m_Mutex.unlock();
     finished.join();
-    lock.lock();
+    m_Mutex.lock();
 }
 
 void EventPump::Post(std::function<void()> job)
 {
-    std::unique_lock lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     if (m_Stopping) {
-        JoinFinished(lock);
+        JoinFinished();
         if (m_Thread.joinable()) return; // a handler on the pump thread stopped it: refuse new work
         m_Stopping = false;
     }
@@ -28,30 +28,30 @@ void EventPump::Post(std::function<void()> job)
 
 void EventPump::Stop()
 {
-    std::unique_lock lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     m_Stopping = true;
     m_Jobs.clear();
     m_Wake.notify_all();
-    JoinFinished(lock);
+    JoinFinished();
 }
 
 bool EventPump::StopRequested() const
 {
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     return m_Stopping;
 }
 
 bool EventPump::OnPumpThread() const
 {
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     return m_Thread.get_id() == std::this_thread::get_id();
 }
 
 void EventPump::Run()
 {
-    std::unique_lock lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     for (;;) {
-        m_Wake.wait(lock, [this] { return m_Stopping || !m_Jobs.empty(); });
+        m_Wake.wait(lock, [this]() HVX_REQUIRES(m_Mutex) { return m_Stopping || !m_Jobs.empty(); });
         if (m_Stopping) return;
         auto job = std::move(m_Jobs.front());
         m_Jobs.pop_front();

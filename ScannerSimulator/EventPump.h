@@ -10,8 +10,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "Util/ThreadSafety.h"
 
 namespace HVX::ScannerSimulator {
 
@@ -22,21 +23,22 @@ public:
     EventPump(const EventPump&) = delete;
     EventPump& operator=(const EventPump&) = delete;
 
-    void Post(std::function<void()> job);
+    void Post(std::function<void()> job) HVX_EXCLUDES(m_Mutex);
     // Drops jobs not yet started, asks the running one to finish (StopRequested), and waits.
-    void Stop();
-    bool StopRequested() const;
-    bool OnPumpThread() const;
+    void Stop() HVX_EXCLUDES(m_Mutex);
+    bool StopRequested() const HVX_EXCLUDES(m_Mutex);
+    bool OnPumpThread() const HVX_EXCLUDES(m_Mutex);
 
 private:
-    void Run();
-    void JoinFinished(std::unique_lock<std::mutex>& lock);
+    void Run() HVX_EXCLUDES(m_Mutex);
+    // Joins a pump thread that has ended, letting go of m_Mutex while it waits.
+    void JoinFinished() HVX_REQUIRES(m_Mutex);
 
-    mutable std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    std::deque<std::function<void()>> m_Jobs;
-    std::thread m_Thread;
-    bool m_Stopping = false;
+    mutable HVX::Util::Mutex m_Mutex;
+    std::condition_variable_any m_Wake;
+    std::deque<std::function<void()>> m_Jobs HVX_GUARDED_BY(m_Mutex);
+    std::thread m_Thread HVX_GUARDED_BY(m_Mutex);
+    bool m_Stopping HVX_GUARDED_BY(m_Mutex) = false;
 };
 
 } // namespace HVX::ScannerSimulator

@@ -22,7 +22,7 @@ void SimulatorDiagnostics::OpenLogs()
     auto logs = std::make_unique<SimulatorLogs>();
     const std::vector<SimulatorLogs::Notice> notices = logs->Notices();
     {
-        std::lock_guard lock(m_Mutex);
+        HVX::Util::MutexLock lock(m_Mutex);
         m_Logs = std::move(logs);
     }
     // Said where the product's library says what goes wrong (its logs, whichever copy they
@@ -37,7 +37,7 @@ void SimulatorDiagnostics::OpenLogs()
 void SimulatorDiagnostics::CloseLogs()
 {
     std::unique_ptr<SimulatorLogs> logs;
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     logs = std::move(m_Logs);
     // Destroyed under the lock: no writer is inside the loggers while they wait for their
     // snapshot threads and unmap.
@@ -46,7 +46,7 @@ void SimulatorDiagnostics::CloseLogs()
 
 void SimulatorDiagnostics::Add(std::uint32_t type, const std::string& text, bool remoteToo)
 {
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     if (!m_Enabled) return;
     m_History.push_back(type == kTypeError ? "ERROR: " + text : text);
     if (m_History.size() > kHistoryLines) m_History.pop_front();
@@ -55,13 +55,13 @@ void SimulatorDiagnostics::Add(std::uint32_t type, const std::string& text, bool
 
 void SimulatorDiagnostics::SetEnabled(bool enabled)
 {
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     m_Enabled = enabled;
 }
 
 bool SimulatorDiagnostics::SaveToFile(const char* path) const
 {
-    std::lock_guard lock(m_Mutex);
+    HVX::Util::MutexLock lock(m_Mutex);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (const auto& line : m_History) out << line << '\n';
     out.flush();

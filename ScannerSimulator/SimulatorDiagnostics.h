@@ -14,8 +14,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "Util/ThreadSafety.h"
 
 namespace HVX::ScannerSimulator {
 
@@ -46,12 +47,12 @@ public:
     bool SaveToFile(const char* path) const;
 
 private:
-    void Add(std::uint32_t type, const std::string& text, bool remoteToo);
+    void Add(std::uint32_t type, const std::string& text, bool remoteToo) HVX_EXCLUDES(m_Mutex);
 
-    mutable std::mutex m_Mutex;
-    std::deque<std::string> m_History;
-    bool m_Enabled = true;
-    std::unique_ptr<SimulatorLogs> m_Logs;
+    mutable HVX::Util::Mutex m_Mutex;
+    std::deque<std::string> m_History HVX_GUARDED_BY(m_Mutex);
+    bool m_Enabled HVX_GUARDED_BY(m_Mutex) = true;
+    std::unique_ptr<SimulatorLogs> m_Logs HVX_GUARDED_BY(m_Mutex);
 };
 
 SimulatorDiagnostics& Diagnostics();

@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+namespace HVX::TavrinConsole {
+
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate()
@@ -63,3 +65,5 @@ int AppDelegate::Run(const QStringList& arguments)
     }
     return QApplication::exec();
 }
+
+} // namespace HVX::TavrinConsole

@@ -8,11 +8,11 @@
 
 #include <memory>
 
+namespace HVX::TavrinConsole {
+
 class ZeraWindow;
 class ZeraWindowController;
-namespace HVX::TavrinConsole {
 class AutoFeed;
-}
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -33,3 +33,5 @@ private:
     std::unique_ptr<ZeraWindowController> m_Controller;
     std::unique_ptr<HVX::TavrinConsole::AutoFeed> m_AutoFeed;
 };
+
+} // namespace HVX::TavrinConsole

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace HVX::TavrinConsole {
+
 ScaledImageView::ScaledImageView(QWidget* parent) : QWidget(parent)
 {
     // Small enough that the window fits a small screen with large text; the image scales.
@@ -25,3 +27,5 @@ void ScaledImageView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_Image);
 }
+
+} // namespace HVX::TavrinConsole

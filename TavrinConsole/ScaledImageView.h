@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QWidget>
 
+namespace HVX::TavrinConsole {
+
 class ScaledImageView : public QWidget {
     Q_OBJECT
 
@@ -22,3 +24,5 @@ protected:
 private:
     QImage m_Image;
 };
+
+} // namespace HVX::TavrinConsole

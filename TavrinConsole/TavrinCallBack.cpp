@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+namespace HVX::TavrinConsole {
+
 std::atomic<ZeraWindowController*> globalMainWindow{nullptr};
 
 void globalTavrinCallBack(long long code, unsigned long long data)
@@ -22,3 +24,5 @@ void OutputDebugString(const char* text)
 {
     if (text != nullptr) std::cout << "DCC: " << text << std::endl;
 }
+
+} // namespace HVX::TavrinConsole

@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+namespace HVX::TavrinConsole {
+
 class ZeraWindowController;
 
 // Set when the controller is initialised; the controller clears it when it is destroyed.
@@ -18,3 +20,5 @@ void globalTavrinCallBack(long long code, unsigned long long data);
 // Text sinks of the console's own; nothing registers them with the library.
 void TavrinOemLogStringCallback(const char* text);
 void OutputDebugString(const char* text);
+
+} // namespace HVX::TavrinConsole

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <memory>
 
+namespace HVX::TavrinConsole {
+
 namespace {
 
 constexpr const char* kEntryPointNames[] = {
@@ -286,3 +288,5 @@ std::string TavrinDllClass::GetImageBase64(long side, long colour)
     Function<kGetImageBase64>()(side, colour, buffer.get(), size);
     return std::string(buffer.get(), ::strnlen(buffer.get(), static_cast<std::size_t>(size)));
 }
+
+} // namespace HVX::TavrinConsole

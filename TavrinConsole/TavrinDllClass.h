@@ -29,6 +29,8 @@
 #include <ostream>
 #include <string>
 
+namespace HVX::TavrinConsole {
+
 class TavrinDllClass {
 public:
     static constexpr long kTextBufferSize = 4097;
@@ -204,3 +206,5 @@ private:
     std::optional<long> m_LastStatus;
     std::ostream m_Log;
 };
+
+} // namespace HVX::TavrinConsole

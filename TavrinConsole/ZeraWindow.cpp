@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-using namespace HVX::TavrinConsole;
+namespace HVX::TavrinConsole {
 
 namespace {
 
@@ -152,3 +152,5 @@ void ZeraWindow::closeEvent(QCloseEvent* event)
     if (m_Controller != nullptr) m_Controller->WindowWillClose();
     emit Closed();
 }
+
+} // namespace HVX::TavrinConsole

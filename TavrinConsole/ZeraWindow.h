@@ -12,9 +12,12 @@
 namespace Ui {
 class ZeraWindow;
 }
-class ZeraWindowController;
 class QAbstractButton;
 class QLabel;
+
+namespace HVX::TavrinConsole {
+
+class ZeraWindowController;
 
 class ZeraWindow : public QMainWindow, public HVX::TavrinConsole::ConsoleView {
     Q_OBJECT
@@ -55,3 +58,5 @@ private:
     bool m_FocusCheckPending = false;
     bool m_FocusWithButtons = false; // a state button had the focus when it was disabled
 };
+
+} // namespace HVX::TavrinConsole

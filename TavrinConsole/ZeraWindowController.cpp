@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 
-using namespace HVX::TavrinConsole;
+namespace HVX::TavrinConsole {
 
 namespace {
 
@@ -257,3 +257,5 @@ void ZeraWindowController::ReleaseTavrin()
     m_Hop.Close();
     m_Tavrin.reset();
 }
+
+} // namespace HVX::TavrinConsole

@@ -21,6 +21,8 @@
 #include <set>
 #include <string>
 
+namespace HVX::TavrinConsole {
+
 class ZeraWindowController : public QObject {
     Q_OBJECT
 
@@ -98,3 +100,5 @@ private:
     QString m_ImageFolderProblem;
     HVX::TavrinConsole::EventHop m_Hop;
 };
+
+} // namespace HVX::TavrinConsole

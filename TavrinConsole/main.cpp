@@ -1,5 +1,5 @@
 #include "TavrinConsole/AppDelegate.h"
-#include "TavrinConsole/ConsoleTranslations.h"
+#include "QtSupport/Translations.h"
 
 #include <QApplication>
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("TavrinConsole");
     QApplication::setApplicationVersion(HVX_VERSION);
-    const HVX::TavrinConsole::ConsoleTranslations translations; // the system's language
-    AppDelegate delegate;
+    const HVX::QtSupport::Translations translations(QStringLiteral("TavrinConsole")); // the system's language
+    HVX::TavrinConsole::AppDelegate delegate;
     return delegate.Run(QApplication::arguments());
 }

@@ -11,7 +11,7 @@ namespace HVX::Util {
 
 // Writes everything in bytes[0, size) to fd, resuming after partial writes and interruptions.
 // Returns 0 or the errno of the failure.
-int WriteAllToFd(int fd, const void* bytes, std::size_t size);
+[[nodiscard]] int WriteAllToFd(int fd, const void* bytes, std::size_t size);
 
 // For a program's main, before it writes any file: past a file size limit (ulimit -f) a write
 // then fails with EFBIG and is reported like a full disk, naming the file, instead of the
@@ -54,17 +54,17 @@ public:
     // folder is missing or not writable, when path is something other than a file or a link
     // (a folder: EISDIR; a device, FIFO or socket: EEXIST, unless written through as above),
     // or the object was already used.
-    bool Open(const std::string& path, mode_t mode = 0666, AtDevice atDevice = AtDevice::Refuse);
-    bool Write(const void* data, std::size_t size);
+    [[nodiscard]] bool Open(const std::string& path, mode_t mode = 0666, AtDevice atDevice = AtDevice::Refuse);
+    [[nodiscard]] bool Write(const void* data, std::size_t size);
     // Closes and renames. With sync set (logs do without) the file is flushed to the device
     // first and the folder after the rename, so the replacement survives a crash.
-    bool Commit(bool sync = false);
+    [[nodiscard]] bool Commit(bool sync = false);
     // As Commit, but never replaces anything: when path is taken (by a file, a link, anything),
     // the file gets the first free name of path with "-2", "-3", ... before its extension, and
     // Path() names it afterwards. For files that are each kept, such as snapshots whose names
     // can repeat. Where the file system can neither rename nor link without replacing, it
     // replaces as Commit does.
-    bool CommitAsNew(bool sync = false);
+    [[nodiscard]] bool CommitAsNew(bool sync = false);
     // Removes the temporary; the final path is left as it was.
     void Discard();
 
@@ -96,11 +96,11 @@ public:
     static pid_t WriterOfTemporary(const std::string& name);
 
 private:
-    bool Fail(int error);
+    [[nodiscard]] bool Fail(int error);
     // Closes (and syncs) the temporary: the first half of a commit.
-    bool Close(bool sync);
+    [[nodiscard]] bool Close(bool sync);
     // Moves the temporary to name unless name is taken: 0, or the errno (EEXIST when taken).
-    int MoveToFreeName(const std::string& name);
+    [[nodiscard]] int MoveToFreeName(const std::string& name);
 
     std::string m_Path;
     std::string m_Temporary;

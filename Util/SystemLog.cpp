@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace HVX::Util {
@@ -22,6 +23,24 @@ SystemLogSink& Sink()
     return *sink;
 }
 
+// openlog(3) keeps the pointer to the name it is given: it lives here until the next one.
+std::string& ServiceName()
+{
+    static auto* name = new std::string;
+    return *name;
+}
+
+int SyslogPriority(SystemLogPriority priority)
+{
+    switch (priority) {
+    case SystemLogPriority::Error: break;
+    case SystemLogPriority::Warning: return LOG_WARNING;
+    case SystemLogPriority::Notice: return LOG_NOTICE;
+    case SystemLogPriority::Info: return LOG_INFO;
+    }
+    return LOG_ERR;
+}
+
 } // namespace
 
 void WriteSystemLog(const std::string& message, SystemLogPriority priority)
@@ -30,7 +49,23 @@ void WriteSystemLog(const std::string& message, SystemLogPriority priority)
     if (Sink())
         Sink()(message);
     else // the message is data, never a format string
-        ::syslog(priority == SystemLogPriority::Warning ? LOG_WARNING : LOG_ERR, "%s", message.c_str());
+        ::syslog(SyslogPriority(priority), "%s", message.c_str());
+}
+
+// Under the sink's lock: no message is being written while the name it is tagged with changes.
+void OpenSystemLogAsService(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(SinkMutex());
+    ::closelog();
+    ServiceName() = name;
+    ::openlog(ServiceName().c_str(), LOG_PID, LOG_DAEMON);
+}
+
+void CloseSystemLogAsService()
+{
+    std::lock_guard<std::mutex> guard(SinkMutex());
+    ::closelog();
+    ServiceName().clear();
 }
 
 ScopedSystemLogSink::ScopedSystemLogSink(SystemLogSink sink)

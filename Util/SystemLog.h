@@ -11,9 +11,20 @@ namespace HVX::Util {
 // ScopedSystemLogSink. Thread-safe.
 using SystemLogSink = std::function<void(const std::string& message)>;
 
-enum class SystemLogPriority { Error, Warning }; // LOG_ERR, LOG_WARNING
+enum class SystemLogPriority {
+    Error,   // LOG_ERR
+    Warning, // LOG_WARNING
+    Notice,  // LOG_NOTICE
+    Info,    // LOG_INFO
+};
 
 void WriteSystemLog(const std::string& message, SystemLogPriority priority = SystemLogPriority::Error);
+
+// For a service: from here on the messages are tagged with name and the process id, under the
+// daemon facility (else syslog(3) tags them with the program's file name, user facility).
+// CloseSystemLogAsService undoes it.
+void OpenSystemLogAsService(const std::string& name);
+void CloseSystemLogAsService();
 
 // Routes every message to sink while alive (an empty sink restores syslog). The sink is called
 // with a lock held, one message at a time, and must not write to the system log itself.

@@ -1,13 +1,42 @@
 #include "LogViewer/App/CommandLine.h"
 
+#include "Util/OptionParser.h"
+
+#include <QFile>
+
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef HVX_VERSION
 #define HVX_VERSION "unknown"
 #endif
 
 namespace HVX::LogViewer::CommandLine {
+
+namespace {
+
+constexpr std::string_view kName = "HVX-Log-Viewer";
+// -v is the viewer's short form of --version, as it always was.
+constexpr HVX::Util::OptionSpec kOptions[] = {{'v', "version", false}};
+
+Outcome ReadBytes(const std::vector<std::string>& arguments)
+{
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const HVX::Util::ParsedCommandLine parsed = HVX::Util::ParseCommandLine(kOptions, views);
+    const bool version = parsed.version || !parsed.options.empty(); // -v is the only option listed
+    const std::string usage = Usage().toStdString();
+    Outcome outcome;
+    outcome.answer = HVX::Util::AnswerBeforeRunning({kName, HVX_VERSION, usage}, parsed.error, parsed.help, version);
+    if (outcome.answer) return outcome;
+    // Operands are file names, in the system's encoding of them.
+    for (std::string_view file : parsed.operands)
+        outcome.files << QFile::decodeName(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
+    return outcome;
+}
+
+} // namespace
 
 QString Usage()
 {
@@ -18,44 +47,33 @@ QString Usage()
         "\n"
         "  -h, --help     show this help and exit\n"
         "  -v, --version  show the version and exit\n"
-        "  --             the arguments that follow are files, even those starting with \"-\"\n");
+        "  --             the arguments that follow are files, even those starting with \"-\"\n"
+        "\n"
+        "Qt's own command-line options (a platform, a style) are taken as Qt takes them.\n");
 }
 
-std::optional<int> AnswerInformational(int argc, char** argv)
+Outcome Read(const QStringList& arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (std::strcmp(a, "--") == 0) break;
-        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-            std::fputs(Usage().toLocal8Bit().constData(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-        if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-v") == 0) {
-            std::printf("HVX-Log-Viewer %s\n", HVX_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        }
-    }
-    return std::nullopt;
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<std::size_t>(arguments.size()));
+    for (const QString& a : arguments) bytes.push_back(QFile::encodeName(a).toStdString());
+    return ReadBytes(bytes);
 }
 
-std::optional<QStringList> FilesToOpen(const QStringList& arguments)
+std::optional<HVX::Util::EarlyAnswer> AnswerBeforeQt(int argc, char** argv)
 {
-    QStringList files;
-    bool optionsEnd = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (!optionsEnd && a == QStringLiteral("--")) {
-            optionsEnd = true;
-            continue;
-        }
-        if (!optionsEnd && a.startsWith(u'-') && a != QStringLiteral("-")) {
-            std::fprintf(stderr, "HVX-Log-Viewer: unknown option %s\nTry 'HVX-Log-Viewer --help'.\n",
-                         a.toLocal8Bit().constData());
-            return std::nullopt;
-        }
-        files << a;
-    }
-    return files;
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    Outcome outcome = ReadBytes(arguments);
+    if (outcome.answer && outcome.answer->status == HVX::Util::WrongCommandLineStatus) return std::nullopt;
+    return std::move(outcome.answer);
+}
+
+int Print(const HVX::Util::EarlyAnswer& answer)
+{
+    std::fputs(answer.err.c_str(), stderr);
+    std::fputs(answer.out.c_str(), stdout);
+    if (std::fflush(stdout) != 0 && answer.status == 0) return 1;
+    return answer.status;
 }
 
 } // namespace HVX::LogViewer::CommandLine

@@ -1,21 +1,36 @@
 #pragma once
 
+#include "Util/ToolShell.h"
+
+#include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace HVX::LogViewer {
 
-// The viewer's command line: HVX-Log-Viewer [--help] [--version] [FILE...].
+// The viewer's command line: HVX-Log-Viewer [-h|--help] [-v|--version] [--] [FILE...], in the
+// grammar every tool reads (Util/OptionParser.h), with Qt's own arguments (-platform, -style,
+// …) taken out by the application object.
 namespace CommandLine {
 
-// Answers --help and --version (and -h, -v) before any window system is needed, printing to
-// standard output: the exit status to end with, or nothing when the viewer is to start.
-std::optional<int> AnswerInformational(int argc, char** argv);
+struct Outcome {
+    // The viewer ends with this answer (help, version, a wrong command line) without a window.
+    std::optional<HVX::Util::EarlyAnswer> answer;
+    QStringList files; // to open, in the order given
+};
 
-// The files to open from the arguments the application left (its own options taken out):
-// nothing, with a message on standard error, for an unknown option.
-std::optional<QStringList> FilesToOpen(const QStringList& arguments);
+// Reads arguments (without the program's name).
+Outcome Read(const QStringList& arguments);
+
+// Before the application object exists, so that --help and --version need no window system:
+// the answer when the arguments alone settle it. Nothing when the viewer is to start, or when
+// an option it does not know may be one of Qt's (read again once Qt has taken its own).
+std::optional<HVX::Util::EarlyAnswer> AnswerBeforeQt(int argc, char** argv);
+
+// Writes the answer to standard output and standard error; its status (1 when the output
+// could not be written).
+int Print(const HVX::Util::EarlyAnswer& answer);
 
 // The text --help prints.
 QString Usage();

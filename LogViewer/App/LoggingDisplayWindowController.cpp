@@ -83,7 +83,7 @@ QString Swatch(const QColor& background, const QColor& text, const QString& labe
 LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
     : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
-      m_MarkKeeping(controller, settings)
+      m_MarkKeeping(controller, settings), m_FileKeys(settings)
 {
     m_Ui->setupUi(this);
     // The installed theme's icon, or the copy built in.
@@ -132,6 +132,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
 
     BuildTriageControls();
     BuildMenus();
+    BuildStoreProgress();
     UpdateRowCount();
     UpdateTitle();
 
@@ -430,6 +431,8 @@ void LoggingDisplayWindowController::BuildMenus()
     QAction* open = fileMenu->addAction(tr("&Open…"), this, &LoggingDisplayWindowController::ShowOpenPanel);
     open->setObjectName(QStringLiteral("actionOpen"));
     open->setShortcut(QKeySequence::Open);
+    QAction* withKeys = fileMenu->addAction(tr("Open with &Keys…"), this, &LoggingDisplayWindowController::ShowOpenWithKeysDialog);
+    withKeys->setObjectName(QStringLiteral("actionOpenWithKeys"));
     QAction* fromStore = fileMenu->addAction(tr("Open from &Store…"), this, &LoggingDisplayWindowController::ShowStoreDialog);
     fromStore->setObjectName(QStringLiteral("actionOpenFromStore"));
     m_RecentMenu = fileMenu->addMenu(tr("Open &Recent"));
@@ -604,7 +607,8 @@ void LoggingDisplayWindowController::UpdateSearchFieldState()
 void LoggingDisplayWindowController::UpdateTitle()
 {
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
-    setWindowTitle(files ? tr("HVX Log Viewer — %1").arg(m_Controller.FileLogNames().value(m_Controller.CurrentFileLog()))
+    const int shown = m_LogSelector->findData(m_Controller.CurrentFileLog());
+    setWindowTitle(files ? tr("HVX Log Viewer — %1").arg(shown >= 0 ? m_LogSelector->itemText(shown) : QString())
                          : tr("HVX Log Viewer"));
     // Files are never changed.
     m_Ui->clearButton->setEnabled(!files);
@@ -616,10 +620,21 @@ void LoggingDisplayWindowController::RebuildLogSelector()
 {
     m_LogSelector->clear();
     m_LogSelector->addItems({tr("Main"), tr("Remote"), tr("Utility"), tr("All")});
-    for (const QString& name : m_Controller.FileLogNames()) m_LogSelector->addItem(name);
-    if (m_Controller.FileLogNames().size() > 1) m_LogSelector->addItem(tr("All files"));
+    // A file choice's data is its index for the controller's SetFileLog.
+    const QStringList& names = m_Controller.FileLogNames();
+    const int count = static_cast<int>(names.size());
+    for (int i = 0; i < count; ++i) m_LogSelector->addItem(names[i], i);
+    // Each archive's members merged; one archive alone is what All files would show.
+    const auto& groups = m_Controller.FileGroups();
+    if (groups.size() == 1 && static_cast<int>(groups[0].logs.size()) == count) {
+        m_LogSelector->addItem(tr("All (%1)").arg(groups[0].name), count);
+    } else {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            m_LogSelector->addItem(tr("All (%1)").arg(groups[g].name), count + 1 + static_cast<int>(g));
+        if (count > 1) m_LogSelector->addItem(tr("All files"), count);
+    }
     const bool files = m_Controller.CurrentLogChoice() == Controller::LogChoice::Files;
-    m_LogSelector->setCurrentIndex(files ? kLiveChoices + m_Controller.CurrentFileLog()
+    m_LogSelector->setCurrentIndex(files ? m_LogSelector->findData(m_Controller.CurrentFileLog())
                                          : static_cast<int>(m_Controller.CurrentLogChoice()));
 }
 
@@ -647,11 +662,12 @@ void LoggingDisplayWindowController::RestoreHeaderState()
 void LoggingDisplayWindowController::ChooseLog(int index)
 {
     BusyCursor busy;
-    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All) ||
-                             (index > kLiveChoices && index == kLiveChoices + m_Controller.FileLogNames().size());
+    const int file = index >= kLiveChoices ? m_LogSelector->itemData(index).toInt() : -1;
+    const bool mergesFiles = file >= m_Controller.FileLogNames().size();
+    const bool wantsSource = index == static_cast<int>(Controller::LogChoice::All) || mergesFiles;
     QStringList columns = m_Ui->tableView->property("columnIdentifiers").toStringList();
     if (wantsSource) columns.prepend(QString::fromLatin1(Controller::kSourceColumn));
-    if (wantsSource && index > kLiveChoices && m_Controller.FilesHaveStations())
+    if (mergesFiles && m_Controller.FilesHaveStations())
         columns.prepend(QString::fromLatin1(Controller::kStationColumn));
     if (columns != m_Controller.ColumnIdentifiers()) {
         SaveHeaderState();
@@ -661,8 +677,14 @@ void LoggingDisplayWindowController::ChooseLog(int index)
     if (index < kLiveChoices) {
         m_Controller.SetLogChoice(static_cast<Controller::LogChoice>(index));
         ShowFileMessage(QString()); // about files opened, not the live logs
-    } else
-        m_Controller.SetFileLog(index - kLiveChoices);
+    } else {
+        m_Controller.SetFileLog(file);
+        if (const int left = m_Controller.LogsLeftOut(); left > 0)
+            statusBar()->showMessage(tr("%1 merges the first %2 logs; %3 more are shown on their own")
+                                         .arg(m_LogSelector->itemText(index))
+                                         .arg(Controller::kMostMergedLogs)
+                                         .arg(left));
+    }
     UpdateTitle();
     UpdateMatchCount();
     m_MarkKeeping.Show(LogIdentity());
@@ -674,7 +696,12 @@ QString LoggingDisplayWindowController::LogIdentity() const
         return QStringLiteral("live ") + QString::number(static_cast<int>(m_Controller.CurrentLogChoice()));
     const QStringList& names = m_Controller.FileLogNames();
     const int file = m_Controller.CurrentFileLog();
-    const QString member = file >= 0 && file < names.size() ? names[file] : QStringLiteral("*all*");
+    // An archive's merge by its name; all files merged as they always were.
+    const auto& groups = m_Controller.FileGroups();
+    const auto group = static_cast<std::size_t>(std::max<qsizetype>(file - names.size() - 1, 0));
+    const QString member = file >= 0 && file < names.size()                      ? names[file]
+                           : file > names.size() && group < groups.size() ? QStringLiteral("*all of* ") + groups[group].name
+                                                                               : QStringLiteral("*all*");
     return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
 }
 
@@ -1048,18 +1075,34 @@ void LoggingDisplayWindowController::ShowFileMessage(const QString& message)
 
 bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
 {
+    return OpenFilesWith(paths, nullptr);
+}
+
+bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven)
+{
     if (paths.isEmpty()) return false;
     FileLogs files;
     QStringList errors;
     QStringList read;
+    std::vector<Controller::FileGroup> archives; // files of several logs, each merged on its own
     {
         BusyCursor busy;
         for (const QString& path : paths) {
+            const int before = static_cast<int>(files.logs.size());
             QString error;
-            if (ReadLogFile(path, files, error))
+            std::vector<HVX::Logging::Sources::KeyCandidate> keys;
+            const auto given = keysGiven != nullptr ? std::optional<GivenKeys>(*keysGiven) : m_FileKeys.For(path);
+            if (given && !MakeGivenKeys(*given, keys, error))
+                errors << tr("%1: the keys it was opened with: %2").arg(path, error); // read with the known ones
+            if (ReadLogFile(path, keys, files, error))
                 read << QFileInfo(path).absoluteFilePath();
             else
                 errors << error;
+            if (static_cast<int>(files.logs.size()) - before > 1) {
+                Controller::FileGroup archive{QFileInfo(path).fileName(), {}};
+                for (int log = before; log < static_cast<int>(files.logs.size()); ++log) archive.logs.push_back(log);
+                archives.push_back(std::move(archive));
+            }
         }
     }
     const QStringList problems = errors + files.problems;
@@ -1074,7 +1117,7 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
         m_Controller.SetColumnIdentifiers(m_Ui->tableView->property("columnIdentifiers").toStringList());
         RestoreHeaderState();
     }
-    m_Controller.ShowFileLogs(std::move(files.logs), files.names, files.stations);
+    m_Controller.ShowFileLogs(std::move(files.logs), files.names, files.stations, std::move(archives));
     ShowFileMessage(problems.join(u'\n'));
     RebuildLogSelector();
     UpdateTitle();

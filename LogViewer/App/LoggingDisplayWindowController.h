@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LogViewer/App/FileKeyMemory.h"
 #include "LogViewer/App/MarkKeeping.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/QtLoggingTableView.h"
-#include "LogViewer/Model/StoreLogReading.h"
+#include "LogViewer/Model/StoreLogReader.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -70,10 +71,21 @@ public:
     // Reads the files (plain logs, enciphered unit files, zip archives) and shows them in
     // place of the live logs; an archive's members and several files are chosen in the log
     // selector. False, with the reason shown in the window, when none could be read.
+    // A file opened with keys before (OpenFilesWithKeys) is read with them again.
     bool OpenFiles(const QStringList& paths);
-    // Reads a station's logs from the fleet's store and shows them as files are shown. False,
-    // with the reason shown in the window, when the store cannot be read.
+    // As OpenFiles, reading the enciphered ones with keys before the known keys, and
+    // remembering the keys for the files (see FileKeyMemory).
+    bool OpenFilesWithKeys(const QStringList& paths, const GivenKeys& keys);
+    // Starts reading a station's logs from the fleet's store on a thread of its own, the
+    // status bar showing how far it got with a Cancel button beside; once read they show as
+    // files are shown, and a store that cannot be read is said in the window. False when a
+    // read of the store runs already.
     bool OpenFromStore(const StoreRequest& request);
+    bool IsReadingStore() const { return m_StoreReader.IsRunning(); }
+    // The status bar's progress of a store read ("Reading … from the store: 1200 entries"),
+    // empty when none runs, and its Cancel button.
+    QString StoreProgressText() const;
+    QPushButton* StoreCancelButton() const { return m_StoreCancel; }
 
 public slots:
     void RefreshLogging();
@@ -87,8 +99,12 @@ public slots:
     void controlTextDidChange(const QString& text);
     void FocusSearchField();
     void ShowOpenPanel();
+    // File > Open with Keys…: the dialog, as a sheet on the window.
+    void ShowOpenWithKeysDialog();
     // File > Open from Store: the dialog, as a sheet on the window.
     void ShowStoreDialog();
+    // Stops the store read that runs; what the window showed stays.
+    void CancelStoreRead();
     // The selected rows to the clipboard: whole formatted lines, or the messages only.
     void CopySelectedRows(bool messageOnly = false);
     void SetFollowing(bool on);
@@ -121,6 +137,10 @@ protected:
 
 private:
     void BuildTriageControls();
+    void BuildStoreProgress();
+    void UpdateStoreProgress();
+    void StoreReadFinished(bool ok, bool cancelled, const QString& error);
+    void ShowStoreLogs(const StoreRequest& request, FileLogs logs);
     void BuildMenus();
     void LayOutCommandRow();
     // Show, hide and move columns; clicked: the column the header's menu was opened on (-1: from
@@ -144,6 +164,8 @@ private:
     void AddRecentFiles(const QStringList& paths);
     void RebuildRecentMenu();
     void ShowFileMessage(const QString& message);
+    // Reads and shows the files, with keysGiven or else the keys remembered for each file.
+    bool OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven);
     void RunSavePanel(const std::function<void(bool saved)>& after);
     QString HeaderStateKey() const;
     // What identifies the log shown for its marks.
@@ -182,6 +204,11 @@ private:
     QStringList m_OpenFiles;
     QString m_HeaderKey; // the key the header's state was restored from
     MarkKeeping m_MarkKeeping;
+    FileKeyMemory m_FileKeys;
+    StoreLogReader m_StoreReader;
+    QTimer m_StoreProgressTimer;
+    QLabel* m_StoreProgress = nullptr;
+    QPushButton* m_StoreCancel = nullptr;
 };
 
 } // namespace HVX::LogViewer

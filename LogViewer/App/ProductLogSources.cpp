@@ -5,6 +5,7 @@
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace HVX::LogViewer {
@@ -24,6 +25,13 @@ void ProductLogSources::TellClearedWithoutLock(const std::string& lockNotice, co
                          QStringLiteral("\" was cleared without its lock, so an entry written meanwhile may have been cut."));
 }
 
+// What the system said when a segment could not be had, on standard error as the command-line
+// programs say it.
+void ProductLogSources::SayOpenFailures(const std::vector<HVX::Util::Failure>& failures)
+{
+    std::fputs(HVX::Util::DescribeEach(failures).c_str(), stderr);
+}
+
 // Each notice once per run, whatever was done when it came up.
 void ProductLogSources::Tell(const std::string& notice, const QString& what)
 {
@@ -40,24 +48,31 @@ void ProductLogSources::Tell(const std::string& notice, const QString& what)
 void ProductLogSources::OpenMain(MainLogger& logger)
 {
     OpenSharedMemLoggingForTavrinReader(logger);
+    SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }
 
 void ProductLogSources::OpenRemote(EncryptedLogger& logger)
 {
-    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(logger);
+    // Whether it attached shows in the logger, which the reader looks at.
+    static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(logger));
+    SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }
 
 void ProductLogSources::OpenUtility(EncryptedLogger& logger)
 {
-    HVX::Logging::Utility::OpenSharedMemLoggingForUtility(logger);
+    // Whether it attached shows in the logger, which the reader looks at.
+    static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(logger));
+    SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }
 
 std::shared_ptr<void> ProductLogSources::HoldForClearing()
 {
-    return std::make_shared<HVX::Logging::RecordIdentifier::RecordIdentifier>();
+    auto counter = std::make_shared<HVX::Logging::RecordIdentifier::RecordIdentifier>();
+    SayOpenFailures(counter->OpenFailures());
+    return counter;
 }
 
 void ProductLogSources::SetNoticeSink(NoticeSink sink)

@@ -8,6 +8,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "Util/Failure.h"
 
 namespace HVX::LogViewer {
 
@@ -31,6 +34,7 @@ public:
 private:
     template <class Logger>
     void TellFallBack(const Logger& logger);
+    static void SayOpenFailures(const std::vector<HVX::Util::Failure>& failures);
     void Tell(const std::string& notice, const QString& text);
 
     NoticeSink m_Sink;

@@ -23,6 +23,13 @@ const char* const kLogNames[3] = {"main", "remote", "utility"};
 
 } // namespace
 
+struct StoreOpenDialog::Listing {
+    StoreReadControl control;
+    std::vector<StationSeen> stations;
+    QString error;
+    bool ok = false;
+};
+
 StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog(parent), m_Settings(settings)
 {
     setWindowTitle(tr("Open from Store"));
@@ -38,6 +45,7 @@ StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog
     m_Connection->setAccessibleName(tr("Store connection"));
     m_Connection->setToolTip(tr("A PostgreSQL connection string; keep passwords in ~/.pgpass"));
     auto* list = new QPushButton(tr("&List Stations"), this);
+    m_List = list;
     list->setObjectName(QStringLiteral("storeListStations"));
     list->setAccessibleName(tr("List the store's stations"));
     connectionRow->addWidget(m_Connection, 1);
@@ -109,28 +117,56 @@ StoreOpenDialog::StoreOpenDialog(QSettings& settings, QWidget* parent) : QDialog
     resize(560, 420);
 }
 
+StoreOpenDialog::~StoreOpenDialog()
+{
+    if (m_Listing) m_Listing->control.Cancel();
+}
+
 bool StoreOpenDialog::ListStations()
 {
-    std::vector<StationSeen> stations;
-    QString error;
+    if (m_Lister.IsRunning()) return false;
+    auto listing = std::make_shared<Listing>();
+    // The work owns what it touches (it may outlive the dialog), the text as bytes of its own.
+    const bool started = m_Lister.Start(
+        [listing, connection = m_Connection->text().toStdString()] {
+            listing->ok = ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
+                                            &listing->control);
+        },
+        [this] { ShowStations(); });
+    if (!started) {
+        m_Message->setText(tr("The stations cannot be listed: no thread to read them on."));
+        m_Message->show();
+        return false;
+    }
+    m_Listing = std::move(listing);
     m_Stations->clear();
-    const bool ok = ListStoreStations(m_Connection->text(), stations, error);
-    m_Message->setText(error);
-    m_Message->setVisible(!ok);
+    m_Message->setText(tr("Listing the stations…"));
+    m_Message->show();
+    m_List->setEnabled(false);
+    UpdateButtons();
+    return true;
+}
+
+void StoreOpenDialog::ShowStations()
+{
+    const std::shared_ptr<Listing> listing = std::move(m_Listing);
+    m_List->setEnabled(true);
+    m_Message->setText(listing->error);
+    m_Message->setVisible(!listing->ok);
     const QLocale locale;
-    for (const StationSeen& s : stations) {
+    for (const StationSeen& s : listing->stations) {
         auto* item = new QTreeWidgetItem(m_Stations);
         item->setText(0, s.station);
         item->setText(1, s.lastSeen.isValid() ? locale.toString(s.lastSeen, QLocale::ShortFormat) : tr("never"));
     }
     m_Stations->sortItems(0, Qt::AscendingOrder);
     if (m_Stations->topLevelItemCount() > 0) m_Stations->setCurrentItem(m_Stations->topLevelItem(0));
-    if (ok && stations.empty()) {
+    if (listing->ok && listing->stations.empty()) {
         m_Message->setText(tr("The store has no stations yet."));
         m_Message->show();
     }
     UpdateButtons();
-    return ok;
+    emit stationsListed(listing->ok);
 }
 
 StoreRequest StoreOpenDialog::Request() const

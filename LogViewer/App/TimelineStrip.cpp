@@ -173,6 +173,8 @@ void TimelineStrip::Recount()
     // longer would leave it short of the end by a share that grows as the entries close up.
     m_Span = std::max<std::int64_t>(high - low, 1);
     for (int r = 0; r < rows; ++r) {
+        // Entries are counted, not lines: an entry's further lines have its stamp and type.
+        if (!m_Controller.RowStartsEntry(r)) continue;
         const std::int64_t t = m_Controller.TimeOfRow(r);
         if (t <= 0) continue;
         const auto b = static_cast<std::size_t>(static_cast<double>(t - m_Start) / static_cast<double>(m_Span) * buckets);

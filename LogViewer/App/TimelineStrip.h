@@ -10,7 +10,7 @@ namespace HVX::LogViewer {
 
 class LoggingTableViewController;
 
-// A strip above the table: the rows shown counted per time bucket (as many buckets as fit the
+// A strip above the table: the entries shown (not their lines) counted per time bucket (as many buckets as fit the
 // width, at least 2 pixels each), stacked by type in the rows' colours, with the range the
 // table shows outlined. A click asks to show the first row of its bucket. From the keyboard,
 // Left and Right (Home, End) move between the buckets that hold entries and Return (or Space)
@@ -30,7 +30,7 @@ public:
     void SetVisibleRows(int first, int last);
     int VisibleFirst() const { return m_VisibleFirst; }
     int VisibleLast() const { return m_VisibleLast; }
-    // The buckets: first row of each (-1 when empty), and the counts by type class
+    // The buckets: first row of each (-1 when empty), and the entries' counts by type class
     // (type 1, type 2, others).
     int BucketCount() const { return static_cast<int>(m_FirstRow.size()); }
     int FirstRowOfBucket(int bucket) const;

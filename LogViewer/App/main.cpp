@@ -2,7 +2,7 @@
 #include "LogViewer/App/CommandLine.h"
 #include "LogViewer/App/NoticeAlerts.h"
 #include "LogViewer/App/ProductLogSources.h"
-#include "LogViewer/App/Translations.h"
+#include "QtSupport/Translations.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -100,13 +100,16 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (const auto status = HVX::LogViewer::CommandLine::AnswerInformational(argc, argv)) return *status;
+    namespace CommandLine = HVX::LogViewer::CommandLine;
+    if (const auto answer = CommandLine::AnswerBeforeQt(argc, argv)) return CommandLine::Print(*answer);
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
     stopSignals.QuitOnSignal(app);
-    const HVX::LogViewer::Translations translations; // the system's language
-    const auto files = HVX::LogViewer::CommandLine::FilesToOpen(QApplication::arguments());
-    if (!files) return 2;
+    const HVX::QtSupport::Translations translations(QStringLiteral("hvx-log-viewer")); // the system's language
+    // Read again without Qt's own arguments, which the application object took out.
+    const CommandLine::Outcome command = CommandLine::Read(QApplication::arguments().mid(1));
+    if (command.answer) return CommandLine::Print(*command.answer);
+    const QStringList& files = command.files;
     QApplication::setOrganizationName(QStringLiteral("Halvex"));
     QApplication::setApplicationName(QStringLiteral("HVX-Log-Viewer"));
     QApplication::setApplicationVersion(QStringLiteral(HVX_VERSION));
@@ -119,7 +122,7 @@ int main(int argc, char** argv)
         HVX::LogViewer::ProductLogSources sources;
         HVX::LogViewer::AppDelegate delegate(sources, settings);
         delegate.window().show();
-        if (!files->isEmpty()) delegate.window().OpenFiles(*files);
+        if (!files.isEmpty()) delegate.window().OpenFiles(files);
         // A log read from its private copy is told once the window is up (the first reading is
         // done while the window is made).
         sources.SetNoticeSink(HVX::LogViewer::AlertEachNotice(delegate.window()));

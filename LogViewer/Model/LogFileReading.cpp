@@ -5,7 +5,7 @@
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/ZipMembers.h"
 
 #include <QDir>
@@ -26,12 +26,22 @@ namespace HVX::LogViewer {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using namespace HVX::Logging::Sources;
 
-const std::vector<KeyCandidate>& Keys()
+using Keys = std::shared_ptr<const std::vector<KeyCandidate>>;
+
+const Keys& KnownKeys()
 {
-    static const std::vector<KeyCandidate> keys = DefaultKeyCandidates();
+    static const Keys keys = std::make_shared<const std::vector<KeyCandidate>>(DefaultKeyCandidates());
     return keys;
 }
+
+// A unit file's rows decipher with a key of keys whenever they are read: the keys live as
+// long as the bytes do.
+struct BytesAndKeys {
+    std::shared_ptr<const void> bytes;
+    Keys keys;
+};
 
 // Appends each line of lines (split at line feeds, a final feed ending the last) through add.
 template <typename Add>
@@ -51,7 +61,8 @@ void ForEachLine(std::string_view lines, Add add)
 // The rows of one log held in bytes (owned by owner) of a known kind; false when nothing
 // readable was in it, with the reason in error.
 bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> bytes, FileKind kind,
-             const QString& name, const QString& errorName, FileLogs& out, QString& error)
+             const Keys& keys, bool keysGiven, const QString& name, const QString& errorName,
+             FileLogs& out, QString& error)
 {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     LogRows rows;
@@ -82,10 +93,10 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         // The first line of each entry stays enciphered in the file's bytes and is deciphered
         // again when shown or searched, so the view holds little more than the rows; the
         // further lines of an entry are kept deciphered.
-        rows.UseExternalBytes(std::move(owner), text);
-        EntryCursor cursor(bytes, kind, name.toStdString(), Keys());
+        rows.UseExternalBytes(std::make_shared<BytesAndKeys>(BytesAndKeys{std::move(owner), keys}), text);
+        EntryCursor cursor(bytes, kind, name.toStdString(), *keys);
         const HVX::BlowFish::CBlowFish* cipher =
-            cursor.ChosenKey() < Keys().size() ? &Keys()[cursor.ChosenKey()].cipher : nullptr;
+            cursor.ChosenKey() < keys->size() ? &(*keys)[cursor.ChosenKey()].cipher : nullptr;
         RepeatedHourResolver resolved(cursor); // the repeated hour's times told apart by order
         for (Entry entry; resolved.Next(entry);) {
             ForEachLine(entry.lines, [&](std::size_t offset, std::size_t length, bool firstLine) {
@@ -97,7 +108,9 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
         }
         report = cursor.Report();
         if (report.ProbablyWrongKey()) {
-            error = errorName + QStringLiteral(": no known key deciphers its entries");
+            error = errorName + (keysGiven ? QStringLiteral(": neither the keys given nor the known keys decipher its entries")
+                                           : QStringLiteral(": no known key deciphers its entries (File > Open with "
+                                                            "Keys… reads it with the site's keys)"));
             return false;
         }
         if (report.badUnits > 0)
@@ -152,6 +165,18 @@ bool ReadLog(std::shared_ptr<const void> owner, std::span<const unsigned char> b
 
 bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
 {
+    return ReadLogFile(path, {}, out, error);
+}
+
+bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, FileLogs& out, QString& error)
+{
+    Keys keys = KnownKeys();
+    const bool keysGiven = !given.empty();
+    if (keysGiven) {
+        auto withGiven = std::make_shared<std::vector<KeyCandidate>>(given);
+        for (const KeyCandidate& known : *KnownKeys()) HVX::Logging::Sources::AddUnique(*withGiven, known);
+        keys = std::move(withGiven);
+    }
     const QString name = QFileInfo(path).fileName();
     // Only regular files are shown: opening a FIFO would wait for a writer that may never come,
     // with the window frozen; a device or socket has no end to read to.
@@ -189,7 +214,7 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
     }
 
     const FileKind kind = RecogniseKind(bytes);
-    if (kind != FileKind::Zip) return ReadLog(owner, bytes, kind, name, path, out, error);
+    if (kind != FileKind::Zip) return ReadLog(owner, bytes, kind, keys, keysGiven, name, path, out, error);
 
     const ZipMembers zip(bytes);
     if (!zip.IsOpen()) {
@@ -230,7 +255,8 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error)
         const std::span<const unsigned char> memberBytes = data->Bytes();
         if (memberBytes.empty()) continue;
         QString memberError;
-        if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), memberName, memberName, out, memberError))
+        if (!ReadLog(data, memberBytes, RecogniseKind(memberBytes), keys, keysGiven, memberName, memberName, out,
+                     memberError))
             out.problems << memberError;
     }
     if (out.logs.size() == before) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LogViewer/Model/LogRows.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,9 @@ struct FileLogs {
 // it). An archive member is held decompressed, and its rows point into it the same way. Appends to out; false, with error naming
 // the file and the reason, when the file gives no log at all. Never changes the file.
 bool ReadLogFile(const QString& path, FileLogs& out, QString& error);
+// The same, trying keys (in their order) before the known ones for enciphered files and
+// members.
+bool ReadLogFile(const QString& path, const std::vector<HVX::Logging::Sources::KeyCandidate>& keys, FileLogs& out,
+                 QString& error);
 
 } // namespace HVX::LogViewer

@@ -17,8 +17,14 @@ namespace HVX::LogViewer {
 namespace {
 
 constexpr qsizetype kMinimumMarkLength = 4;
-constexpr unsigned kLogBits = 30;
-constexpr std::uint32_t kRowMask = (std::uint32_t{1} << kLogBits) - 1;
+// Up to four logs (the live three) keep 30 bits of a merged position for the row; more logs
+// take more bits for their number.
+unsigned LogBitsFor(std::size_t logs)
+{
+    unsigned bits = 2;
+    while ((std::size_t{1} << bits) < logs) ++bits;
+    return 32 - bits;
+}
 // Beyond this many selected rows a refresh keeps only the first selected.
 constexpr std::size_t kMostRowsKept = 1000;
 
@@ -73,14 +79,40 @@ void LoggingTableViewController::SetColumnIdentifiers(const QStringList& identif
 
 int LoggingTableViewController::LogCount() const
 {
-    if (ShowsAllFiles()) return static_cast<int>(m_Files.size());
+    if (ShowsMergedFiles()) return static_cast<int>(m_MergedFiles.size());
     if (m_Choice == LogChoice::Files) return m_FileIndex >= 0 ? 1 : 0;
     return static_cast<int>(m_Logs.size());
 }
 
+int LoggingTableViewController::FileOf(int log) const
+{
+    return ShowsMergedFiles() ? (log >= 0 && log < static_cast<int>(m_MergedFiles.size()) ? m_MergedFiles[static_cast<std::size_t>(log)] : -1)
+                              : m_FileIndex;
+}
+
+std::vector<int> LoggingTableViewController::ChosenMergedFiles() const
+{
+    std::vector<int> files;
+    if (!ShowsMergedFiles()) return files;
+    const int groups = m_FileIndex - static_cast<int>(m_FileNames.size()) - 1;
+    if (groups >= 0 && groups < static_cast<int>(m_FileGroups.size())) {
+        for (int f : m_FileGroups[static_cast<std::size_t>(groups)].logs)
+            if (f >= 0 && f < static_cast<int>(m_Files.size())) files.push_back(f);
+    } else {
+        for (int f = 0; f < static_cast<int>(m_Files.size()); ++f) files.push_back(f);
+    }
+    return files;
+}
+
+int LoggingTableViewController::LogsLeftOut() const
+{
+    const auto chosen = ChosenMergedFiles().size();
+    return chosen > static_cast<std::size_t>(kMostMergedLogs) ? static_cast<int>(chosen) - kMostMergedLogs : 0;
+}
+
 const LogRows& LoggingTableViewController::LogAt(int log) const
 {
-    if (ShowsAllFiles()) return m_Files[static_cast<std::size_t>(log)];
+    if (ShowsMergedFiles()) return m_Files[static_cast<std::size_t>(FileOf(log))];
     if (m_Choice == LogChoice::Files) return m_Files[static_cast<std::size_t>(m_FileIndex)];
     return m_Logs[static_cast<std::size_t>(log)];
 }
@@ -91,8 +123,8 @@ LoggingTableViewController::Ref LoggingTableViewController::BaseRef(std::size_t 
 {
     if (LogCount() == 1) return {&LogAt(0), base, 0};
     const std::uint32_t packed = m_Merged[base];
-    const int log = static_cast<int>(packed >> kLogBits);
-    return {&LogAt(log), packed & kRowMask, log};
+    const int log = static_cast<int>(packed >> m_LogBits);
+    return {&LogAt(log), packed & ((std::uint32_t{1} << m_LogBits) - 1), log};
 }
 
 LoggingTableViewController::Ref LoggingTableViewController::RefOf(int row) const
@@ -144,6 +176,8 @@ void LoggingTableViewController::ReadLiveLogs()
 // on equal stamps the main log comes first, then remote, then utility.
 void LoggingTableViewController::Merge()
 {
+    m_MergedFiles = ChosenMergedFiles();
+    if (m_MergedFiles.size() > static_cast<std::size_t>(kMostMergedLogs)) m_MergedFiles.resize(kMostMergedLogs);
     m_BaseCount = LogCount() == 1 ? LogAt(0).Size() : 0;
     if (LogCount() < 2) {
         m_Merged.clear();
@@ -153,7 +187,8 @@ void LoggingTableViewController::Merge()
     std::vector<const LogRows*> logs;
     logs.reserve(static_cast<std::size_t>(LogCount()));
     for (int l = 0; l < LogCount(); ++l) logs.push_back(&LogAt(l));
-    MergeByTime(logs, kRowMask, kLogBits, m_Merged);
+    m_LogBits = LogBitsFor(logs.size());
+    MergeByTime(logs, (std::size_t{1} << m_LogBits) - 1, m_LogBits, m_Merged);
     m_BaseCount = m_Merged.size();
 }
 
@@ -517,9 +552,11 @@ void LoggingTableViewController::SetLogChoice(LogChoice choice)
     });
 }
 
-void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations)
+void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations,
+                                              std::vector<FileGroup> groups)
 {
     m_FileStations = std::move(stations);
+    m_FileGroups = std::move(groups);
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -534,9 +571,9 @@ void LoggingTableViewController::ShowFileLogs(std::vector<LogRows> logs, QString
 
 void LoggingTableViewController::SetFileLog(int index)
 {
-    // One past the last: all of them (when there are several to merge).
-    if (index < 0 || index > static_cast<int>(m_Files.size()) || (index == static_cast<int>(m_Files.size()) && m_Files.size() < 2))
-        return;
+    // One past the last: all of them (when there are several to merge); then the groups.
+    const int files = static_cast<int>(m_Files.size());
+    if (index < 0 || index > files + static_cast<int>(m_FileGroups.size()) || (index == files && files < 2)) return;
     m_Followers.clear();
     ResetKeepingView([&] {
         m_Choice = LogChoice::Files;
@@ -843,6 +880,13 @@ std::int64_t LoggingTableViewController::TimeOfRow(int row) const
     return ref.rows->Time(ref.row);
 }
 
+bool LoggingTableViewController::RowStartsEntry(int row) const
+{
+    if (row < 0 || row >= rowCount()) return false;
+    const Ref ref = RefOf(row);
+    return row == 0 || ref.rows->StartsEntry(ref.row);
+}
+
 int LoggingTableViewController::TypeOfRow(int row) const
 {
     const Ref ref = RefOf(row);
@@ -855,10 +899,10 @@ QString LoggingTableViewController::CopyText(std::vector<int> rows, bool message
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     // Merged lines keep the name of their log in front, aligned, or a report could not tell
     // them apart.
-    const bool named = !messageOnly && (m_Choice == LogChoice::All || ShowsAllFiles());
+    const bool named = !messageOnly && (m_Choice == LogChoice::All || ShowsMergedFiles());
     qsizetype nameWidth = 7; // "Utility", the longest of the live logs
-    if (ShowsAllFiles())
-        for (const QString& name : m_FileNames) nameWidth = std::max(nameWidth, name.size());
+    if (ShowsMergedFiles())
+        for (int log = 0; log < LogCount(); ++log) nameWidth = std::max(nameWidth, SourceName(log).size());
     QString text;
     for (int row : rows) {
         if (row < 0 || row >= rowCount()) continue;
@@ -886,17 +930,18 @@ bool LoggingTableViewController::FilesHaveStations() const
 QString LoggingTableViewController::StationName(int log) const
 {
     if (m_Choice != LogChoice::Files) return {};
-    const int file = ShowsAllFiles() ? log : m_FileIndex;
+    const int file = FileOf(log);
     return file >= 0 && file < m_FileStations.size() ? m_FileStations[file] : QString();
 }
 
 QString LoggingTableViewController::SourceName(int log) const
 {
-    if (ShowsAllFiles()) {
-        if (log < 0 || log >= m_FileNames.size()) return {};
+    if (ShowsMergedFiles()) {
+        const int file = FileOf(log);
+        if (file < 0 || file >= m_FileNames.size()) return {};
         // The station has a column of its own.
         const QString station = StationName(log);
-        const QString& name = m_FileNames[log];
+        const QString& name = m_FileNames[file];
         return !station.isEmpty() && name.startsWith(station + u' ') ? name.mid(station.size() + 1) : name;
     }
     if (m_Choice == LogChoice::Files)

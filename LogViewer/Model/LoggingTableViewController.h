@@ -81,11 +81,24 @@ public:
     // time, each row's source named) and SetLogChoice goes back to a live log (the files stay
     // for SetFileLog).
     // stations: each log's station, "" (or missing at the end) for a station's own files.
-    void ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations = {});
+    // groups: further merged views of some of the logs (an archive's members), chosen with
+    // SetFileLog(FileLogNames().size() + 1 + the group's number).
+    struct FileGroup {
+        QString name;          // what the logs are of: an archive's file name
+        std::vector<int> logs; // indices into the logs, in the order they merge on equal stamps
+    };
+    void ShowFileLogs(std::vector<LogRows> logs, QStringList names, QStringList stations = {},
+                      std::vector<FileGroup> groups = {});
     void SetFileLog(int index);
     const QStringList& FileLogNames() const { return m_FileNames; }
+    const std::vector<FileGroup>& FileGroups() const { return m_FileGroups; }
     int CurrentFileLog() const { return m_FileIndex; }
     bool ShowsAllFiles() const { return m_Choice == LogChoice::Files && m_FileIndex == m_FileNames.size(); }
+    // All files or a group: several file logs merged by time, each row's source named.
+    bool ShowsMergedFiles() const { return m_Choice == LogChoice::Files && m_FileIndex >= m_FileNames.size(); }
+    // A merged view takes at most this many logs; LogsLeftOut says how many it had to leave.
+    static constexpr int kMostMergedLogs = 16;
+    int LogsLeftOut() const;
     // Whether any of the file logs was collected from a station (see kStationColumn).
     bool FilesHaveStations() const;
 
@@ -161,6 +174,8 @@ public:
     // The first row at or after a time stamp (microseconds since 1970), -1 when none.
     int FirstRowAtOrAfter(std::int64_t time) const;
     std::int64_t TimeOfRow(int row) const;
+    // Whether row is the first line of its entry (the first row shown always counts as one).
+    bool RowStartsEntry(int row) const;
     int TypeOfRow(int row) const;
     // The rows as text, in row order, one line each: whole formatted lines (in All led by the
     // name of their log), or the messages.
@@ -243,6 +258,10 @@ private:
     int FindRow(const RowKey& key) const;
 
     int LogCount() const;
+    // The file log that log number log of a merged view is.
+    int FileOf(int log) const;
+    // The file logs the chosen merged view merges (all of them, or a group's).
+    std::vector<int> ChosenMergedFiles() const;
     const LogRows& LogAt(int log) const;
     Ref RefOf(int row) const;
     std::size_t BaseCount() const;
@@ -268,7 +287,10 @@ private:
     std::vector<LogRows> m_Files;  // logs read from files
     QStringList m_FileNames;
     QStringList m_FileStations;
+    std::vector<FileGroup> m_FileGroups;
     int m_FileIndex = -1;
+    std::vector<int> m_MergedFiles; // the file logs of a merged view, in their order
+    unsigned m_LogBits = 30;        // where a merged position's log number begins
     std::vector<std::uint32_t> m_Merged; // All: log (2 bits) and row of each position
     std::vector<std::uint32_t> m_Shown;  // with a filter: the positions shown
     std::size_t m_BaseCount = 0;         // the positions the model has announced

@@ -8,7 +8,7 @@
 
 namespace HVX::LogViewer {
 
-// The rows of up to four logs in one sequence by the time stamps of their entries: the log
+// The rows of up to sixteen logs in one sequence by the time stamps of their entries: the log
 // files' merge by time (Logging/LogFiles/MergeByTime.h) over the rows, on a thread for each
 // core. Each position is the log's number shifted by logBits, or'ed with the row. Rows of a
 // log from maxRows on are left out.

@@ -15,14 +15,10 @@ std::int64_t StationStatus::SilentFor() const
     return now > heard ? now - heard : 0;
 }
 
-bool ReadStationStatus(StoreConnection& connection, const std::vector<std::string>& stations,
-                       std::vector<StationStatus>& out, std::string& error)
+HVX::Util::Result<std::vector<StationStatus>> ReadStationStatus(StoreConnection& connection,
+                                                                const std::vector<std::string>& stations)
 {
-    out.clear();
-    if (connection.Native() == nullptr) {
-        error = "the store: not connected";
-        return false;
-    }
+    if (connection.Native() == nullptr) return HVX::Util::Failure::Because("the store", "not connected");
     // Walked station by station along the indexes (the store's table may hold billions of
     // rows): the names by skipping from one to the next, each one's newest entry of each log by
     // its (station, log, stamp) index, its last heartbeat by (station, received).
@@ -47,11 +43,18 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
     } else {
         sql = "WITH names AS (SELECT DISTINCT station FROM unnest(ARRAY[" + named + "]::text[]) AS v(station)) ";
     }
+    // Each log's newest entry is looked for among the last day's partitions first: the index of
+    // every day's partition would be searched for it otherwise, and a store kept for a month
+    // has thirty of them. Only a log with nothing in the last day is searched in all; what the
+    // first search finds is the newest there is, as every other stamp is older than a day.
     std::string newest;
     for (const char* log : {"main", "remote", "utility"}) {
-        newest += std::string(newest.empty() ? "" : " UNION ALL ") +
-                  "(SELECT stamp, received FROM hvx_entries e WHERE e.station = n.station AND e.log = '" + log +
-                  "' ORDER BY stamp DESC LIMIT 1)";
+        std::string of = "FROM hvx_entries e WHERE e.station = n.station AND e.log = '";
+        of.append(log).append("'");
+        if (!newest.empty()) newest += " UNION ALL ";
+        newest.append("(SELECT stamp, received FROM ((SELECT stamp, received ").append(of);
+        newest.append(" AND e.stamp >= now() - interval '1 day' ORDER BY stamp DESC LIMIT 1) UNION ALL (SELECT stamp, received ");
+        newest.append(of).append(" ORDER BY stamp DESC LIMIT 1)) AS either LIMIT 1)");
     }
     sql += "SELECT n.station, last.stamp, last.received, beat.sent, beat.received, beat.entries_sent, beat.entries_lost, "
            "beat.backlog, now() FROM names n "
@@ -64,10 +67,10 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
     if (result == nullptr || PQresultStatus(result) != PGRES_TUPLES_OK || PQnfields(result) != 9) {
         std::string message = result != nullptr ? PQresultErrorMessage(result) : connection.LastError();
         while (!message.empty() && message.back() == '\n') message.pop_back();
-        error = "the store: cannot read the stations: " + message;
         PQclear(result);
-        return false;
+        return HVX::Util::Failure::Because("the store: cannot read the stations", message);
     }
+    std::vector<StationStatus> out;
     const int rows = PQntuples(result);
     for (int r = 0; r < rows; ++r) {
         StationStatus s;
@@ -94,7 +97,7 @@ bool ReadStationStatus(StoreConnection& connection, const std::vector<std::strin
         out.push_back(std::move(s));
     }
     PQclear(result);
-    return true;
+    return out;
 }
 
 } // namespace HVX::Logging::CollectedStore

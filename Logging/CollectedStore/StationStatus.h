@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Logging/CollectedStore/StoreConnection.h"
+#include "Util/Result.h"
 
 namespace HVX::Logging::CollectedStore {
 
@@ -26,8 +27,8 @@ struct StationStatus {
 };
 
 // Every station with entries or heartbeats (only those named, when stations is not empty), by
-// name. False with error set when the store cannot be read.
-bool ReadStationStatus(StoreConnection& connection, const std::vector<std::string>& stations,
-                       std::vector<StationStatus>& out, std::string& error);
+// name; or why the store cannot be read ("the store: cannot read the stations: ...").
+HVX::Util::Result<std::vector<StationStatus>> ReadStationStatus(StoreConnection& connection,
+                                                                const std::vector<std::string>& stations);
 
 } // namespace HVX::Logging::CollectedStore

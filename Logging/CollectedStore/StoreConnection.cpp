@@ -19,26 +19,26 @@ std::string StoreConnection::LastError() const
     return message;
 }
 
-bool StoreConnection::Open(const std::string& connection, std::string& error)
+HVX::Util::Status StoreConnection::Open(const std::string& connection)
 {
+    static const char* const Context = "cannot connect to the store";
     if (m_Connection != nullptr) {
         PQfinish(m_Connection);
         m_Connection = nullptr;
     }
     PGconn* conn = PQconnectdb(connection.c_str());
     if (conn == nullptr) {
-        error = "cannot connect to the store: out of memory";
-        return false;
+        return HVX::Util::Failure::Because(Context, "out of memory");
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         m_Connection = conn;
-        error = "cannot connect to the store: " + LastError();
+        HVX::Util::Failure failure = HVX::Util::Failure::Because(Context, LastError());
         PQfinish(conn);
         m_Connection = nullptr;
-        return false;
+        return failure;
     }
     m_Connection = conn;
-    return true;
+    return {};
 }
 
 } // namespace HVX::Logging::CollectedStore

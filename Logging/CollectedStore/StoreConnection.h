@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "Util/Result.h"
+
 struct pg_conn;
 
 namespace HVX::Logging::CollectedStore {
@@ -18,8 +20,8 @@ public:
     StoreConnection(const StoreConnection&) = delete;
     StoreConnection& operator=(const StoreConnection&) = delete;
 
-    // False with error set ("cannot connect to the store: ...") when it cannot be opened.
-    bool Open(const std::string& connection, std::string& error);
+    // Success, or why it cannot be opened ("cannot connect to the store: <libpq's words>").
+    HVX::Util::Status Open(const std::string& connection);
     bool IsOpen() const { return m_Connection != nullptr; }
     // The libpq connection, for the readers in this folder; null before Open succeeded.
     pg_conn* Native() const { return m_Connection; }

@@ -42,9 +42,9 @@ public:
     const std::vector<std::string>& FirstLostMarkers() const { return m_FirstLostMarkers; }
 
 private:
-    bool Start();
-    bool Fetch();
-    bool Command(const char* sql);
+    [[nodiscard]] bool Start();
+    [[nodiscard]] bool Fetch();
+    [[nodiscard]] bool Command(const char* sql);
     void Fail(const std::string& what);
     void Finish();
     // Whether rows a and b of the batch are of one log's one microsecond.

@@ -96,7 +96,7 @@ public:
     HolderTable() = default;
     // False, leaving the table unbound, when the block is too small for one slot or holds
     // another layout. A new block (all zeros) is stamped with LayoutVersion.
-    bool Bind(void* block, std::size_t size);
+    [[nodiscard]] bool Bind(void* block, std::size_t size);
     bool IsBound() const { return m_Header != nullptr; }
     std::uint32_t SlotCount() const { return m_SlotCount; }
 
@@ -122,7 +122,7 @@ public:
 
     // What the registrations explain of the word, read twice with the word around it so that
     // a holder entering or leaving meanwhile is seen; false when it kept changing.
-    bool TakeCensus(std::uint32_t* lock, Census& census) const;
+    [[nodiscard]] bool TakeCensus(std::uint32_t* lock, Census& census) const;
 
     // Raises the generations of the fields of amount (a part of the word about to be taken out).
     void RaiseGenerations(std::uint32_t amount);

@@ -75,7 +75,7 @@ void NameWord(const std::uint32_t* lock, const std::string& name);
 // DetachHolders for the same word, which must come before either is unmapped, while no guard
 // on the word is alive. False (the word then has no registrations) when the block is not a
 // table. Attaching and detaching are thread-safe; a thread's later guards on any word notice.
-bool AttachHolders(const std::uint32_t* lock, void* block, std::size_t size);
+[[nodiscard]] bool AttachHolders(const std::uint32_t* lock, void* block, std::size_t size);
 void DetachHolders(const std::uint32_t* lock);
 
 // Attaches on Attach and detaches on destruction (or Reset): for the owner of the mappings,
@@ -86,7 +86,7 @@ public:
     ~HoldersAttachment() { Reset(); }
     HoldersAttachment(const HoldersAttachment&) = delete;
     HoldersAttachment& operator=(const HoldersAttachment&) = delete;
-    bool Attach(const std::uint32_t* lock, void* block, std::size_t size)
+    [[nodiscard]] bool Attach(const std::uint32_t* lock, void* block, std::size_t size)
     {
         Reset();
         m_Lock = lock;

@@ -22,7 +22,7 @@ public:
     static LockWords& Instance();
 
     // Both forget what was known of a word at that address before (staleKnown as in Name).
-    bool Attach(const std::uint32_t* lock, void* block, std::size_t size, std::atomic<std::uint32_t>& staleKnown);
+    [[nodiscard]] bool Attach(const std::uint32_t* lock, void* block, std::size_t size, std::atomic<std::uint32_t>& staleKnown);
     void Detach(const std::uint32_t* lock, std::atomic<std::uint32_t>& staleKnown);
     // The calling thread's slot for the word, claimed on first use.
     Holder HolderOf(const std::uint32_t* lock);

@@ -29,6 +29,6 @@ Liveness LivenessOf(const ProcessIdentity& process);
 
 // Field 22 (start time) and field 3 (state) of a /proc/PID/stat line; false when the line
 // does not parse. Exposed for tests of the parser.
-bool ParseStat(const char* line, std::size_t length, char& state, std::uint64_t& startTime);
+[[nodiscard]] bool ParseStat(const char* line, std::size_t length, char& state, std::uint64_t& startTime);
 
 } // namespace HVX::Logging::LineLock

@@ -26,7 +26,7 @@ std::string_view LineAt(std::span<const unsigned char> bytes, std::size_t pos, s
 } // namespace
 
 EntryCursor::EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
-                         const std::vector<KeyCandidate>& keys, unsigned decipherThreads)
+                         const std::vector<Sources::KeyCandidate>& keys, unsigned decipherThreads)
     : m_Bytes(bytes), m_Kind(kind), m_Source(std::make_unique<std::string>(std::move(source)))
 {
     if (m_Kind == FileKind::Units) {
@@ -190,7 +190,7 @@ bool EntryCursor::NextBatch()
     return true;
 }
 
-void EntryCursor::ChooseKey(const std::vector<KeyCandidate>& keys)
+void EntryCursor::ChooseKey(const std::vector<Sources::KeyCandidate>& keys)
 {
     if (keys.empty()) return;
     const std::size_t best = ChooseUnitKey(m_Bytes, keys);
@@ -272,7 +272,7 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
 }
 
 ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, const std::string& source,
-                        const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit)
+                        const std::vector<Sources::KeyCandidate>& keys, const std::function<void(const Entry&)>& visit)
 {
     EntryCursor cursor(bytes, kind, source, keys);
     RepeatedHourResolver resolved(cursor);

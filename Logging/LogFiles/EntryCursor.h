@@ -22,7 +22,7 @@
 
 #include "Logging/LogFiles/CollectedState.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/LogEntry.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/WorkerPool.h"
@@ -69,7 +69,7 @@ public:
     // (0: as many as the cores this process may run on, started once a batch is worth them;
     // 1: this thread only, when the batch is needed).
     EntryCursor(std::span<const unsigned char> bytes, FileKind kind, std::string source,
-                const std::vector<KeyCandidate>& keys = {}, unsigned decipherThreads = 0);
+                const std::vector<Sources::KeyCandidate>& keys = {}, unsigned decipherThreads = 0);
     EntryCursor(EntryCursor&&) = default;
     // Member by member it would free the batch the workers may still be deciphering.
     EntryCursor& operator=(EntryCursor&&) = delete;
@@ -105,7 +105,7 @@ private:
     std::size_t SkipFurtherLines(std::size_t pos) const;
     // Frames the unit at pos: its ciphertext length, or -1 (framing lost, reported).
     long FrameUnit(std::size_t pos, bool report);
-    void ChooseKey(const std::vector<KeyCandidate>& keys);
+    void ChooseKey(const std::vector<Sources::KeyCandidate>& keys);
     bool CheckClear(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
     // The same, taking apart only the fields m_Fields asks for.
     bool CheckClearFields(std::size_t length, const unsigned char* clear, LineHead& head, std::string_view& text) const;
@@ -163,6 +163,6 @@ std::size_t WholeEntriesPrefix(std::span<const unsigned char> bytes, FileKind ki
 // (RepeatedHourResolver): an entry held back for that is visited from a copy, so its place in
 // bytes is its offset, not where its views point.
 ReadReport ForEachEntry(std::span<const unsigned char> bytes, FileKind kind, const std::string& source,
-                        const std::vector<KeyCandidate>& keys, const std::function<void(const Entry&)>& visit);
+                        const std::vector<Sources::KeyCandidate>& keys, const std::function<void(const Entry&)>& visit);
 
 } // namespace HVX::Logging::LogFiles

@@ -20,10 +20,10 @@ struct LineHead {
 
 // Parses the head of line (which need not end at a line feed: parsing stops at the text).
 // False when line does not start with a well-formed head.
-bool ParseLineHead(std::string_view line, LineHead& head);
+[[nodiscard]] bool ParseLineHead(std::string_view line, LineHead& head);
 
 // Like ParseLineHead, but of the fields only the date and time are filled in (faster).
-bool ParseLineTime(std::string_view line, LineHead& head);
+[[nodiscard]] bool ParseLineTime(std::string_view line, LineHead& head);
 
 // Whether line starts with a well-formed head, without taking the fields apart (faster).
 bool IsLineHead(std::string_view line);

@@ -65,7 +65,7 @@ namespace MergeRows {
 // can be cut where their ranks reach a value (at the first entry stamped at or after it) into
 // parts that merge on their own, each part beginning after every entry that ranks lower.
 constexpr std::int64_t kNoStamp = std::numeric_limits<std::int64_t>::min();
-constexpr std::size_t kMaxInputs = 4;
+constexpr std::size_t kMaxInputs = 16;
 constexpr std::size_t kBlockRows = 4096;
 constexpr std::size_t kThreadedRows = std::size_t{1} << 17;
 
@@ -121,7 +121,7 @@ std::size_t CutAt(const Rows& rows, std::size_t end, const std::vector<std::int6
 
 } // namespace MergeRows
 
-// The rows of up to four inputs in one sequence by the time stamps of their entries, each time
+// The rows of up to sixteen inputs in one sequence by the time stamps of their entries, each time
 // taking the whole entry (its first row and the further rows after it). Rows has Size(),
 // Time(row) (the stamp of the row's entry) and StartsEntry(row) (row 0 always does). Each
 // position is the input's number shifted by inputBits, or'ed with the row. Rows of an input

@@ -25,7 +25,7 @@ bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& 
     return !line.empty() && IsLineHead(line);
 }
 
-std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vector<KeyCandidate>& keys)
+std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vector<Sources::KeyCandidate>& keys)
 {
     std::vector<unsigned char> clear(65536);
     std::size_t best = 0, bestCount = 0;

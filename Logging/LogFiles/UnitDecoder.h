@@ -16,7 +16,7 @@
 
 #include "BlowFish/BlowFish.h"
 #include "Logging/LogFiles/EntryCursor.h"
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/WorkerPool.h"
 #include "Logging/MemoryLogger/OutputUnit.h"
 
@@ -32,11 +32,11 @@ inline std::string_view UnitText(const unsigned char* clear, std::size_t length)
 
 // Whether the deciphered unit clear (length bytes) gives a formatted line: its text (UnitText)
 // with a well-formed head. line is set to that text.
-bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line);
+[[nodiscard]] bool UnitLine(const unsigned char* clear, std::size_t length, std::string_view& line);
 
 // Of keys (not empty), the index of the one that deciphers most of the first units of bytes
 // (the first on a tie).
-std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vector<KeyCandidate>& keys);
+std::size_t ChooseUnitKey(std::span<const unsigned char> bytes, const std::vector<Sources::KeyCandidate>& keys);
 
 struct DecodedUnits {
     // units, badUnits, firstBadOffset and the framing fields, offsets from the start of the

@@ -23,9 +23,9 @@ WorkerPool::WorkerPool(unsigned threads) : m_Wanted((threads != 0 ? threads : Us
 
 WorkerPool::~WorkerPool()
 {
-    while (!m_Jobs.empty()) Wait();
+    while (Pending() != 0) Wait();
     {
-        std::lock_guard<std::mutex> hold(m_Mutex);
+        HVX::Util::MutexLock hold(m_Mutex);
         m_Stop = true;
     }
     m_Work.notify_all();
@@ -49,7 +49,7 @@ void WorkerPool::Start(std::size_t parts, std::function<void(std::size_t)> part)
 {
     if (parts > 1 && !m_Tried && m_Wanted > 0) StartWorkers();
     {
-        std::lock_guard<std::mutex> hold(m_Mutex);
+        HVX::Util::MutexLock hold(m_Mutex);
         Job& job = m_Jobs.emplace_back();
         job.part = std::move(part);
         job.parts = parts;
@@ -64,33 +64,33 @@ WorkerPool::Job* WorkerPool::JobWithParts()
     return nullptr;
 }
 
-void WorkerPool::RunPart(Job& job, std::unique_lock<std::mutex>& hold)
+void WorkerPool::RunPart(Job& job)
 {
     const std::size_t i = job.next++;
-    hold.unlock();
+    m_Mutex.unlock();
     job.part(i);
-    hold.lock();
+    m_Mutex.lock();
     if (++job.done == job.parts) m_Done.notify_all();
 }
 
 void WorkerPool::Work()
 {
-    std::unique_lock<std::mutex> hold(m_Mutex);
+    HVX::Util::MutexLock hold(m_Mutex);
     for (;;) {
         Job* job = nullptr;
-        m_Work.wait(hold, [&] { return m_Stop || (job = JobWithParts()) != nullptr; });
+        m_Work.wait(hold, [&]() HVX_REQUIRES(m_Mutex) { return m_Stop || (job = JobWithParts()) != nullptr; });
         if (m_Stop) return;
-        RunPart(*job, hold);
+        RunPart(*job);
     }
 }
 
 void WorkerPool::Wait()
 {
-    std::unique_lock<std::mutex> hold(m_Mutex);
+    HVX::Util::MutexLock hold(m_Mutex);
     if (m_Jobs.empty()) return;
     Job& job = m_Jobs.front();
-    while (job.next < job.parts) RunPart(job, hold);
-    m_Done.wait(hold, [&] { return job.done == job.parts; });
+    while (job.next < job.parts) RunPart(job);
+    m_Done.wait(hold, [&]() HVX_REQUIRES(m_Mutex) { return job.done == job.parts; });
     m_Jobs.pop_front();
 }
 

@@ -12,9 +12,10 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "Util/ThreadSafety.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -29,12 +30,16 @@ public:
 
     // Queues a job that runs part(i) for every i below parts, and returns at once. part must not
     // throw, and what it uses must stay until the job is waited for.
-    void Start(std::size_t parts, std::function<void(std::size_t)> part);
+    void Start(std::size_t parts, std::function<void(std::size_t)> part) HVX_EXCLUDES(m_Mutex);
     // Waits for the oldest job not yet waited for (none: returns at once), taking its parts
     // itself until none is left.
-    void Wait();
+    void Wait() HVX_EXCLUDES(m_Mutex);
     // Jobs started and not yet waited for.
-    std::size_t Pending() const { return m_Jobs.size(); }
+    std::size_t Pending() const HVX_EXCLUDES(m_Mutex)
+    {
+        HVX::Util::MutexLock hold(m_Mutex);
+        return m_Jobs.size();
+    }
 
     // The threads meant to take parts, the waiting one included (fewer may run).
     unsigned Threads() const { return m_Wanted + 1; }
@@ -49,18 +54,20 @@ private:
         std::size_t done = 0;
     };
     void StartWorkers();
-    void Work();
-    // With m_Mutex held: the oldest job with a part left to take, or null.
-    Job* JobWithParts();
-    // With m_Mutex held: takes and runs one part of job.
-    void RunPart(Job& job, std::unique_lock<std::mutex>& hold);
+    void Work() HVX_EXCLUDES(m_Mutex);
+    // The oldest job with a part left to take, or null.
+    Job* JobWithParts() HVX_REQUIRES(m_Mutex);
+    // Takes and runs one part of job, letting go of m_Mutex while the part runs.
+    void RunPart(Job& job) HVX_REQUIRES(m_Mutex);
 
     unsigned m_Wanted;
-    std::mutex m_Mutex;
-    std::condition_variable m_Work; // a job was started, or the workers are to end
-    std::condition_variable m_Done; // a job's last part is done
-    std::deque<Job> m_Jobs;         // its elements stay in place while others come and go at the ends
-    bool m_Stop = false;
+    mutable HVX::Util::Mutex m_Mutex;
+    std::condition_variable_any m_Work; // a job was started, or the workers are to end
+    std::condition_variable_any m_Done; // a job's last part is done
+    // Its elements stay in place while others come and go at the ends; a job's fields are
+    // guarded as well.
+    std::deque<Job> m_Jobs HVX_GUARDED_BY(m_Mutex);
+    bool m_Stop HVX_GUARDED_BY(m_Mutex) = false;
     bool m_Tried = false; // the workers were started (or could not be)
     std::vector<std::thread> m_Threads;
 };

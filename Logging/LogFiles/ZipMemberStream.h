@@ -20,7 +20,7 @@ public:
     ZipMemberStream& operator=(const ZipMemberStream&) = delete;
 
     // Up to size bytes into into: how many (0 at the end), or -1 with error set.
-    long Read(unsigned char* into, std::size_t size, std::string& error);
+    [[nodiscard]] long Read(unsigned char* into, std::size_t size, std::string& error);
 
 private:
     friend class ZipMembers;

@@ -41,12 +41,12 @@ public:
 
     // Decompresses member index whole into out. False, with error set, when it is over the limit,
     // damaged or cannot be read.
-    bool Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const;
+    [[nodiscard]] bool Read(std::uint64_t index, std::vector<unsigned char>& out, std::string& error) const;
     // The same, handing the decompressed bytes to take a piece at a time (at most 1 MiB each), so
     // that they need not all be in memory at once. take returns false, with error set, to stop;
     // Read then returns false too. The limit holds for the pieces together.
     using PieceTaker = std::function<bool(std::span<const unsigned char> piece, std::string& error)>;
-    bool ReadInPieces(std::uint64_t index, const PieceTaker& take, std::string& error) const;
+    [[nodiscard]] bool ReadInPieces(std::uint64_t index, const PieceTaker& take, std::string& error) const;
 
     // Member index as a stream (see ZipMemberStream); null, with error set, when it cannot be
     // opened or claims more than the limit. This object must outlive the stream.

@@ -29,7 +29,7 @@ public:
 
     // Adds the line of record, writing out the batch first when the line might not fit.
     // False once a write has failed; nothing more is written then.
-    bool AddLine(const MemoryLogger::recordHeader* record)
+    [[nodiscard]] bool AddLine(const MemoryLogger::recordHeader* record)
     {
         if (!MakeRoom(m_MaxLine)) return false;
         const std::size_t n = WriteFormattedLine(m_Batch.get() + m_Used, record, m_RecordLength, m_Form);
@@ -38,9 +38,9 @@ public:
         return true;
     }
     // Adds bytes as they are (false as for AddLine).
-    bool AddBytes(const char* bytes, std::size_t size);
+    [[nodiscard]] bool AddBytes(const char* bytes, std::size_t size);
     // Writes everything added so far; false when a write failed (see Error()).
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     std::uint32_t RecordLength() const { return m_RecordLength; }
     // 0, or the errno of the first failed write.
@@ -53,7 +53,7 @@ public:
     void Clear() { m_Used = 0; }
 
 private:
-    bool MakeRoom(std::size_t size)
+    [[nodiscard]] bool MakeRoom(std::size_t size)
     {
         if (m_Error != 0) return false;
         if (m_Capacity - m_Used >= size) return true;

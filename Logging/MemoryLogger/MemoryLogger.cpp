@@ -294,8 +294,10 @@ int MemoryLogger::Import(MemoryLogger& other)
     } else {
         for (std::uint32_t k = 0; k < other.m_RecordCount; ++k) {
             const EntryData e = other.GetEntryDataByIndexFromOldest(static_cast<std::int32_t>(k));
-            LogStr(TimePoint(std::chrono::microseconds(e.timeStamp)), e.typeNumber, e.writerThreadId,
-                   e.indentLevel, e.text.c_str());
+            // False only for a logger detached (checked above) or switched off, which takes no
+            // entries from anyone.
+            static_cast<void>(LogStr(TimePoint(std::chrono::microseconds(e.timeStamp)), e.typeNumber,
+                                     e.writerThreadId, e.indentLevel, e.text.c_str()));
         }
     }
     return 0;

@@ -104,10 +104,10 @@ public:
     // logger detached, when the header does not describe a sound log inside the block
     // (version 2, N 1000..1000000, L >= 1, slot-0 offset 32, ring inside the block, indices
     // below N). The lock pointer is stored either way.
-    bool UseInitializedMemory(void* address, std::uint64_t size, std::uint32_t* lock);
+    [[nodiscard]] bool UseInitializedMemory(void* address, std::uint64_t size, std::uint32_t* lock);
     // Attaches to a new block and writes its header for count and length. The block must hold
     // GetSizeOfMemoryRequired(count, length) bytes (fatal assertion otherwise).
-    bool UseUninitializedNewMemory(void* address, std::uint64_t size, std::uint32_t recordCount,
+    [[nodiscard]] bool UseUninitializedNewMemory(void* address, std::uint64_t size, std::uint32_t recordCount,
                                    std::uint32_t recordLength, std::uint32_t* lock);
     // Writes the log header (fatal assertion when detached).
     void InitMemory(std::uint32_t recordCount, std::uint32_t recordLength);
@@ -125,18 +125,18 @@ public:
     // A writer that lands on the next-to-disk slot takes an automatic snapshot; one that
     // cannot get the all-lock within the bound skips it and reschedules the next.
     // Allocation and thread-start errors propagate; the lock word is restored on the way out.
-    bool LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_t threadId,
+    [[nodiscard]] bool LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_t threadId,
                 std::uint16_t indentLevel, const char* text);
     // Reserves the next slot (fatal assertion when detached).
     std::uint32_t GetRecordIndexToWrite();
     // Empties every slot; the header (indices) is kept. False when detached, or when the
     // read lock could not be taken within the bound (then nothing is changed).
-    bool ClearLogging();
+    [[nodiscard]] bool ClearLogging();
     // Copies the other log's entries into this one: 0 done, 1 this logger detached, 2 the
     // other detached, 3 format versions differ, 4 the all-lock could not be taken (both logs
     // untouched). Equal geometry copies the block byte for byte under the all-lock; otherwise
     // every entry of the other is logged here, oldest first. The encrypted flag keeps its value.
-    int Import(MemoryLogger& other);
+    [[nodiscard]] int Import(MemoryLogger& other);
     // A read lock on this log's lock word (fatal assertion when detached); check IsHeld().
     ReadLock GetAReadLock();
 
@@ -165,17 +165,17 @@ public:
     // must have been made for this log's record length. The ring is placed once, from the
     // current index at the start. False when a write of out failed (see out.Error()); true
     // when detached (nothing added).
-    bool AddLinesTo(FormattedLineWriter& out, std::uint32_t first, std::uint32_t end);
+    [[nodiscard]] bool AddLinesTo(FormattedLineWriter& out, std::uint32_t first, std::uint32_t end);
     // The same from a ring placed by the caller: count slots from firstSlot on (wrapping), so
     // that several threads can each add a part of one picture of the ring (see OldestSlot).
     // Reads only; may run on several threads at once. firstSlot at or past N adds nothing.
-    bool AddSlotLinesTo(FormattedLineWriter& out, std::uint32_t firstSlot, std::uint32_t count);
+    [[nodiscard]] bool AddSlotLinesTo(FormattedLineWriter& out, std::uint32_t firstSlot, std::uint32_t count);
     // The slot of position 0 (the oldest) from the current index now; 0 when detached.
     std::uint32_t OldestSlot() const { return IsAttached() ? SlotIndexOfPosition(0) : 0; }
 
     // Log files. False when detached or when the file could not be written whole; no file is
     // made when there is nothing to write. See WriteCurrentLogDataToFileWithRange.
-    bool WriteCurrentLogDataToFile(const char* path);
+    [[nodiscard]] bool WriteCurrentLogDataToFile(const char* path);
     // Snapshot settings of this object; a null argument disables snapshots.
     void SetLoggingToDisk(const char* directory, const char* prefix);
     // Turns snapshots off for every process using the log (no-op when detached).
@@ -187,6 +187,7 @@ public:
     std::string GetSanitizedPath() const;
     // Starts a detached thread writing copy (read through blank) to
     // "<dir><prefix>-YYYYMMDD-HHMMSS-<type>.log". Thread-start errors propagate.
+    // Gives true: what fails is reported by the thread, or thrown.
     bool StartThreadForWritingLoggingSnapShotToDisk(std::unique_ptr<MemoryLogger> blank,
                                                     std::unique_ptr<HVX::Util::ByteBuffer> copy,
                                                     TimePoint time, std::uint32_t typeNumber,
@@ -204,11 +205,11 @@ public:
     // name (never through a link planted there) and renamed over path when every write and
     // the close succeeded (Util/AtomicFileWriter.h). On false, path is left as it was and
     // errno tells why (no space, I/O error, missing or read-only folder...); read it at once.
-    virtual bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
+    [[nodiscard]] virtual bool WriteCurrentLogDataToFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
     // As WriteCurrentLogDataToFileWithRange, but a file already at path stays: the new one then
     // takes the first free name with "-2", "-3", ... before its extension. For snapshots, whose
     // names repeat within a second and must not replace each other.
-    bool WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
+    [[nodiscard]] bool WriteCurrentLogDataToNewFileWithRange(const char* path, std::uint32_t first, std::uint32_t end);
     // Waits for this object's snapshot threads; the block is left untouched.
     virtual ~MemoryLogger();
     // Called by LogStr on the finished entry (L + 24 bytes) before it is copied into its slot.
@@ -255,7 +256,7 @@ protected:
 
 private:
     // Both of the above: replace says which.
-    bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace);
+    [[nodiscard]] bool WriteRangeToFile(const char* path, std::uint32_t first, std::uint32_t end, bool replace);
     void Attach(unsigned char* address, std::uint64_t size, std::uint32_t recordCount, std::uint32_t recordLength);
     void CopySettingsFrom(const MemoryLogger& other);
     void TakeSnapshot(WriteLineLock& guard, std::uint32_t slotIndex, TimePoint time, std::uint32_t typeNumber);

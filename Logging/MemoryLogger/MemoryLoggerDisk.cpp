@@ -315,7 +315,7 @@ bool MemoryLogger::StartThreadForWritingLoggingSnapShotToDisk(std::unique_ptr<Me
     // later sees it (see WaitForEarlierSnapshots). Whatever sits at the name stays: the file takes the next number.
     // A failure is kept in the writer and reported by the snapshot thread.
     job.file->SetOrderKey(order);
-    job.file->Open(SnapshotFileName(job), 0666, HVX::Util::AtomicFileWriter::AtDevice::Keep);
+    static_cast<void>(job.file->Open(SnapshotFileName(job), 0666, HVX::Util::AtomicFileWriter::AtDevice::Keep));
     g_SnapshotsInFlight.fetch_add(1);
     try {
         std::thread(SnapshotThreadBody, std::move(job)).detach();

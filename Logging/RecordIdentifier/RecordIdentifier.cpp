@@ -1,6 +1,5 @@
 #include "Logging/RecordIdentifier/RecordIdentifier.h"
 
-#include <cstdio>
 #include <string>
 
 namespace HVX::Logging::RecordIdentifier {
@@ -32,15 +31,15 @@ std::string RecordIdentifier::LocalName()
 RecordIdentifier::RecordIdentifier()
 {
     // The private counter is the ordinary fallback: only when neither can be had are the
-    // failures told.
-    using HVX::SharedMemory::SharedMemory;
-    m_Segment.Open(GlobalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    // failures kept, for the program to tell.
+    m_Segment.Open(GlobalName().c_str(), 4);
     if (m_Segment.GetAddress() != nullptr && m_Segment.GetSize() != 0) return;
-    const std::string globalFailure = m_Segment.GetFailure();
-    m_Segment.Open(LocalName().c_str(), 4, SharedMemory::Reporting::Quietly);
+    const HVX::Util::Status globalOpening = m_Segment.OpenStatus();
+    m_Segment.Open(LocalName().c_str(), 4);
     if (m_Segment.GetAddress() != nullptr) return;
-    if (!globalFailure.empty()) std::fprintf(stderr, "%s\n", globalFailure.c_str());
-    if (!m_Segment.GetFailure().empty()) std::fprintf(stderr, "%s\n", m_Segment.GetFailure().c_str());
+    if (!globalOpening.IsOk()) m_OpenFailures.push_back(globalOpening.GetFailure());
+    if (const HVX::Util::Status localOpening = m_Segment.OpenStatus(); !localOpening.IsOk())
+        m_OpenFailures.push_back(localOpening.GetFailure());
 }
 
 std::uint32_t RecordIdentifier::GetNumberAndIncrement()

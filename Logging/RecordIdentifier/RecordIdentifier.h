@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "Util/Failure.h"
 
 namespace HVX::Logging::RecordIdentifier {
 
@@ -22,6 +24,9 @@ public:
     std::uint32_t GetNumberAndIncrement();
     // True when the counter in use is "Global\HvxLogEntryId".
     bool IsGlobal() const;
+    // When neither counter segment could be had: why, one failure for each that has a reason
+    // (the local count is the ordinary fallback and says nothing of its own). Empty otherwise.
+    const std::vector<HVX::Util::Failure>& OpenFailures() const { return m_OpenFailures; }
 
     // For tests only, before any counter is made: both names take this suffix, so a test
     // never draws numbers from the machine's counter. Not thread-safe.
@@ -33,6 +38,7 @@ public:
 private:
     HVX::SharedMemory::SharedMemory m_Segment;
     std::atomic<std::uint32_t> m_LocalCounter{0};
+    std::vector<HVX::Util::Failure> m_OpenFailures;
 };
 
 } // namespace HVX::Logging::RecordIdentifier

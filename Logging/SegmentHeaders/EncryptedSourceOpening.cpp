@@ -33,7 +33,8 @@ void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::Encrypte
                          const EncryptedSourceSettings& settings)
 {
     logger.SetSharedGroup(settings.sharedGroup);
-    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
+    // Whether it attached shows in the logger, and why not in its OpenFailures, for the program.
+    static_cast<void>(logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord));
     // The schedule lives in the log's header: a reader does not write another owner's log.
     if (logger.NotOursToWrite().empty()) logger.m_Logger.SetLoggingToDisk(nullptr, nullptr);
     HVX::BlowFish::CBlowFish cipher = MakeSourceCipher(settings.cipher);

@@ -37,7 +37,8 @@ HVX::BlowFish::CBlowFish MakeSourceCipher(const CipherSettings& settings);
 
 // Open as Global, else Local (SharedMemoryLogger::OpenGlobalElseLocal), for the use the caller
 // set on logger (a writer unless it set Use::Read); snapshots off (left alone in a log that is
-// not ours to write); the source's cipher installed.
+// not ours to write); the source's cipher installed. Says nothing: why neither log could be had
+// is in logger.OpenFailures().
 void OpenEncryptedSource(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger,
                          const EncryptedSourceSettings& settings);
 

@@ -16,7 +16,7 @@ namespace HVX::Logging::Utility {
 void GetMemoryConstants(std::string& name, std::uint32_t& numberOfRecords, std::uint32_t& lengthOfRecord);
 
 // As the remote source's opening, with this source's file, name and defaults. Always true.
-bool OpenSharedMemLoggingForUtility(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger);
+[[nodiscard]] bool OpenSharedMemLoggingForUtility(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger);
 
 // The settings file, rooted as the tools root it.
 std::string SettingsFilePath();

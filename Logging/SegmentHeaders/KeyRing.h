@@ -4,7 +4,8 @@
 // and how each is made, for everything that reads them (hvx-log-cat, the viewer, the forwarder).
 // A dump or an archive member of the remote or utility log is enciphered with its source's key
 // (built in, or the key settings of the source's INI file); a snapshot with the encrypted
-// logger's own default key.
+// logger's own default key. A reader following a live enciphered log takes up its source's key
+// changes through KeyRotation (KeyRotation.h), whose keys are made and compared here.
 
 #include <string>
 #include <string_view>

@@ -41,7 +41,8 @@ void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
     logger.SetSharedGroup(settings.sharedGroup);
-    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
+    // Whether it attached shows in the logger, and why not in its OpenFailures, for the program.
+    static_cast<void>(logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord));
     if (settings.autoLogToDisk)
         logger.m_Logger.SetLoggingToDisk(settings.autoLogToDiskPath.c_str(), settings.name.c_str());
     else
@@ -52,5 +53,6 @@ void OpenSharedMemLoggingForTavrinReader(HVX::Logging::SharedMemoryLogger<HVX::L
 {
     const auto settings = HVX::Logging::Sources::ReadMainSourceSettings();
     logger.SetSharedGroup(settings.sharedGroup);
-    logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord);
+    // Whether it attached shows in the logger, and why not in its OpenFailures, for the program.
+    static_cast<void>(logger.OpenGlobalElseLocal(settings.name.c_str(), settings.numberOfRecords, settings.lengthOfRecord));
 }

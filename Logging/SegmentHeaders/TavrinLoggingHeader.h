@@ -31,8 +31,8 @@ MainSourceSettings ReadMainSourceSettings();
 // name and geometry as Global, else as Local; then switches automatic snapshots on (into
 // the configured folder, prefixed with the log's name) or off, whether or not a segment
 // was attached. Whether it attached shows in logger.m_Logger.IsAttached(); a fall back from a
-// Global log that exists but cannot be opened, in logger.FallbackNotice(). Throws nothing;
-// only the failures of the system go to stderr (SharedMemoryLogger::OpenGlobalElseLocal).
+// Global log that exists but cannot be opened, in logger.FallbackNotice(). Throws nothing and
+// says nothing: why neither log could be had is in logger.OpenFailures(), for the program to tell.
 // The logger keeps no reference to anything of this call.
 void OpenSharedMemLoggingForTavrin(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>& logger);
 

@@ -19,7 +19,7 @@ void GetMemoryConstants(std::string& name, std::uint32_t& numberOfRecords, std::
 // snapshots off; the cipher of the settings file ("EncryptionKeyA", "EncryptionKeyB",
 // "EncryptionChainBlock", built-in defaults otherwise) installed. Always true: whether a
 // segment was attached shows in logger.m_Logger.IsAttached().
-bool OpenSharedMemLoggingForTavrinRemote(
+[[nodiscard]] bool OpenSharedMemLoggingForTavrinRemote(
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>& logger);
 
 // The settings file, rooted as the tools root it.

@@ -3,14 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "SharedMemory/Posix/SegmentOwnership.h"
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "Util/Failure.h"
 
 namespace HVX::Logging {
 
@@ -48,39 +50,44 @@ public:
     // attached and the logger attached to it. A log that already exists keeps its geometry,
     // whatever count and length are passed; one whose header does not validate leaves the
     // logger detached and gives false. Without a lock segment the logger runs unlocked, and
-    // LockNotice says why. A failure of the system (the segment's line, or a geometry too
-    // large for a segment) goes to stderr.
-    bool Open(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
+    // LockNotice says why. Says nothing itself: when it gives false, OpenFailures says why.
+    [[nodiscard]] bool Open(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
     {
-        if (!OpenQuietly(name, recordCount, recordLength, type)) {
-            ReportFailure();
-            return false;
-        }
-        return true;
+        m_OpenFailures.clear();
+        if (OpenOnce(name, recordCount, recordLength, type)) return true;
+        NoteFailure();
+        return false;
     }
 
     // Open as Global, else as Local, as every log source does. Whenever the Local log is the
     // one in use, FallbackNotice says why the Global one was not, for the program to tell in
-    // its own words. When neither could be had, why goes to stderr, once for each.
-    bool OpenGlobalElseLocal(const char* name, std::uint32_t recordCount, std::uint32_t recordLength)
+    // its own words. When neither could be had, OpenFailures says why, once for each.
+    [[nodiscard]] bool OpenGlobalElseLocal(const char* name, std::uint32_t recordCount, std::uint32_t recordLength)
     {
         m_FallbackNotice.clear();
-        if (OpenQuietly(name, recordCount, recordLength, Global)) return true;
+        m_OpenFailures.clear();
+        if (OpenOnce(name, recordCount, recordLength, Global)) return true;
         const std::string globalName = m_Tried;
         const std::string globalWhy = m_WhyNotOpened;
-        const std::string globalFailure = m_DataSegment.GetFailure();
-        if (m_TooLarge.empty() && OpenQuietly(name, recordCount, recordLength, Local)) {
+        const HVX::Util::Status globalOpening = m_DataSegment.OpenStatus();
+        if (!m_TooLarge && OpenOnce(name, recordCount, recordLength, Local)) {
             m_FallbackNotice = "the log \"" + globalName + "\" " +
                                (globalWhy.empty() ? std::string("could not be had") : globalWhy);
             return true;
         }
-        if (!globalFailure.empty())
-            std::fprintf(stderr, "%s\n", globalFailure.c_str());
-        else if (!globalWhy.empty() && m_TooLarge.empty())
-            std::fprintf(stderr, "the log \"%s\" %s\n", globalName.c_str(), globalWhy.c_str());
-        ReportFailure();
+        if (!globalOpening.IsOk())
+            m_OpenFailures.push_back(globalOpening.GetFailure());
+        else if (!globalWhy.empty() && !m_TooLarge)
+            m_OpenFailures.push_back(HVX::Util::Failure::Stated("the log \"" + globalName + "\" " + globalWhy));
+        NoteFailure();
         return false;
     }
+
+    // After Open or OpenGlobalElseLocal gave false: why, one failure for each attempt that has
+    // a reason to tell ("Global\Tavrin: open: Permission denied", "the log "Tavrin" is not a
+    // log segment (...)", a geometry too large for a segment), for the program to tell its
+    // user (Util::DescribeEach gives the lines). Empty after an opening that attached.
+    const std::vector<HVX::Util::Failure>& OpenFailures() const { return m_OpenFailures; }
 
     // After OpenGlobalElseLocal: empty, or why the private Local log (DataSegment().GetName())
     // is in use instead of the Global one, as "the log "Global\<name>" exists but cannot be
@@ -107,12 +114,12 @@ public:
     const std::string& LockName() const { return m_LockName; }
 
 private:
-    bool OpenQuietly(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
+    bool OpenOnce(const char* name, std::uint32_t recordCount, std::uint32_t recordLength, SegmentType type)
     {
         static const std::string GlobalPrefix = "Global\\";
         static const std::string LockSuffix = "Lk";
         static const std::string HoldersSuffix = "Holders";
-        m_TooLarge.clear();
+        m_TooLarge.reset();
         m_WhyNotOpened.clear();
         m_NotOursToWrite.clear();
         m_Tried.clear();
@@ -124,21 +131,22 @@ private:
         const auto size = MemoryLogger::GetSizeOfMemoryRequired(recordCount, recordLength);
         if (size > SharedMemory::MaximumDataSize) {
             // Refused before any segment is made: the settings, not the system, are at fault.
-            m_TooLarge = "the log \"" + std::string(name) + "\": NumberOfRecords " + std::to_string(recordCount) +
-                         " and LengthOfRecord " + std::to_string(recordLength) + " need " + std::to_string(size) +
-                         " bytes of shared memory, over the limit of " + std::to_string(SharedMemory::MaximumDataSize) +
-                         " bytes";
-            m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+            m_TooLarge = HVX::Util::Failure::Because(
+                "the log \"" + std::string(name) + "\"",
+                "NumberOfRecords " + std::to_string(recordCount) + " and LengthOfRecord " + std::to_string(recordLength) +
+                    " need " + std::to_string(size) + " bytes of shared memory, over the limit of " +
+                    std::to_string(SharedMemory::MaximumDataSize) + " bytes");
+            m_DataSegment.Open(nullptr, 0);
             return false;
         }
-        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size), SharedMemory::Reporting::Quietly);
+        m_DataSegment.Open(dataName.c_str(), static_cast<unsigned long>(size));
         if (m_DataSegment.GetAddress() == nullptr) {
             m_WhyNotOpened = WhyNotAttached(m_DataSegment, "log");
         } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_DataSegment, m_SharedGroup);
                    !whose.empty()) {
             if (m_Use == Use::Write) {
                 m_WhyNotOpened = "is not ours to write (" + whose + ")";
-                m_DataSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_DataSegment.Open(nullptr, 0);
             } else {
                 m_NotOursToWrite = "the log \"" + dataName + "\" is not ours to write (" + whose + ")";
             }
@@ -146,19 +154,19 @@ private:
 
         m_LockName = GlobalPrefix + name + LockSuffix;
         if (!HasLockWord() && !m_LockName.empty()) {
-            m_LockSegment.Open(m_LockName.c_str(), 4, SharedMemory::Reporting::Quietly);
+            m_LockSegment.Open(m_LockName.c_str(), 4);
             m_LockNotice.clear();
             if (m_LockSegment.GetAddress() == nullptr) {
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" " + WhyNotAttached(m_LockSegment, "lock");
             } else if (m_LockSegment.GetSize() < 4) {
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" is not a lock segment (its data region holds " +
                                std::to_string(m_LockSegment.GetSize()) + " bytes, not a 4-byte lock word)";
-                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_LockSegment.Open(nullptr, 0);
             } else if (const std::string whose = HVX::SharedMemory::WhyNotOursToWrite(m_LockSegment, m_SharedGroup);
                        !whose.empty() && m_Use == Use::Write) {
                 // Whoever owns the word could hold it for ever, or let writers in under a clear.
                 m_LockNotice = "the lock segment \"" + m_LockName + "\" is not ours to use (" + whose + ")";
-                m_LockSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                m_LockSegment.Open(nullptr, 0);
             }
             if (HasLockWord()) {
                 auto* word = static_cast<std::uint32_t*>(m_LockSegment.GetAddress());
@@ -166,13 +174,14 @@ private:
                 m_Holders.Reset();
                 // Without the registrations (the segment cannot be had, or, for a writer, is not
                 // ours to use) the word works as before: shares left behind are judged by time.
-                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(), HVX::Logging::LineLock::HolderTable::BlockSize,
-                                      SharedMemory::Reporting::Quietly);
+                m_HoldersSegment.Open((m_LockName + HoldersSuffix).c_str(),
+                                      HVX::Logging::LineLock::HolderTable::BlockSize);
                 if (m_HoldersSegment.GetAddress() != nullptr && m_Use == Use::Write &&
                     !HVX::SharedMemory::WhyNotOursToWrite(m_HoldersSegment, m_SharedGroup).empty())
-                    m_HoldersSegment.Open(nullptr, 0, SharedMemory::Reporting::Quietly);
+                    m_HoldersSegment.Open(nullptr, 0);
+                // A block that is no table leaves the word as it is without one (see above).
                 if (m_HoldersSegment.GetAddress() != nullptr)
-                    m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize());
+                    static_cast<void>(m_Holders.Attach(word, m_HoldersSegment.GetAddress(), m_HoldersSegment.GetSize()));
                 m_Logger.UpdateLock(word);
             }
         }
@@ -198,24 +207,30 @@ private:
     // Why a segment was not attached, as a phrase after its name.
     static std::string WhyNotAttached(const HVX::SharedMemory::SharedMemory& segment, const char* kind)
     {
-        if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + segment.GetFailureReason() + ")";
-        if (!segment.GetForeignReason().empty())
+        const HVX::Util::Status opening = segment.OpenStatus();
+        if (opening.IsOk()) {
+            if (segment.GetForeignReason().empty()) return {};
             return std::string("is not a ") + kind + " segment (" + segment.GetForeignReason() + ")";
-        const std::string failure = segment.GetFailure();
+        }
+        const HVX::Util::Failure& failure = opening.GetFailure();
+        if (segment.ExistsButCannotBeOpened()) return "exists but cannot be opened (" + failure.Reason() + ")";
+        // The context names the segment, which the phrase follows: only the operation is left.
         const std::string prefix = segment.GetName() + ": ";
-        if (!failure.empty())
-            return "cannot be opened or made (" +
-                   (failure.starts_with(prefix) ? failure.substr(prefix.size()) : failure) + ")";
-        return {};
+        const std::string& context = failure.Context();
+        return "cannot be opened or made (" + (context.starts_with(prefix) ? context.substr(prefix.size()) : context) +
+               ": " + failure.Reason() + ")";
     }
 
-    void ReportFailure() const
+    // Why the last attempt failed, if it has a reason to tell.
+    void NoteFailure()
     {
-        const std::string failure = m_TooLarge.empty() ? m_DataSegment.GetFailure() : m_TooLarge;
-        if (!failure.empty())
-            std::fprintf(stderr, "%s\n", failure.c_str());
+        const HVX::Util::Status opening = m_DataSegment.OpenStatus();
+        if (m_TooLarge)
+            m_OpenFailures.push_back(*m_TooLarge);
+        else if (!opening.IsOk())
+            m_OpenFailures.push_back(opening.GetFailure());
         else if (!m_WhyNotOpened.empty())
-            std::fprintf(stderr, "the log \"%s\" %s\n", m_Tried.c_str(), m_WhyNotOpened.c_str());
+            m_OpenFailures.push_back(HVX::Util::Failure::Stated("the log \"" + m_Tried + "\" " + m_WhyNotOpened));
     }
 
     // The creator writes the log header just after making the segment, its version word last:
@@ -242,7 +257,8 @@ private:
     HVX::SharedMemory::SharedMemory m_HoldersSegment;
     HVX::Logging::LineLock::HoldersAttachment m_Holders; // detached before the segments are unmapped
     std::string m_LockName;
-    std::string m_TooLarge;
+    std::optional<HVX::Util::Failure> m_TooLarge; // settings too large for a segment
+    std::vector<HVX::Util::Failure> m_OpenFailures;
     std::string m_FallbackNotice;
     std::string m_LockNotice;
     std::string m_NotOursToWrite;

@@ -7,10 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <system_error>
 
 namespace HVX::SharedMemory {
 namespace {
@@ -65,9 +63,8 @@ struct SharedMemory::Impl {
     std::uint32_t m_DataSize = 0;
     bool m_Created = true;
     bool m_CreatorMayBeAtWork = false;
-    // The system call that failed in this opening, and why; empty when none did.
-    std::string m_FailedOperation;
-    std::string m_FailureReason;
+    // The system call that failed in this opening, and why; success when none did.
+    HVX::Util::Status m_Failure;
     bool m_ExistsButCannotBeOpened = false;
     // Why a segment found under the name was not attached although the system let us open
     // it: it holds no envelope this system writes. Empty otherwise.
@@ -80,11 +77,6 @@ struct SharedMemory::Impl {
     ~Impl();
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-
-    std::string Failure() const
-    {
-        return m_FailedOperation.empty() ? std::string() : m_Name + ": " + m_FailedOperation + ": " + m_FailureReason;
-    }
 
 private:
     bool Create(unsigned long dataSize);
@@ -126,8 +118,7 @@ SharedMemory::Impl::Impl(const char* name, unsigned long dataSize) : m_Name(name
 
 void SharedMemory::Impl::Fail(const char* operation, int error, bool existing)
 {
-    m_FailedOperation = operation;
-    m_FailureReason = std::generic_category().message(error); // std::strerror is not thread-safe
+    m_Failure = HVX::Util::Failure::OfSystem(m_Name + ": " + operation, error);
     m_ExistsButCannotBeOpened = existing;
 }
 
@@ -137,9 +128,9 @@ bool SharedMemory::Impl::Create(unsigned long dataSize)
     if (dataSize > MaximumDataSize) {
         ::shm_unlink(m_Name.c_str());
         CloseDescriptor();
-        m_FailedOperation = "create";
-        m_FailureReason = "a data size of " + std::to_string(dataSize) + " bytes is over the limit of " +
-                          std::to_string(MaximumDataSize);
+        m_Failure = HVX::Util::Failure::Because(m_Name + ": create", "a data size of " + std::to_string(dataSize) +
+                                                                         " bytes is over the limit of " +
+                                                                         std::to_string(MaximumDataSize));
         return false;
     }
     const std::size_t length = static_cast<std::size_t>(dataSize) + DataOffset;
@@ -280,13 +271,11 @@ SharedMemory::SharedMemory() : m_Impl(new Impl(), &SharedMemory::DeleteImpl) {}
 
 SharedMemory::~SharedMemory() = default;
 
-void SharedMemory::Open(const char* name, unsigned long dataSize, Reporting reporting)
+void SharedMemory::Open(const char* name, unsigned long dataSize)
 {
     // The new mapping is made before the old one goes.
     std::unique_ptr<Impl, void (*)(Impl*)> next(new Impl(name, dataSize), &SharedMemory::DeleteImpl);
     m_Impl.swap(next);
-    if (reporting == Reporting::ToStandardError && !m_Impl->m_FailedOperation.empty())
-        std::fprintf(stderr, "%s\n", m_Impl->Failure().c_str());
 }
 
 const void* SharedMemory::GetAddress() const
@@ -332,14 +321,9 @@ bool SharedMemory::IsStillUnderItsName() const
     return same;
 }
 
-std::string SharedMemory::GetFailure() const
+HVX::Util::Status SharedMemory::OpenStatus() const
 {
-    return m_Impl->Failure();
-}
-
-std::string SharedMemory::GetFailureReason() const
-{
-    return m_Impl->m_FailureReason;
+    return m_Impl->m_Failure;
 }
 
 std::string SharedMemory::GetForeignReason() const

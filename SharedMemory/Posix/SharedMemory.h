@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Util/Result.h"
+
 namespace HVX::SharedMemory {
 
 // One named, system-wide shared-memory segment (a POSIX shm object, permission 0666 less the
@@ -43,10 +45,9 @@ public:
 
     // Attaches to the named segment, creating it with a data region of dataSize bytes when it
     // does not exist. Replaces (and releases) whatever this object held, also on failure.
-    // When a system call fails, GetFailure tells which and why; with ToStandardError (the
-    // default) that line also goes to stderr.
-    enum class Reporting { ToStandardError, Quietly };
-    void Open(const char* name, unsigned long dataSize, Reporting reporting = Reporting::ToStandardError);
+    // Says nothing: when a system call fails, OpenStatus tells which and why, for the caller
+    // to tell its user.
+    void Open(const char* name, unsigned long dataSize);
     // The largest data size a segment can hold: its total size is kept in 32 bits.
     static constexpr unsigned long MaximumDataSize = 0xFFFFFFFFul - EnvelopeSize;
 
@@ -62,12 +63,11 @@ public:
     // True when this object created the segment; meaningful only while attached.
     bool SegmentCreatedByThisObject() const;
 
-    // Why the last Open did not attach, as "<name>: <operation>: <reason>" (for instance
-    // "Global\Tavrin: open: Permission denied"); empty when it attached, before any Open, and
+    // Why the last Open did not attach: a failure with the context "<name>: <operation>", the
+    // reason and the errno (0 for a size over MaximumDataSize), described as
+    // "Global\Tavrin: open: Permission denied". Success when it attached, before any Open, and
     // for a segment that holds no sound envelope (foreign data is not a failure of the system).
-    std::string GetFailure() const;
-    // The reason alone ("Permission denied"), or empty as above.
-    std::string GetFailureReason() const;
+    [[nodiscard]] HVX::Util::Status OpenStatus() const;
     // Why the last Open did not attach to a segment that it could open: what it found there is
     // not a segment this system writes ("it holds 5 bytes, fewer than the 12 of a segment
     // header"). Empty when it attached, or failed for another cause.

@@ -2,6 +2,76 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>HVX::TavrinConsole::ZeraWindow</name>
+    <message>
+        <source>Last failure</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::TavrinConsole::ZeraWindowController</name>
+    <message>
+        <source>The scanner library %1 could not be loaded: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Up failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shut Down failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enable Options failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Feeding failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Feeding failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prepare to Change Options failed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The image %1 could not be saved</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (its folder %1 cannot be made: %2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scanner library %1 could not be loaded: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scanner library has no entry point %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scanner library gave no answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scanner library answered %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the scanner library answered %1 (%2)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ZeraWindow</name>
     <message>
         <source>TavrinConsole</source>
@@ -145,73 +215,6 @@
     </message>
     <message>
         <source>Rear image, colour</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Last failure</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>ZeraWindowController</name>
-    <message>
-        <source>The scanner library %1 could not be loaded: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start Up failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Shut Down failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable Options failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Start Feeding failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stop Feeding failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Prepare to Change Options failed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The image %1 could not be saved</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> (its folder %1 cannot be made: %2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the scanner library %1 could not be loaded: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the scanner library has no entry point %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the scanner library gave no answer</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the scanner library answered %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>the scanner library answered %1 (%2)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,6 +2,76 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>HVX::TavrinConsole::ZeraWindow</name>
+    <message>
+        <source>Last failure</source>
+        <translation>Letzter Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::TavrinConsole::ZeraWindowController</name>
+    <message>
+        <source>The scanner library %1 could not be loaded: %2</source>
+        <translation>Die Scanner-Bibliothek %1 konnte nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>Start Up failed</source>
+        <translation>„Starten“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Shut Down failed</source>
+        <translation>„Herunterfahren“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Enable Options failed</source>
+        <translation>„Optionen aktivieren“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Start Feeding failed</source>
+        <translation>„Einzug starten“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Stop Feeding failed</source>
+        <translation>„Einzug anhalten“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Prepare to Change Options failed</source>
+        <translation>„Optionsänderung vorbereiten“ fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The image %1 could not be saved</source>
+        <translation>Das Bild %1 konnte nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source> (its folder %1 cannot be made: %2)</source>
+        <translation> (sein Ordner %1 kann nicht angelegt werden: %2)</translation>
+    </message>
+    <message>
+        <source>the scanner library %1 could not be loaded: %2</source>
+        <translation>die Scanner-Bibliothek %1 konnte nicht geladen werden: %2</translation>
+    </message>
+    <message>
+        <source>the scanner library has no entry point %1</source>
+        <translation>die Scanner-Bibliothek hat keinen Einsprungpunkt %1</translation>
+    </message>
+    <message>
+        <source>the scanner library gave no answer</source>
+        <translation>die Scanner-Bibliothek gab keine Antwort</translation>
+    </message>
+    <message>
+        <source>the scanner library answered %1</source>
+        <translation>die Scanner-Bibliothek antwortete %1</translation>
+    </message>
+    <message>
+        <source>the scanner library answered %1 (%2)</source>
+        <translation>die Scanner-Bibliothek antwortete %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+</context>
+<context>
     <name>ZeraWindow</name>
     <message>
         <source>TavrinConsole</source>
@@ -146,73 +216,6 @@
     <message>
         <source>Rear image, colour</source>
         <translation>Rückseite, Farbe</translation>
-    </message>
-    <message>
-        <source>Last failure</source>
-        <translation>Letzter Fehler</translation>
-    </message>
-</context>
-<context>
-    <name>ZeraWindowController</name>
-    <message>
-        <source>The scanner library %1 could not be loaded: %2</source>
-        <translation>Die Scanner-Bibliothek %1 konnte nicht geladen werden: %2</translation>
-    </message>
-    <message>
-        <source>Start Up failed</source>
-        <translation>„Starten“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Shut Down failed</source>
-        <translation>„Herunterfahren“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Enable Options failed</source>
-        <translation>„Optionen aktivieren“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Start Feeding failed</source>
-        <translation>„Einzug starten“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Stop Feeding failed</source>
-        <translation>„Einzug anhalten“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Prepare to Change Options failed</source>
-        <translation>„Optionsänderung vorbereiten“ fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>The image %1 could not be saved</source>
-        <translation>Das Bild %1 konnte nicht gespeichert werden</translation>
-    </message>
-    <message>
-        <source> (its folder %1 cannot be made: %2)</source>
-        <translation> (sein Ordner %1 kann nicht angelegt werden: %2)</translation>
-    </message>
-    <message>
-        <source>the scanner library %1 could not be loaded: %2</source>
-        <translation>die Scanner-Bibliothek %1 konnte nicht geladen werden: %2</translation>
-    </message>
-    <message>
-        <source>the scanner library has no entry point %1</source>
-        <translation>die Scanner-Bibliothek hat keinen Einsprungpunkt %1</translation>
-    </message>
-    <message>
-        <source>the scanner library gave no answer</source>
-        <translation>die Scanner-Bibliothek gab keine Antwort</translation>
-    </message>
-    <message>
-        <source>the scanner library answered %1</source>
-        <translation>die Scanner-Bibliothek antwortete %1</translation>
-    </message>
-    <message>
-        <source>the scanner library answered %1 (%2)</source>
-        <translation>die Scanner-Bibliothek antwortete %1 (%2)</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <translation>%1: %2</translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,25 @@
 #include "Tools/hvx-log-cat/BackgroundWriter.h"
 
+#include <string_view>
 #include <system_error>
 
 namespace HVX::Tools::LogCat {
+
+namespace {
+
+// The set written and emptied (their memory kept).
+bool WriteOut(OutputWriter& out, std::vector<TextBuffer>& buffers)
+{
+    std::vector<std::string_view> views;
+    views.reserve(buffers.size());
+    for (const TextBuffer& buffer : buffers)
+        if (!buffer.Empty()) views.push_back(buffer.View());
+    out.PutViews(views);
+    for (TextBuffer& buffer : buffers) buffer.Clear();
+    return out.Flush();
+}
+
+} // namespace
 
 BackgroundWriter::BackgroundWriter(OutputWriter& out) : m_Out(out)
 {
@@ -32,25 +49,17 @@ void BackgroundWriter::Run()
         m_Changed.wait(hold, [this] { return m_Busy || m_Stop; });
         if (m_Stop) return;
         hold.unlock();
-        for (std::string& buffer : m_Buffers) {
-            m_Out.Put(buffer);
-            buffer.clear();
-        }
-        if (!m_Out.Flush()) m_Failed = true;
+        if (!WriteOut(m_Out, m_Buffers)) m_Failed = true;
         hold.lock();
         m_Busy = false;
         m_Changed.notify_all();
     }
 }
 
-void BackgroundWriter::Write(std::vector<std::string>& buffers)
+void BackgroundWriter::Write(std::vector<TextBuffer>& buffers)
 {
     if (!m_Thread.joinable()) {
-        for (std::string& buffer : buffers) {
-            m_Out.Put(buffer);
-            buffer.clear();
-        }
-        if (!m_Out.Flush()) m_Failed = true;
+        if (!WriteOut(m_Out, buffers)) m_Failed = true;
         return;
     }
     {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes buffers through an OutputWriter on a thread of its own, so that the next piece of input
-// is read and formatted while the last one's output goes out. One set of buffers is written at a
+// is read and formatted while the last one's output goes out; a set goes out in as few calls as
+// may be, straight from the buffers. One set of buffers is written at a
 // time; the owner must not use the OutputWriter between Write and Wait.
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Tools/hvx-log-cat/OutputWriter.h"
+#include "Tools/hvx-log-cat/TextBuffer.h"
 
 namespace HVX::Tools::LogCat {
 
@@ -24,7 +26,7 @@ public:
 
     // Waits for the last write, then swaps buffers with the set it wrote (emptied, their memory
     // kept for reuse) and starts writing them. Without a thread (none could be had) it writes here.
-    void Write(std::vector<std::string>& buffers);
+    void Write(std::vector<TextBuffer>& buffers);
     // Waits until everything handed over is written and flushed.
     void Wait();
     // A write has failed (seen at the end of a set; the OutputWriter has the reason).
@@ -36,7 +38,7 @@ private:
     OutputWriter& m_Out;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::vector<std::string> m_Buffers;
+    std::vector<TextBuffer> m_Buffers;
     bool m_Busy = false;
     bool m_Stop = false;
     std::atomic<bool> m_Failed{false};

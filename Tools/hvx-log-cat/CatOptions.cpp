@@ -6,7 +6,7 @@
 #include <ctime>
 #include <limits>
 
-#include "Logging/LogFiles/KeyCandidates.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 #include "StringFormat/Common/TimeInput.h"
 #include "Util/OptionParser.h"
 
@@ -176,9 +176,18 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     options.help = line.help;
     options.version = line.version;
     options.files.assign(line.operands.begin(), line.operands.end());
+    // The first option given that only files take, and the first that selects entries: the
+    // store refuses the one, the list of stations the other, rather than leave them unheeded.
+    std::string forFiles, forEntries;
     for (const HVX::Util::GivenOption& given : line.options) {
         const std::string_view name = given.longName;
         const std::string_view value = given.value;
+        const bool fileOnly = name == "format" || name == "keys" || name == "key-a" || name == "key-b" || name == "chain" ||
+                              name == "merge";
+        const bool selects = name == "since" || name == "until" || name == "type" || name == "grep" ||
+                             name == "ignore-case" || name == "invert-match" || name == "log";
+        if (fileOnly && forFiles.empty()) forFiles = given.written;
+        if (selects && forEntries.empty()) forEntries = given.written;
         std::string bad = "bad value for ";
         bad.append(given.written).append(": \"").append(value).append("\"");
         if (name == "merge") {
@@ -201,10 +210,10 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
             if (value.empty()) return Fail(bad);
             options.keysFiles.emplace_back(value);
         } else if (name == "key-a" || name == "key-b") {
-            if (!HVX::Logging::LogFiles::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
+            if (!HVX::Logging::Sources::IsValidKeyText(value)) return Fail(bad + " (8 printable ASCII characters)");
             (name == "key-a" ? options.keyA : options.keyB) = value;
         } else if (name == "chain") {
-            if (!HVX::Logging::LogFiles::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
+            if (!HVX::Logging::Sources::IsValidChainText(value)) return Fail(bad + " (16 hexadecimal digits)");
             options.chain = value;
         } else if (name == "since" || name == "until") {
             // A time of day alone waits for the first entry's day (see ResolveTimesOfDay); until
@@ -249,6 +258,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
     if (!options.chain.empty() && options.keyA.empty()) return Fail("--chain needs --key-a and --key-b");
     if (options.store) {
         if (!options.files.empty()) return Fail("--store reads no FILE");
+        if (!forFiles.empty()) return Fail(forFiles + " is for files: --store does not take it");
+        if (options.listStations && !forEntries.empty())
+            return Fail(forEntries + " selects entries: --stations does not take it (only --station, --json and --silent-after)");
         if (options.silentAfter && !options.listStations) return Fail("--silent-after goes with --stations");
         return {std::move(options), {}};
     }

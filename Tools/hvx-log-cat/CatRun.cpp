@@ -39,6 +39,7 @@ namespace HVX::Tools::LogCat {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
+using namespace HVX::Logging::Sources;
 using HVX::Logging::LogSearch::EntrySpan;
 
 constexpr std::size_t kNotLogMessages = 10;
@@ -462,11 +463,11 @@ void Runner::BlocksThrough(Input& input)
         }
         if (started) {
             try {
-                std::vector<std::string>& out = m_Formatter->Finish();
+                std::vector<TextBuffer>& out = m_Formatter->Finish();
                 if (cutHere) {
                     // The entry cut short ends its line all the same.
-                    const auto last = std::find_if(out.rbegin(), out.rend(), [](const std::string& s) { return !s.empty(); });
-                    if (last != out.rend() && last->back() != '\n') *last += '\n';
+                    const auto last = std::find_if(out.rbegin(), out.rend(), [](const TextBuffer& s) { return !s.Empty(); });
+                    if (last != out.rend() && last->Back() != '\n') last->Append("\n");
                 }
                 // Written while the next piece is searched and formatted.
                 m_Writer->Write(out);

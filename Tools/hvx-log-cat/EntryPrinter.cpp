@@ -1,7 +1,6 @@
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -191,77 +190,9 @@ std::string IsoLocalTime(std::int64_t micros, bool withOffset)
     return text;
 }
 
-namespace {
-
-// Printable ASCII but the quote and the backslash.
-constexpr auto kStandsAsItIs = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0x20; c < 0x7f; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    return table;
-}();
-
-} // namespace
-
-void AppendJsonString(std::string& out, std::string_view text)
-{
-    static constexpr char Hex[] = "0123456789abcdef";
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        // Runs of bytes that stand as they are go in whole.
-        std::size_t run = i;
-        while (run < n && kStandsAsItIs[p[run]]) ++run;
-        if (run != i) {
-            out.append(text.data() + i, run - i);
-            i = run;
-            continue;
-        }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                out += "\\u00";
-                out += Hex[c >> 4];
-                out += Hex[c & 0xF];
-            }
-            ++i;
-            continue;
-        }
-        // Well-formed UTF-8 only (no overlongs, no surrogates, nothing above U+10FFFF).
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) { len = 3; lo = 0xA0; }
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
-        else if (c == 0xED) { len = 3; hi = 0x9F; }
-        else if (c == 0xF0) { len = 4; lo = 0x90; }
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) { len = 4; hi = 0x8F; }
-        bool ok = len != 0 && i + len <= n;
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const unsigned char b = p[i + k];
-            ok = k == 1 ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-        }
-        if (ok) {
-            out.append(text.data() + i, len);
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD"; // U+FFFD for the one byte that starts no valid sequence
-            ++i;
-        }
-    }
-}
-
 void EntryPrinter::PrintJson(const Entry& entry)
 {
-    m_Scratch.clear();
-    m_Json.Append(m_Scratch, entry);
-    m_Out.Put(m_Scratch);
+    m_Json.Write(entry, [this](std::size_t n) { return m_Out.Reserve(n); }, [this](std::size_t used) { m_Out.Commit(used); });
 }
 
 } // namespace HVX::Tools::LogCat

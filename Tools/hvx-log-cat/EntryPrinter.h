@@ -15,6 +15,7 @@
 #include "Logging/LogSearch/SearchPattern.h"
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/JsonFormatter.h"
+#include "Tools/hvx-log-cat/JsonText.h"
 #include "Tools/hvx-log-cat/OutputWriter.h"
 
 namespace HVX::Tools::LogCat {
@@ -78,10 +79,6 @@ private:
     std::vector<InputPrefix> m_InputPrefixes;
     std::string Prefix(const HVX::Logging::LogFiles::Entry& entry) const;
 };
-
-// Appends text to out as the inside of a JSON string: quotes, backslashes and control
-// characters escaped, malformed UTF-8 replaced by U+FFFD.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // ISO 8601 local time with milliseconds and the offset, e.g. 2026-12-20T09:30:00.123+01:00;
 // without withOffset the offset is left out.

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "StringFormat/Common/MicroTime.h"
-#include "Tools/hvx-log-cat/EntryPrinter.h"
+#include "Tools/hvx-log-cat/JsonText.h"
 
 namespace HVX::Tools::LogCat {
 
@@ -34,7 +34,13 @@ void JsonFormatter::PutTime(char* p, std::int64_t micros)
     p[22] = static_cast<char>('0' + ms % 10);
 }
 
-void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry)
+std::size_t JsonFormatter::MostHeadBytes(const HVX::Logging::LogFiles::Entry& entry)
+{
+    // The fixed parts come to some 140 bytes; every byte of a name to at most six.
+    return 256 + kJsonBytesPerByte * (entry.source.size() + entry.station.size());
+}
+
+char* JsonFormatter::PutHead(char* p, const HVX::Logging::LogFiles::Entry& entry)
 {
     if (m_Head.empty() || entry.source != m_Source || entry.station != m_Station) {
         m_Source = entry.source;
@@ -48,36 +54,38 @@ void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry
         AppendJsonString(m_Head, entry.source);
         m_Head += "\",\"type\":";
     }
-    // Everything up to the text in one piece of fixed most length.
-    char head[160];
-    char* p = head;
-    constexpr std::string_view open = "{\"time\":\"";
-    std::memcpy(p, open.data(), open.size());
-    p += open.size();
+    const auto put = [&p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    put("{\"time\":\"");
     PutTime(p, entry.timeStamp);
     // A local time that names two instants the order could not decide: as written, no offset.
     constexpr std::size_t kWithoutOffset = 23; // 2026-12-20T09:30:00.123
     p += entry.laterBy == 0 ? kTimeSize : kWithoutOffset;
-    out.append(head, static_cast<std::size_t>(p - head));
-    if (entry.laterBy != 0) out += "\",\"timeAmbiguous\":true";
-    out += m_Head;
-    p = head;
-    p = std::to_chars(p, p + 12, entry.type).ptr;
-    constexpr std::string_view thread = ",\"thread\":\"0x";
-    std::memcpy(p, thread.data(), thread.size());
-    p += thread.size();
+    if (entry.laterBy != 0) put("\",\"timeAmbiguous\":true");
+    put(m_Head);
+    p = std::to_chars(p, p + 10, entry.type).ptr;
+    put(",\"thread\":\"0x");
     static constexpr char Hex[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) *p++ = Hex[(entry.thread >> (60 - 4 * i)) & 0xF];
-    constexpr std::string_view indent = "\",\"indent\":";
-    std::memcpy(p, indent.data(), indent.size());
-    p += indent.size();
-    p = std::to_chars(p, p + 6, entry.indent).ptr;
-    constexpr std::string_view text = ",\"text\":\"";
-    std::memcpy(p, text.data(), text.size());
-    p += text.size();
-    out.append(head, static_cast<std::size_t>(p - head));
-    AppendJsonString(out, entry.text);
-    out.append("\"}\n", 3);
+    put("\",\"indent\":");
+    p = std::to_chars(p, p + 5, entry.indent).ptr;
+    put(",\"text\":\"");
+    return p;
+}
+
+void JsonFormatter::Append(std::string& out, const HVX::Logging::LogFiles::Entry& entry)
+{
+    std::size_t start = 0;
+    Write(
+        entry,
+        [&](std::size_t n) {
+            start = out.size();
+            out.resize(start + n);
+            return out.data() + start;
+        },
+        [&](std::size_t used) { out.resize(start + used); });
 }
 
 } // namespace HVX::Tools::LogCat

@@ -5,6 +5,7 @@
 // the input when they follow each other, so a dump passes through without being copied.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ public:
     void Put(std::string_view text);
     // text stays valid until the next Flush.
     void PutStable(std::string_view text);
+    // Writes what is held, then texts one after the other, straight from where they are and in
+    // as few calls as may be.
+    void PutViews(std::span<const std::string_view> texts);
     // Appends to the buffer directly: reserve n bytes, then commit what was used.
     char* Reserve(std::size_t n);
     void Commit(std::size_t used);

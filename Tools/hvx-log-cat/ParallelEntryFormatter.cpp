@@ -16,13 +16,15 @@ namespace {
 
 // Below this a part costs more to hand out than to format.
 constexpr std::size_t kLeastPart = std::size_t{128} << 10;
+// Parts per thread at most.
+constexpr unsigned kPartsPerThread = 4;
 
 } // namespace
 
 ParallelEntryFormatter::ParallelEntryFormatter(const EntryPrinter& printer, bool json, unsigned threads)
     : m_Printer(printer), m_Json(json), m_Pool(threads)
 {
-    const unsigned parts = std::max(1u, m_Pool.Threads());
+    const unsigned parts = std::max(1u, m_Pool.Threads()) * kPartsPerThread;
     m_Formatters.resize(parts);
     m_Parts.resize(parts);
     m_Out.resize(parts);
@@ -30,20 +32,24 @@ ParallelEntryFormatter::ParallelEntryFormatter(const EntryPrinter& printer, bool
 
 void ParallelEntryFormatter::FormatPart(std::string_view block, std::size_t part, const std::string& source)
 {
-    std::string& out = m_Out[part];
-    out.clear();
+    TextBuffer& out = m_Out[part];
+    out.Clear();
     // Room for what the part will likely come to, so that it is not copied as it grows.
     std::size_t bytes = 0;
     for (const EntrySpan& span : m_Parts[part]) bytes += span.end - span.begin;
-    out.reserve(m_Json ? bytes + bytes / 2 + 4096 : bytes);
+    (void)out.Reserve(m_Json ? bytes + bytes / 2 + 4096 : bytes);
+    JsonFormatter& json = m_Formatters[part];
     for (const EntrySpan& span : m_Parts[part]) {
         const std::string_view lines = block.substr(span.begin, span.end - span.begin);
         EntryCursor cursor({reinterpret_cast<const unsigned char*>(lines.data()), lines.size()}, FileKind::Plain, source);
         Entry entry;
         while (cursor.Next(entry)) {
             if (!m_Printer.SelectedApartFromPattern(entry)) continue;
-            if (m_Json) m_Formatters[part].Append(out, entry);
-            else out.append(entry.lines);
+            if (m_Json) {
+                json.Write(entry, [&out](std::size_t n) { return out.Reserve(n); }, [&out](std::size_t used) { out.Commit(used); });
+            } else {
+                out.Append(entry.lines);
+            }
         }
     }
 }
@@ -75,7 +81,7 @@ void ParallelEntryFormatter::Start(std::string_view block, const std::vector<Ent
         }
     }
     const std::size_t used = std::min(part + 1, parts);
-    for (std::size_t i = used; i < m_Out.size(); ++i) m_Out[i].clear();
+    for (std::size_t i = used; i < m_Out.size(); ++i) m_Out[i].Clear();
     // Neither the cursor nor the formatting throws but for memory: a part that runs out of it
     // leaves its buffer short, and Finish says so.
     m_Failed.assign(used, 0);
@@ -89,7 +95,7 @@ void ParallelEntryFormatter::Start(std::string_view block, const std::vector<Ent
     m_Started = true;
 }
 
-std::vector<std::string>& ParallelEntryFormatter::Finish()
+std::vector<TextBuffer>& ParallelEntryFormatter::Finish()
 {
     if (m_Started) {
         m_Pool.Wait();

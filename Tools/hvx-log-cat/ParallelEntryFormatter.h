@@ -1,9 +1,10 @@
 #pragma once
 
 // Takes apart and writes out the entries of a raw block of formatted lines on all cores: the
-// spans to print are cut at entry starts into a part per thread, each part's entries selected
-// (time, type) and formatted (JSON, or the lines as they stand) into a buffer of its own, and the
-// buffers handed back in order. One owner thread calls it.
+// spans to print are cut at entry starts into parts, a few per thread (so that a thread the
+// machine holds back holds up only its part), each part's entries selected (time, type) and
+// formatted (JSON, or the lines as they stand) into a buffer of its own, and the buffers handed
+// back in order. One owner thread calls it.
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "Logging/LogSearch/EntryBounds.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
 #include "Tools/hvx-log-cat/JsonFormatter.h"
+#include "Tools/hvx-log-cat/TextBuffer.h"
 
 namespace HVX::Tools::LogCat {
 
@@ -28,9 +30,9 @@ public:
                const std::string& source);
     // Waits for it: the output in order, one buffer a part (empty ones at the end); the caller
     // may swap them for others. Throws std::bad_alloc when a part ran out of memory.
-    std::vector<std::string>& Finish();
+    std::vector<TextBuffer>& Finish();
     // Start and Finish.
-    std::vector<std::string>& Format(std::string_view block, const std::vector<HVX::Logging::LogSearch::EntrySpan>& spans,
+    std::vector<TextBuffer>& Format(std::string_view block, const std::vector<HVX::Logging::LogSearch::EntrySpan>& spans,
                                      const std::string& source)
     {
         Start(block, spans, source);
@@ -45,7 +47,7 @@ private:
     HVX::Logging::LogFiles::WorkerPool m_Pool;
     std::vector<JsonFormatter> m_Formatters;                             // one per part
     std::vector<std::vector<HVX::Logging::LogSearch::EntrySpan>> m_Parts; // what each part prints
-    std::vector<std::string> m_Out;                                      // one per part
+    std::vector<TextBuffer> m_Out;                                       // one per part
     std::vector<char> m_Failed;                                          // one per part
     bool m_Started = false;
 };

@@ -83,12 +83,12 @@ void PrintStations(const std::vector<StationStatus>& stations, bool json, bool t
 int ListStations(const Options& options, StoreConnection& connection, OutputWriter& out, bool toTerminal,
                  std::ostream& err)
 {
-    std::vector<StationStatus> stations;
-    std::string error;
-    if (!ReadStationStatus(connection, options.stations, stations, error)) {
-        err << "hvx-log-cat: " << error << '\n';
+    HVX::Util::Result<std::vector<StationStatus>> read = ReadStationStatus(connection, options.stations);
+    if (!read) {
+        err << "hvx-log-cat: " << read.GetFailure().Describe() << '\n';
         return 1;
     }
+    std::vector<StationStatus> stations = std::move(read).Value();
     int status = 0;
     if (options.silentAfter) {
         const std::size_t all = stations.size();
@@ -111,9 +111,8 @@ int ListStations(const Options& options, StoreConnection& connection, OutputWrit
 int RunStore(const Options& options, OutputWriter& out, EntryPrinter& printer, std::ostream& err)
 {
     StoreConnection connection;
-    std::string error;
-    if (!connection.Open(*options.store, error)) {
-        err << "hvx-log-cat: " << error << '\n';
+    if (const HVX::Util::Status opened = connection.Open(*options.store); !opened) {
+        err << "hvx-log-cat: " << opened.Describe() << '\n';
         return 1;
     }
     const bool toTerminal = printer.ToTerminal();
@@ -126,12 +125,12 @@ int RunStore(const Options& options, OutputWriter& out, EntryPrinter& printer, s
             std::size_t width = 1;
             for (const auto& s : options.stations) width = std::max(width, s.size());
             if (options.stations.empty()) {
-                std::vector<StationStatus> all;
-                if (!ReadStationStatus(connection, {}, all, error)) {
-                    err << "hvx-log-cat: " << error << '\n';
+                const HVX::Util::Result<std::vector<StationStatus>> all = ReadStationStatus(connection, {});
+                if (!all) {
+                    err << "hvx-log-cat: " << all.GetFailure().Describe() << '\n';
                     return 1;
                 }
-                for (const auto& s : all) width = std::max(width, s.station.size());
+                for (const auto& s : *all) width = std::max(width, s.station.size());
             }
             printer.SetStationWidth(width);
         }

@@ -3,6 +3,7 @@
 namespace HVX::Tools::LogCat {
 
 using namespace HVX::Logging::LogFiles;
+using HVX::Logging::Sources::KeyCandidate;
 
 void AddReport(ReadReport& total, const ReadReport& piece, std::uint64_t base)
 {

@@ -22,7 +22,7 @@ public:
     // before the bytes held are replaced (entries handed out so far then point nowhere).
     // pieceSize: how much is read at a time (more only for an entry that is longer).
     StreamedEntries(InputBytes& file, HVX::Logging::LogFiles::FileKind kind, std::string source,
-                    std::vector<HVX::Logging::LogFiles::KeyCandidate> keys, HVX::Logging::LogFiles::EntryCursor::Fields fields,
+                    std::vector<HVX::Logging::Sources::KeyCandidate> keys, HVX::Logging::LogFiles::EntryCursor::Fields fields,
                     std::function<void()> beforeRefill = {}, std::size_t pieceSize = PieceSize);
 
     bool Next(HVX::Logging::LogFiles::Entry& entry) override;
@@ -35,7 +35,7 @@ private:
     InputBytes& m_File;
     HVX::Logging::LogFiles::FileKind m_Kind;
     std::string m_Source;
-    std::vector<HVX::Logging::LogFiles::KeyCandidate> m_Keys;
+    std::vector<HVX::Logging::Sources::KeyCandidate> m_Keys;
     HVX::Logging::LogFiles::EntryCursor::Fields m_Fields;
     std::function<void()> m_BeforeRefill;
     std::size_t m_PieceSize;

@@ -22,14 +22,16 @@
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-forward/ForwardCounters.h"
 #include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
-#include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
+#include "Util/Failure.h"
+#include "Util/SystemLog.h"
 #include "Util/ToolShell.h"
 
 #ifndef HVX_VERSION
@@ -47,6 +49,7 @@ using HVX::Logging::RingFollower;
 using HVX::Logging::RingGap;
 using HVX::Logging::RingPosition;
 using HVX::Logging::SharedMemoryLogger;
+using SourceKeys = HVX::Logging::Sources::KeyRotation; // the keys of one followed log
 
 constexpr auto IdleClose = std::chrono::seconds(1);
 constexpr auto SaveInterval = std::chrono::milliseconds(200);
@@ -63,19 +66,33 @@ class Reporter {
 public:
     Reporter(std::ostream& err, bool toSystemLog) : m_Err(err), m_SystemLog(toSystemLog)
     {
-        if (m_SystemLog) ::openlog("hvx-log-forward", LOG_PID, LOG_DAEMON);
+        if (m_SystemLog) HVX::Util::OpenSystemLogAsService("hvx-log-forward");
     }
     ~Reporter()
     {
-        if (m_SystemLog) ::closelog();
+        if (m_SystemLog) HVX::Util::CloseSystemLogAsService();
     }
+    Reporter(const Reporter&) = delete;
+    Reporter& operator=(const Reporter&) = delete;
+    // priority: LOG_ERR, LOG_WARNING, LOG_NOTICE or LOG_INFO.
     void Say(int priority, const std::string& text)
     {
         m_Err << "hvx-log-forward: " << text << std::endl;
-        if (m_SystemLog) ::syslog(priority, "%s", text.c_str());
+        if (m_SystemLog) HVX::Util::WriteSystemLog(text, PriorityOf(priority));
     }
 
 private:
+    static HVX::Util::SystemLogPriority PriorityOf(int priority)
+    {
+        using HVX::Util::SystemLogPriority;
+        switch (priority) {
+        case LOG_WARNING: return SystemLogPriority::Warning;
+        case LOG_NOTICE: return SystemLogPriority::Notice;
+        case LOG_INFO: return SystemLogPriority::Info;
+        default: return SystemLogPriority::Error;
+        }
+    }
+
     std::ostream& m_Err;
     bool m_SystemLog;
 };
@@ -129,7 +146,16 @@ Opened OpenMadeLog(const std::string& name, OpenFunction open)
     auto log = std::make_unique<OpenLogOf<T>>();
     // Only read: the product's logs belong to its user, and the forwarder (root) reads them.
     log->m_Log.SetUse(HVX::Logging::SharedMemoryLogger<T>::Use::Read);
-    open(log->m_Log);
+    open(log->m_Log); // whether it attached shows in the logger
+    if (!log->m_Log.m_Logger.IsAttached()) {
+        // Neither log could be had: what the system said is told once, with the waiting.
+        std::string why;
+        for (const HVX::Util::Failure& failure : log->m_Log.OpenFailures()) {
+            if (!why.empty()) why += "; ";
+            why += failure.Describe();
+        }
+        return {nullptr, name, why};
+    }
     if (log->m_Log.DataSegment().GetName() != data) return {nullptr, name, log->m_Log.FallbackNotice()};
     return {std::move(log), name, ""};
 }
@@ -148,11 +174,11 @@ Opened OpenSource(Source source)
     case Source::Remote:
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
         return OpenMadeLog<EncryptedMemoryLogger>(
-            name, [](auto& log) { HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log); });
+            name, [](auto& log) { static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log)); });
     case Source::Utility:
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
         return OpenMadeLog<EncryptedMemoryLogger>(
-            name, [](auto& log) { HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log); });
+            name, [](auto& log) { static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log)); });
     }
     return {};
 }

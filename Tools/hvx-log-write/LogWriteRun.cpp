@@ -20,6 +20,7 @@
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"
 #include "Tools/hvx-log-write/StopOnSignal.h"
+#include "Util/Failure.h"
 #include "Util/ToolShell.h"
 
 namespace HVX::Tools::LogWrite {
@@ -159,7 +160,7 @@ int WriteInto(SharedMemoryLogger<T>& log, const std::string& logName, const Opti
     const std::string what = std::string("the ") + (fellBack ? "private " : "") + SourceName(options.source) +
                              " log \"" + (fellBack ? log.DataSegment().GetName() : logName) + "\"";
     if (!log.m_Logger.IsAttached()) {
-        err << "hvx-log-write: cannot open " << what << '\n';
+        err << HVX::Util::DescribeEach(log.OpenFailures()) << "hvx-log-write: cannot open " << what << '\n';
         return 1;
     }
     const Tally tally =
@@ -212,13 +213,14 @@ int Run(std::span<const std::string_view> args, std::istream& in, std::ostream& 
     }
     case Source::Remote: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        // Whether it attached shows in the logger, which WriteInto looks at.
+        static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         HVX::Logging::TavrinRemote::GetMemoryConstants(name, count, length);
         return WriteInto(log, name, options, in, out, err, stop);
     }
     case Source::Utility: {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         HVX::Logging::Utility::GetMemoryConstants(name, count, length);
         return WriteInto(log, name, options, in, out, err, stop);
     }

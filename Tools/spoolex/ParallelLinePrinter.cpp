@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/FormattedLineWriter.h"
+#include "SharedMemory/Posix/PagesAhead.h"
 #include "Util/AtomicFileWriter.h"
+#include "Util/FreeCores.h"
 
 namespace HVX::Tools::Spoolex {
 
@@ -88,6 +90,20 @@ private:
     bool m_Stop = false;
 };
 
+// Maps the chunk's slots in one call (two where it wraps) before they are read: a ring of a
+// million slots otherwise costs tens of thousands of page faults, more than its formatting.
+void MapSlotsAhead(const HVX::Logging::MemoryLogger& log, std::uint32_t slot, std::uint32_t n)
+{
+    const std::uint32_t count = log.GetRecordCount();
+    const std::uint64_t slotSize = HVX::Logging::MemoryLogger::GetSizeOfEntry(log.GetRecordLength());
+    while (n > 0 && slot < count) {
+        const std::uint32_t here = std::min(n, count - slot);
+        HVX::SharedMemory::MapPagesAhead(log.GetSlotByIndex(slot), static_cast<std::size_t>(here * slotSize));
+        n -= here;
+        slot = 0;
+    }
+}
+
 } // namespace
 
 PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::TextForm form, unsigned threads)
@@ -101,7 +117,9 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
     const std::uint32_t count = log.GetRecordCount();
     const std::uint32_t oldest = log.OldestSlot();
     const std::uint32_t chunks = (count + kChunkSlots - 1) / kChunkSlots;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // One core is the writer's. On a busy machine more formatters would only wait for their
+    // turn (and hold up the chunk the writer waits for): as many as there are free cores.
+    if (threads == 0) threads = std::clamp(HVX::Util::FreeCores() - 1, 1u, 8u);
     threads = std::min<unsigned>(threads, chunks);
     ChunkRing ring(chunks, 2 * static_cast<std::size_t>(threads) + 1, log.GetRecordLength(), form);
     const auto format = [&](std::uint32_t chunk) {
@@ -109,7 +127,10 @@ PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::Te
         out.Clear();
         const std::uint32_t first = chunk * kChunkSlots;
         const std::uint32_t slot = static_cast<std::uint32_t>((std::uint64_t{oldest} + first) % count);
-        log.AddSlotLinesTo(out, slot, std::min(kChunkSlots, count - first));
+        const std::uint32_t slots = std::min(kChunkSlots, count - first);
+        MapSlotsAhead(log, slot, slots);
+        // A chunk's writer only collects in memory: it has no write to fail.
+        static_cast<void>(log.AddSlotLinesTo(out, slot, slots));
         ring.Done(chunk);
     };
     std::vector<std::thread> workers;

@@ -17,7 +17,8 @@ struct PrintResult {
     std::uint64_t bytes = 0;  // written
 };
 
-// threads: formatting threads besides the caller's (0: one per core, up to 8). Where no thread
+// threads: formatting threads besides the caller's (0: one per free core less the caller's, at
+// least 1 and up to 8; see Util/FreeCores.h). Where no thread
 // can be had, the lines are formatted by the caller. Throws std::bad_alloc when a chunk's
 // buffer cannot be had.
 PrintResult PrintLines(HVX::Logging::MemoryLogger& log, int fd, HVX::Logging::TextForm form, unsigned threads = 0);

@@ -15,6 +15,7 @@
 #include "Tools/spoolex/DumpPaths.h"
 #include "Tools/spoolex/ParallelLinePrinter.h"
 #include "Tools/spoolex/SpoolexArguments.h"
+#include "Util/Failure.h"
 
 namespace HVX::Tools::Spoolex {
 
@@ -98,7 +99,7 @@ bool IsTheSharedLog(const Logger& log, Output& err)
 
 // A log that could not be had at all (a full /dev/shm, a geometry too large, neither the
 // shared nor the private segment open to us) has nothing printed, dumped or cleared; the
-// shared-memory layer said why, this says what was left undone.
+// failures said at opening tell why, this says what was left undone.
 template <class Logger>
 bool WasOpened(const Logger& log, const char* what, const std::string& name, Output& err)
 {
@@ -119,10 +120,13 @@ int Run(std::span<const std::string_view> args, int outFd, int errFd)
 
     HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> remote;
     remote.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>::Use::Read);
-    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+    // Whether it attached shows in the logger (WasOpened).
+    static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote));
+    err.Say(HVX::Util::DescribeEach(remote.OpenFailures()));
     HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> main;
     main.SetUse(HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>::Use::Read);
     OpenSharedMemLoggingForTavrinReader(main);
+    err.Say(HVX::Util::DescribeEach(main.OpenFailures()));
     const bool remoteShared = IsTheSharedLog(remote, err);
     const bool mainShared = IsTheSharedLog(main, err);
     std::string remoteName;

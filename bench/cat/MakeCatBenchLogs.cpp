@@ -20,8 +20,8 @@ struct InMemoryEncryptedLog {
     InMemoryEncryptedLog(std::uint32_t count, std::uint32_t length)
         : storage(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
     {
-        logger.UseUninitializedNewMemory(storage.data(), HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length),
-                                         count, length, &lock);
+        if (!logger.UseUninitializedNewMemory(storage.data(), HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length),
+                                         count, length, &lock)) std::abort();
     }
     std::vector<std::uint64_t> storage;
     std::uint32_t lock = 0;
@@ -53,8 +53,8 @@ int main(int argc, char** argv)
         for (std::uint32_t n = 0; n < count; ++n) {
             // About one entry per 0.3 ms in each log, each log offset a little: stamps interleave.
             const auto stamp = start + std::chrono::microseconds(std::int64_t{n} * 300 + log * 100);
-            plain->logger.LogStr(stamp, 2 + log, 0x7f0000001000ull + log, static_cast<std::uint16_t>(n % 3),
-                                 Text(log, n).c_str());
+            if (!plain->logger.LogStr(stamp, 2 + log, 0x7f0000001000ull + log, static_cast<std::uint16_t>(n % 3),
+                                 Text(log, n).c_str())) std::abort();
         }
         const std::string path = dir + "/log" + std::to_string(log) + ".log";
         if (!plain->logger.WriteCurrentLogDataToFile(path.c_str())) return 1;
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
             units->logger.setEncrypter(cipher);
             for (std::uint32_t n = 0; n < count; ++n) {
                 const auto stamp = start + std::chrono::microseconds(std::int64_t{n} * 300);
-                units->logger.LogStr(stamp, 2, 0x7f0000001000ull, static_cast<std::uint16_t>(n % 3), Text(0, n).c_str());
+                if (!units->logger.LogStr(stamp, 2, 0x7f0000001000ull, static_cast<std::uint16_t>(n % 3), Text(0, n).c_str())) std::abort();
             }
             if (!units->logger.WriteCurrentLogDataToFile((dir + "/TavrinRemote.log").c_str())) return 1;
         }

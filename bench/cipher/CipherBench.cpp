@@ -5,6 +5,7 @@
 #include <openssl/blowfish.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ template <class Logger>
 struct BenchLog {
     BenchLog() : m_Block(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(10000, 256) / 8 + 1)
     {
-        m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, 10000, 256, &m_Lock);
+        if (!m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, 10000, 256, &m_Lock)) std::abort();
     }
     std::vector<std::uint64_t> m_Block;
     std::uint32_t m_Lock = 0;

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -15,15 +16,15 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 #include "TestSegments.h"
-#include "Tools/hvx-log-forward/SourceKeys.h"
 
 namespace {
 
-using HVX::Tools::LogForward::SourceKeys;
 using HVX::Logging::EncryptedMemoryLogger;
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::Sources::CipherSettings;
+using HVX::Logging::Sources::KeyRotation;
 using HVX::Logging::Sources::MakeCipherSettings;
 
 constexpr std::uint32_t kSlots = 1024, kLength = 256;
@@ -35,14 +36,14 @@ struct BenchLog {
     explicit BenchLog(const CipherSettings& settings)
         : m_Block(MemoryLogger::GetSizeOfMemoryRequired(kSlots, kLength) / 8 + 1)
     {
-        m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, kSlots, kLength, &m_Lock);
+        if (!m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, kSlots, kLength, &m_Lock)) std::abort();
         HVX::BlowFish::CBlowFish cipher = HVX::Logging::Sources::MakeSourceCipher(settings);
         m_Logger.setEncrypter(cipher);
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (std::uint32_t i = 0; i < kSlots; ++i) {
             std::string text = "entry " + std::to_string(i) + " ";
             text.resize(64, 'e');
-            m_Logger.LogStr(now, 0, 0x1234, 0, text.c_str());
+            if (!m_Logger.LogStr(now, 0, 0x1234, 0, text.c_str())) std::abort();
         }
     }
     const MemoryLogger::recordHeader* Slot(std::uint32_t i) const { return m_Logger.GetSlotByIndex(i % kSlots); }
@@ -57,7 +58,7 @@ struct BenchKeys {
     {
         std::string text;
         Write("second-A");
-        m_Keys.Decipher(kLength, BenchLog(Settings("second-A")).Slot(0), SourceKeys::Clock::now(), text);
+        m_Keys.Decipher(kLength, BenchLog(Settings("second-A")).Slot(0), KeyRotation::Clock::now(), text);
         (void)m_Keys.TakeKeyChange();
     }
     std::string Ini() const { return (m_Dir.Path() / "source.ini").string(); }
@@ -65,16 +66,16 @@ struct BenchKeys {
     {
         std::ofstream(Ini()) << "[Logging]\nEncryptionKeyA=" << a << "\nEncryptionKeyB=" << a << "\n";
     }
-    SourceKeys Make()
+    KeyRotation Make()
     {
         Write("first-AA");
-        return SourceKeys(Ini(), [this] {
+        return KeyRotation(Ini(), [this] {
             const HVX::IniFile::IniFile ini(Ini());
             return Settings(ini.GetString("Logging", "EncryptionKeyA", ""));
         });
     }
     hvxtest::TempDir m_Dir;
-    SourceKeys m_Keys;
+    KeyRotation m_Keys;
 };
 
 void Run(benchmark::State& state, const BenchLog& log, const std::function<void(const MemoryLogger::recordHeader*)>& text)
@@ -90,7 +91,7 @@ void RunSourceKeys(benchmark::State& state, const std::string& logKey)
     BenchKeys keys;
     const BenchLog log(Settings(logKey));
     std::string text;
-    const auto now = SourceKeys::Clock::now();
+    const auto now = KeyRotation::Clock::now();
     Run(state, log, [&](const MemoryLogger::recordHeader* r) {
         benchmark::DoNotOptimize(keys.m_Keys.Decipher(kLength, r, now, text));
         benchmark::DoNotOptimize(text.data());

@@ -250,7 +250,7 @@ logbench::SegmentLikeLog& FullLog(std::uint32_t count, std::int64_t step)
     if (!log) {
         log = std::make_unique<logbench::SegmentLikeLog>(count, Length);
         for (std::uint32_t i = 0; i < count; ++i)
-            log->logger.LogStr(Stamp(i, step), i % 8, 0x00007000012a4000 + (i % 4) * 0x1000, 1, Text);
+            if (!log->logger.LogStr(Stamp(i, step), i % 8, 0x00007000012a4000 + (i % 4) * 0x1000, 1, Text)) std::abort();
     }
     return *log;
 }
@@ -374,7 +374,7 @@ void Fill(MemoryLogger& logger, benchmark::State& state)
 {
     if (state.range(0) == 0) return;
     const std::uint64_t thread = HVX::Logging::CurrentThreadId();
-    for (std::uint32_t i = 0; i < SmallCount; ++i) logger.LogStr(Stamp(i), 2, thread, 1, Text);
+    for (std::uint32_t i = 0; i < SmallCount; ++i) if (!logger.LogStr(Stamp(i), 2, thread, 1, Text)) std::abort();
 }
 
 void BM_OpenNewLog(benchmark::State& state)
@@ -422,8 +422,8 @@ void BM_OpenNewLogWithoutPages(benchmark::State& state)
         }
         {
             MemoryLogger logger;
-            logger.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, SmallCount, Length,
-                                             static_cast<std::uint32_t*>(lock) + 3);
+            if (!logger.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, SmallCount, Length,
+                                             static_cast<std::uint32_t*>(lock) + 3)) std::abort();
             Fill(logger, state);
         }
         ::munmap(base, size + 12);
@@ -464,7 +464,7 @@ public:
     {
         m_State.PauseTiming();
         wait();
-        logger.ClearLogging();
+        if (!logger.ClearLogging()) std::abort();
         if (round % 64 == 63) {
             std::error_code ignored;
             for (const auto& f : std::filesystem::directory_iterator(m_Folder, ignored))
@@ -490,7 +490,7 @@ void BM_SnapshotTrigger(benchmark::State& state)
         const std::uint32_t current = HVX::Logging::LogHeader::Read(log.Block(), HVX::Logging::LogHeader::CurrentIndex);
         HVX::Logging::LogHeader::Atomic(log.Block(), HVX::Logging::LogHeader::NextToDisk).store((current + 1) % SmallCount);
         // A second of its own each round: every snapshot has a name of its own.
-        log.logger.LogStr(Stamp(round, SecondStep), 2, thread, 1, Text);
+        if (!log.logger.LogStr(Stamp(round, SecondStep), 2, thread, 1, Text)) std::abort();
         ++round;
     }
     log.logger.WaitForAllSavingToDiskThreadsToFinishWriting();
@@ -509,12 +509,12 @@ void BM_SnapshotTriggerFloor(benchmark::State& state)
         });
         auto file = std::make_unique<HVX::Util::AtomicFileWriter>();
         file->SetOrderKey(static_cast<std::uint64_t>(round));
-        file->Open(rounds.Folder() + "/b-" + std::to_string(round++) + ".log");
+        if (!file->Open(rounds.Folder() + "/b-" + std::to_string(round++) + ".log")) std::abort();
         auto copy = std::make_unique<HVX::Util::ByteBuffer>(log.Block(), log.size);
         running.fetch_add(1);
         // Its file is kept, as a snapshot's is: both sides then leave the folder alike.
         std::thread([&running, c = std::move(copy), f = std::move(file)]() mutable {
-            f->Commit();
+            if (!f->Commit()) std::abort();
             f.reset();
             c.reset();
             running.fetch_sub(1);

@@ -46,8 +46,8 @@ struct SegmentLikeLog {
           holdersPages(EnvelopeBytes + HVX::Logging::LineLock::HolderTable::BlockSize)
     {
         if (withHolders)
-            holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::Logging::LineLock::HolderTable::BlockSize);
-        logger.UseUninitializedNewMemory(Block(), size, count, length, Lock());
+            if (!holders.Attach(Lock(), holdersPages.Address() + EnvelopeBytes, HVX::Logging::LineLock::HolderTable::BlockSize)) std::abort();
+        if (!logger.UseUninitializedNewMemory(Block(), size, count, length, Lock())) std::abort();
     }
     unsigned char* Block() const { return data.Address() + EnvelopeBytes; }
     std::uint32_t* Lock() const { return reinterpret_cast<std::uint32_t*>(lockPage.Address() + EnvelopeBytes); }

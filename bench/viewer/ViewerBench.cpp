@@ -23,6 +23,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -85,18 +86,21 @@ public:
         OpenUtility(utility);
         Fill(utility.m_Logger, textLength, 2);
     }
-    void OpenMain(MainLogger& logger) override { logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global); }
+    void OpenMain(MainLogger& logger) override
+    {
+        if (!logger.Open(m_Name.c_str(), m_Records, 256, MainLogger::Global)) std::abort();
+    }
     // The enciphered logs with the cipher of the product's sources, as their writers install it.
     void OpenRemote(EncryptedLogger& logger) override
     {
         if (!m_Enciphered) return;
-        logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!logger.Open(m_Remote.c_str(), m_Records, 256, EncryptedLogger::Global)) std::abort();
         logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     void OpenUtility(EncryptedLogger& logger) override
     {
         if (!m_Enciphered) return;
-        logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global);
+        if (!logger.Open(m_Utility.c_str(), m_Records, 256, EncryptedLogger::Global)) std::abort();
         logger.m_Logger.setEncrypter(m_SourceCipher);
     }
     std::shared_ptr<void> HoldForClearing() override { return nullptr; }
@@ -109,8 +113,8 @@ private:
         for (std::uint32_t i = 0; i < m_Records; ++i) {
             text = "entry " + std::to_string(i) + " ";
             text.resize(textLength > 0 ? textLength : 32 + i % 224, static_cast<char>('a' + i % 26));
-            logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
-                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str());
+            if (!logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
+                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str())) std::abort();
         }
     }
 
@@ -269,13 +273,13 @@ int MakeLog(const char* name, const char* dumpPath)
     remover.AddLog(name);
     {
         MainLogger logger;
-        logger.Open(name, 1000000, 256, MainLogger::Global);
+        if (!logger.Open(name, 1000000, 256, MainLogger::Global)) std::abort();
         std::string text;
         auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (std::uint32_t i = 0; i < 1000000; ++i) {
             text = "entry " + std::to_string(i) + " ";
             text.resize(32 + i % 224, static_cast<char>('a' + i % 26));
-            logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, 0, text.c_str());
+            if (!logger.m_Logger.LogStr(t + std::chrono::microseconds(i), i % 5, 0x7000012a4000 + i % 7, 0, text.c_str())) std::abort();
         }
         if (!logger.m_Logger.WriteCurrentLogDataToFile(dumpPath)) {
             std::fprintf(stderr, "cannot write %s\n", dumpPath);
@@ -313,7 +317,7 @@ double FollowedMemoryInChild(std::uint64_t entries)
             for (std::uint64_t i = 0; i < entries; ++i) {
                 text = "followed entry " + std::to_string(i) + " ";
                 text.resize(32 + i % 96, static_cast<char>('a' + i % 26));
-                logger.m_Logger.LogStr(t + std::chrono::microseconds(i), 2, 0x7000012a4000 + i % 7, 0, text.c_str());
+                if (!logger.m_Logger.LogStr(t + std::chrono::microseconds(i), 2, 0x7000012a4000 + i % 7, 0, text.c_str())) std::abort();
                 if (i % 1000 == 999) controller.FollowStep();
             }
             controller.FollowStep();
@@ -389,7 +393,7 @@ int Compare(const std::string& filter)
         Comparison c;
         auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (int r = 0; r < kRounds; ++r) {
-            for (int i = 0; i < 1000; ++i) logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length");
+            for (int i = 0; i < 1000; ++i) if (!logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length")) std::abort();
             c.ours.push_back(Seconds([&] { benchmark::DoNotOptimize(follower.ReadNew().Size()); }));
             c.peer.push_back(1e-3);
         }
@@ -402,7 +406,7 @@ int Compare(const std::string& filter)
         {
             MainLogger logger;
             log.OpenMain(logger);
-            logger.m_Logger.WriteCurrentLogDataToFile(path.c_str());
+            if (!logger.m_Logger.WriteCurrentLogDataToFile(path.c_str())) std::abort();
         }
         const double size = static_cast<double>(std::filesystem::file_size(path));
         Comparison memory;
@@ -427,7 +431,7 @@ int Compare(const std::string& filter)
             FullLog log(1000000, 0, true);
             EncryptedLogger remote;
             log.OpenRemote(remote);
-            remote.m_Logger.WriteCurrentLogDataToFile(units.c_str());
+            if (!remote.m_Logger.WriteCurrentLogDataToFile(units.c_str())) std::abort();
         }
         HVX::LogViewer::LogArchiveExport exporter(LogOf(1000000));
         if (!exporter.Save(QString::fromStdString(archive))) {

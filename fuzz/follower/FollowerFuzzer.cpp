@@ -78,8 +78,10 @@ hvxtest::InMemoryLog& Renewed(hvxtest::InMemoryLog& log)
     std::fill(log.storage.begin(), log.storage.end(), 0);
     log.lock = 0;
     const std::uint32_t count = log.logger.GetRecordCount();
-    log.logger.UseUninitializedNewMemory(log.storage.data(), MemoryLogger::GetSizeOfMemoryRequired(count, TextLength),
-                                         count, TextLength, &log.lock);
+    if (!log.logger.UseUninitializedNewMemory(log.storage.data(),
+                                              MemoryLogger::GetSizeOfMemoryRequired(count, TextLength), count,
+                                              TextLength, &log.lock))
+        std::abort();
     return log;
 }
 
@@ -88,7 +90,7 @@ void WriteNumbered(MemoryLogger& logger, std::int64_t stamp, long n)
     char text[TextLength];
     text[0] = 'n';
     *std::to_chars(text + 1, text + sizeof text - 1, n).ptr = '\0';
-    logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp)), 0, 7, 0, text);
+    if (!logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(stamp)), 0, 7, 0, text)) std::abort();
 }
 
 // The number of a numbered entry ("n<number>"), or -1.
@@ -233,7 +235,7 @@ void Program(Input& in)
             f.Drain();
             break;
         case 4:
-            log.logger.ClearLogging();
+            if (!log.logger.ClearLogging()) std::abort();
             break;
         case 5: // any index
             LogHeader::Atomic(Block(log), LogHeader::CurrentIndex).store(in.Value<std::uint32_t>());

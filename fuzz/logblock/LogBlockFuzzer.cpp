@@ -47,8 +47,9 @@ struct OtherLog {
     {
         static std::vector<std::uint64_t> storage(MemoryLogger::GetSizeOfMemoryRequired(Count, Length) / 8 + 1);
         std::fill(storage.begin(), storage.end(), 0);
-        logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(Count, Length), Count,
-                                         Length, &lock);
+        if (!logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(Count, Length), Count,
+                                              Length, &lock))
+            std::abort();
     }
     std::uint32_t lock = 0;
     MemoryLogger logger;
@@ -66,11 +67,13 @@ void ReadOut(MemoryLogger& logger)
     }
 }
 
+// Fuzzed blocks may be refused anywhere: what is checked is that nothing breaks, so the
+// results of the calls on them are not.
 void Exercise(MemoryLogger& fuzzed, bool snapshots)
 {
     ReadOut(fuzzed);
     const std::string file = g_Dir + "/out.log";
-    fuzzed.WriteCurrentLogDataToFile(file.c_str());
+    static_cast<void>(fuzzed.WriteCurrentLogDataToFile(file.c_str()));
     std::filesystem::remove(file);
 
     if (fuzzed.IsAttached()) {
@@ -90,8 +93,8 @@ void Exercise(MemoryLogger& fuzzed, bool snapshots)
 
     // Writing may reach the block's next-to-disk slot: snapshots go to our folder.
     fuzzed.SetLoggingToDisk(g_Dir.c_str(), "fuzzed");
-    fuzzed.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1588842271007000)), 1, 2, 3, "fuzz");
-    fuzzed.ClearLogging();
+    static_cast<void>(fuzzed.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1588842271007000)), 1, 2, 3, "fuzz"));
+    static_cast<void>(fuzzed.ClearLogging());
     ReadOut(fuzzed);
     fuzzed.WaitForAllSavingToDiskThreadsToFinishWriting();
 }
@@ -101,7 +104,7 @@ void AsBlock(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, bo
     std::vector<std::uint32_t> block((size + 3) / 4);
     if (size != 0) std::memcpy(block.data(), data, size);
     MemoryLogger logger;
-    logger.UseInitializedMemory(block.data(), size, lock);
+    static_cast<void>(logger.UseInitializedMemory(block.data(), size, lock));
     Exercise(logger, snapshots);
 }
 
@@ -117,7 +120,8 @@ void AsSegment(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, 
     HVX::SharedMemory::SharedMemory segment;
     segment.Open(g_SegmentName.c_str(), 4);
     MemoryLogger logger;
-    if (segment.GetAddress() != nullptr) logger.UseInitializedMemory(segment.GetAddress(), segment.GetSize(), lock);
+    if (segment.GetAddress() != nullptr)
+        static_cast<void>(logger.UseInitializedMemory(segment.GetAddress(), segment.GetSize(), lock));
     Exercise(logger, snapshots);
 }
 

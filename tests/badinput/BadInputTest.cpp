@@ -182,7 +182,7 @@ TEST_F(BadInputTest, EncipheredSlotsWithLengthsThatDoNotFitDumpAsTheErrorText)
         FreshWork();
         {
             SharedMemoryLogger<EncryptedMemoryLogger> remote;
-            HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
+            EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote));
             ASSERT_TRUE(remote.m_Logger.IsAttached());
             const auto& e = SeedEntries[0];
             ASSERT_TRUE(remote.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(e.micros)), e.type,

@@ -100,8 +100,8 @@ TEST(BlowFishErrors, LengthErrorsCarryTheLengthAndWriteNothing)
 
     CBlowFish mutableBf = bf;
     ByteBuffer empty;
-    EXPECT_THROW(HVX::BlowFish::BlowfishEncrypt(mutableBf, empty), std::length_error);
-    EXPECT_THROW(HVX::BlowFish::BlowfishDecrypt(mutableBf, empty), std::length_error);
+    EXPECT_THROW(static_cast<void>(HVX::BlowFish::BlowfishEncrypt(mutableBf, empty)), std::length_error);
+    EXPECT_THROW(static_cast<void>(HVX::BlowFish::BlowfishDecrypt(mutableBf, empty)), std::length_error);
 }
 
 TEST(BlowFishModes, UnknownModeNumbersMeanEcb)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -15,7 +17,7 @@ struct LogInMemory {
     LogInMemory(std::uint32_t count, std::uint32_t length)
         : m_Block(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1)
     {
-        m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, count, length, nullptr);
+        EXPECT_TRUE(m_Logger.UseUninitializedNewMemory(m_Block.data(), m_Block.size() * 8, count, length, nullptr));
     }
 
     unsigned char* Slot(std::uint32_t index)

@@ -57,7 +57,7 @@ std::string Formatted(MemoryLogger& logger, std::uint32_t position)
 std::string PlainLine(std::uint32_t length, std::uint16_t indent, const char* text)
 {
     PlainLog plain(1000, length);
-    plain.m_Logger.LogStr(SampleTime(), 42, 0xabc, indent, text);
+    EXPECT_TRUE(plain.m_Logger.LogStr(SampleTime(), 42, 0xabc, indent, text));
     return Formatted(plain.m_Logger, 999);
 }
 
@@ -102,7 +102,7 @@ TEST(EncryptedMemoryLogger, OutputUnitDeciphersToThePlainLineWithNulAndPadding)
 {
     for (const auto* text : {"", "a 64-character text to show what one ordinary log entry takes..", "x"}) {
         EncryptedLog log(1000, 256);
-        log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 3, text);
+        EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 3, text));
         const std::string unit = Formatted(log.m_Logger, 999);
         const std::string line = PlainLine(256, 3, text);
 
@@ -126,7 +126,7 @@ TEST(EncryptedMemoryLogger, DamagedSlotsReadAsTheErrorTextWithTheirOtherFields)
     } cases[] = {{"no multiple of 8", 13}, {"zero", 0}, {"past the area, cut to L - 2", 0xFFFF}};
     for (const auto& c : cases) {
         EncryptedLog log(1000, 256);
-        log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "will be damaged");
+        EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "will be damaged"));
         std::memcpy(log.TextArea(0), &c.length, 2);
         const auto units = ReadUnitsWith(DefaultKey(), Formatted(log.m_Logger, 999));
         EXPECT_TRUE(units.report.Whole()) << c.name;
@@ -159,7 +159,7 @@ TEST(EncryptedMemoryLogger, DecipheringWithAKeyTellsWhetherItIsTheWritersKey)
     // By chance, about 1 in 260 entries of another key.
     constexpr std::uint32_t N = 4000;
     EncryptedLog log(N, 64);
-    for (std::uint32_t i = 0; i < N; ++i) log.m_Logger.LogStr(SampleTime(i), 1, 2, 0, ("entry " + std::to_string(i)).c_str());
+    for (std::uint32_t i = 0; i < N; ++i) EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(i), 1, 2, 0, ("entry " + std::to_string(i)).c_str()));
     std::uint32_t chance = 0;
     for (std::uint32_t i = 0; i < N; ++i) {
         const auto* record = reinterpret_cast<const MemoryLogger::recordHeader*>(log.Slot(i));
@@ -186,17 +186,17 @@ TEST(EncryptedMemoryLogger, OwnCipherIsACopyAndBlankInstancesUseTheDefaultKey)
     CBlowFish custom(key, sizeof key - 1, SBlock(5, 6));
 
     EncryptedLog written(1000, 256); // default key
-    written.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "readable with the default key");
+    EXPECT_TRUE(written.m_Logger.LogStr(SampleTime(), 42, 0xabc, 0, "readable with the default key"));
 
     EncryptedMemoryLogger withCustom;
     withCustom.setEncrypter(custom);
     const unsigned char otherKey[] = "changed afterwards";
     custom = CBlowFish(otherKey, sizeof otherKey - 1, SBlock(0, 0));
-    withCustom.UseInitializedMemory(written.m_Block.data(), written.m_Block.size() * 8, nullptr);
+    EXPECT_TRUE(withCustom.UseInitializedMemory(written.m_Block.data(), written.m_Block.size() * 8, nullptr));
 
     auto blank = withCustom.GetBlankInstance();
     ASSERT_NE(dynamic_cast<EncryptedMemoryLogger*>(blank.get()), nullptr);
-    blank->UseInitializedMemory(written.m_Block.data(), written.m_Block.size() * 8, nullptr);
+    EXPECT_TRUE(blank->UseInitializedMemory(written.m_Block.data(), written.m_Block.size() * 8, nullptr));
 
     const std::string fromBlank = Formatted(*blank, 999);
     auto units = ReadUnitsWith(DefaultKey(), fromBlank);
@@ -227,10 +227,10 @@ TEST(EncryptedMemoryLoggerFiles, WholeLogRoundTripsThroughTheUnitReader)
     PlainLog plain(1000, 64);
     for (int i = 0; i < 1100; ++i) { // wraps the ring
         const std::string text = "entry " + std::to_string(i) + (i % 3 == 0 ? std::string(80, '+') : "\nsecond line");
-        log.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
-                            text.c_str());
-        plain.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
-                              text.substr(0, 55).c_str()); // M - 1 = 55 characters survive in an L = 64 log
+        EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
+                            text.c_str()));
+        EXPECT_TRUE(plain.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
+                              text.substr(0, 55).c_str())); // M - 1 = 55 characters survive in an L = 64 log
     }
     std::ostringstream plainOut;
     plain.m_Logger.OutputLoggingToStream(plainOut);
@@ -252,7 +252,7 @@ TEST(EncryptedMemoryLoggerFiles, RangeWithoutEntriesMakesNoFile)
 {
     hvxtest::TempDir dir;
     EncryptedLog log(1000, 256);
-    log.m_Logger.LogStr(SampleTime(), 1, 1, 0, "only entry"); // slot 0 = position 999
+    EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(), 1, 1, 0, "only entry")); // slot 0 = position 999
     const std::string empty = dir.Str() + "/empty.log";
     EXPECT_TRUE(log.m_Logger.WriteCurrentLogDataToFileWithRange(empty.c_str(), 0, 999));
     EXPECT_FALSE(std::filesystem::exists(empty));

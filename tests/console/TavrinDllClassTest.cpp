@@ -7,6 +7,8 @@
 #include <climits>
 #include <functional>
 
+using HVX::TavrinConsole::TavrinDllClass;
+
 using consoletest::LibraryDir;
 using consoletest::Lines;
 using Log = std::vector<std::string>;

@@ -18,6 +18,10 @@
 #include <sstream>
 #include <thread>
 
+using HVX::TavrinConsole::TavrinDllClass;
+using HVX::TavrinConsole::ZeraWindowController;
+using HVX::TavrinConsole::globalTavrinCallBack;
+
 using namespace HVX::TavrinConsole;
 using consoletest::FakeConsoleView;
 using consoletest::LibraryDir;

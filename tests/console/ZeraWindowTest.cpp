@@ -1,4 +1,4 @@
-#include "TavrinConsole/ConsoleTranslations.h"
+#include "QtSupport/Translations.h"
 #include "TavrinConsole/ZeraWindow.h"
 #include "TavrinConsole/ZeraWindowController.h"
 
@@ -20,6 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+using HVX::TavrinConsole::TavrinDllClass;
+using HVX::TavrinConsole::ZeraWindowController;
+using HVX::TavrinConsole::ZeraWindow;
 
 using consoletest::LibraryDir;
 
@@ -85,7 +89,7 @@ void WalkNames(QAccessibleInterface* iface, QStringList& missing, QStringList& n
     if (iface == nullptr || iface->state().invisible) return;
     const QString name = iface->text(QAccessible::Name).trimmed();
     const QString object = iface->object() != nullptr ? iface->object()->objectName() : QString();
-    const bool image = iface->object() != nullptr && iface->object()->inherits("ScaledImageView");
+    const bool image = iface->object() != nullptr && iface->object()->inherits("HVX::TavrinConsole::ScaledImageView");
     if (iface->state().focusable || image) {
         if (name.isEmpty()) missing << object;
         else names << name;
@@ -170,7 +174,7 @@ TEST(ZeraWindowTest, FocusGoesOnToTheNextUsefulButtonAfterEachStateChange)
 TEST(ZeraWindowTest, GermanChrome)
 {
     consoletest::EnsureQtApp();
-    const HVX::TavrinConsole::ConsoleTranslations german(QLocale(QLocale::German, QLocale::Germany));
+    const HVX::QtSupport::Translations german(QStringLiteral("TavrinConsole"), QLocale(QLocale::German, QLocale::Germany));
     EXPECT_TRUE(german.HaveOwn());
     ZeraWindow window;
     EXPECT_EQ(window.findChild<QPushButton*>("StartUpBtn")->text(), QStringLiteral("Starten"));

@@ -66,8 +66,8 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
                         std::this_thread::yield();
                     }
                     const std::string text = std::to_string(t) + ":" + std::to_string(n);
-                    log.logger.LogStr(logstore::At(logstore::May2020 + n), 0, static_cast<std::uint64_t>(t) + 1, 0,
-                                      text.c_str());
+                    EXPECT_TRUE(log.logger.LogStr(logstore::At(logstore::May2020 + n), 0, static_cast<std::uint64_t>(t) + 1, 0,
+                                      text.c_str()));
                     writing[t] = std::numeric_limits<std::uint64_t>::max();
                 }
                 --running;

@@ -383,7 +383,7 @@ TEST(RingFollower, RecordTextDeciphersAnEncryptedLog)
 {
     std::vector<std::uint64_t> block(MemoryLogger::GetSizeOfMemoryRequired(1000, 64) / 8 + 1);
     EncryptedMemoryLogger logger;
-    logger.UseUninitializedNewMemory(block.data(), block.size() * 8, 1000, 64, nullptr);
+    EXPECT_TRUE(logger.UseUninitializedNewMemory(block.data(), block.size() * 8, 1000, 64, nullptr));
     ASSERT_TRUE(logger.LogStr(logstore::At(logstore::May2020), 1, 7, 2, "secret text"));
     RingFollower follower(logger);
     const FollowBatch batch = follower.ReadNew();

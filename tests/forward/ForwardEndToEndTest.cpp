@@ -271,6 +271,19 @@ TEST_F(ForwardTest, TheForwarderLeavesMakingTheLogsToTheWriters)
         for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk", MainName()})
             ::shm_unlink(name.c_str());
     }
+    // Neither the shared log nor the private one can be had: what each holds is said.
+    const std::string fiveBytes = "\x01\x02\x03\x04\x05";
+    for (const auto& name : {"Global\\" + MainName(), MainName()})
+        WriteFile(std::filesystem::path("/dev/shm") / name, fiveBytes);
+    WriteFile(std::filesystem::path("/dev/shm") / ("Global\\" + MainName() + "Lk"), std::string(16, '\0'));
+    const auto neither = ForwardOnce({"--logs", "main"});
+    const std::string foreign = "\" is not a log segment (it holds 5 bytes, fewer than the 12 of a segment header)";
+    EXPECT_NE(neither.err.find("the main log \"" + MainName() + "\" cannot be read (the log \"Global\\" + MainName() +
+                               foreign + "; the log \"" + MainName() + foreign + "); waiting for it"),
+              std::string::npos)
+        << neither.err;
+    for (const auto& name : {"Global\\" + MainName(), "Global\\" + MainName() + "Lk", MainName()})
+        ::shm_unlink(name.c_str());
 
     ASSERT_EQ(LogWrite({"made by the writer"}).exitCode, 0);
     ASSERT_EQ(ForwardOnce({"--logs", "main"}).exitCode, 0);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,23 +11,28 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "CapturedSystemLog.h"
 #include "EncryptedLogFixture.h"
 #include "IniFile/IniFile.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 #include "TestSegments.h"
+#include "Tools/hvx-log-forward/ForwardRun.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
-#include "Tools/hvx-log-forward/SourceKeys.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 
 namespace {
 
 using namespace HVX::Tools::LogForward;
 using HVX::Logging::RingPosition;
+using HVX::Logging::Sources::KeyRotation;
 
 TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
 {
@@ -288,12 +294,37 @@ TEST(ForwardState, AFolderThatCannotBeWrittenIsReportedByName)
     ::chmod(folder.c_str(), 0700);
 }
 
+// While following, what the forwarder tells people goes to standard error and, the same text,
+// through the program's one way into the system log; with --once only to standard error.
+TEST(ForwardReporter, FollowingSaysItThroughTheSystemLogToo)
+{
+    hvxtest::TempDir dir;
+    const std::string config = (dir.Path() / "forward.ini").string();
+    const std::string notAFolder = (dir.Path() / "state").string();
+    std::ofstream(config) << "[Forward]\n";
+    std::ofstream(notAFolder) << "a file\n";
+    const std::string said = "the state folder \"" + notAFolder + "\" is not a folder";
+    for (const bool once : {false, true}) {
+        SCOPED_TRACE(once ? "--once" : "following");
+        std::vector<std::string_view> args{"--config", config, "--target", "127.0.0.1:1", "--state", notAFolder};
+        if (once) args.emplace_back("--once");
+        const hvxtest::CapturedSystemLog systemLog;
+        sigset_t before;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &before);
+        std::ostringstream out, err;
+        EXPECT_EQ(HVX::Tools::LogForward::Run(args, out, err), 1);
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr); // the run blocks the stop signals for its wait
+        EXPECT_EQ(err.str(), "hvx-log-forward: " + said + "\n");
+        EXPECT_EQ(systemLog.Messages(), once ? std::vector<std::string>{} : std::vector<std::string>{said});
+    }
+}
+
 // An encrypted source's settings file and entries enciphered as writers with a given key
 // settings would encipher them.
-class SourceKeysTest : public ::testing::Test {
+class KeyRotationTest : public ::testing::Test {
 protected:
-    using Clock = SourceKeys::Clock;
-    using Outcome = SourceKeys::Outcome;
+    using Clock = KeyRotation::Clock;
+    using Outcome = KeyRotation::Outcome;
 
     std::string Ini() const { return (m_Dir.Path() / "source.ini").string(); }
     // Each version of the file is of another size: edits within one tick of the file system's
@@ -303,9 +334,9 @@ protected:
         std::ofstream(Ini()) << "[Logging]\nEncryptionKeyA=" << a << "\nEncryptionKeyB=" << b << "\n"
                              << std::string(++m_Versions, ';') << "\n";
     }
-    SourceKeys Keys()
+    KeyRotation Keys()
     {
-        return SourceKeys(Ini(), [this] {
+        return KeyRotation(Ini(), [this] {
             ++m_Reads;
             const HVX::IniFile::IniFile ini(Ini());
             return HVX::Logging::Sources::MakeCipherSettings(ini.GetString("Logging", "EncryptionKeyA", ""),
@@ -322,7 +353,7 @@ protected:
         EXPECT_TRUE(log->m_Logger.LogStr(hvxtest::SampleTime(), 1, 2, 0, text));
         return log->m_Logger.GetSlotByIndex(0);
     }
-    Outcome Decipher(SourceKeys& keys, const HVX::Logging::MemoryLogger::recordHeader* entry, Clock::time_point now)
+    Outcome Decipher(KeyRotation& keys, const HVX::Logging::MemoryLogger::recordHeader* entry, Clock::time_point now)
     {
         return keys.Decipher(Length, entry, now, m_Text);
     }
@@ -338,10 +369,10 @@ protected:
 // The key changed in the file: entries of the new key are read with it (said once), those of
 // the old one and of the built-in key still are, and one of a key known nowhere is sent as the
 // marker. The file is read again only on a failure: at once when it changed, else once a second.
-TEST_F(SourceKeysTest, AKeyChangedInTheFileIsTakenUpAndTheEarlierOneKept)
+TEST_F(KeyRotationTest, AKeyChangedInTheFileIsTakenUpAndTheEarlierOneKept)
 {
     SetKey("first-A1", "first-B1");
-    SourceKeys keys = Keys();
+    KeyRotation keys = Keys();
     const Clock::time_point t0 = Clock::now();
     struct Step {
         const char* a;
@@ -354,7 +385,7 @@ TEST_F(SourceKeysTest, AKeyChangedInTheFileIsTakenUpAndTheEarlierOneKept)
     const auto run = [&](const Step& s, Clock::time_point now) {
         SCOPED_TRACE(s.text);
         EXPECT_EQ(Decipher(keys, Entry(s.a, s.b, s.text), now), s.outcome);
-        EXPECT_EQ(m_Text, s.outcome == Outcome::Unknown ? SourceKeys::UnknownKeyText() : s.text);
+        EXPECT_EQ(m_Text, s.outcome == Outcome::Unknown ? KeyRotation::UnknownKeyText() : s.text);
         EXPECT_EQ(keys.TakeKeyChange(), s.changed);
         EXPECT_FALSE(keys.TakeKeyChange());
         EXPECT_EQ(m_Reads, s.reads);
@@ -367,24 +398,24 @@ TEST_F(SourceKeysTest, AKeyChangedInTheFileIsTakenUpAndTheEarlierOneKept)
                           Step{"nowhere1", "nowhere2", "unknown key", Outcome::Unknown, false, 2},
                           Step{"second-A", "second-B", "second key, later", Outcome::Deciphered, false, 2}})
         run(s, t0);
-    run({"nowhere1", "nowhere2", "unknown key a second later", Outcome::Unknown, false, 3}, t0 + SourceKeys::RereadInterval);
-    EXPECT_TRUE(SourceKeys::UnknownKeyText().starts_with(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText));
+    run({"nowhere1", "nowhere2", "unknown key a second later", Outcome::Unknown, false, 3}, t0 + KeyRotation::RereadInterval);
+    EXPECT_TRUE(KeyRotation::UnknownKeyText().starts_with(HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText));
 
     // A slot without a whole ciphertext is broken whatever the key: no reading for it.
     const auto* broken = Entry("second-A", "second-B", "damaged");
     const std::uint16_t thirteen = 13;
     std::memcpy(m_Logs.back()->TextArea(0), &thirteen, 2);
-    EXPECT_EQ(Decipher(keys, broken, t0 + 5 * SourceKeys::RereadInterval), Outcome::Broken);
+    EXPECT_EQ(Decipher(keys, broken, t0 + 5 * KeyRotation::RereadInterval), Outcome::Broken);
     EXPECT_EQ(m_Text, HVX::Logging::EncryptedMemoryLogger::EncryptionErrorText);
     EXPECT_EQ(m_Reads, 3);
 }
 
 // A key read from the file before any entry carries it (read for an entry of another key) is
 // still known when its entries come, without another read.
-TEST_F(SourceKeysTest, AKeyReadBeforeItsFirstEntryIsKnownWhenItComes)
+TEST_F(KeyRotationTest, AKeyReadBeforeItsFirstEntryIsKnownWhenItComes)
 {
     SetKey("first-A1", "first-B1");
-    SourceKeys keys = Keys();
+    KeyRotation keys = Keys();
     const Clock::time_point t0 = Clock::now();
     SetKey("second-A", "second-B");
     EXPECT_EQ(Decipher(keys, Entry("nowhere1", "nowhere2", "unknown"), t0), Outcome::Unknown);
@@ -397,22 +428,22 @@ TEST_F(SourceKeysTest, AKeyReadBeforeItsFirstEntryIsKnownWhenItComes)
 }
 
 // Of the earlier keys only the newest few are kept; a key the file sets again is the one in use.
-TEST_F(SourceKeysTest, OnlyTheNewestEarlierKeysAreKept)
+TEST_F(KeyRotationTest, OnlyTheNewestEarlierKeysAreKept)
 {
     // Both halves alike: the key is made of the bits they share.
     const std::vector<std::string> a{"key0-AAA", "key1-AAA", "key2-AAA", "key3-AAA", "key4-AAA"};
     SetKey(a[0], a[0]);
-    SourceKeys keys = Keys();
+    KeyRotation keys = Keys();
     auto now = Clock::now();
     for (std::size_t i = 1; i < a.size(); ++i) {
         SetKey(a[i], a[i]);
         EXPECT_EQ(Decipher(keys, Entry(a[i], a[i], "new"), now), Outcome::Deciphered) << a[i];
         EXPECT_TRUE(keys.TakeKeyChange());
     }
-    static_assert(SourceKeys::EarlierKeys == 3);
+    static_assert(KeyRotation::EarlierKeys == 3);
     for (std::size_t i = 1; i < a.size(); ++i)
         EXPECT_EQ(Decipher(keys, Entry(a[i], a[i], "kept"), now), Outcome::Deciphered) << a[i];
-    now += SourceKeys::RereadInterval;
+    now += KeyRotation::RereadInterval;
     EXPECT_EQ(Decipher(keys, Entry(a[0], a[0], "dropped"), now), Outcome::Unknown);
     EXPECT_FALSE(keys.TakeKeyChange());
     // Set again in the file, an earlier key is the one in use once more: its entries fit
@@ -420,10 +451,10 @@ TEST_F(SourceKeysTest, OnlyTheNewestEarlierKeysAreKept)
     SetKey(a[2], a[2]);
     EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again"), now), Outcome::Deciphered);
     EXPECT_FALSE(keys.TakeKeyChange());
-    EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again, a second later"), now + SourceKeys::RereadInterval),
+    EXPECT_EQ(Decipher(keys, Entry(a[2], a[2], "again, a second later"), now + KeyRotation::RereadInterval),
               Outcome::Deciphered);
     EXPECT_TRUE(keys.TakeKeyChange());
-    EXPECT_EQ(Decipher(keys, Entry(a[4], a[4], "the one in use before"), now + SourceKeys::RereadInterval),
+    EXPECT_EQ(Decipher(keys, Entry(a[4], a[4], "the one in use before"), now + KeyRotation::RereadInterval),
               Outcome::Deciphered);
     EXPECT_FALSE(keys.TakeKeyChange());
 }

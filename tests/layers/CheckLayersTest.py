@@ -72,6 +72,10 @@ CASES = [
     ("a namespace outside HVX is refused",
      {"Tools/spoolex/R.cpp": "namespace Spoolex {\nint Run();\n}\n"},
      None, 1, "Tools/spoolex/R.cpp:1: opens namespace Spoolex"),
+    ("a class outside any namespace is refused",
+     {"TavrinConsole/W.h": "class QLabel;\ntemplate <class T> T Twice(T t);\nenum class Mode { A };\n"
+                           "class ZeraWindow : public QMainWindow {\n};\n"},
+     None, 1, "TavrinConsole/W.h:4: defines class ZeraWindow outside any namespace"),
     ("declaring another folder's classes ahead passes",
      {"Logging/LogFiles/L.h": "namespace HVX::BlowFish {\nclass CBlowFish;\n}\n"
                               "namespace HVX::Logging {\ntemplate <class T> class SharedMemoryLogger;\n}\n"},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // What the lock word tests share: a word with the registrations of its holders, a shortened
 // bound and the repairs reported meanwhile.
 
@@ -43,7 +45,7 @@ struct RegisteredWord {
         // At a 64-byte boundary, so that the first slot follows the header directly.
         auto* bytes = reinterpret_cast<unsigned char*>(block.data());
         bytes += (64 - reinterpret_cast<std::uintptr_t>(bytes) % 64) % 64;
-        attachment.Attach(&word, bytes, HolderTable::HeaderSize + HolderTable::SlotSize * slots);
+        EXPECT_TRUE(attachment.Attach(&word, bytes, HolderTable::HeaderSize + HolderTable::SlotSize * slots));
     }
     std::uint32_t Value() { return Word(&word).load(); }
 

@@ -6,6 +6,7 @@
 #include "LogFileBytes.h"
 
 using namespace HVX::Logging::LogFiles;
+using HVX::Logging::Sources::KeyCandidate;
 using namespace hvxtest;
 
 namespace {

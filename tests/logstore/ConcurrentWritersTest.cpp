@@ -44,8 +44,8 @@ void WriteAll(MemoryLogger& logger, int process)
             char text[64];
             for (int i = 0; i < PerThread; ++i) {
                 std::snprintf(text, sizeof text, "p%d t%d n%d", process, t, i);
-                logger.LogStr(Now(), static_cast<std::uint32_t>(process * 100 + t), HVX::Logging::CurrentThreadId(),
-                              static_cast<std::uint16_t>(t), text);
+                EXPECT_TRUE(logger.LogStr(Now(), static_cast<std::uint32_t>(process * 100 + t), HVX::Logging::CurrentThreadId(),
+                              static_cast<std::uint16_t>(t), text));
             }
         });
     }
@@ -142,7 +142,8 @@ TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
             threads.reserve(4);
             for (int t = 0; t < 4; ++t)
                 threads.emplace_back([&] {
-                    for (;;) mine.m_Logger.LogStr(Now(), 1, HVX::Logging::CurrentThreadId(), 0, "busy writer");
+                    // Killed while it writes: what it stored is not looked at.
+                    for (;;) static_cast<void>(mine.m_Logger.LogStr(Now(), 1, HVX::Logging::CurrentThreadId(), 0, "busy writer"));
                 });
             for (auto& th : threads) th.join();
             ::_exit(0);

@@ -21,7 +21,7 @@ std::string Line(std::int64_t micros, std::uint32_t type, std::uint64_t thread, 
                  const char* text)
 {
     LocalLog log(1000, 64);
-    log.logger.LogStr(At(micros), type, thread, indent, text);
+    EXPECT_TRUE(log.logger.LogStr(At(micros), type, thread, indent, text));
     return log.Text();
 }
 

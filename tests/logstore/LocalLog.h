@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // A log in ordinary memory for tests that need no shared segment: a 4-byte aligned block,
 // a lock word with the registrations of its holders, and a logger attached to both.
 
@@ -54,8 +56,10 @@ struct LocalLog {
         : storage((MemoryLogger::GetSizeOfMemoryRequired(count, length) + 7) / 8, 0)
     {
         size = MemoryLogger::GetSizeOfMemoryRequired(count, length);
-        if (withLock) holders.Attach(&lockWord, holderBlock.data(), HVX::Logging::LineLock::HolderTable::BlockSize);
-        logger.UseUninitializedNewMemory(Block(), size, count, length, withLock ? &lockWord : nullptr);
+        if (withLock) {
+            EXPECT_TRUE(holders.Attach(&lockWord, holderBlock.data(), HVX::Logging::LineLock::HolderTable::BlockSize));
+        }
+        EXPECT_TRUE(logger.UseUninitializedNewMemory(Block(), size, count, length, withLock ? &lockWord : nullptr));
     }
 
     unsigned char* Block() { return reinterpret_cast<unsigned char*>(storage.data()); }

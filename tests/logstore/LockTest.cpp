@@ -260,7 +260,7 @@ TEST(LockWord, AnErrorInASnapshotLeavesTheWordAsItWas)
     hvxtest::TempDir dir;
     logger.SetLoggingToDisk(dir.Str().c_str(), "snap");
     for (int i = 0; i < 899; ++i) ASSERT_TRUE(logger.LogStr(At(May2020), 1, 1, 0, "x"));
-    EXPECT_THROW(logger.LogStr(At(May2020), 1, 1, 0, "trigger"), std::bad_alloc);
+    EXPECT_THROW(static_cast<void>(logger.LogStr(At(May2020), 1, 1, 0, "trigger")), std::bad_alloc);
     EXPECT_EQ(log.Lock(), 0u);
     EXPECT_TRUE(logger.LogStr(At(May2020), 1, 1, 0, "after"));
     EXPECT_TRUE(logger.ClearLogging());

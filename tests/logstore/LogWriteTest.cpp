@@ -176,6 +176,6 @@ TEST(LogContractDeathTest, ContractBreachesAreFatalAndNamed)
     EXPECT_DEATH(detached.GetAReadLock(), "nullptr != m_Mem.m_Address");
     EXPECT_DEATH(detached.InitMemory(1000, 8), "\\(false\\)");
     std::vector<std::uint64_t> small(8);
-    EXPECT_DEATH(detached.UseUninitializedNewMemory(small.data(), 64, 1000, 8, nullptr),
+    EXPECT_DEATH(static_cast<void>(detached.UseUninitializedNewMemory(small.data(), 64, 1000, 8, nullptr)),
                  "GetSizeOfMemoryRequired\\(recordCount, recordLength\\) <= memorySize");
 }

@@ -188,10 +188,38 @@ TEST(SharedLogger, AGeometryTooLargeForASegmentIsRefusedWithItsSettingsNamed)
     Shared log;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(log.OpenGlobalElseLocal(name.c_str(), 1000000, 5000));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "the log \"" + name + "\": NumberOfRecords 1000000 and LengthOfRecord 5000 need " +
-                       std::to_string(MemoryLogger::GetSizeOfMemoryRequired(1000000, 5000)) +
-                       " bytes of shared memory, over the limit of 4294967283 bytes\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller tells it";
+    EXPECT_EQ(HVX::Util::DescribeEach(log.OpenFailures()),
+              "the log \"" + name + "\": NumberOfRecords 1000000 and LengthOfRecord 5000 need " +
+                  std::to_string(MemoryLogger::GetSizeOfMemoryRequired(1000000, 5000)) +
+                  " bytes of shared memory, over the limit of 4294967283 bytes\n");
     EXPECT_EQ(::shm_unlink(("Global\\" + name).c_str()), -1) << "a segment was made";
     EXPECT_EQ(::shm_unlink(name.c_str()), -1) << "a segment was made";
+}
+
+// When neither the shared nor the private log can be had, the opening says nothing but keeps
+// each reason, so that the program can name it in its own message (a follower that waits for
+// the log, for one, used to tell only "missing, foreign or broken").
+TEST(SharedLogger, WhenNeitherLogCanBeHadEachReasonIsKeptForTheCaller)
+{
+    const std::string name = hvxtest::UniqueLogName("hvxshared");
+    hvxtest::SegmentRemover remover({name});
+    remover.AddLog(name);
+    for (const std::string& segment : {"Global\\" + name, name}) {
+        const int fd = ::shm_open(segment.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << segment;
+        ASSERT_EQ(::ftruncate(fd, 5), 0);
+        ::close(fd);
+    }
+    Shared log;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.OpenGlobalElseLocal(name.c_str(), 1000, 32));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string foreign = "\" is not a log segment (it holds 5 bytes, fewer than the 12 of a segment header)";
+    EXPECT_EQ(HVX::Util::DescribeEach(log.OpenFailures()),
+              "the log \"Global\\" + name + foreign + "\nthe log \"" + name + foreign + "\n");
+
+    ASSERT_EQ(::shm_unlink(("Global\\" + name).c_str()), 0);
+    ASSERT_TRUE(log.Open(name.c_str(), 1000, 32, Shared::Global));
+    EXPECT_TRUE(log.OpenFailures().empty()) << "an opening that attached keeps no failure from before";
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -139,8 +140,8 @@ TEST(SharedMemory, AttachingMapsTheRealSizeNotTheAskedOne)
     static_cast<unsigned char*>(m.GetAddress())[(1 << 20) - 1] = 0xEE; // would fault if only 4 + 12 were mapped
 }
 
-// A failed opening names the segment, the operation and the reason: on stderr by default,
-// only through GetFailure when quiet.
+// A failed opening names the segment, the operation and the reason, with the system's errno,
+// and says nothing itself: the caller tells its user.
 TEST(SharedMemory, FailuresNameTheSegmentAndTheOperation)
 {
     const std::string name = hvxtest::UniqueLogName("shmfail");
@@ -149,28 +150,28 @@ TEST(SharedMemory, FailuresNameTheSegmentAndTheOperation)
         std::string name;
         unsigned long size;
         std::string failure;
+        int error;
     } cases[] = {
-        {"Global\\a/b", 4, "Global\\a/b: open: Invalid argument"},
+        {"Global\\a/b", 4, "Global\\a/b: open: Invalid argument", EINVAL},
         {name, SharedMemory::MaximumDataSize + 1,
-         name + ": create: a data size of 4294967284 bytes is over the limit of 4294967283"},
+         name + ": create: a data size of 4294967284 bytes is over the limit of 4294967283", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure);
-        SharedMemory quiet;
+        SharedMemory m;
         testing::internal::CaptureStderr();
-        quiet.Open(c.name.c_str(), c.size, SharedMemory::Reporting::Quietly);
+        m.Open(c.name.c_str(), c.size);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(quiet.GetAddress(), nullptr);
-        EXPECT_EQ(quiet.GetFailure(), c.failure);
-        EXPECT_FALSE(quiet.ExistsButCannotBeOpened());
-        SharedMemory told;
-        testing::internal::CaptureStderr();
-        told.Open(c.name.c_str(), c.size);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.failure + "\n");
+        EXPECT_EQ(m.GetAddress(), nullptr);
+        const HVX::Util::Status opening = m.OpenStatus();
+        ASSERT_FALSE(opening.IsOk());
+        EXPECT_EQ(opening.Describe(), c.failure);
+        EXPECT_EQ(opening.GetFailure().Error(), c.error);
+        EXPECT_FALSE(m.ExistsButCannotBeOpened());
     }
     SharedMemory fine;
     fine.Open(name.c_str(), 4);
-    EXPECT_EQ(fine.GetFailure(), "");
+    EXPECT_TRUE(fine.OpenStatus().IsOk());
 }
 
 // A segment this user may not open exists but is refused, which a caller can tell from one
@@ -186,11 +187,11 @@ TEST(SharedMemory, ASegmentThisUserMayNotOpenIsToldApart)
     ASSERT_EQ(::fchmod(fd, 0444), 0);
     ::close(fd);
     SharedMemory m;
-    m.Open(name.c_str(), 4, SharedMemory::Reporting::Quietly);
+    m.Open(name.c_str(), 4);
     EXPECT_EQ(m.GetAddress(), nullptr);
     EXPECT_TRUE(m.ExistsButCannotBeOpened());
-    EXPECT_EQ(m.GetFailure(), name + ": open: Permission denied");
-    EXPECT_EQ(m.GetFailureReason(), "Permission denied");
+    EXPECT_EQ(m.OpenStatus().Describe(), name + ": open: Permission denied");
+    EXPECT_EQ(m.OpenStatus().GetFailure().Error(), EACCES);
 }
 
 // A new segment holds all its pages, so no later write can fault for want of one.

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+using HVX::TavrinConsole::TavrinDllClass;
+
 namespace {
 
 // Before any test loads the library: a home and log names of this process's own.

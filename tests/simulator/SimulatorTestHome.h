@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // A home folder and log names of a test's own for the simulated scanner library: the main
 // log's name comes from HOME/Halvex/Logging/Tavrin/Tavrin.ini, the remote log's fixed name
 // gets a suffix and its settings path a root (through the library's test variant). Every
@@ -51,7 +53,7 @@ public:
     std::vector<std::string> MainLogTexts() const
     {
         HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger> log;
-        log.Open(m_MainLog.c_str(), 2000, 256, decltype(log)::Global);
+        EXPECT_TRUE(log.Open(m_MainLog.c_str(), 2000, 256, decltype(log)::Global)) << m_MainLog;
         return Texts(log.m_Logger);
     }
 
@@ -59,7 +61,7 @@ public:
     {
         HVX::Logging::Sources::SetTestLocations(Root(), m_Suffix);
         HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         return Texts(log.m_Logger).size();
     }
 

@@ -280,6 +280,37 @@ TEST_F(StoreReadTest, SilentStationsAreNamed)
     EXPECT_NE(json.out.find("\"entries_lost\":1,\"backlog\":2"), std::string::npos) << json.out;
 }
 
+TEST_F(StoreReadTest, EachStationsNewestEntryWhereverItsLogsLie)
+{
+    // The newest entry is looked for in the last day first: a station with entries of today and
+    // of long ago, one with old ones only, one whose clock runs ahead, one log recent and another
+    // not. The list gives each station's newest stamp over all its logs, as max() has it.
+    ASSERT_EQ(s_Server->Psql("hvx", {"-c",
+        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+        "('both', 'main', '01', now() - interval '40 days', 2, 1, 0, 'old'),"
+        "('both', 'main', '02', now() - interval '1 hour', 2, 1, 0, 'recent'),"
+        "('both', 'remote', '03', now() - interval '3 days', 2, 1, 0, 'older log'),"
+        "('old', 'utility', '04', now() - interval '9 days', 2, 1, 0, 'only old'),"
+        "('old', 'main', '05', now() - interval '2 days', 2, 1, 0, 'less old'),"
+        "('ahead', 'main', '06', now() + interval '2 hours', 2, 1, 0, 'clock ahead'),"
+        "('ahead', 'remote', '07', now() - interval '5 minutes', 2, 1, 0, 'recent')"}).exitCode, 0);
+    const auto expected = s_Server->Psql("hvx", {"-At", "-c",
+        "SELECT string_agg('{\"station\":\"' || station || '\",\"last_entry\":\"' || "
+        "to_char(newest AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') || '+00:00\"', E'\\n' ORDER BY station) "
+        "FROM (SELECT station, max(stamp) AS newest FROM hvx_entries GROUP BY station) AS s"});
+    ASSERT_EQ(expected.exitCode, 0);
+    const auto listed = Cat({"--stations", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::string got;
+    for (std::size_t at = 0; at < listed.out.size();) {
+        const std::size_t end = listed.out.find('\n', at);
+        const std::string line = listed.out.substr(at, end - at);
+        got += (got.empty() ? "" : "\n") + line.substr(0, line.find(",\"last_entry_received\""));
+        at = end == std::string::npos ? listed.out.size() : end + 1;
+    }
+    EXPECT_EQ(got + "\n", expected.out);
+}
+
 TEST_F(StoreReadTest, MarkersOfLostEntriesAndRowsThatAreNoEntriesAreSaidApart)
 {
     Insert({{"st-1", "main", "00000000000000c1", kBase, 2, 1, 0, "kept"}});

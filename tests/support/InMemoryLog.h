@@ -4,6 +4,7 @@
 // need a valid log beside whatever they measure or break.
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Logging/MemoryLogger/MemoryLogger.h"
@@ -14,9 +15,11 @@ struct InMemoryLog {
     InMemoryLog(std::uint32_t count, std::uint32_t length)
         : storage(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
     {
-        logger.UseUninitializedNewMemory(storage.data(),
-                                         HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length), count,
-                                         length, &lock);
+        // A fixture that holds no log would measure or break nothing.
+        if (!logger.UseUninitializedNewMemory(storage.data(),
+                                              HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length),
+                                              count, length, &lock))
+            std::abort();
     }
     InMemoryLog(const InMemoryLog&) = delete;
     InMemoryLog& operator=(const InMemoryLog&) = delete;

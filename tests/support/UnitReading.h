@@ -30,7 +30,7 @@ inline ReadUnits ReadUnitsWith(const HVX::BlowFish::CBlowFish& cipher, const voi
     using namespace HVX::Logging::LogFiles;
     ReadUnits read;
     EntryCursor cursor(std::span(static_cast<const unsigned char*>(data), size), FileKind::Units, "units",
-                       {KeyCandidate{"key", cipher}}, 1);
+                       {HVX::Logging::Sources::KeyCandidate{"key", cipher}}, 1);
     cursor.SetLinesOnly(true);
     Entry entry;
     while (cursor.Next(entry)) read.lines.emplace_back(entry.lines);

@@ -75,7 +75,7 @@ protected:
     std::uint32_t KillBusyWriter()
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
-            m_Main.m_Logger.ClearLogging();
+            EXPECT_TRUE(m_Main.m_Logger.ClearLogging());
             auto writer = BusyWriter();
             EXPECT_TRUE(Within(10s, [&] { return m_Main.m_Logger.EntryHasData(Newest); }));
             std::this_thread::sleep_for(5ms);

@@ -52,20 +52,20 @@ protected:
     std::string Remote(const HVX::BlowFish::CBlowFish& cipher)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log);
+        EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(log));
         return ClearLines(log.m_Logger, cipher);
     }
     std::string Utility(const HVX::BlowFish::CBlowFish& cipher)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        EXPECT_TRUE(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         return ClearLines(log.m_Logger, cipher);
     }
     // The utility log as the viewer's export writes it (spoolex leaves it alone).
     void DumpUtility(const std::filesystem::path& file)
     {
         SharedMemoryLogger<EncryptedMemoryLogger> log;
-        HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log);
+        EXPECT_TRUE(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(log));
         ASSERT_TRUE(log.m_Logger.WriteCurrentLogDataToFile(file.c_str()));
     }
 };
@@ -382,6 +382,39 @@ TEST_F(LogCatTest, BadInputsGetAClearMessageAndTheirExitStatus)
     writer.join();
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, ReadFile(Work() / "plain.log"));
+}
+
+TEST_F(LogCatTest, TheStoreRefusesWhatOnlyFilesTake)
+{
+    // Refused as any wrong command line is, before any connection is tried, instead of being
+    // left unheeded; what the list of stations would not heed likewise.
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"--store", "x", "--merge"}, "--merge is for files: --store does not take it"},
+        {{"--store", "x", "--format", "plain"}, "--format is for files: --store does not take it"},
+        {{"--store", "x", "--keys", "site.ini"}, "--keys is for files: --store does not take it"},
+        {{"--store", "x", "--key-a", "abcdefgh", "--key-b", "abcdefgh"}, "--key-a is for files: --store does not take it"},
+        {{"--store", "x", "--key-a=abcdefgh", "--key-b=abcdefgh", "--chain", "0011223344556677"},
+         "--key-a is for files: --store does not take it"},
+        {{"--store", "x", "--stations", "--json", "--merge"}, "--merge is for files: --store does not take it"},
+        {{"--store", "x", "--stations", "--since", "2026-12-20"}, "--since selects entries: --stations does not take it"},
+        {{"--store", "x", "--stations", "--grep", "jam"}, "--grep selects entries: --stations does not take it"},
+        {{"--store", "x", "--stations", "-i", "--grep", "jam"}, "-i selects entries: --stations does not take it"},
+        {{"--store", "x", "--stations", "--type", "1"}, "--type selects entries: --stations does not take it"},
+        {{"--store", "x", "--stations", "--log", "main"}, "--log selects entries: --stations does not take it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        const ProcessResult r = LogCat(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "hvx-log-cat: " + c.said + (c.said.find("--stations does") != std::string::npos
+                                                          ? " (only --station, --json and --silent-after)"
+                                                          : "") +
+                             "\nTry 'hvx-log-cat --help'.\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(LogCatTest, ArchiveWithThousandsOfMembersAndClaimedSizes)

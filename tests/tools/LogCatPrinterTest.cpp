@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "Tools/hvx-log-cat/CatOptions.h"
 #include "Tools/hvx-log-cat/EntryPrinter.h"
@@ -71,12 +74,88 @@ TEST(LogCatOutput, JsonStringsAreValidWhateverTheBytes)
         {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
         {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // above U+10FFFF
+        {"\n\t\r\b\x01\x1f\x7f ~", "\\n\\t\\r\\u0008\\u0001\\u001f\\u007f ~"}, // controls, DEL; blank and ~ as they are
+        {"\xe2\x80\xa8\xe2\x80\xa9", "\xe2\x80\xa8\xe2\x80\xa9"}, // U+2028, U+2029: valid JSON as they stand
+        {"\xef\xbf\xbd", "\xef\xbf\xbd"},                                // U+FFFD itself
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                     // U+10FFFF
+        {"\x80", "\xef\xbf\xbd"},                                         // a continuation byte alone
+        {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                   // cut before an ASCII byte
+        // Every escape where a word of eight bytes begins, ends or straddles: the runs copied
+        // whole must stop and start at the right byte.
+        {"0123456\"89abcdef\\", "0123456\\\"89abcdef\\\\"},
+        {"01234567\n", "01234567\\n"},
+        {"0123456\xc3\xa9" "bcdefgh\xff", "0123456\xc3\xa9" "bcdefgh\xef\xbf\xbd"},
+        {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz0123456789"},
+        {"abcdefg\xe2\x80\xa8hijklmnopqrstuvw\x7f", "abcdefg\xe2\x80\xa8hijklmnopqrstuvw\\u007f"},
     };
     for (const auto& c : cases) {
-        std::string out;
+        std::string out = "[";
         AppendJsonString(out, c.text);
-        EXPECT_EQ(out, c.json) << c.text;
+        EXPECT_EQ(out, "[" + c.json) << c.text;
     }
+}
+
+TEST(LogCatOutput, LongTextsInJsonAsWholeWhereverThePiecesEnd)
+{
+    // A text is escaped a piece at a time: sequences that straddle a piece's end, cut ones,
+    // controls and stray continuation bytes there come out as the whole text's escaping has them.
+    const std::string marks[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xe2\x82", "\x80\x80", "\x01", "\"",
+                                 "\xf0\x9f\x98"};
+    const std::size_t piece = JsonFormatter::kTextPiece;
+    for (const std::string& mark : marks) {
+        for (std::size_t shift = 0; shift < 5; ++shift) {
+            std::string text(3 * piece + 17, 'a');
+            for (std::size_t k = 1; k <= 3; ++k) text.replace(k * piece - shift, mark.size(), mark);
+            HVX::Logging::LogFiles::Entry entry;
+            entry.source = "Tavrin";
+            entry.text = text;
+            std::string out;
+            JsonFormatter().Append(out, entry);
+            std::string whole;
+            AppendJsonString(whole, text);
+            const std::size_t at = out.find(",\"text\":\"");
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_TRUE(out.compare(at + 9, std::string::npos, whole + "\"}\n") == 0) << mark << " " << shift;
+        }
+    }
+}
+
+TEST(LogCatOutput, ViewsWrittenInOrderWhateverTheirNumberAndSize)
+{
+    // More views than one call takes, empty ones among them, through a pipe smaller than all of
+    // them together, after bytes already held: every byte once, in order.
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < 2500; ++i) texts.push_back(std::string(i % 7 == 0 ? 0 : i % 977, static_cast<char>('a' + i % 26)));
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::string expected = "held\n";
+    for (const auto& t : texts) expected += t;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string got;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<std::size_t>(n));
+    });
+    {
+        OutputWriter out(fds[1]);
+        out.Put("held\n");
+        out.PutViews(views);
+        EXPECT_TRUE(out.Flush());
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
+
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    OutputWriter out(full);
+    out.PutViews(views);
+    EXPECT_FALSE(out.Flush());
+    EXPECT_EQ(out.Error(), "No space left on device");
+    ::close(full);
 }
 
 TEST(LogCatOutput, AFailedWriteIsReported)

@@ -139,8 +139,8 @@ TEST_F(LogWriteTest, EncryptedSourcesGetEncipheredEntriesTheToolsCanRead)
     EXPECT_EQ(r.out, "hvx-log-write: wrote 1 entry to the utility log \"" + UtilityName() + "\" (1000 x 1024)\n");
 
     SharedMemoryLogger<EncryptedMemoryLogger> remote, utility;
-    HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote);
-    HVX::Logging::Utility::OpenSharedMemLoggingForUtility(utility);
+    EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(remote));
+    EXPECT_TRUE(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(utility));
     const auto remoteLines = EncryptedLines(remote.m_Logger, remoteCipher);
     const auto utilityLines = EncryptedLines(utility.m_Logger, defaultCipher);
     ASSERT_EQ(remoteLines.size(), 1u);

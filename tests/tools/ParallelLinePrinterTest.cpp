@@ -44,7 +44,7 @@ std::string PrintedThroughPipe(HVX::Logging::MemoryLogger& log, unsigned threads
 std::string OneThread(HVX::Logging::MemoryLogger& log)
 {
     FormattedLineWriter lines(log.GetRecordLength(), TextForm::AsStored);
-    log.AddLinesTo(lines, 0, log.GetRecordCount());
+    EXPECT_TRUE(log.AddLinesTo(lines, 0, log.GetRecordCount()));
     return std::string(lines.Data(), lines.Size());
 }
 
@@ -61,8 +61,8 @@ TEST(ParallelLinePrinter, SameLinesAsTheOneThreadReadOut)
     for (const auto& c : cases) {
         auto log = std::make_unique<hvxtest::InMemoryLog>(c.records, 64);
         for (std::uint32_t n = 0; n < c.entries; ++n)
-            log->logger.LogStr(start + std::chrono::microseconds(n * 1013), n % 5, n, static_cast<std::uint16_t>(n % 3),
-                               std::string(n % 70, static_cast<char>('a' + n % 26)).c_str());
+            EXPECT_TRUE(log->logger.LogStr(start + std::chrono::microseconds(n * 1013), n % 5, n, static_cast<std::uint16_t>(n % 3),
+                               std::string(n % 70, static_cast<char>('a' + n % 26)).c_str()));
         const std::string want = OneThread(log->logger);
         for (const unsigned threads : {1u, 3u, 0u}) {
             SCOPED_TRACE(std::to_string(c.records) + " slots, " + std::to_string(c.entries) + " entries, " +
@@ -79,7 +79,7 @@ TEST(ParallelLinePrinter, AFailedWriteIsReported)
 {
     auto log = std::make_unique<hvxtest::InMemoryLog>(40000, 64);
     const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    for (int n = 0; n < 40000; ++n) log->logger.LogStr(now, 1, 1, 0, "entry");
+    for (int n = 0; n < 40000; ++n) EXPECT_TRUE(log->logger.LogStr(now, 1, 1, 0, "entry"));
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
     const HVX::Tools::Spoolex::PrintResult result = HVX::Tools::Spoolex::PrintLines(log->logger, full, TextForm::AsStored, 3);

@@ -59,7 +59,7 @@ protected:
     }
     void OpenRemote()
     {
-        HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(m_Remote);
+        EXPECT_TRUE(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(m_Remote));
         ASSERT_TRUE(m_Remote.m_Logger.IsAttached());
     }
 

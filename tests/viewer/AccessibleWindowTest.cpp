@@ -6,7 +6,7 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
-#include "LogViewer/App/Translations.h"
+#include "QtSupport/Translations.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestLogs.h"
 
@@ -315,7 +315,7 @@ TEST_F(AccessibleWindowTest, FitsA1280By800ScreenWithTextTwiceAsLarge)
 
 TEST_F(AccessibleWindowTest, GermanWindowChromeAndQtsOwnTexts)
 {
-    const HVX::LogViewer::Translations german(QLocale(QLocale::German, QLocale::Germany));
+    const HVX::QtSupport::Translations german(QStringLiteral("hvx-log-viewer"), QLocale(QLocale::German, QLocale::Germany));
     EXPECT_TRUE(german.HaveOwn());
     auto w = MakeWindow();
     QStringList menus;

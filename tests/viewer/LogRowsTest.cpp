@@ -69,7 +69,7 @@ TEST(LogRowsTest, RowsReadAsTheSplitFormattedLines)
         {2, 0, "carriage\rreturn"},
         {2, 2, "tab\tand form\x0c feed"},
     };
-    for (const auto& e : entries) logger.m_Logger.LogStr(now, e.type, 0x1f, e.indent, e.text);
+    for (const auto& e : entries) EXPECT_TRUE(logger.m_Logger.LogStr(now, e.type, 0x1f, e.indent, e.text));
 
     LogRows rows;
     rows.FillFrom(logger.m_Logger);
@@ -109,7 +109,7 @@ TEST(LogRowsTest, EncipheredEntriesReadAsTheReadOutAcrossBatchesAndDamage)
     logs.OpenRemote(logger);
     const auto now = hvxtest::TestLogs::Now();
     for (int i = 0; i < 300; ++i)
-        logger.m_Logger.LogStr(now, 2, 0x1f, 0, std::string(static_cast<std::size_t>(1 + i % 70), static_cast<char>('a' + i % 26)).c_str());
+        EXPECT_TRUE(logger.m_Logger.LogStr(now, 2, 0x1f, 0, std::string(static_cast<std::size_t>(1 + i % 70), static_cast<char>('a' + i % 26)).c_str()));
     // Positions from the oldest slot: the ring's unwritten slots come first.
     const auto first = static_cast<std::int32_t>(logger.m_Logger.GetRecordCount()) - 300;
     ASSERT_GE(first, 0);
@@ -156,11 +156,11 @@ TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
     HVX::LogViewer::MainLogger logger;
-    logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global);
+    ASSERT_TRUE(logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global));
     const auto now = hvxtest::TestLogs::Now();
     for (std::uint32_t i = 0; i < kEntries; ++i) {
         const std::string text = "e" + std::to_string(i) + (i % 1000 == 0 ? "\nmore" : "");
-        logger.m_Logger.LogStr(now, 2, 0x100 + i % 5, 0, text.c_str());
+        EXPECT_TRUE(logger.m_Logger.LogStr(now, 2, 0x100 + i % 5, 0, text.c_str()));
     }
     LogRows rows;
     rows.FillFrom(logger.m_Logger);

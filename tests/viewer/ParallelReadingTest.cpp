@@ -89,17 +89,17 @@ public:
     {
         m_Remover.AddLog(m_Name);
         if (enciphered) {
-            m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global);
+            EXPECT_TRUE(m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global));
             hvxtest::TestLogs::UseSourceCipher(m_Encrypted.m_Logger);
         } else {
-            m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global);
+            EXPECT_TRUE(m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global));
         }
         const auto now = hvxtest::TestLogs::Now();
         for (std::uint32_t i = 0; i < entries; ++i) {
             std::string text = "entry " + std::to_string(i);
             if (i % lineEvery == 0) text += "\nsecond line\nthird line";
             if (i % 1009 == 0) text += " caf\xc3\xa9";
-            Logger().LogStr(now, i % 3, 0x7000 + (i + threadShift) % 5, static_cast<std::uint16_t>(i % 2), text.c_str());
+            EXPECT_TRUE(Logger().LogStr(now, i % 3, 0x7000 + (i + threadShift) % 5, static_cast<std::uint16_t>(i % 2), text.c_str()));
         }
         for (std::uint32_t i = blankFrom; i < blankTo; ++i)
             Logger().GetEntryPtrByIndexFromOldest(static_cast<std::int32_t>(i))->timeStamp = 0;

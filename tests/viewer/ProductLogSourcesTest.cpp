@@ -65,11 +65,11 @@ TEST_F(ProductSourcesTest, ViewerReadsAndSavesTheLogsTheSettingsName)
         HVX::LogViewer::MainLogger main;
         sources.OpenMain(main);
         ASSERT_TRUE(main.m_Logger.IsAttached());
-        main.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product main entry");
+        EXPECT_TRUE(main.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product main entry"));
         HVX::LogViewer::EncryptedLogger remote;
         sources.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.IsAttached());
-        remote.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product remote entry");
+        EXPECT_TRUE(remote.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product remote entry"));
     }
     HVX::LogViewer::LoggingTableViewController controller(sources);
     ASSERT_EQ(controller.rowCount(), 1);

@@ -14,13 +14,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <fstream>
 
 using HVX::LogViewer::LoggingDisplayWindowController;
@@ -137,17 +142,27 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
     auto* dialog = w->findChild<StoreOpenDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->StationList()->accessibleName().isEmpty());
-    QAbstractItemModelTester tester(dialog->StationList()->model());
-    // Listed from the connection in the settings, with when each was last heard from.
+    // Listed on a thread of its own, from the connection in the settings.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsListing(); }, 20000));
     QTreeWidget* stations = dialog->StationList();
-    ASSERT_EQ(stations->topLevelItemCount(), 3);
-    EXPECT_EQ(stations->topLevelItem(0)->text(0), "till-7");
-    EXPECT_EQ(stations->topLevelItem(2)->text(0), "till-9");
-    EXPECT_FALSE(stations->topLevelItem(0)->text(1).isEmpty());
+    {
+        // (Ends before the dialog, which closes at Open and goes with its model.)
+        QAbstractItemModelTester tester(dialog->StationList()->model());
+        // Listed from the connection in the settings, with when each was last heard from.
+        ASSERT_EQ(stations->topLevelItemCount(), 3);
+        EXPECT_EQ(stations->topLevelItem(0)->text(0), "till-7");
+        EXPECT_EQ(stations->topLevelItem(2)->text(0), "till-9");
+        EXPECT_FALSE(stations->topLevelItem(0)->text(1).isEmpty());
+    }
     dialog->findChild<QCheckBox*>("storeLog_utility")->setChecked(false);
     stations->setCurrentItem(stations->topLevelItem(0));
     dialog->accept();
 
+    // Read on a thread of its own: the window tells how far it got until the rows show.
+    EXPECT_TRUE(w->IsReadingStore());
+    EXPECT_TRUE(w->StoreProgressText().contains("till-7")) << w->StoreProgressText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsReadingStore(); }, 20000));
+    EXPECT_EQ(w->StoreProgressText(), "");
     EXPECT_EQ(w->LogSelector()->currentText(), "All files");
     EXPECT_EQ(Shown(*w), (std::vector<std::string>{"till-7|Tavrin|main one", "till-7|TavrinRemote|remote one",
                                                    "till-7|Tavrin|  main two", "||more"}));
@@ -163,9 +178,90 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
     bad.connection = "host=/nonexistent dbname=hvx";
     bad.station = "till-7";
     bad.logs = {"main"};
-    EXPECT_FALSE(w->OpenFromStore(bad));
+    ASSERT_TRUE(w->OpenFromStore(bad));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsReadingStore(); }, 20000));
     EXPECT_TRUE(w->FileMessage().contains("cannot connect to the store")) << w->FileMessage().toStdString();
     EXPECT_EQ(Shown(*w), (std::vector<std::string>{"remote one"}));
+}
+
+TEST_F(StoreWindowTest, CancelStopsAReadTheStoreKeepsWaitingAndTheWindowStaysResponsive)
+{
+    ASSERT_TRUE(s_Server->Error().empty()) << s_Server->Error();
+    ASSERT_EQ(s_Server->Psql("hvx", {"-c",
+        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+        "('till-5', 'main', 'c1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'held back')"}).exitCode, 0);
+    // Another session holds the entries' table: a read of it waits on the server until that
+    // session ends, a minute from now.
+    hvxtest::BackgroundProcess holder(
+        {"/usr/bin/psql",
+         {"-X", "-q", "-h", s_Server->Dir().string(), "-U", "hvx", "-d", "hvx", "-c", "BEGIN", "-c",
+          "LOCK TABLE hvx_entries IN ACCESS EXCLUSIVE MODE", "-c", "SELECT pg_sleep(60)", "-c", "COMMIT"},
+         {},
+         "",
+         ""},
+        tmp.Str());
+    const auto waiting = [](const char* condition) {
+        std::string sql = "SELECT count(*) FROM pg_locks WHERE relation = 'hvx_entries'::regclass AND ";
+        sql += condition;
+        return s_Server->Psql("hvx", {"-tAc", sql}).out;
+    };
+    // The holding session ends whatever happens here (its client going away would not end it
+    // before its sleep does), so that the table is free for the tests after this one.
+    const auto endHolding = [] {
+        s_Server->Psql("hvx", {"-c", "SELECT pg_terminate_backend(pid) FROM pg_locks WHERE relation = "
+                                     "'hvx_entries'::regclass AND mode = 'AccessExclusiveLock'"});
+    };
+    struct AtEnd {
+        std::function<void()> run;
+        ~AtEnd() { run(); }
+    } atEnd{endHolding};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("mode = 'AccessExclusiveLock' AND granted") == "1\n"; }, 20000));
+
+    settings.setValue("Store/Connection", QString::fromStdString(s_Server->ConnInfo()));
+    auto w = MakeWindow();
+    const std::vector<std::string> before = Shown(*w);
+    HVX::LogViewer::StoreRequest request;
+    request.connection = QString::fromStdString(s_Server->ConnInfo());
+    request.station = "till-5";
+    request.logs = {"main"};
+    // Listing the stations waits as well, and closing the dialog stops it.
+    w->findChild<QAction*>("actionOpenFromStore")->trigger();
+    {
+        QPointer<StoreOpenDialog> dialog = w->findChild<StoreOpenDialog*>();
+        ASSERT_FALSE(dialog.isNull());
+        ASSERT_TRUE(dialog->IsListing());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("NOT granted") == "1\n"; }, 20000));
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 10000));
+        EXPECT_EQ(waiting("NOT granted"), "0\n");
+    }
+
+    ASSERT_TRUE(w->OpenFromStore(request));
+    EXPECT_FALSE(w->OpenFromStore(request)); // one read at a time
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting("NOT granted") == "1\n"; }, 20000)) << "the read never reached the store";
+
+    // The window answers while the store keeps the read waiting.
+    bool ticked = false;
+    QTimer::singleShot(10, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 2000));
+    EXPECT_TRUE(w->IsReadingStore());
+    ASSERT_TRUE(w->StoreCancelButton()->isVisible());
+
+    QTest::mouseClick(w->StoreCancelButton(), Qt::LeftButton);
+    // Well before the holder lets go: the statement was ended on the server.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsReadingStore(); }, 10000));
+    EXPECT_EQ(waiting("NOT granted"), "0\n");
+    EXPECT_EQ(Shown(*w), before);
+    EXPECT_EQ(w->FileMessage(), "");
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("cancelled")) << w->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(w->StoreCancelButton()->isVisible());
+
+    endHolding();
+    holder.Wait();
+    // Once the table is free, the same read goes through.
+    ASSERT_TRUE(w->OpenFromStore(request));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->IsReadingStore(); }, 20000));
+    EXPECT_EQ(Shown(*w), (std::vector<std::string>{"held back"}));
 }
 
 } // namespace

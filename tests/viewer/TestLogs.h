@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // Three logs of the test's own (main, remote, utility) under unique names, removed when the
 // fixture ends, offered to the viewer as its log sources.
 
@@ -25,18 +27,20 @@ public:
 
     void OpenMain(HVX::LogViewer::MainLogger& logger) override
     {
-        if (m_MainOpenable) logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global);
+        if (m_MainOpenable) {
+            EXPECT_TRUE(logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global));
+        }
     }
     // The enciphered logs get the cipher the product's sources install, not the logger's
     // default, as the programs that write them do.
     void OpenRemote(HVX::LogViewer::EncryptedLogger& logger) override
     {
-        logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global);
+        EXPECT_TRUE(logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
     void OpenUtility(HVX::LogViewer::EncryptedLogger& logger) override
     {
-        logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global);
+        EXPECT_TRUE(logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
     // The built-in cipher of the remote and utility sources (no settings file).
@@ -53,7 +57,7 @@ public:
     {
         HVX::LogViewer::MainLogger logger;
         OpenMain(logger);
-        logger.m_Logger.LogStr(Now(), type, threadId, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(Now(), type, threadId, 0, text));
     }
     void WriteRemote(const char* text) { Write(&TestLogs::OpenRemote, text); }
     void WriteUtility(const char* text) { Write(&TestLogs::OpenUtility, text); }
@@ -63,7 +67,7 @@ public:
     {
         HVX::LogViewer::MainLogger logger;
         OpenMain(logger);
-        logger.m_Logger.LogStr(At(time), type, threadId, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, threadId, 0, text));
     }
     // The same into the remote or utility log.
     void WriteEncryptedAt(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), std::int64_t time,
@@ -71,7 +75,7 @@ public:
     {
         HVX::LogViewer::EncryptedLogger logger;
         (this->*open)(logger);
-        logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text));
     }
     static HVX::StringFormat::TimePoint At(std::int64_t time)
     {
@@ -106,7 +110,7 @@ private:
     {
         HVX::LogViewer::EncryptedLogger logger;
         (this->*open)(logger);
-        logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text);
+        EXPECT_TRUE(logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text));
     }
 
     std::string m_Main;

@@ -299,7 +299,7 @@ TEST_F(TriageWindowTest, FollowKeepsTheRowsChosenAndSaysHowManyWent)
         HVX::LogViewer::MainLogger logger;
         logs.OpenMain(logger);
         for (std::uint32_t i = 0; i < 3 * hvxtest::TestLogs::kRecords; ++i) {
-            logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy");
+            EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy"));
             if (i % 500 != 499) continue;
             ASSERT_EQ(controller.FollowStep(), 500); // no lap between reads
         }
@@ -654,6 +654,34 @@ TEST_F(TriageWindowTest, TimelineOutlinesWhatTheTableShowsFromTheStartAndAsItsHe
     EXPECT_EQ(strip->VisibleLast(), table->rowAt(table->viewport()->height() - 1));
 }
 
+TEST_F(TriageWindowTest, TimelineCountsEntriesNotLines)
+{
+    ASSERT_TRUE(controller.ClearLogging());
+    logs.WriteMainAt(kT0, 1, "a failure\nits second line\nits third line");
+    logs.WriteMainAt(kT0 + 10000000, 2, "ten seconds later");
+    logs.WriteMainAt(kT0 + 10000001, 2, "and one more\nof two lines");
+    auto w = MakeWindow();
+    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    strip->Recount();
+    ASSERT_GT(strip->BucketCount(), 10);
+    ASSERT_EQ(w->TableView()->model()->rowCount(), 6);
+    const int last = strip->BucketCount() - 1;
+    EXPECT_EQ(strip->FirstRowOfBucket(0), 0);
+    EXPECT_TRUE(strip->BucketText(0).contains(": 1 entry (type 1: 1, type 2: 0, other types: 0)"))
+        << strip->BucketText(0).toStdString();
+    EXPECT_EQ(strip->FirstRowOfBucket(last), 3);
+    EXPECT_TRUE(strip->BucketText(last).contains(": 2 entries (type 1: 0, type 2: 2, other types: 0)"))
+        << strip->BucketText(last).toStdString();
+    // Filtered to the further line of an entry, the entry shows whole and counts once.
+    w->SearchTextField()->setText("third line");
+    w->FilterAction()->setChecked(true);
+    ASSERT_EQ(w->TableView()->model()->rowCount(), 3);
+    strip->Recount();
+    int entries = 0;
+    for (int b = 0; b < strip->BucketCount(); ++b) entries += strip->BucketText(b).contains(": 1 entry") ? 1 : 0;
+    EXPECT_EQ(entries, 1);
+}
+
 TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
 {
     // Stamps are microseconds: entries written in one burst are only a few apart.
@@ -705,17 +733,20 @@ TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
     EXPECT_EQ(image.pixel(1, strip->height() / 2), typeOne.rgb());
 }
 
-TEST(ViewerCommandLine, HelpVersionAndUnknownOptions)
+TEST(ViewerCommandLine, HelpVersionAndUnknownOptionsBesideQtsOwnArguments)
 {
+    // The program itself: help and version before any window system, and again once Qt has
+    // taken its own arguments out.
     const struct {
         QStringList arguments;
         int status;
         const char* output;
     } cases[] = {
         {{"--version"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
-        {{"-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
         {{"--help"}, 0, "Usage: HVX-Log-Viewer [OPTION]... [FILE]..."},
         {{"--no-such-option"}, 2, ""},
+        {{"-platform", "offscreen", "-v"}, 0, "HVX-Log-Viewer " HVX_VERSION "\n"},
+        {{"-platform", "offscreen", "-reverse", "--no-such-option"}, 2, ""},
     };
     for (const auto& k : cases) {
         QProcess program;

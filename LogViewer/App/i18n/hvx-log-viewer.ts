@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
+    <name>HVX::LogViewer::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
@@ -514,6 +525,66 @@ Shows, searches and saves the HVX logs.</source>
         <source>Not a time: write </source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Open with &amp;Keys…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the keys it was opened with: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key typed in is kept for this run only</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opened with the keys of %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The keys used</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All (%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 merges the first %2 logs; %3 more are shown on their own</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel reading the store</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The store is being read already; cancel that first</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entry</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entries</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cancelling the read of the store…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the store was cancelled; the window shows what it showed before</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop reading the store; what the window shows stays</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -590,6 +661,97 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>marked</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::OpenWithKeysDialog</name>
+    <message>
+        <source>Open with Keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enciphered file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the enciphered file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Keys of a site&apos;s &amp;settings file:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings file with the keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An INI file whose [Logging] section sets EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock, as the site&apos;s remote or utility log settings do</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TavrinRemoteLogging.ini</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the settings file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Settings files (*.ini);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key &amp;typed in:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>kept for this run only, never written to a file</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chaining block</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>16 hexadecimal digits; empty: the built-in one</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key &amp;A:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key &amp;B:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Chaining block:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the file to open.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Choose the settings file that holds the keys, or type the key in.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -681,6 +843,14 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>The store has no stations yet.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Listing the stations…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stations cannot be listed: no thread to read them on.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -795,6 +965,13 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>&amp;Quit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Browse…</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

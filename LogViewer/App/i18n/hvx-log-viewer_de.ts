@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>HVX::LogViewer::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation>Schlüssel A und Schlüssel B sind je 8 druckbare ASCII-Zeichen.</translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation>Der Verkettungsblock sind 16 Hexadezimalziffern (oder leer für den eingebauten).</translation>
+    </message>
+</context>
+<context>
     <name>HVX::LogViewer::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
@@ -522,6 +533,68 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
         <source>Not a time: write </source>
         <translation>Keine Zeit; bitte so schreiben: </translation>
     </message>
+    <message>
+        <source>Open with &amp;Keys…</source>
+        <translation>Mit &amp;Schlüsseln öffnen…</translation>
+    </message>
+    <message>
+        <source>%1: the keys it was opened with: %2</source>
+        <translation>%1: die Schlüssel, mit denen sie geöffnet wurde: %2</translation>
+    </message>
+    <message>
+        <source>The key typed in is kept for this run only</source>
+        <translation>Der eingegebene Schlüssel gilt nur für diese Sitzung</translation>
+    </message>
+    <message>
+        <source>Opened with the keys of %1</source>
+        <translation>Mit den Schlüsseln aus %1 geöffnet</translation>
+    </message>
+    <message>
+        <source>The keys used</source>
+        <translation>Die verwendeten Schlüssel</translation>
+    </message>
+    <message>
+        <source>All (%1)</source>
+        <translation>Alle (%1)</translation>
+    </message>
+    <message>
+        <source>%1 merges the first %2 logs; %3 more are shown on their own</source>
+        <translation>%1 führt die ersten %2 Logs zusammen; %3 weitere sind einzeln zu sehen</translation>
+    </message>
+    <message>
+        <source>Cancel reading the store</source>
+        <translation>Lesen aus der Ablage abbrechen</translation>
+    </message>
+    <message>
+        <source>The store is being read already; cancel that first</source>
+        <translation>Die Ablage wird schon gelesen; zuerst das abbrechen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entry</source>
+        <translation>
+            <numerusform>Lese %1 aus der Ablage: %n Eintrag</numerusform>
+            <numerusform>Lese %1 aus der Ablage: %n Einträge</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading %1 from the store: %n entries</source>
+        <translation>
+            <numerusform>Lese %1 aus der Ablage: %n Eintrag</numerusform>
+            <numerusform>Lese %1 aus der Ablage: %n Einträge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cancelling the read of the store…</source>
+        <translation>Lesen aus der Ablage wird abgebrochen…</translation>
+    </message>
+    <message>
+        <source>Reading the store was cancelled; the window shows what it showed before</source>
+        <translation>Lesen aus der Ablage abgebrochen; das Fenster zeigt, was es vorher zeigte</translation>
+    </message>
+    <message>
+        <source>Stop reading the store; what the window shows stays</source>
+        <translation>Lesen aus der Ablage beenden; was das Fenster zeigt, bleibt</translation>
+    </message>
 </context>
 <context>
     <name>HVX::LogViewer::LoggingTableViewController</name>
@@ -601,6 +674,97 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <message>
         <source>marked</source>
         <translation>markiert</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::OpenWithKeysDialog</name>
+    <message>
+        <source>Open with Keys</source>
+        <translation>Mit Schlüsseln öffnen</translation>
+    </message>
+    <message>
+        <source>Enciphered file</source>
+        <translation>Verschlüsselte Datei</translation>
+    </message>
+    <message>
+        <source>&amp;File:</source>
+        <translation>&amp;Datei:</translation>
+    </message>
+    <message>
+        <source>Choose the enciphered file</source>
+        <translation>Die verschlüsselte Datei wählen</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Keys of a site&apos;s &amp;settings file:</source>
+        <translation>Schlüssel aus der &amp;Einstellungsdatei eines Standorts:</translation>
+    </message>
+    <message>
+        <source>Settings file with the keys</source>
+        <translation>Einstellungsdatei mit den Schlüsseln</translation>
+    </message>
+    <message>
+        <source>An INI file whose [Logging] section sets EncryptionKeyA, EncryptionKeyB and EncryptionChainBlock, as the site&apos;s remote or utility log settings do</source>
+        <translation>Eine INI-Datei, deren Abschnitt [Logging] EncryptionKeyA, EncryptionKeyB und EncryptionChainBlock setzt, wie die Einstellungen des Fern- oder Dienst-Logs eines Standorts</translation>
+    </message>
+    <message>
+        <source>TavrinRemoteLogging.ini</source>
+        <translation>TavrinRemoteLogging.ini</translation>
+    </message>
+    <message>
+        <source>Choose the settings file</source>
+        <translation>Die Einstellungsdatei wählen</translation>
+    </message>
+    <message>
+        <source>Settings files (*.ini);;All files (*)</source>
+        <translation>Einstellungsdateien (*.ini);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Key &amp;typed in:</source>
+        <translation>Schlüssel &amp;eingeben:</translation>
+    </message>
+    <message>
+        <source>kept for this run only, never written to a file</source>
+        <translation>gilt nur für diese Sitzung, wird nie in eine Datei geschrieben</translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation>Schlüssel A</translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation>Schlüssel B</translation>
+    </message>
+    <message>
+        <source>Chaining block</source>
+        <translation>Verkettungsblock</translation>
+    </message>
+    <message>
+        <source>16 hexadecimal digits; empty: the built-in one</source>
+        <translation>16 Hexadezimalziffern; leer: der eingebaute</translation>
+    </message>
+    <message>
+        <source>Key &amp;A:</source>
+        <translation>Schlüssel &amp;A:</translation>
+    </message>
+    <message>
+        <source>Key &amp;B:</source>
+        <translation>Schlüssel &amp;B:</translation>
+    </message>
+    <message>
+        <source>&amp;Chaining block:</source>
+        <translation>&amp;Verkettungsblock:</translation>
+    </message>
+    <message>
+        <source>Choose the file to open.</source>
+        <translation>Die zu öffnende Datei wählen.</translation>
+    </message>
+    <message>
+        <source>Choose the settings file that holds the keys, or type the key in.</source>
+        <translation>Die Einstellungsdatei mit den Schlüsseln wählen oder den Schlüssel eingeben.</translation>
     </message>
 </context>
 <context>
@@ -692,6 +856,14 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <message>
         <source>The store has no stations yet.</source>
         <translation>Die Ablage hat noch keine Stationen.</translation>
+    </message>
+    <message>
+        <source>Listing the stations…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The stations cannot be listed: no thread to read them on.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -808,6 +980,13 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
     </message>
 </context>
 </TS>

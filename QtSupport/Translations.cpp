@@ -1,17 +1,17 @@
-#include "LogViewer/App/Translations.h"
+#include "QtSupport/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-namespace HVX::LogViewer {
+namespace HVX::QtSupport {
 
-Translations::Translations(const QLocale& locale)
+Translations::Translations(const QString& stem, const QLocale& locale)
 {
     // English is the source language: nothing to load for it.
     if (locale.language() == QLocale::English || locale.language() == QLocale::C) return;
     m_HaveQt = m_Qt.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (m_HaveQt) QCoreApplication::installTranslator(&m_Qt);
-    m_HaveOwn = m_Own.load(locale, QStringLiteral("hvx-log-viewer"), QStringLiteral("_"), QStringLiteral(":/i18n"));
+    m_HaveOwn = m_Own.load(locale, stem, QStringLiteral("_"), QStringLiteral(":/i18n"));
     if (m_HaveOwn) QCoreApplication::installTranslator(&m_Own);
 }
 
@@ -21,4 +21,4 @@ Translations::~Translations()
     if (m_HaveQt) QCoreApplication::removeTranslator(&m_Qt);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::QtSupport

@@ -1,4 +1,4 @@
-#include "Tools/hvx-log-forward/SourceKeys.h"
+#include "Logging/SegmentHeaders/KeyRotation.h"
 
 #include <sys/stat.h>
 
@@ -9,12 +9,10 @@
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/KeyRing.h"
 
-namespace HVX::Tools::LogForward {
+namespace HVX::Logging::Sources {
 namespace {
 
 using HVX::Logging::EncryptedMemoryLogger;
-using HVX::Logging::Sources::CipherSettings;
-using HVX::Logging::Sources::SameSettings;
 
 std::int64_t Nanoseconds(const timespec& t)
 {
@@ -23,27 +21,27 @@ std::int64_t Nanoseconds(const timespec& t)
 
 } // namespace
 
-SourceKeys::SourceKeys(std::string iniPath, ReadSettings read)
+KeyRotation::KeyRotation(std::string iniPath, ReadSettings read)
     : m_IniPath(std::move(iniPath)), m_Read(std::move(read)),
-      m_BuiltIn(MakeKey(HVX::Logging::Sources::BuiltInSettings()))
+      m_BuiltIn(MakeKey(BuiltInSettings()))
 {
     m_LastLook = Look();
     m_Keys.push_back(m_LastLook.exists ? MakeKey(m_Read()) : m_BuiltIn);
 }
 
-SourceKeys::Key SourceKeys::MakeKey(const CipherSettings& settings)
+KeyRotation::Key KeyRotation::MakeKey(const CipherSettings& settings)
 {
-    return Key{settings, HVX::Logging::Sources::MakeSourceCipher(settings)};
+    return Key{settings, MakeSourceCipher(settings)};
 }
 
-const std::string& SourceKeys::UnknownKeyText()
+const std::string& KeyRotation::UnknownKeyText()
 {
     static const std::string text =
         std::string(EncryptedMemoryLogger::EncryptionErrorText) + " The entry could not be deciphered with any known key.";
     return text;
 }
 
-SourceKeys::FileLook SourceKeys::Look() const
+KeyRotation::FileLook KeyRotation::Look() const
 {
     struct stat st {};
     if (::stat(m_IniPath.c_str(), &st) != 0) return {};
@@ -55,9 +53,9 @@ SourceKeys::FileLook SourceKeys::Look() const
                     Nanoseconds(st.st_ctim)};
 }
 
-SourceKeys::Outcome SourceKeys::Decipher(std::uint32_t recordLength,
-                                         const HVX::Logging::MemoryLogger::recordHeader* record, Clock::time_point now,
-                                         std::string& text)
+KeyRotation::Outcome KeyRotation::Decipher(std::uint32_t recordLength,
+                                           const HVX::Logging::MemoryLogger::recordHeader* record, Clock::time_point now,
+                                           std::string& text)
 {
     using Deciphered = EncryptedMemoryLogger::Deciphered;
     const auto fits = [&](const Key& key) {
@@ -100,10 +98,10 @@ SourceKeys::Outcome SourceKeys::Decipher(std::uint32_t recordLength,
     return Outcome::Unknown;
 }
 
-void SourceKeys::Reread(Clock::time_point now)
+void KeyRotation::Reread(Clock::time_point now)
 {
     m_LastRead = now;
-    m_LastLook = Look(); // before reading: a change while it is read shows at the next look
+    m_LastLook = Look();            // before reading: a change while it is read shows at the next look
     if (!m_LastLook.exists) return; // writers now make it, and use the built-in key
     const CipherSettings settings = m_Read();
     if (SameSettings(settings, m_Keys.front().settings))
@@ -112,7 +110,7 @@ void SourceKeys::Reread(Clock::time_point now)
         m_Unconfirmed = MakeKey(settings);
 }
 
-void SourceKeys::Promote(Key key)
+void KeyRotation::Promote(Key key)
 {
     std::erase_if(m_Keys, [&](const Key& k) { return SameSettings(k.settings, key.settings); });
     m_Keys.insert(m_Keys.begin(), key);
@@ -120,9 +118,9 @@ void SourceKeys::Promote(Key key)
     m_Changed = true;
 }
 
-bool SourceKeys::TakeKeyChange()
+bool KeyRotation::TakeKeyChange()
 {
     return std::exchange(m_Changed, false);
 }
 
-} // namespace HVX::Tools::LogForward
+} // namespace HVX::Logging::Sources

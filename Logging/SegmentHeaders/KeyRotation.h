@@ -7,9 +7,9 @@
 // the file set when last read (which, once it fits, is the key in use), the earlier keys,
 // newest first, and the built-in key. The file is read again only on such a failure: at once
 // when no known key fits and the file changed, else at most once a second. The keys are made
-// and compared as the sources' key ring makes them (Logging/SegmentHeaders/KeyRing.h).
+// and compared as the key ring (KeyRing.h) makes them, as the file readers' keys are.
 //
-// No lock: one object per followed log, used on the forwarder's one thread.
+// No lock: one object per followed log, used by one thread.
 
 #include <chrono>
 #include <cstdint>
@@ -22,12 +22,11 @@
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/SegmentHeaders/SourceCipherSettings.h"
 
-namespace HVX::Tools::LogForward {
+namespace HVX::Logging::Sources {
 
-class SourceKeys {
+class KeyRotation {
 public:
     using Clock = std::chrono::steady_clock;
-    using CipherSettings = HVX::Logging::Sources::CipherSettings;
     using ReadSettings = std::function<CipherSettings()>;
 
     static constexpr std::size_t EarlierKeys = 3; // kept besides the one in use
@@ -35,7 +34,7 @@ public:
 
     // iniPath: the source's settings file (looked at to tell a change, named in messages);
     // read: the key settings it holds now, called only while it exists (reading would make it).
-    SourceKeys(std::string iniPath, ReadSettings read);
+    KeyRotation(std::string iniPath, ReadSettings read);
 
     enum class Outcome {
         Deciphered, // text is the entry's clear text
@@ -77,9 +76,9 @@ private:
     std::vector<Key> m_Keys; // the one in use first, then the earlier ones, newest first
     Key m_BuiltIn;
     std::optional<Key> m_Unconfirmed; // the file sets it, and no entry has fitted it yet
-    FileLook m_LastLook;                  // when the file was last read
+    FileLook m_LastLook;              // when the file was last read
     Clock::time_point m_LastRead{};
     bool m_Changed = false;
 };
 
-} // namespace HVX::Tools::LogForward
+} // namespace HVX::Logging::Sources
