@@ -189,9 +189,10 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         batch.m_Slots.insert(batch.m_Slots.end(), bytes, bytes + slotSize);
         batch.m_SlotIndex.push_back(slot);
         batch.m_Sequence.push_back(static_cast<std::uint32_t>(writes - (window - consumed - 1)));
-        m_Position = PositionAfter(batch, batch.Size() - 1);
     }
     batch.m_More = consumed < window;
+    // The digest is of the last slot handed over only: one per batch, not one per slot.
+    if (batch.Size() > 0) m_Position = PositionAfter(batch, batch.Size() - 1);
     if (!m_Position.m_Known) {
         // An empty ring: stand at its newest slot, as found empty.
         m_Position = {true, 0, 0, current, writes, 0, m_Position.m_CountUnreliable};

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +25,35 @@
 
 using HVX::Logging::MemoryLogger;
 
+// A bound in microseconds, where the lock offers one: referenced weakly, so that this builds
+// against a lock that has only the bound in milliseconds (then 1 ms it is).
+namespace HVX::Logging::LineLock {
+[[gnu::weak]] void SetWaitBoundMicroseconds(unsigned microseconds);
+}
+
 namespace {
 
 std::string g_Dir;
 std::string g_SegmentName;
 
 using SoundLog = hvxtest::InMemoryLog;
+
+// The sound log of another geometry that each input is imported into: its memory is made once
+// and zeroed for each input, its logger made anew (no snapshot setting carried over).
+struct OtherLog {
+    static constexpr std::uint32_t Count = 1000;
+    static constexpr std::uint32_t Length = 32;
+    OtherLog()
+    {
+        static std::vector<std::uint64_t> storage(MemoryLogger::GetSizeOfMemoryRequired(Count, Length) / 8 + 1);
+        std::fill(storage.begin(), storage.end(), 0);
+        if (!logger.UseUninitializedNewMemory(storage.data(), MemoryLogger::GetSizeOfMemoryRequired(Count, Length), Count,
+                                              Length, &lock))
+            std::abort();
+    }
+    std::uint32_t lock = 0;
+    MemoryLogger logger;
+};
 
 void ReadOut(MemoryLogger& logger)
 {
@@ -60,7 +84,7 @@ void Exercise(MemoryLogger& fuzzed, bool snapshots)
         if (!reader.UseInitializedMemory(same.storage.data(), same.storage.size() * 8, &same.lock)) std::abort();
     }
     // Other geometry: every entry is logged anew.
-    SoundLog other(1000, 32);
+    OtherLog other;
     if (snapshots) other.logger.SetLoggingToDisk(g_Dir.c_str(), "snap");
     const int result = other.logger.Import(fuzzed);
     if (result != (fuzzed.IsAttached() ? 0 : 2)) std::abort();
@@ -84,30 +108,30 @@ void AsBlock(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, bo
     Exercise(logger, snapshots);
 }
 
+// One segment for the whole run, emptied and refilled for each input (no create and unlink
+// per input); each input opens and maps it anew.
 void AsSegment(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, bool snapshots)
 {
-    ::shm_unlink(g_SegmentName.c_str());
-    const int fd = ::shm_open(g_SegmentName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0) return;
-    const bool written = ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+    static const int fd = ::shm_open(g_SegmentName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) std::abort();
+    const bool written = ::ftruncate(fd, 0) == 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 &&
                          (size == 0 || ::pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
-    ::close(fd);
-    if (written) {
-        HVX::SharedMemory::SharedMemory segment;
-        segment.Open(g_SegmentName.c_str(), 4);
-        MemoryLogger logger;
-        if (segment.GetAddress() != nullptr) static_cast<void>(logger.UseInitializedMemory(segment.GetAddress(), segment.GetSize(), lock));
-        Exercise(logger, snapshots);
-    }
-    ::shm_unlink(g_SegmentName.c_str());
+    if (!written) std::abort();
+    HVX::SharedMemory::SharedMemory segment;
+    segment.Open(g_SegmentName.c_str(), 4);
+    MemoryLogger logger;
+    if (segment.GetAddress() != nullptr)
+        static_cast<void>(logger.UseInitializedMemory(segment.GetAddress(), segment.GetSize(), lock));
+    Exercise(logger, snapshots);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A writer that never leaves makes clearing wait for the bound: keep it short.
-    MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
+    // A writer that never leaves makes every guard wait for the bound: keep it short.
+    if (&HVX::Logging::LineLock::SetWaitBoundMicroseconds != nullptr) HVX::Logging::LineLock::SetWaitBoundMicroseconds(50);
+    else MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
     // The clear then takes that writer's count out of the word; the system log need not hear
     // of it at every input.
     static const auto* quiet = new HVX::Util::ScopedSystemLogSink([](const std::string&) {});
@@ -118,6 +142,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     g_Dir = tmpl;
     g_SegmentName = "fuzz_logblock_" + std::to_string(::getpid());
+    ::shm_unlink(g_SegmentName.c_str());
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(g_Dir, ec);

@@ -16,6 +16,8 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 
 using namespace HVX::Logging::LogFiles;
+using HVX::Logging::Sources::KeyCandidate;
+using HVX::Logging::Sources::MakeKeyCandidate;
 
 namespace {
 

@@ -251,7 +251,7 @@ TEST_F(SegmentRefusalTest, RootWritesOnlyIntoSegmentsOfRootOrTheSharedGroup)
             EXPECT_EQ(cleared.result.exitCode, 1);
             const std::string segment = c.dataAway ? "the log \"" + GlobalMain() + "\" is not ours to write ("
                                                    : "the lock segment \"" + lockName + "\" is not ours to use (";
-            EXPECT_EQ(cleared.result.err, "spoolex: " + segment + whose + "); it was not cleared\n");
+            EXPECT_EQ(cleared.result.err, std::string("spoolex: ").append(segment).append(whose).append("); it was not cleared\n"));
             EXPECT_EQ(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global), shared);
         } else {
             EXPECT_EQ(cleared.result.exitCode, 0) << cleared.result.err;

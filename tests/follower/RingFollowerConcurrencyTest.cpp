@@ -52,6 +52,7 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
         const std::uint64_t span = c.slots / 2;
         std::atomic<int> running{Threads};
         std::vector<std::thread> writers;
+        writers.reserve(Threads);
         for (int t = 0; t < Threads; ++t)
             writers.emplace_back([&, t] {
                 for (int n = 0; n < PerThread; ++n) {

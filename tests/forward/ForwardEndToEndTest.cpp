@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ForwardWorld.h"
@@ -165,7 +166,7 @@ TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
     writers.push_back(StartWriter("remote", PerThread, 2, "1"));
     writers.push_back(StartWriter("utility", PerThread, 2, "0"));
     for (auto& w : writers) ASSERT_EQ(w->Wait(std::chrono::seconds(60)), 0);
-    ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= 8 * PerThread; }, std::chrono::seconds(90)));
+    ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= std::size_t{8} * PerThread; }, std::chrono::seconds(90)));
     EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
 
     const auto lines = CollectedLines();
@@ -206,7 +207,7 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
         auto remote = StartWriter("remote", PerThread / 2, 2);
         ASSERT_EQ(main->Wait(std::chrono::seconds(60)), 0);
         ASSERT_EQ(remote->Wait(std::chrono::seconds(60)), 0);
-        const std::size_t total = 3u * PerThread;
+        const std::size_t total = std::size_t{3} * PerThread;
         for (const std::size_t part : {total / 3, 2 * total / 3}) {
             ASSERT_TRUE(WaitFor([&] { return CollectedCount() - before >= part; }));
             if (killCollector) {
@@ -481,6 +482,7 @@ TEST_F(ForwardTest, AKeyChangedWhileForwardingIsFollowed)
     const auto lines = CollectedLines();
     ASSERT_EQ(lines.size(), 8u);
     std::vector<std::string> texts;
+    texts.reserve(lines.size());
     for (const auto& c : lines) texts.push_back(c.text);
     const std::string marker = "Error: encrypting string. The entry could not be deciphered with any known key.";
     EXPECT_EQ(texts, (std::vector<std::string>{"old key one", "old key two", "new key one", "new key two", "old key three",
@@ -608,7 +610,7 @@ TEST_F(ForwardTest, TlsRefusesACollectorOfAnotherAuthority)
     const auto dir = Work() / "tls";
     std::filesystem::create_directories(dir);
     const auto openssl = [&](std::vector<std::string> args) {
-        const auto r = hvxtest::RunProcess({"/usr/bin/openssl", args, {}, "", dir.string()});
+        const auto r = hvxtest::RunProcess({"/usr/bin/openssl", std::move(args), {}, "", dir.string()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     };
     WriteFile(dir / "ext", "subjectAltName=DNS:localhost\n");

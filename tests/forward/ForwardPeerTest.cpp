@@ -215,7 +215,7 @@ TEST_F(ForwardPeerTest, APositionThatCannotBeKeptHoldsTheForwarderBackToWhatAKil
     ASSERT_EQ(LogWrite({"station started"}).exitCode, 0);
     Peer(1, 6000);
     std::filesystem::create_directories(StateDir());
-    const auto report = hvxtest::WithSmallDisk(StateDir(), 64 * 1024, [&] {
+    const auto report = hvxtest::WithSmallDisk(StateDir(), std::size_t{64} * 1024, [&] {
         StartForwarder({"--logs", "main"});
         WaitFor([&] { return CollectedCount() >= 1000; }, std::chrono::seconds(30));
         const std::size_t before = SettledCount();

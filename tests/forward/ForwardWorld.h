@@ -15,6 +15,7 @@
 #include <memory>
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,10 +41,11 @@ inline int FreePort()
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t length = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
-    ::close(s);
+    const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+    if (s >= 0) ::close(s);
+    if (!bound) throw std::runtime_error("no free port on the loopback interface");
     return ntohs(addr.sin_port);
 }
 

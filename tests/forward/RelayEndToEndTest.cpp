@@ -59,7 +59,7 @@ TEST_F(RelayTest, NothingIsLostWhenTheRelayIsKilledMidStream)
     hvxtest::BackgroundProcess writer({LOGWRITE_BINARY, {"--count", std::to_string(PerThread), "--threads", "3"}, Environment(),
                                        "", Work().string()},
                                       hvxtest::BackgroundProcess::OutputFile{(Work() / "writer.out").string()});
-    const std::size_t total = 3u * PerThread;
+    const std::size_t total = std::size_t{3} * PerThread;
     for (const std::size_t part : {total / 4, total / 2}) {
         ASSERT_TRUE(WaitFor([&] { return CollectedCount() >= part; }, std::chrono::seconds(90)));
         KillRelay();

@@ -166,7 +166,8 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
              entry("000000000000000c", "bad \xff\xfe utf-8"),
              entry("000000000000000d", std::string(65536, 'L')),
              entry("0000000000000011", std::string("nul\0byte", 8)),
-             "<134>1 2027-01-02T03:04:05Z st hvx - main [hvx@32473 type=\"4294967295\" thread=\"0xffffffffffffffff\" "
+             // One line, written on two.
+             "<134>1 2027-01-02T03:04:05Z st hvx - main [hvx@32473 type=\"4294967295\" thread=\"0xffffffffffffffff\" " // NOLINT(bugprone-suspicious-missing-comma)
              "indent=\"65535\" id=\"0000000000000012\"] all bits",
              entry("000000000000000e", "a log that is not one", "other"),
              "<134>1 2027-01-02T03:04:05Z st hvx - gap [hvx@32473 type=\"1\" log=\"nolog\" id=\"000000000000000f\"] x",

@@ -32,15 +32,15 @@ void RunEdits(const std::vector<EditCase>& cases)
     }
 }
 
-auto Set(std::string s, std::string k, std::string v)
+auto Set(const std::string& s, const std::string& k, const std::string& v)
 {
     return [=](IniFile& ini) { return ini.SetValue(s, k, v); };
 }
-auto RemoveKey(std::string s, std::string k)
+auto RemoveKey(const std::string& s, const std::string& k)
 {
     return [=](IniFile& ini) { return ini.RemoveKey(s, k); };
 }
-auto RemoveSection(std::string s)
+auto RemoveSection(const std::string& s)
 {
     return [=](IniFile& ini) { return ini.RemoveSection(s); };
 }

@@ -169,6 +169,7 @@ TEST(HolderTable, AFullTableFreesTheSlotsOfGoneProcessesThatHoldNothing)
     HolderTable table;
     ASSERT_TRUE(table.Bind(block.Data(), block.size));
     std::vector<HolderTable::Slot*> claimed;
+    claimed.reserve(3);
     for (int i = 0; i < 3; ++i) claimed.push_back(table.Claim());
     for (auto* s : claimed) ASSERT_NE(s, nullptr);
     EXPECT_EQ(table.Claim(), nullptr) << "full";

@@ -48,8 +48,10 @@ private:
 std::vector<std::uint32_t> ByEntryMerger(const std::vector<Rows>& inputs, std::size_t maxRows)
 {
     std::vector<RowEntries> sources;
+    sources.reserve(inputs.size());
     for (const auto& rows : inputs) sources.emplace_back(rows, maxRows);
     std::vector<EntrySource*> pointers;
+    pointers.reserve(sources.size());
     for (auto& s : sources) pointers.push_back(&s);
     EntryMerger merger = EntryMerger::OfSources(pointers);
     std::vector<std::uint32_t> out;
@@ -121,6 +123,7 @@ TEST(MergeByTime, RowsAndEntrySourcesMergeInTheOrderOfTheRule)
             }
         }
         std::vector<const Rows*> pointers;
+        pointers.reserve(inputs.size());
         for (const auto& rows : inputs) pointers.push_back(&rows);
         const std::vector<std::uint32_t> expected = OneAtATime(inputs, c.maxRows);
         EXPECT_TRUE(ByEntryMerger(inputs, c.maxRows) == expected);

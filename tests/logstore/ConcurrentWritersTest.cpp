@@ -38,6 +38,7 @@ HVX::Logging::TimePoint Now()
 void WriteAll(MemoryLogger& logger, int process)
 {
     std::vector<std::thread> threads;
+    threads.reserve(Threads);
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&logger, process, t] {
             char text[64];
@@ -138,6 +139,7 @@ TEST(ConcurrentWriters, WriterKilledWhileWritingHangsNobody)
             Shared mine;
             if (!mine.Open(name.c_str(), 1000, 64, Shared::Global)) ::_exit(2);
             std::vector<std::thread> threads;
+            threads.reserve(4);
             for (int t = 0; t < 4; ++t)
                 threads.emplace_back([&] {
                     // Killed while it writes: what it stored is not looked at.

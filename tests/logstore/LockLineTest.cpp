@@ -27,6 +27,7 @@ TEST(LockWord, ALineOfLiveHoldersIsNotTakenForADeadOne)
     LocalLog log(1000, 16);
     std::atomic<bool> stop{false};
     std::vector<std::thread> holders;
+    holders.reserve(2);
     for (int h = 0; h < 2; ++h)
         holders.emplace_back([&] {
             while (!stop.load()) {

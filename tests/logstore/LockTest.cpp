@@ -205,6 +205,7 @@ TEST(KilledReader, ManyWaitingWritersTakeTheShareOutOnce)
     LocalLog log(1000, 16);
     log.SetLock(0x20000); // two readers that died
     std::vector<std::thread> writers;
+    writers.reserve(6);
     for (int t = 0; t < 6; ++t)
         writers.emplace_back([&] {
             for (int i = 0; i < 20; ++i) EXPECT_TRUE(log.Log("after readers"));

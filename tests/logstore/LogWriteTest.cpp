@@ -45,7 +45,7 @@ TEST(LogGeometry, InitWritesHeaderBytes)
 TEST(LogWrite, SlotBytesAreLaidOutPacked)
 {
     LocalLog log(1000, 16);
-    unsigned char* slot1 = log.Block() + 32 + 1 * (16 + 24);
+    unsigned char* slot1 = log.Block() + (32 + 1 * (16 + 24));
     slot1[22] = 0xAB; // bytes 22 and 23 belong to nobody: a writer leaves them alone
     slot1[23] = 0xCD;
     ASSERT_TRUE(log.logger.LogStr(At(1), 0, 0, 0, "first"));
@@ -114,7 +114,7 @@ TEST(LogWrite, ClearEmptiesSlotsAndKeepsIndices)
     EXPECT_EQ(log.Word(16), current);
     EXPECT_EQ(log.Lock(), 0u);
     log.Log("after");
-    EXPECT_STREQ(reinterpret_cast<char*>(log.Block() + 32 + 5 * 56 + 24), "after");
+    EXPECT_STREQ(reinterpret_cast<char*>(log.Block() + (32 + 5 * 56 + 24)), "after");
 }
 
 TEST(LogWrite, DetachedLoggerRefusesEverything)
@@ -133,7 +133,8 @@ TEST(LogWrite, CopiesWriteIntoTheSameLog)
 {
     LocalLog log(1000, 32);
     MemoryLogger copy(log.logger);
-    MemoryLogger moved(std::move(copy));
+    // What a caller that moves gets (a copy: the logger has no move of its own).
+    MemoryLogger moved(std::move(copy)); // NOLINT(performance-move-const-arg)
     EXPECT_TRUE(moved.LogStr(At(May2020), 1, 1, 0, "from a copy"));
     EXPECT_EQ(log.logger.GetEntryDataByIndexFromOldest(999).text, "from a copy");
 }

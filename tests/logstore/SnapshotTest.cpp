@@ -361,7 +361,7 @@ TEST(Snapshots, PlantedLinksAreLeftAloneAndDeadWritersTemporariesRemoved)
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0); // gone now
     const auto temporary = [&](const std::string& prefix, pid_t pid, bool old) {
-        const std::string n =
+        std::string n =
             prefix + "-20200101-000000-0000000005.log." + std::to_string(pid) + "-0123456789abcdef.partial";
         std::ofstream(folder / n) << "half";
         if (old) fs::last_write_time(folder / n, fs::file_time_type::clock::now() - std::chrono::minutes(5));

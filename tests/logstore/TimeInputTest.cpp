@@ -44,7 +44,7 @@ TEST(TimeInput, EachFormStandsForItsSpan)
     // 2026-12-20 is in winter time (+01:00), 2026-07-01 in summer time (+02:00).
     const std::int64_t dec20 = 1797721200LL * S; // 2026-12-20T00:00:00+01:00
     const std::int64_t jul1 = 1782856800LL * S;  // 2026-07-01T00:00:00+02:00
-    const std::int64_t reference = dec20 + 15 * 3600 * S; // an afternoon of 20 December
+    const std::int64_t reference = dec20 + 15LL * 3600 * S; // an afternoon of 20 December
     const std::int64_t oct25 = 1792886400LL * S;          // 2026-10-25T00:00:00Z, 02:00 summer time
     const struct {
         const char* text;
@@ -66,8 +66,8 @@ TEST(TimeInput, EachFormStandsForItsSpan)
         {"00:00:00.000001", dec20 + 1, dec20 + 1, false},
         // The clocks go back at 03:00 on 25 October: 02:30 happens twice, and it stands for
         // both; that day is 25 hours long.
-        {"2026/10/25 02:30", oct25 + 30 * 60 * S, oct25 + (3600 + 31 * 60) * S - 1, true},
-        {"2026/10/25", oct25 - 2 * 3600 * S, oct25 + 23 * 3600 * S - 1, true},
+        {"2026/10/25 02:30", oct25 + 30LL * 60 * S, oct25 + (3600LL + 31LL * 60) * S - 1, true},
+        {"2026/10/25", oct25 - 2LL * 3600 * S, oct25 + 23LL * 3600 * S - 1, true},
     };
     for (const auto& c : cases) {
         const auto input = ParseTimeInput(c.text, reference);

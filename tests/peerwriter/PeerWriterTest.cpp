@@ -66,7 +66,7 @@ TEST_F(PeerWriter, ItsEntriesReadBackAsWritten)
     for (int k = 0; k < 3; ++k) {
         const MemoryLogger::EntryData e = log.m_Logger.GetEntryDataByIndexFromOldest(997 + k);
         EXPECT_EQ(e.text, "p " + std::to_string(k + 1) + " 100%");
-        EXPECT_EQ(e.timeStamp, May2020 - 5 * k);
+        EXPECT_EQ(e.timeStamp, May2020 - 5LL * k);
         EXPECT_EQ(e.typeNumber, 7u);
         EXPECT_EQ(e.writerThreadId, 0x1fu);
         EXPECT_EQ(e.indentLevel, 2u);

@@ -85,7 +85,7 @@ struct Recorder {
     }
 
     // On the test's thread: serves events until done holds (false after 20 s).
-    bool WaitFor(std::function<bool(const std::vector<Event>&)> done)
+    bool WaitFor(const std::function<bool(const std::vector<Event>&)>& done)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         std::unique_lock lock(mutex);

@@ -82,7 +82,7 @@ protected:
     };
     using Command = std::function<std::vector<std::string>(int lane, int process)>;
     void StartLanes(Writers& w, int lanes, int minimum, int maximum, std::chrono::milliseconds budget,
-                    const std::string& program, Command command)
+                    const std::string& program, const Command& command)
     {
         w.running = lanes;
         const auto start = std::chrono::steady_clock::now();
@@ -330,7 +330,7 @@ TEST_F(StressTest, ClearsAndSnapshotsUnderLoadLeaveWholeEntriesAndAFreeLock)
     const std::uint64_t overtaken = Overtaken(writers.results);
     EXPECT_LE(torn.size(), overtaken) << [&] {
         std::string lines;
-        for (const auto& [line, where] : torn) lines += where + ": " + line + "\n";
+        for (const auto& [line, where] : torn) lines.append(where).append(": ").append(line).append("\n");
         return lines;
     }() << "torn entries beyond those of writers overtaken inside an entry";
     Report("clears and snapshots under load (" + std::to_string(writers.results.size()) + " writer processes; " +

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Logging/MemoryLogger/LogHeader.h"
@@ -51,7 +52,7 @@ std::string PeerLine(std::int64_t micros, const std::string& text, int type = 7,
 {
     const std::int64_t ms = 7 + micros / 1000;
     char time[32];
-    std::snprintf(time, sizeof time, "2020/05/07 09:04:%02lld.%03lld", static_cast<long long>(31 + (ms < 0 ? -1 : 0)),
+    std::snprintf(time, sizeof time, "2020/05/07 09:04:%02lld.%03lld", 31LL + (ms < 0 ? -1 : 0),
                   static_cast<long long>((ms % 1000 + 1000) % 1000));
     char typeText[16];
     std::snprintf(typeText, sizeof typeText, "%010d", type);
@@ -63,7 +64,7 @@ protected:
     std::string Main() const { return "Global\\" + MainName(); }
     void Peer(const std::string& segment, std::vector<std::string> args)
     {
-        const auto run = hvxtest::RunPeerWriter(segment, args);
+        const auto run = hvxtest::RunPeerWriter(segment, std::move(args));
         ASSERT_EQ(run.exitCode, 0) << run.err;
     }
     // count peer entries "peer <first>".., stamps May2020 + step x k, into the model too.

@@ -29,7 +29,7 @@ std::vector<std::string> ChildEnvironment(const std::map<std::string, std::strin
         if (env.count(passed) != 0) continue;
         if (const char* value = std::getenv(passed)) entries.push_back(std::string(passed) + "=" + value);
     }
-    for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+    for (const auto& [name, value] : env) entries.push_back(std::string(name).append("=").append(value));
     return entries;
 }
 

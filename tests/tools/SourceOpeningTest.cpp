@@ -61,7 +61,7 @@ TEST_F(SourceOpeningTest, MainSettingsComeFromTavrinIniWithTheirDefaults)
         MainSourceSettings expected;
     };
     const MainSourceSettings defaults{DefaultMainName(), 10000, 256, false, logs};
-    auto ini = [this](std::string text) { return [this, text] { WriteFile(MainIni(), text); }; };
+    auto ini = [this](const std::string& text) { return [this, text] { WriteFile(MainIni(), text); }; };
     const Case cases[] = {
         {"no folder", [] {}, defaults},
         {"Name=Scanner2", ini("[Logging]\nName=Scanner2\n"), {"Scanner2", 10000, 256, false, logs}},

@@ -81,7 +81,7 @@ protected:
     AccessibleWindowTest()
     {
         for (int i = 0; i < 10; ++i)
-            logs.WriteMainAt(kT0 + i * 60000000, i == 0 ? 1 : 2, i == 2 || i == 5 ? "a needle here" : "hay");
+            logs.WriteMainAt(kT0 + 60000000LL * i, i == 0 ? 1 : 2, i == 2 || i == 5 ? "a needle here" : "hay");
     }
     std::unique_ptr<LoggingDisplayWindowController> MakeWindow(QSize size = {1100, 600})
     {
@@ -137,7 +137,7 @@ TEST_F(AccessibleWindowTest, CellsTellTheirSearchMarkInWords)
 {
     auto w = MakeWindow();
     w->SearchTextField()->setText(QStringLiteral("needle"));
-    logs.WriteMainAt(kT0 + 11 * 60000000, 2, "hay", 0x6e65656465);
+    logs.WriteMainAt(kT0 + 11LL * 60000000, 2, "hay", 0x6e65656465);
     controller.RefreshLogging();
     w->SearchTextField()->setText(QStringLiteral("6e65656465")); // the last row's thread
     QAccessibleTableInterface* table = Accessible(w->TableView())->tableInterface();

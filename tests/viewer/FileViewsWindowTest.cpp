@@ -56,13 +56,13 @@ protected:
         EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0), 1, 0x2a, 0, "site one"));
         EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 1000), 2, 0x2a, 0, "site two\nits second line"));
         EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::At(kT0 + 2000), 2, 0x2a, 0, "site three"));
-        const auto path = tmp.Path() / name;
+        auto path = tmp.Path() / name;
         EXPECT_TRUE(logger.m_Logger.WriteCurrentLogDataToFile(path.c_str()));
         return path;
     }
     std::filesystem::path SiteSettings(const char* keyA, const char* keyB, const char* chain)
     {
-        const auto path = tmp.Path() / "TavrinRemoteLogging.ini";
+        auto path = tmp.Path() / "TavrinRemoteLogging.ini";
         std::ofstream(path) << "[Logging]\nEncryptionKeyA=" << keyA << "\nEncryptionKeyB=" << keyB
                             << "\nEncryptionChainBlock=" << chain << "\n";
         return path;

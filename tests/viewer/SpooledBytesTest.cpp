@@ -65,7 +65,7 @@ TEST(SpooledBytes, KeepsItsBytesInATemporaryFileOrElseInMemory)
         rlimit before {};
         ::getrlimit(RLIMIT_FSIZE, &before);
         rlimit small = before;
-        small.rlim_cur = 1024 * 1024;
+        small.rlim_cur = rlim_t{1024} * 1024;
         ::setrlimit(RLIMIT_FSIZE, &small);
         SpooledBytes spool(tmp.Str());
         SpoolAndCompare(spool, bytes);

@@ -60,7 +60,7 @@ protected:
     TriageWindowTest()
     {
         for (int i = 0; i < 10; ++i)
-            logs.WriteMainAt(kT0 + i * 1000000, i == 0 ? 1 : 2, i == 2 || i == 5 ? "a needle here" : "hay");
+            logs.WriteMainAt(kT0 + 1000000LL * i, i == 0 ? 1 : 2, i == 2 || i == 5 ? "a needle here" : "hay");
         QObject::connect(&m_AlertGuard, &QTimer::timeout, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 if (m_Answer) {
