@@ -19,17 +19,12 @@
 #include <vector>
 
 #include "InMemoryLog.h"
+#include "Logging/LineLock/LineLock.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "SharedMemory/Posix/SharedMemory.h"
 #include "Util/SystemLog.h"
 
 using HVX::Logging::MemoryLogger;
-
-// A bound in microseconds, where the lock offers one: referenced weakly, so that this builds
-// against a lock that has only the bound in milliseconds (then 1 ms it is).
-namespace HVX::Logging::LineLock {
-[[gnu::weak]] void SetWaitBoundMicroseconds(unsigned microseconds);
-}
 
 namespace {
 
@@ -130,8 +125,7 @@ void AsSegment(const std::uint8_t* data, std::size_t size, std::uint32_t* lock, 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A writer that never leaves makes every guard wait for the bound: keep it short.
-    if (&HVX::Logging::LineLock::SetWaitBoundMicroseconds != nullptr) HVX::Logging::LineLock::SetWaitBoundMicroseconds(50);
-    else MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(1));
+    HVX::Logging::LineLock::SetWaitBoundMicroseconds(5);
     // The clear then takes that writer's count out of the word; the system log need not hear
     // of it at every input.
     static const auto* quiet = new HVX::Util::ScopedSystemLogSink([](const std::string&) {});
