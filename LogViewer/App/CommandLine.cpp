@@ -13,7 +13,7 @@
 #define HVX_VERSION "unknown"
 #endif
 
-namespace HVX::LogViewer::CommandLine {
+namespace HVX::LogViewer::App::CommandLine {
 
 namespace {
 
@@ -76,4 +76,4 @@ int Print(const HVX::Util::EarlyAnswer& answer)
     return answer.status;
 }
 
-} // namespace HVX::LogViewer::CommandLine
+} // namespace HVX::LogViewer::App::CommandLine

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // The viewer's command line: HVX-Log-Viewer [-h|--help] [-v|--version] [--] [FILE...], in the
 // grammar every tool reads (Util/OptionParser.h), with Qt's own arguments (-platform, -style,
@@ -36,4 +36,4 @@ int Print(const HVX::Util::EarlyAnswer& answer);
 QString Usage();
 
 } // namespace CommandLine
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

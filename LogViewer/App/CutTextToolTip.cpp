@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QToolTip>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 namespace {
 
 // The tip as rich text, so that it wraps instead of running off the screen; a long run
@@ -53,4 +53,4 @@ bool CutTextToolTip::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

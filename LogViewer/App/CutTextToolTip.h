@@ -4,7 +4,7 @@
 
 class QAbstractItemView;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // Shows the whole text of a cell whose column is too narrow for it, when the pointer rests on
 // it (a long entry is otherwise cut off at the edge of the table). Cells whose text fits show
@@ -20,4 +20,4 @@ private:
     QAbstractItemView& m_View;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 namespace {
 
@@ -19,14 +19,14 @@ QString Absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(
 
 FileKeyMemory::FileKeyMemory(QSettings& settings) : m_Settings(settings) {}
 
-std::optional<GivenKeys> FileKeyMemory::For(const QString& path) const
+std::optional<Model::GivenKeys> FileKeyMemory::For(const QString& path) const
 {
     const QString file = Absolute(path);
     if (const auto typed = m_ThisRun.find(file); typed != m_ThisRun.end()) return typed->second;
     for (const QString& line : m_Settings.value(kKeysKey).toStringList()) {
         const qsizetype tab = line.indexOf(kSeparator);
         if (tab > 0 && line.left(tab) == file) {
-            GivenKeys keys;
+            Model::GivenKeys keys;
             keys.settingsFile = line.mid(tab + 1);
             return keys;
         }
@@ -34,7 +34,7 @@ std::optional<GivenKeys> FileKeyMemory::For(const QString& path) const
     return std::nullopt;
 }
 
-bool FileKeyMemory::Remember(const QString& path, const GivenKeys& keys)
+bool FileKeyMemory::Remember(const QString& path, const Model::GivenKeys& keys)
 {
     const QString file = Absolute(path);
     QStringList lines = m_Settings.value(kKeysKey).toStringList();
@@ -52,4 +52,4 @@ bool FileKeyMemory::Remember(const QString& path, const GivenKeys& keys)
     return m_Settings.status() == QSettings::NoError;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

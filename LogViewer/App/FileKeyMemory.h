@@ -9,7 +9,7 @@
 
 class QSettings;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // Which keys a file was opened with, so that opening it again (Open, Open Recent, a drop, a
 // later run) reads it with them. A settings file is remembered in the viewer's settings by its
@@ -22,14 +22,14 @@ public:
     explicit FileKeyMemory(QSettings& settings);
 
     // The keys remembered for the file at path (made absolute), if any.
-    std::optional<GivenKeys> For(const QString& path) const;
+    std::optional<Model::GivenKeys> For(const QString& path) const;
     // Remembers keys for path; false when the settings file could not be written (the keys
     // then hold for this run only).
-    bool Remember(const QString& path, const GivenKeys& keys);
+    bool Remember(const QString& path, const Model::GivenKeys& keys);
 
 private:
     QSettings& m_Settings;
-    std::map<QString, GivenKeys> m_ThisRun;
+    std::map<QString, Model::GivenKeys> m_ThisRun;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_Spacing(spacing) {}
 
@@ -96,4 +96,4 @@ int FlowLayout::Arrange(const QRect& rect, bool place) const
     return y + lineHeight - rect.y() + m.bottom();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // Lays its items out left to right (right to left in a right-to-left layout) and starts a new
 // line where the next one would not fit, so that a row of commands fits a narrow window or
@@ -34,4 +34,4 @@ private:
     int m_Spacing;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -11,9 +11,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
-HighlightRulesDialog::HighlightRulesDialog(const std::vector<HighlightRule>& rules, QWidget* parent) : QDialog(parent)
+HighlightRulesDialog::HighlightRulesDialog(const std::vector<Model::HighlightRule>& rules, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Highlight Rules"));
     auto* layout = new QVBoxLayout(this);
@@ -55,11 +55,11 @@ HighlightRulesDialog::HighlightRulesDialog(const std::vector<HighlightRule>& rul
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
-    for (const HighlightRule& rule : rules) AddRule(rule);
+    for (const Model::HighlightRule& rule : rules) AddRule(rule);
     resize(520, 320);
 }
 
-void HighlightRulesDialog::AddRule(const HighlightRule& rule)
+void HighlightRulesDialog::AddRule(const Model::HighlightRule& rule)
 {
     const int row = m_Table->rowCount();
     m_Table->insertRow(row);
@@ -90,9 +90,9 @@ void HighlightRulesDialog::ChooseColour()
     SetColour(row, colour);
 }
 
-std::vector<HighlightRule> HighlightRulesDialog::Rules() const
+std::vector<Model::HighlightRule> HighlightRulesDialog::Rules() const
 {
-    std::vector<HighlightRule> rules;
+    std::vector<Model::HighlightRule> rules;
     for (int row = 0; row < m_Table->rowCount(); ++row) {
         const QString pattern = m_Table->item(row, 0)->text();
         if (!pattern.isEmpty()) rules.push_back({pattern, m_Table->item(row, 1)->text()});
@@ -100,4 +100,4 @@ std::vector<HighlightRule> HighlightRulesDialog::Rules() const
     return rules;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -41,7 +41,9 @@
 
 #include <chrono>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
+
+using FileIndex::FileLineIndex;
 
 namespace {
 
@@ -52,7 +54,7 @@ QString JumpHelp()
     return QString::fromUtf8(help.data(), static_cast<qsizetype>(help.size()));
 }
 
-using Controller = LoggingTableViewController;
+using Controller = Model::LoggingTableViewController;
 
 const QString kGeometryKey = QStringLiteral("window/geometry");
 const QString kHeaderKey = QStringLiteral("window/header");
@@ -79,7 +81,7 @@ public:
 // The swatch of one colour pair for the legend.
 } // namespace
 
-LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewController& controller,
+LoggingDisplayWindowController::LoggingDisplayWindowController(Model::LoggingTableViewController& controller,
                                                                QSettings& settings, QWidget* parent)
     : QMainWindow(parent), m_Controller(controller), m_Settings(settings), m_Ui(std::make_unique<Ui::LoggingDisplayWindow>()),
       m_MarkKeeping(controller, settings), m_FileKeys(settings)
@@ -157,7 +159,7 @@ LoggingDisplayWindowController::LoggingDisplayWindowController(LoggingTableViewC
         if (!m_EndWhenIndexed) m_Ui->tableView->scrollToBottom();
     });
     m_MarkKeeping.Show(LogIdentity());
-    m_Controller.SetHighlightRules(HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
+    m_Controller.SetHighlightRules(Model::HighlightRulesFromStrings(m_Settings.value(kHighlightRulesKey).toStringList()));
 }
 
 void LoggingDisplayWindowController::ShowHighlightRules()
@@ -167,7 +169,7 @@ void LoggingDisplayWindowController::ShowHighlightRules()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         m_Controller.SetHighlightRules(dialog->Rules());
-        m_Settings.setValue(kHighlightRulesKey, HighlightRulesToStrings(m_Controller.HighlightRules()));
+        m_Settings.setValue(kHighlightRulesKey, Model::HighlightRulesToStrings(m_Controller.HighlightRules()));
         m_Settings.sync();
         if (m_Settings.status() != QSettings::NoError) ReportSettingsNotSaved(tr("The highlight rules"));
     });
@@ -185,12 +187,12 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
     const QFontMetrics metrics = m_Ui->tableView->fontMetrics();
     for (int c = 0; c < m_Controller.columnCount(); ++c) {
         const QString id = m_Controller.ColumnIdentifiers()[c];
-        const char* sample = id == QLatin1StringView(LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
-                             : id == QLatin1StringView(LineOfLogging::kTypeOfLogging) ? "0000000000"
-                             : id == QLatin1StringView(LineOfLogging::kThreadId)      ? "0x0000000000000000  "
-                             : id == QLatin1StringView(Controller::kSourceColumn)     ? "Utility  "
-                             : id == QLatin1StringView(Controller::kStationColumn)    ? "station-0000  "
-                                                                                       : nullptr;
+        const char* sample = id == QLatin1StringView(Model::LineOfLogging::kTime)            ? "0000/00/00 00:00:00.000  "
+                             : id == QLatin1StringView(Model::LineOfLogging::kTypeOfLogging) ? "0000000000"
+                             : id == QLatin1StringView(Model::LineOfLogging::kThreadId)      ? "0x0000000000000000  "
+                             : id == QLatin1StringView(Controller::kSourceColumn)            ? "Utility  "
+                             : id == QLatin1StringView(Controller::kStationColumn)           ? "station-0000  "
+                                                                                              : nullptr;
         // The first column also holds the mark of a marked entry.
         const int mark = c == 0 ? m_Ui->tableView->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6 : 0;
         if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12 + mark);
@@ -693,7 +695,7 @@ void LoggingDisplayWindowController::ClearLogging()
     // The logs are read again while still held, so that the table shows them emptied.
     const auto clearLogs = [this] {
         BusyCursor busy;
-        ClearLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run([this] { m_Controller.RefreshLogging(); });
+        Model::ClearLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run([this] { m_Controller.RefreshLogging(); });
     };
     if (box.clickedButton() == clear) {
         clearLogs();
@@ -720,13 +722,13 @@ void LoggingDisplayWindowController::RunSavePanel(const std::function<void(bool 
     QString folder = m_Settings.value(kSaveFolderKey).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     panel->setDirectory(folder);
-    panel->selectFile(LogArchiveExport::ProposedFileName(now));
+    panel->selectFile(Model::LogArchiveExport::ProposedFileName(now));
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this, [this, after](const QString& path) {
         bool saved = false;
         {
             BusyCursor busy;
-            saved = ExportLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run(path);
+            saved = Model::ExportLogsCommand(m_Controller.Sources(), m_Controller.TableView()).Run(path);
         }
         if (saved) {
             m_Settings.setValue(kSaveFolderKey, QFileInfo(path).absolutePath());
@@ -1012,10 +1014,10 @@ bool LoggingDisplayWindowController::OpenFiles(const QStringList& paths)
     return OpenFilesWith(paths, nullptr);
 }
 
-bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven)
+bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, const Model::GivenKeys* keysGiven)
 {
     if (paths.isEmpty()) return false;
-    FileLogs files;
+    Model::FileLogs files;
     QStringList errors;
     QStringList read;
     std::vector<Controller::FileGroup> archives; // files of several logs, each merged on its own
@@ -1025,10 +1027,10 @@ bool LoggingDisplayWindowController::OpenFilesWith(const QStringList& paths, con
             const int before = static_cast<int>(files.logs.size());
             QString error;
             std::vector<HVX::Logging::Sources::KeyCandidate> keys;
-            const auto given = keysGiven != nullptr ? std::optional<GivenKeys>(*keysGiven) : m_FileKeys.For(path);
-            if (given && !MakeGivenKeys(*given, keys, error))
+            const auto given = keysGiven != nullptr ? std::optional<Model::GivenKeys>(*keysGiven) : m_FileKeys.For(path);
+            if (given && !Model::MakeGivenKeys(*given, keys, error))
                 errors << tr("%1: the keys it was opened with: %2").arg(path, error); // read with the known ones
-            if (ReadLogFile(path, keys, files, error))
+            if (Model::ReadLogFile(path, keys, files, error))
                 read << QFileInfo(path).absoluteFilePath();
             else
                 errors << error;
@@ -1166,4 +1168,4 @@ void LoggingDisplayWindowController::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -26,9 +26,12 @@ namespace Ui {
 class LoggingDisplayWindow;
 }
 
-namespace HVX::LogViewer {
-
+namespace HVX::LogViewer::Model {
 class LoggingTableViewController;
+}
+
+namespace HVX::LogViewer::App {
+
 class TimelineStrip;
 
 // The viewer's window: the table of the chosen log (main by default, opened at its newest
@@ -42,11 +45,11 @@ class LoggingDisplayWindowController : public QMainWindow {
     Q_OBJECT
 
 public:
-    LoggingDisplayWindowController(LoggingTableViewController& controller, QSettings& settings,
+    LoggingDisplayWindowController(Model::LoggingTableViewController& controller, QSettings& settings,
                                    QWidget* parent = nullptr);
     ~LoggingDisplayWindowController() override;
 
-    LoggingTableViewController& myLoggingTableViewController() const { return m_Controller; }
+    Model::LoggingTableViewController& myLoggingTableViewController() const { return m_Controller; }
     QLineEdit* SearchTextField() const;
     QTableView* TableView() const;
     // The status bar's text: the number of rows (and of rows the filters hide).
@@ -75,12 +78,12 @@ public:
     bool OpenFiles(const QStringList& paths);
     // As OpenFiles, reading the enciphered ones with keys before the known keys, and
     // remembering the keys for the files (see FileKeyMemory).
-    bool OpenFilesWithKeys(const QStringList& paths, const GivenKeys& keys);
+    bool OpenFilesWithKeys(const QStringList& paths, const Model::GivenKeys& keys);
     // Starts reading a station's logs from the fleet's store on a thread of its own, the
     // status bar showing how far it got with a Cancel button beside; once read they show as
     // files are shown, and a store that cannot be read is said in the window. False when a
     // read of the store runs already.
-    bool OpenFromStore(const StoreRequest& request);
+    bool OpenFromStore(const Model::StoreRequest& request);
     bool IsReadingStore() const { return m_StoreReader.IsRunning(); }
     // The status bar's progress of a store read ("Reading … from the store: 1200 entries"),
     // empty when none runs, and its Cancel button.
@@ -140,7 +143,7 @@ private:
     void BuildStoreProgress();
     void UpdateStoreProgress();
     void StoreReadFinished(bool ok, bool cancelled, const QString& error);
-    void ShowStoreLogs(const StoreRequest& request, FileLogs logs);
+    void ShowStoreLogs(const Model::StoreRequest& request, Model::FileLogs logs);
     void BuildMenus();
     void LayOutCommandRow();
     // Show, hide and move columns; clicked: the column the header's menu was opened on (-1: from
@@ -168,13 +171,13 @@ private:
     void RebuildRecentMenu();
     void ShowFileMessage(const QString& message);
     // Reads and shows the files, with keysGiven or else the keys remembered for each file.
-    bool OpenFilesWith(const QStringList& paths, const GivenKeys* keysGiven);
+    bool OpenFilesWith(const QStringList& paths, const Model::GivenKeys* keysGiven);
     void RunSavePanel(const std::function<void(bool saved)>& after);
     QString HeaderStateKey() const;
     // What identifies the log shown for its marks.
     QString LogIdentity() const;
 
-    LoggingTableViewController& m_Controller;
+    Model::LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
     std::unique_ptr<Ui::LoggingDisplayWindow> m_Ui;
     NamedColourProxyModel m_Proxy;
@@ -211,10 +214,10 @@ private:
     QString m_HeaderKey; // the key the header's state was restored from
     MarkKeeping m_MarkKeeping;
     FileKeyMemory m_FileKeys;
-    StoreLogReader m_StoreReader;
+    Model::StoreLogReader m_StoreReader;
     QTimer m_StoreProgressTimer;
     QLabel* m_StoreProgress = nullptr;
     QPushButton* m_StoreCancel = nullptr;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,20 +5,20 @@
 
 #include <QStatusBar>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 void LoggingDisplayWindowController::ShowOpenWithKeysDialog()
 {
     // The file shown, with the keys it was opened with, as a start.
     const QString file = m_OpenFiles.size() == 1 && m_OpenFiles[0] != QLatin1StringView("store") ? m_OpenFiles[0] : QString();
-    auto* dialog = new OpenWithKeysDialog(file, m_FileKeys.For(file).value_or(GivenKeys{}), this);
+    auto* dialog = new OpenWithKeysDialog(file, m_FileKeys.For(file).value_or(Model::GivenKeys{}), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { OpenFilesWithKeys({dialog->File()}, dialog->Keys()); });
     dialog->open();
 }
 
-bool LoggingDisplayWindowController::OpenFilesWithKeys(const QStringList& paths, const GivenKeys& keys)
+bool LoggingDisplayWindowController::OpenFilesWithKeys(const QStringList& paths, const Model::GivenKeys& keys)
 {
     if (!OpenFilesWith(paths, &keys)) return false;
     // Remembered for the files that could be read (m_OpenFiles: their absolute paths).
@@ -30,4 +30,4 @@ bool LoggingDisplayWindowController::OpenFilesWithKeys(const QStringList& paths,
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 void LoggingDisplayWindowController::BuildStoreProgress()
 {
@@ -27,7 +27,7 @@ void LoggingDisplayWindowController::BuildStoreProgress()
     connect(m_StoreCancel, &QPushButton::clicked, this, &LoggingDisplayWindowController::CancelStoreRead);
     m_StoreProgressTimer.setInterval(200);
     connect(&m_StoreProgressTimer, &QTimer::timeout, this, &LoggingDisplayWindowController::UpdateStoreProgress);
-    connect(&m_StoreReader, &StoreLogReader::finished, this, &LoggingDisplayWindowController::StoreReadFinished);
+    connect(&m_StoreReader, &Model::StoreLogReader::finished, this, &LoggingDisplayWindowController::StoreReadFinished);
 }
 
 void LoggingDisplayWindowController::ShowStoreDialog()
@@ -40,7 +40,7 @@ void LoggingDisplayWindowController::ShowStoreDialog()
     if (!dialog->ConnectionField()->text().isEmpty()) dialog->ListStations();
 }
 
-bool LoggingDisplayWindowController::OpenFromStore(const StoreRequest& request)
+bool LoggingDisplayWindowController::OpenFromStore(const Model::StoreRequest& request)
 {
     if (!m_StoreReader.Start(request)) {
         statusBar()->showMessage(tr("The store is being read already; cancel that first"), 5000);
@@ -93,10 +93,10 @@ void LoggingDisplayWindowController::StoreReadFinished(bool ok, bool cancelled, 
     ShowStoreLogs(m_StoreReader.Request(), m_StoreReader.TakeLogs());
 }
 
-void LoggingDisplayWindowController::ShowStoreLogs(const StoreRequest& request, FileLogs logs)
+void LoggingDisplayWindowController::ShowStoreLogs(const Model::StoreRequest& request, Model::FileLogs logs)
 {
     m_Follow->setChecked(false);
-    const bool source = m_Controller.ColumnIdentifiers().contains(QLatin1StringView(LoggingTableViewController::kSourceColumn));
+    const bool source = m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Model::LoggingTableViewController::kSourceColumn));
     if (source) {
         SaveHeaderState();
         m_Controller.SetColumnIdentifiers(m_Ui->tableView->property("columnIdentifiers").toStringList());
@@ -118,4 +118,4 @@ void LoggingDisplayWindowController::ShowStoreLogs(const StoreRequest& request, 
     m_Ui->tableView->scrollToBottom();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,9 +5,9 @@
 #include <QCryptographicHash>
 #include <QSettings>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
-MarkKeeping::MarkKeeping(LoggingTableViewController& controller, QSettings& settings)
+MarkKeeping::MarkKeeping(Model::LoggingTableViewController& controller, QSettings& settings)
     : m_Controller(controller), m_Settings(settings)
 {
 }
@@ -37,4 +37,4 @@ bool MarkKeeping::Toggle(int row)
     return marked;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -4,9 +4,11 @@
 
 class QSettings;
 
-namespace HVX::LogViewer {
-
+namespace HVX::LogViewer::Model {
 class LoggingTableViewController;
+}
+
+namespace HVX::LogViewer::App {
 
 // Keeps the table's marks in settings, one list per log shown (a live log by its name, files
 // by their paths and the member or log chosen), so that they come back when the same log is
@@ -14,7 +16,7 @@ class LoggingTableViewController;
 // must outlive this object. Main thread only.
 class MarkKeeping {
 public:
-    MarkKeeping(LoggingTableViewController& controller, QSettings& settings);
+    MarkKeeping(Model::LoggingTableViewController& controller, QSettings& settings);
 
     // The log now shown is identity: saves nothing, loads its marks into the controller.
     void Show(const QString& identity);
@@ -27,10 +29,10 @@ public:
 private:
     QString Key() const;
 
-    LoggingTableViewController& m_Controller;
+    Model::LoggingTableViewController& m_Controller;
     QSettings& m_Settings;
     QString m_Identity;
     bool m_Saved = true;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
-QColor NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour colour)
+QColor NamedColourProxyModel::ColourOf(Model::LoggingTableViewController::NamedColour colour)
 {
-    using C = LoggingTableViewController::NamedColour;
+    using C = Model::LoggingTableViewController::NamedColour;
     switch (colour) {
     case C::Black: return QColor(0, 0, 0);
     case C::Gray: return QColor(0x6e, 0x6e, 0x6e);
@@ -30,10 +30,10 @@ double Luminance(const QColor& c)
 
 } // namespace
 
-QColor NamedColourProxyModel::BackgroundColourOf(LoggingTableViewController::NamedColour colour)
+QColor NamedColourProxyModel::BackgroundColourOf(Model::LoggingTableViewController::NamedColour colour)
 {
     // Red as a background is the search mark: light, so that text on it stays readable.
-    if (colour == LoggingTableViewController::NamedColour::Red) return QColor(0xff, 0x8a, 0x8a);
+    if (colour == Model::LoggingTableViewController::NamedColour::Red) return QColor(0xff, 0x8a, 0x8a);
     return ColourOf(colour);
 }
 
@@ -49,8 +49,8 @@ namespace {
 QVariant Painted(const QVariant& value, int role)
 {
     if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) &&
-        value.canConvert<LoggingTableViewController::NamedColour>() && value.isValid()) {
-        const auto colour = value.value<LoggingTableViewController::NamedColour>();
+        value.canConvert<Model::LoggingTableViewController::NamedColour>() && value.isValid()) {
+        const auto colour = value.value<Model::LoggingTableViewController::NamedColour>();
         return QBrush(role == Qt::BackgroundRole ? NamedColourProxyModel::BackgroundColourOf(colour)
                                                  : NamedColourProxyModel::ColourOf(colour));
     }
@@ -77,10 +77,10 @@ QColor NamedColourProxyModel::TextColourOn(const QColor& background)
 QVariant NamedColourProxyModel::Highlighted(const QModelIndex& index, const QVariant& painted, int role) const
 {
     if (role != Qt::BackgroundRole && role != Qt::ForegroundRole) return painted;
-    const QVariant highlight = QIdentityProxyModel::data(index, LoggingTableViewController::kHighlightRole);
+    const QVariant highlight = QIdentityProxyModel::data(index, Model::LoggingTableViewController::kHighlightRole);
     if (!highlight.isValid()) return painted;
     // The search mark stays on top: it is what the user looks for now.
-    using C = LoggingTableViewController::NamedColour;
+    using C = Model::LoggingTableViewController::NamedColour;
     const QVariant background = QIdentityProxyModel::data(index, Qt::BackgroundRole);
     if (background.isValid() && background.value<C>() == C::Red) return painted;
     const QColor colour(highlight.toString());
@@ -91,7 +91,7 @@ QVariant NamedColourProxyModel::Highlighted(const QModelIndex& index, const QVar
 QVariant NamedColourProxyModel::Decoration(const QModelIndex& index) const
 {
     // A marked entry: a blue swatch in front of its first cell, on each of its rows.
-    if (index.column() == 0 && QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool())
+    if (index.column() == 0 && QIdentityProxyModel::data(index, Model::LoggingTableViewController::kMarkedRole).toBool())
         return MarkColour();
     return QVariant();
 }
@@ -100,13 +100,13 @@ QVariant NamedColourProxyModel::MarkDescription(const QModelIndex& index) const
 {
     // The search marks in words, for those who do not see the colours.
     QVariant search = SearchMarkDescription(index);
-    if (!QIdentityProxyModel::data(index, LoggingTableViewController::kMarkedRole).toBool()) return search;
+    if (!QIdentityProxyModel::data(index, Model::LoggingTableViewController::kMarkedRole).toBool()) return search;
     return search.isValid() ? QVariant(tr("marked, %1").arg(search.toString())) : QVariant(tr("marked"));
 }
 
 QVariant NamedColourProxyModel::SearchMarkDescription(const QModelIndex& index) const
 {
-    using C = LoggingTableViewController::NamedColour;
+    using C = Model::LoggingTableViewController::NamedColour;
     const QVariant background = QIdentityProxyModel::data(index, Qt::BackgroundRole);
     if (background.isValid() && background.value<C>() == C::Red) return tr("matches the search");
     const QVariant text = QIdentityProxyModel::data(index, Qt::ForegroundRole);
@@ -123,10 +123,10 @@ QVariant NamedColourProxyModel::LeftToRight(const QModelIndex& index, const QVar
     if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong || type == QMetaType::ULongLong)
         return QString(QChar(0x2066) + value.toString() + QChar(0x2069));
     if (type != QMetaType::QString) return value;
-    const auto* controller = qobject_cast<const LoggingTableViewController*>(sourceModel());
+    const auto* controller = qobject_cast<const Model::LoggingTableViewController*>(sourceModel());
     if (controller == nullptr || index.column() >= controller->ColumnIdentifiers().size()) return value;
     const QString& id = controller->ColumnIdentifiers()[index.column()];
-    if (id != QLatin1StringView(LineOfLogging::kTime) && id != QLatin1StringView(LineOfLogging::kThreadId)) return value;
+    if (id != QLatin1StringView(Model::LineOfLogging::kTime) && id != QLatin1StringView(Model::LineOfLogging::kThreadId)) return value;
     return QString(QChar(0x2066) + value.toString() + QChar(0x2069));
 }
 
@@ -145,4 +145,4 @@ void NamedColourProxyModel::multiData(const QModelIndex& index, QModelRoleDataSp
     }
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,7 +5,7 @@
 
 #include "LogViewer/Model/LoggingTableViewController.h"
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // Shows the table controller's rows with real colours: the named colours of its background
 // and foreground roles become colours chosen so that every text and background pair a row
@@ -21,8 +21,8 @@ public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     // The colour of a named text colour, and of a named background.
-    static QColor ColourOf(LoggingTableViewController::NamedColour colour);
-    static QColor BackgroundColourOf(LoggingTableViewController::NamedColour colour);
+    static QColor ColourOf(Model::LoggingTableViewController::NamedColour colour);
+    static QColor BackgroundColourOf(Model::LoggingTableViewController::NamedColour colour);
     // The table's own background, under rows that draw none.
     static QColor Base() { return QColor(255, 255, 255); }
     // The swatch of a marked entry.
@@ -46,4 +46,4 @@ private:
     QVariant LeftToRight(const QModelIndex& index, const QVariant& value) const;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 std::function<void(const QString&)> AlertEachNotice(QWidget& window)
 {
@@ -13,4 +13,4 @@ std::function<void(const QString&)> AlertEachNotice(QWidget& window)
     };
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // A sink for the log sources' notices (a log read from its private copy, a clear without the
 // lock word) that shows each one in a warning alert over window. The alert comes once the
@@ -14,4 +14,4 @@ namespace HVX::LogViewer {
 // a blocking command. window must outlive every call of the sink.
 std::function<void(const QString&)> AlertEachNotice(QWidget& window);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

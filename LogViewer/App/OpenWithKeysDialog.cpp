@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 namespace {
 
@@ -36,7 +36,7 @@ QHBoxLayout* PathRow(QLineEdit* field, const QString& panelTitle, const QString&
 
 } // namespace
 
-OpenWithKeysDialog::OpenWithKeysDialog(const QString& file, const GivenKeys& keys, QWidget* parent) : QDialog(parent)
+OpenWithKeysDialog::OpenWithKeysDialog(const QString& file, const Model::GivenKeys& keys, QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(tr("Open with Keys"));
     setObjectName(QStringLiteral("openWithKeysDialog"));
@@ -111,9 +111,9 @@ OpenWithKeysDialog::OpenWithKeysDialog(const QString& file, const GivenKeys& key
 
 QString OpenWithKeysDialog::File() const { return m_File->text().trimmed(); }
 
-GivenKeys OpenWithKeysDialog::Keys() const
+Model::GivenKeys OpenWithKeysDialog::Keys() const
 {
-    GivenKeys keys;
+    Model::GivenKeys keys;
     if (m_FromSettings->isChecked()) {
         keys.settingsFile = m_Settings->text().trimmed();
     } else {
@@ -142,10 +142,10 @@ void OpenWithKeysDialog::accept()
     else if (m_FromSettings->isChecked() && m_Settings->text().trimmed().isEmpty())
         error = tr("Choose the settings file that holds the keys, or type the key in.");
     else
-        MakeGivenKeys(Keys(), made, error);
+        Model::MakeGivenKeys(Keys(), made, error);
     m_Message->setText(error);
     m_Message->setVisible(!error.isEmpty());
     if (error.isEmpty()) QDialog::accept();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -11,17 +11,17 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 class OpenWithKeysDialog : public QDialog {
     Q_OBJECT
 public:
     // file and keys fill the fields (the keys remembered for the file, say); either may be empty.
-    OpenWithKeysDialog(const QString& file, const GivenKeys& keys, QWidget* parent = nullptr);
+    OpenWithKeysDialog(const QString& file, const Model::GivenKeys& keys, QWidget* parent = nullptr);
 
     // What was chosen (valid once accepted).
     QString File() const;
-    GivenKeys Keys() const;
+    Model::GivenKeys Keys() const;
 
     QLineEdit* FileField() const { return m_File; }
     QLineEdit* SettingsField() const { return m_Settings; }
@@ -48,4 +48,4 @@ private:
     QLabel* m_Message = nullptr;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 template <class Logger>
 void ProductLogSources::TellFallBack(const Logger& logger)
@@ -45,14 +45,14 @@ void ProductLogSources::Tell(const std::string& notice, const QString& what)
         m_Waiting.append(text);
 }
 
-void ProductLogSources::OpenMain(MainLogger& logger)
+void ProductLogSources::OpenMain(Model::MainLogger& logger)
 {
     OpenSharedMemLoggingForTavrinReader(logger);
     SayOpenFailures(logger.OpenFailures());
     TellFallBack(logger);
 }
 
-void ProductLogSources::OpenRemote(EncryptedLogger& logger)
+void ProductLogSources::OpenRemote(Model::EncryptedLogger& logger)
 {
     // Whether it attached shows in the logger, which the reader looks at.
     static_cast<void>(HVX::Logging::TavrinRemote::OpenSharedMemLoggingForTavrinRemote(logger));
@@ -60,7 +60,7 @@ void ProductLogSources::OpenRemote(EncryptedLogger& logger)
     TellFallBack(logger);
 }
 
-void ProductLogSources::OpenUtility(EncryptedLogger& logger)
+void ProductLogSources::OpenUtility(Model::EncryptedLogger& logger)
 {
     // Whether it attached shows in the logger, which the reader looks at.
     static_cast<void>(HVX::Logging::Utility::OpenSharedMemLoggingForUtility(logger));
@@ -83,4 +83,4 @@ void ProductLogSources::SetNoticeSink(NoticeSink sink)
     for (const QString& text : waiting) m_Sink(text);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

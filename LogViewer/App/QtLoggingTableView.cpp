@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 QtLoggingTableView::QtLoggingTableView(QTableView& table, QWidget& alertParent)
     : m_Table(table), m_AlertParent(alertParent)
@@ -89,4 +89,4 @@ void QtLoggingTableView::ShowAlert(const QString& message, const QString& inform
     QGuiApplication::restoreOverrideCursor();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -5,11 +5,11 @@
 class QTableView;
 class QWidget;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // The controller's view of a QTableView; alerts are modal message boxes over alertParent.
 // Both widgets are not owned and must outlive this object.
-class QtLoggingTableView final : public LoggingTableView {
+class QtLoggingTableView final : public Model::LoggingTableView {
 public:
     QtLoggingTableView(QTableView& table, QWidget& alertParent);
 
@@ -26,4 +26,4 @@ private:
     QWidget& m_AlertParent;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

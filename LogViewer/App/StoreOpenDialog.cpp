@@ -14,7 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 namespace {
 
@@ -24,8 +24,8 @@ const char* const kLogNames[3] = {"main", "remote", "utility"};
 } // namespace
 
 struct StoreOpenDialog::Listing {
-    StoreReadControl control;
-    std::vector<StationSeen> stations;
+    Model::StoreReadControl control;
+    std::vector<Model::StationSeen> stations;
     QString error;
     bool ok = false;
 };
@@ -129,8 +129,8 @@ bool StoreOpenDialog::ListStations()
     // The work owns what it touches (it may outlive the dialog), the text as bytes of its own.
     const bool started = m_Lister.Start(
         [listing, connection = m_Connection->text().toStdString()] {
-            listing->ok = ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
-                                            &listing->control);
+            listing->ok = Model::ListStoreStations(QString::fromStdString(connection), listing->stations, listing->error,
+                                                   &listing->control);
         },
         [this] { ShowStations(); });
     if (!started) {
@@ -154,7 +154,7 @@ void StoreOpenDialog::ShowStations()
     m_Message->setText(listing->error);
     m_Message->setVisible(!listing->ok);
     const QLocale locale;
-    for (const StationSeen& s : listing->stations) {
+    for (const Model::StationSeen& s : listing->stations) {
         auto* item = new QTreeWidgetItem(m_Stations);
         item->setText(0, s.station);
         item->setText(1, s.lastSeen.isValid() ? locale.toString(s.lastSeen, QLocale::ShortFormat) : tr("never"));
@@ -169,9 +169,9 @@ void StoreOpenDialog::ShowStations()
     emit stationsListed(listing->ok);
 }
 
-StoreRequest StoreOpenDialog::Request() const
+Model::StoreRequest StoreOpenDialog::Request() const
 {
-    StoreRequest request;
+    Model::StoreRequest request;
     request.connection = m_Connection->text();
     if (const QTreeWidgetItem* item = m_Stations->currentItem()) request.station = item->text(0);
     for (int i = 0; i < 3; ++i)
@@ -185,7 +185,7 @@ StoreRequest StoreOpenDialog::Request() const
 
 void StoreOpenDialog::accept()
 {
-    const StoreRequest request = Request();
+    const Model::StoreRequest request = Request();
     if (request.station.isEmpty() || request.logs.isEmpty()) return;
     m_Settings.setValue(kConnectionKey, request.connection);
     QDialog::accept();
@@ -198,4 +198,4 @@ void StoreOpenDialog::UpdateButtons()
     m_Buttons->button(QDialogButtonBox::Open)->setEnabled(anyLog && m_Stations->currentItem() != nullptr);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

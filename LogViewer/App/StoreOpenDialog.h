@@ -20,7 +20,7 @@ class QPushButton;
 class QSettings;
 class QTreeWidget;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 class StoreOpenDialog : public QDialog {
     Q_OBJECT
@@ -31,7 +31,7 @@ public:
     ~StoreOpenDialog() override;
 
     // What was chosen (valid once accepted).
-    StoreRequest Request() const;
+    Model::StoreRequest Request() const;
 
     // Starts reading the stations of the connection typed into the list, on a thread of its
     // own so that the window answers meanwhile; stationsListed tells when they are there, or
@@ -64,7 +64,7 @@ private:
     QDialogButtonBox* m_Buttons = nullptr;
     QPushButton* m_List = nullptr;
     std::shared_ptr<Listing> m_Listing;
-    BackgroundWork m_Lister{*this}; // last: it goes first, while the rest is still there
+    Model::BackgroundWork m_Lister{*this}; // last: it goes first, while the rest is still there
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

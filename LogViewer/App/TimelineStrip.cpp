@@ -13,14 +13,14 @@
 
 #include <algorithm>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 namespace {
 
 constexpr int kBucketWidth = 2;
 
 } // namespace
 
-TimelineStrip::TimelineStrip(LoggingTableViewController& controller, QWidget* parent)
+TimelineStrip::TimelineStrip(Model::LoggingTableViewController& controller, QWidget* parent)
     : QWidget(parent), m_Controller(controller)
 {
     setMinimumHeight(20);
@@ -38,8 +38,8 @@ QColor TimelineStrip::BarColour(int typeClass)
     // rest gray, as the rows are drawn.
     switch (typeClass) {
     case 0: return QColor(0x8a, 0x6d, 0x00);
-    case 1: return NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Black);
-    default: return NamedColourProxyModel::ColourOf(LoggingTableViewController::NamedColour::Gray);
+    case 1: return NamedColourProxyModel::ColourOf(Model::LoggingTableViewController::NamedColour::Black);
+    default: return NamedColourProxyModel::ColourOf(Model::LoggingTableViewController::NamedColour::Gray);
     }
 }
 
@@ -270,4 +270,4 @@ void TimelineStrip::resizeEvent(QResizeEvent* event)
     ScheduleRecount();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

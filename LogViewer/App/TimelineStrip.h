@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace HVX::LogViewer {
-
+namespace HVX::LogViewer::Model {
 class LoggingTableViewController;
+}
+
+namespace HVX::LogViewer::App {
 
 // A strip above the table: the entries shown (not their lines) counted per time bucket (as many buckets as fit the
 // width, at least 2 pixels each), stacked by type in the rows' colours, with the range the
@@ -20,7 +22,7 @@ class TimelineStrip final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TimelineStrip(LoggingTableViewController& controller, QWidget* parent = nullptr);
+    explicit TimelineStrip(Model::LoggingTableViewController& controller, QWidget* parent = nullptr);
 
     // Counts the rows again (after the rows changed).
     void Recount();
@@ -57,7 +59,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    LoggingTableViewController& m_Controller;
+    Model::LoggingTableViewController& m_Controller;
     std::int64_t m_Start = 0;
     std::int64_t m_Span = 1;
     std::vector<int> m_FirstRow;
@@ -73,4 +75,4 @@ private:
     QElapsedTimer m_LastCount;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -13,7 +13,7 @@
 #include <QShortcut>
 #include <QToolButton>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 namespace {
 
 QString Swatch(const QColor& background, const QColor& text, const QString& label)
@@ -57,7 +57,7 @@ void TriageControlsBuilder::BuildFilter(QWidget& window, TriageControls& c)
     c.filter->setObjectName(QStringLiteral("actionFilter"));
     c.filter->setCheckable(true);
     c.filter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    c.filter->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.filter->setToolTip(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                      "Show only the rows that match the search (Ctrl+L)"));
     window.addAction(c.filter);
     c.filterButton = new QToolButton(&window);
@@ -67,7 +67,7 @@ void TriageControlsBuilder::BuildFilter(QWidget& window, TriageControls& c)
     c.exclude->setObjectName(QStringLiteral("actionExclude"));
     c.exclude->setCheckable(true);
     c.exclude->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
-    c.exclude->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.exclude->setToolTip(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                       "Filter shows all but the entries that match (Ctrl+Shift+L)"));
     window.addAction(c.exclude);
     auto* filterMenu = new QMenu(c.filterButton);
@@ -80,9 +80,9 @@ void TriageControlsBuilder::BuildJumpField(QWidget& window, const QString& jumpH
 {
     c.jumpField = new QLineEdit(&window);
     c.jumpField->setObjectName(QStringLiteral("jumpField"));
-    c.jumpField->setPlaceholderText(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.jumpField->setPlaceholderText(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                                 "14:05, 2026/12/20 14:05:13.4"));
-    c.jumpField->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.jumpField->setToolTip(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                         "Jump to the first entry at or after this time (Return): ") +
                             jumpHelp);
     c.jumpField->setAccessibleName(tr("Jump to time"));
@@ -95,7 +95,7 @@ void TriageControlsBuilder::BuildJumpField(QWidget& window, const QString& jumpH
 
 QLabel* TriageControlsBuilder::BuildLegend(QWidget& window)
 {
-    using C = LoggingTableViewController::NamedColour;
+    using C = Model::LoggingTableViewController::NamedColour;
     using P = NamedColourProxyModel;
     auto* legend = new QLabel(&window);
     legend->setObjectName(QStringLiteral("legend"));
@@ -121,7 +121,7 @@ TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jump
     c.follow->setObjectName(QStringLiteral("actionFollow"));
     c.follow->setCheckable(true);
     c.follow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
-    c.follow->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.follow->setToolTip(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                      "Show new entries as they are written (Ctrl+End)"));
     window.addAction(c.follow);
     c.followButton = new QToolButton(&window);
@@ -132,7 +132,7 @@ TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jump
 
     c.previousButton = new QPushButton(tr("Previous"), &window);
     c.previousButton->setObjectName(QStringLiteral("previousButton"));
-    c.previousButton->setToolTip(QCoreApplication::translate("HVX::LogViewer::LoggingDisplayWindowController",
+    c.previousButton->setToolTip(QCoreApplication::translate("HVX::LogViewer::App::LoggingDisplayWindowController",
                                                              "Select the previous matching row (Shift+F3)"));
 
     BuildFilter(window, c);
@@ -154,4 +154,4 @@ TriageControls TriageControlsBuilder::Build(QWidget& window, const QString& jump
     return c;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -13,7 +13,7 @@ class QShortcut;
 class QToolButton;
 class QWidget;
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::App {
 
 // The window's triage controls beside the table: made, named and given their shortcuts, texts
 // and menus by TriageControlsBuilder; the window wires and lays them out.
@@ -42,7 +42,7 @@ struct TriageControls {
 // shortcuts work wherever the focus is). jumpHelp: how a time is written, for the jump field.
 class TriageControlsBuilder {
     // The texts are the window's, translated where they have always been.
-    Q_DECLARE_TR_FUNCTIONS(HVX::LogViewer::LoggingDisplayWindowController)
+    Q_DECLARE_TR_FUNCTIONS(HVX::LogViewer::App::LoggingDisplayWindowController)
 
 public:
     static TriageControls Build(QWidget& window, const QString& jumpHelp);
@@ -54,4 +54,4 @@ private:
     static QLabel* BuildLegend(QWidget& window);
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::App

@@ -100,7 +100,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    namespace CommandLine = HVX::LogViewer::CommandLine;
+    namespace CommandLine = HVX::LogViewer::App::CommandLine;
     if (const auto answer = CommandLine::AnswerBeforeQt(argc, argv)) return CommandLine::Print(*answer);
     StopSignalsToQuit stopSignals;
     QApplication app(argc, argv);
@@ -114,20 +114,20 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("HVX-Log-Viewer"));
     QApplication::setApplicationVersion(QStringLiteral(HVX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("HVX-Log-Viewer"));
-    QApplication::setQuitOnLastWindowClosed(HVX::LogViewer::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+    QApplication::setQuitOnLastWindowClosed(HVX::LogViewer::App::AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
     int status = 0;
     {
         QSettings settings;
-        HVX::LogViewer::ProductLogSources sources;
+        HVX::LogViewer::App::ProductLogSources sources;
         // Files to show: the live main log is read only when asked for (Refresh), so that the
         // window over a file neither waits for nor holds the whole ring first.
-        HVX::LogViewer::AppDelegate delegate(sources, settings, files.isEmpty());
+        HVX::LogViewer::App::AppDelegate delegate(sources, settings, files.isEmpty());
         delegate.window().show();
         if (!files.isEmpty()) delegate.window().OpenFiles(files);
         // A log read from its private copy is told once the window is up (the first reading is
         // done while the window is made).
-        sources.SetNoticeSink(HVX::LogViewer::AlertEachNotice(delegate.window()));
+        sources.SetNoticeSink(HVX::LogViewer::App::AlertEachNotice(delegate.window()));
         status = QApplication::exec();
     }
     StopSignalsToQuit::EndAsAsked();

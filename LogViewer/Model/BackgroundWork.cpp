@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 BackgroundWork::BackgroundWork(QObject& owner, std::chrono::milliseconds patience) : m_Owner(owner), m_Patience(patience)
 {
@@ -50,4 +50,4 @@ bool BackgroundWork::Start(std::function<void()> work, std::function<void()> don
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -8,7 +8,7 @@
 #include <memory>
 #include <mutex>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // Runs one piece of work at a time on a thread of its own and calls its done on the owner's
 // thread once it has finished. The owner's end waits a moment for work still running and then
@@ -41,4 +41,4 @@ private:
     bool m_Running = false;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

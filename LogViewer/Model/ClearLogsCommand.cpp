@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 bool ClearLogsCommand::Run(const std::function<void()>& refresh)
 {
@@ -34,4 +34,4 @@ bool ClearLogsCommand::Run(const std::function<void()>& refresh)
     return !busy;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

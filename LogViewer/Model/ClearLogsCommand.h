@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 class LogSources;
 class LoggingTableView;
@@ -29,4 +29,4 @@ private:
     LoggingTableView* m_View;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -3,7 +3,7 @@
 #include "LogViewer/Model/LogArchiveExport.h"
 #include "LogViewer/Model/LoggingTableView.h"
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 bool ExportLogsCommand::Run(const QString& path)
 {
@@ -13,4 +13,4 @@ bool ExportLogsCommand::Run(const QString& path)
     return false;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 class LogSources;
 class LoggingTableView;
@@ -25,4 +25,4 @@ private:
     LoggingTableView* m_View;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 using namespace HVX::Logging::Sources;
 
@@ -20,11 +20,11 @@ bool MakeGivenKeys(const GivenKeys& given, std::vector<KeyCandidate>& out, QStri
     const std::string b = given.keyB.toStdString();
     const std::string chain = given.chain.trimmed().toStdString();
     if (!IsValidKeyText(a) || !IsValidKeyText(b)) {
-        error = QCoreApplication::translate("HVX::LogViewer::GivenKeys", "Key A and key B are 8 printable ASCII characters each.");
+        error = QCoreApplication::translate("HVX::LogViewer::Model::GivenKeys", "Key A and key B are 8 printable ASCII characters each.");
         return false;
     }
     if (!chain.empty() && !IsValidChainText(chain)) {
-        error = QCoreApplication::translate("HVX::LogViewer::GivenKeys",
+        error = QCoreApplication::translate("HVX::LogViewer::Model::GivenKeys",
                                             "The chaining block is 16 hexadecimal digits (or empty for the built-in one).");
         return false;
     }
@@ -32,4 +32,4 @@ bool MakeGivenKeys(const GivenKeys& given, std::vector<KeyCandidate>& out, QStri
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

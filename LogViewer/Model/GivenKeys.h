@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 struct GivenKeys {
     QString settingsFile; // not empty: the key of its [Logging] section, and the halves are unused
@@ -26,4 +26,4 @@ struct GivenKeys {
 // put the built-in value in its place, so such a half can be no key of a file).
 bool MakeGivenKeys(const GivenKeys& given, std::vector<HVX::Logging::Sources::KeyCandidate>& out, QString& error);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

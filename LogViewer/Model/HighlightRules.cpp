@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::vector<HighlightRule> HighlightRulesFromStrings(const QStringList& texts)
     return rules;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

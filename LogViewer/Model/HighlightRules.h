@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // One of the user's highlight rules: entries whose message holds pattern (plain text, case
 // ignored) get colour ("#rrggbb") as their rows' background.
@@ -20,4 +20,4 @@ struct HighlightRule {
 QStringList HighlightRulesToStrings(const std::vector<HighlightRule>& rules);
 std::vector<HighlightRule> HighlightRulesFromStrings(const QStringList& texts);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

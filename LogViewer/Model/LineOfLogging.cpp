@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 namespace {
 
 // "." of the field pattern, written out: everything but LF, VT, FF, CR, NEL, LS and PS.
@@ -279,4 +279,4 @@ QVariant LineOfLogging::Value(QStringView key) const
     return {};
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 class TextArena;
 
@@ -95,4 +95,4 @@ int IntegerValueOf(QStringView text);
 // such a text, after the head of a formatted line, is the whole message field.
 bool IsPlainAsciiWithoutTerminators(std::string_view text);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

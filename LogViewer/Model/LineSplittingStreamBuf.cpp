@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 LineSplittingStreamBuf::LineSplittingStreamBuf(LineHandler handler) : m_Handler(std::move(handler)) {}
 
@@ -45,4 +45,4 @@ std::streamsize LineSplittingStreamBuf::xsputn(const char* data, std::streamsize
     return count;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

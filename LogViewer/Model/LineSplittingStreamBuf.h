@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // An output stream buffer that hands every line written through it to a callback as soon as
 // its line feed arrives, so a formatted log is turned into rows without holding all of its
@@ -29,4 +29,4 @@ private:
     std::string m_Pending; // the bytes of the line not yet ended
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

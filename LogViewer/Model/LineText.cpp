@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 QString LineTextFromBytes(std::string_view bytes)
 {
@@ -22,4 +22,4 @@ QString LineTextFromBytes(std::string_view bytes)
     return text.isNull() ? QString::fromLatin1("") : text;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

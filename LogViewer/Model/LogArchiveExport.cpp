@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ bool LogArchiveExport::RunZip(const QString& staging, const QString& archive)
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

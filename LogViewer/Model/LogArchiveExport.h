@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // Saves the three logs as one zip archive: the logs are written into a hidden staging
 // directory beside the archive, made by mkdtemp (".Tavrin" + HHMMSS + YYYYMMDD + "-" and six
@@ -54,4 +54,4 @@ private:
     QString m_LastError;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

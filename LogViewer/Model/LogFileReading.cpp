@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 namespace {
 
 using namespace HVX::Logging::LogFiles;
@@ -307,4 +307,4 @@ bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, Fi
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // The logs read from files, each with the name the log selector shows, and what was wrong
 // with what could still be read.
@@ -34,4 +34,4 @@ bool ReadLogFile(const QString& path, FileLogs& out, QString& error);
 bool ReadLogFile(const QString& path, const std::vector<HVX::Logging::Sources::KeyCandidate>& keys, FileLogs& out,
                  QString& error);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

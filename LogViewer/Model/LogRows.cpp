@@ -21,7 +21,7 @@
 #include <mutex>
 #include <thread>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 namespace {
 
 constexpr unsigned kOffsetBits = 38;
@@ -884,4 +884,4 @@ QVariant LogRows::Value(std::size_t row, QStringView key) const
     return {};
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

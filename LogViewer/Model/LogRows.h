@@ -19,7 +19,7 @@ namespace HVX::Logging {
 class MemoryLogger;
 }
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 using FileIndex::FileLineIndex;
 
@@ -219,4 +219,4 @@ private:
     std::uint64_t m_IndexedLastEnd = 0;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

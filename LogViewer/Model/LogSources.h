@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 using MainLogger = HVX::Logging::SharedMemoryLogger<HVX::Logging::MemoryLogger>;
 using EncryptedLogger = HVX::Logging::SharedMemoryLogger<HVX::Logging::EncryptedMemoryLogger>;
@@ -34,4 +34,4 @@ public:
     }
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

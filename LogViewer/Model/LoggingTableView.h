@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // The table as the controller sees it: selection, scrolling and the alert. The widget layer
 // implements it over its table view; tests use a fake. Main thread only.
@@ -32,4 +32,4 @@ public:
     virtual void RestoreView(int topRow, bool atBottom, const std::vector<int>& selected) = 0;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

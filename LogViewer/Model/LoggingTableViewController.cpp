@@ -19,7 +19,7 @@
 #include <cstring>
 #include <limits>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 namespace {
 
 constexpr qsizetype kMinimumMarkLength = 4;
@@ -36,13 +36,13 @@ constexpr std::size_t kMostRowsKept = 1000;
 
 QString TitleOf(const QString& identifier)
 {
-    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Time");
-    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Type");
-    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Thread");
-    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Message");
-    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Line");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Source");
-    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Station");
+    if (identifier == QLatin1StringView(LineOfLogging::kTime)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Time");
+    if (identifier == QLatin1StringView(LineOfLogging::kTypeOfLogging)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Type");
+    if (identifier == QLatin1StringView(LineOfLogging::kThreadId)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Thread");
+    if (identifier == QLatin1StringView(LineOfLogging::kLogging)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Message");
+    if (identifier == QLatin1StringView(LineOfLogging::kRaw)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Line");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kSourceColumn)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Source");
+    if (identifier == QLatin1StringView(LoggingTableViewController::kStationColumn)) return QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Station");
     return identifier;
 }
 
@@ -1118,4 +1118,4 @@ QVariant LoggingTableViewController::headerData(int section, Qt::Orientation ori
     return TitleOf(m_Columns[section]);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

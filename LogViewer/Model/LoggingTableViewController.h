@@ -24,7 +24,7 @@ namespace HVX::Logging {
 class RingFollower;
 }
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 class LoggingTableView;
 
@@ -362,4 +362,4 @@ private:
     bool PastFollowBound() const;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -4,7 +4,7 @@
 
 #include "Logging/LogFiles/MergeByTime.h"
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 void MergeByTime(std::span<const LogRows* const> logs, std::size_t maxRows, unsigned logBits,
                  std::vector<std::uint32_t>& out)
@@ -12,4 +12,4 @@ void MergeByTime(std::span<const LogRows* const> logs, std::size_t maxRows, unsi
     HVX::Logging::LogFiles::MergeRowsByTime(logs, maxRows, logBits, out, CoreCount());
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // The rows of up to sixteen logs in one sequence by the time stamps of their entries: the log
 // files' merge by time (Logging/LogFiles/MergeByTime.h) over the rows, on a thread for each
@@ -15,4 +15,4 @@ namespace HVX::LogViewer {
 void MergeByTime(std::span<const LogRows* const> logs, std::size_t maxRows, unsigned logBits,
                  std::vector<std::uint32_t>& out);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // The threads worth running for work that keeps every core busy.
 inline unsigned CoreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -28,4 +28,4 @@ void RunOnThreads(unsigned count, Work work)
     for (std::thread& thread : threads) thread.join();
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

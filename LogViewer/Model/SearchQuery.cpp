@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 void SearchQuery::Set(const QString& text, Mode mode, bool matchCase)
 {
@@ -25,7 +25,7 @@ void SearchQuery::Set(const QString& text, Mode mode, bool matchCase)
             for (const std::string& term : m_Terms->Terms()) m_TermTexts.push_back(QString::fromStdString(term));
         else
             // The table's text, translated where it has always been.
-            m_TermsError = QCoreApplication::translate("HVX::LogViewer::LoggingTableViewController", "Not a filter: %1")
+            m_TermsError = QCoreApplication::translate("HVX::LogViewer::Model::LoggingTableViewController", "Not a filter: %1")
                                .arg(QString::fromStdString(error));
     }
 }
@@ -88,4 +88,4 @@ bool SearchQuery::ThreadMatches(const LogRows& rows, std::size_t row) const
     return false;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

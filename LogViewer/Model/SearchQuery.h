@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // A search as typed, compiled once for the rows it is matched against: plain text, a regular
 // expression, or terms (plain phrases joined by AND, OR and NOT, see FilterTerms, each held
@@ -46,4 +46,4 @@ private:
     QString m_TermsError;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 SpooledBytes::SpooledBytes(const std::string& folder)
 {
@@ -104,4 +104,4 @@ std::span<const unsigned char> SpooledBytes::Bytes() const
     return {m_Memory.data(), m_Memory.size()};
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

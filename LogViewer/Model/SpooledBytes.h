@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 class SpooledBytes {
 public:
@@ -36,4 +36,4 @@ private:
     void* m_Mapped = nullptr;
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

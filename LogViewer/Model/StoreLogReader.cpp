@@ -1,7 +1,7 @@
 #include "LogViewer/Model/StoreLogReader.h"
 
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 namespace {
 
@@ -83,4 +83,4 @@ void StoreLogReader::Finish()
     emit finished(m_Read->ok, cancelled, error);
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

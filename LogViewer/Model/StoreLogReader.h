@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // Reads a station's logs from the store (ReadStoreLogs) on a thread of its own, so that the
 // window stays responsive however long the store takes; Cancel stops the read, the store
@@ -50,4 +50,4 @@ private:
     BackgroundWork m_Work{*this}; // last: it goes first, while the rest is still there
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

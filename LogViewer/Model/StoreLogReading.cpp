@@ -12,7 +12,7 @@
 #include <thread>
 #include <string_view>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool ReadStoreLogs(const StoreRequest& request, FileLogs& out, QString& error, S
     return true;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

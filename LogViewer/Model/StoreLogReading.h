@@ -21,7 +21,7 @@ class QueryCanceller;
 class StoreConnection;
 } // namespace HVX::Logging::CollectedStore
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // What a read of the store on one thread shares with the thread that follows it: how far it
 // got, and a way to stop it.
@@ -75,4 +75,4 @@ struct StoreRequest {
 // (may be null) was cancelled: then control->Cancelled() holds and out is to be dropped.
 bool ReadStoreLogs(const StoreRequest& request, FileLogs& out, QString& error, StoreReadControl* control = nullptr);
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 const char* TextArena::Store(std::string_view bytes)
 {
@@ -36,4 +36,4 @@ void TextArena::ReleaseUnused()
     if (inUse == 0) m_Used = 0;
 }
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace HVX::LogViewer {
+namespace HVX::LogViewer::Model {
 
 // Keeps the text of many rows in a few large blocks instead of one allocation per row, and
 // keeps the blocks from one refresh to the next, so a refresh of a million rows neither calls
@@ -33,4 +33,4 @@ private:
     std::size_t m_Used = 0;                       // bytes used in it
 };
 
-} // namespace HVX::LogViewer
+} // namespace HVX::LogViewer::Model

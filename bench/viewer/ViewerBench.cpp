@@ -47,8 +47,8 @@
 
 namespace {
 
-using HVX::LogViewer::EncryptedLogger;
-using HVX::LogViewer::MainLogger;
+using HVX::LogViewer::Model::EncryptedLogger;
+using HVX::LogViewer::Model::MainLogger;
 
 // Discards what it is given and counts the bytes.
 class CountingStreamBuf final : public std::streambuf {
@@ -70,7 +70,7 @@ protected:
 
 // A full main log of records x 256 with messages of 32 to 255 characters (or all of
 // textLength characters); with enciphered, full remote and utility logs of the same kind.
-class FullLog final : public HVX::LogViewer::LogSources {
+class FullLog final : public HVX::LogViewer::Model::LogSources {
 public:
     explicit FullLog(std::uint32_t records, std::size_t textLength = 0, bool enciphered = false)
         : m_Name(hvxtest::UniqueLogName("viewer_bench")), m_Remote(m_Name + "_r"), m_Utility(m_Name + "_u"),
@@ -154,7 +154,7 @@ void BM_OutputLoggingToStream(benchmark::State& state)
 void BM_RefreshLogging(benchmark::State& state)
 {
     FullLog& log = LogOf(static_cast<std::uint32_t>(state.range(0)));
-    HVX::LogViewer::LoggingTableViewController controller(log);
+    HVX::LogViewer::Model::LoggingTableViewController controller(log);
     for (auto _ : state) {
         controller.RefreshLogging();
         benchmark::DoNotOptimize(controller.rowCount());
@@ -367,7 +367,7 @@ double FollowedMemoryInChild(std::uint64_t entries)
         double memory = -1;
         {
             FullLog log(10000);
-            HVX::LogViewer::LoggingTableViewController controller(log);
+            HVX::LogViewer::Model::LoggingTableViewController controller(log);
             controller.SetFollowing(true);
             MainLogger logger;
             log.OpenMain(logger);
@@ -418,7 +418,7 @@ int Compare(const std::string& filter)
     if (wanted("refresh")) {
         FullLog& log = LogOf(1000000);
         Comparison c;
-        HVX::LogViewer::LoggingTableViewController controller(log);
+        HVX::LogViewer::Model::LoggingTableViewController controller(log);
         for (int r = 0; r < kRounds; ++r) {
             c.ours.push_back(Seconds([&] { controller.RefreshLogging(); }));
             c.peer.push_back(Seconds([&] { benchmark::DoNotOptimize(FormattedBytes(log)); }));
@@ -432,7 +432,7 @@ int Compare(const std::string& filter)
         Comparison c;
         for (int r = 0; r < kRounds; ++r) {
             c.ours.push_back(PeakAnonGrowthInChild([&] {
-                HVX::LogViewer::LoggingTableViewController controller(log);
+                HVX::LogViewer::Model::LoggingTableViewController controller(log);
                 benchmark::DoNotOptimize(controller.rowCount());
             }));
             c.peer.push_back(text);
@@ -471,9 +471,9 @@ int Compare(const std::string& filter)
         Comparison memory;
         for (int r = 0; r < kRounds; ++r) {
             memory.ours.push_back(PeakAnonGrowthInChild([&] {
-                HVX::LogViewer::FileLogs files;
+                HVX::LogViewer::Model::FileLogs files;
                 QString error;
-                HVX::LogViewer::ReadLogFile(QString::fromStdString(path), files, error);
+                HVX::LogViewer::Model::ReadLogFile(QString::fromStdString(path), files, error);
                 benchmark::DoNotOptimize(files.logs.size());
             }));
             memory.peer.push_back(size);
@@ -492,7 +492,7 @@ int Compare(const std::string& filter)
             log.OpenRemote(remote);
             if (!remote.m_Logger.WriteCurrentLogDataToFile(units.c_str())) std::abort();
         }
-        HVX::LogViewer::LogArchiveExport exporter(LogOf(1000000));
+        HVX::LogViewer::Model::LogArchiveExport exporter(LogOf(1000000));
         if (!exporter.Save(QString::fromStdString(archive))) {
             std::fprintf(stderr, "cannot export %s: %s\n", archive.c_str(), exporter.LastError().toStdString().c_str());
             return 1;
@@ -521,9 +521,9 @@ int Compare(const std::string& filter)
             Comparison memory;
             for (int r = 0; r < kRounds; ++r) {
                 memory.ours.push_back(PeakAnonGrowthInChild([&] {
-                    HVX::LogViewer::FileLogs files;
+                    HVX::LogViewer::Model::FileLogs files;
                     QString error;
-                    if (!HVX::LogViewer::ReadLogFile(QString::fromStdString(view.path), files, error))
+                    if (!HVX::LogViewer::Model::ReadLogFile(QString::fromStdString(view.path), files, error))
                         std::fprintf(stderr, "%s\n", error.toStdString().c_str());
                     benchmark::DoNotOptimize(files.logs.size());
                 }));
@@ -536,13 +536,13 @@ int Compare(const std::string& filter)
     }
     if (wanted("all") || wanted("filter")) {
         FullLog log(1000000, 0, true);
-        using Choice = HVX::LogViewer::LoggingTableViewController::LogChoice;
-        HVX::LogViewer::LoggingTableViewController one(log);
-        HVX::LogViewer::LoggingTableViewController remote(log);
+        using Choice = HVX::LogViewer::Model::LoggingTableViewController::LogChoice;
+        HVX::LogViewer::Model::LoggingTableViewController one(log);
+        HVX::LogViewer::Model::LoggingTableViewController remote(log);
         remote.SetLogChoice(Choice::Remote);
-        HVX::LogViewer::LoggingTableViewController utility(log);
+        HVX::LogViewer::Model::LoggingTableViewController utility(log);
         utility.SetLogChoice(Choice::Utility);
-        HVX::LogViewer::LoggingTableViewController all(log);
+        HVX::LogViewer::Model::LoggingTableViewController all(log);
         all.SetLogChoice(Choice::All);
         Comparison c;
         Comparison cr;

@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const QString text = HVX::LogViewer::LineTextFromBytes(bytes);
-    const HVX::LogViewer::LineOfLogging line = HVX::LogViewer::LineOfLogging::FromBytes(bytes);
+    const QString text = HVX::LogViewer::Model::LineTextFromBytes(bytes);
+    const HVX::LogViewer::Model::LineOfLogging line = HVX::LogViewer::Model::LineOfLogging::FromBytes(bytes);
 
     if (line.Raw() != text) std::abort();
     const auto reference = hvxtest::IcuFields(text);
     if (!reference) return 0;
     if (line.time() != (*reference)[0] || line.threadId() != (*reference)[2] || line.logging() != (*reference)[3] ||
-        line.typeOfLogging() != HVX::LogViewer::IntegerValueOf((*reference)[1]))
+        line.typeOfLogging() != HVX::LogViewer::Model::IntegerValueOf((*reference)[1]))
         std::abort();
     // The field's own tail is found in it (a tail that starts inside a surrogate pair is no text).
     const QString tail = line.logging().right(3);

@@ -16,9 +16,9 @@
 
 namespace {
 
-using HVX::LogViewer::LineOfLogging;
+using HVX::LogViewer::Model::LineOfLogging;
 
-void ExpectSame(const HVX::LogViewer::LogRows& rows, std::size_t row, const LineOfLogging& line)
+void ExpectSame(const HVX::LogViewer::Model::LogRows& rows, std::size_t row, const LineOfLogging& line)
 {
     for (const char* key : {LineOfLogging::kTime, LineOfLogging::kTypeOfLogging, LineOfLogging::kThreadId,
                             LineOfLogging::kLogging, LineOfLogging::kRaw})
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto indent = static_cast<std::uint16_t>(data[1] % 4);
     const std::int64_t time = data[2] < 250 ? 1700000000000000 + data[2] * 123457 : -1 - data[2];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 3), size - 3);
-    const HVX::LogViewer::LogRows::Head head{time, type, 0x7000012a4000u + data[2], indent};
+    const HVX::LogViewer::Model::LogRows::Head head{time, type, 0x7000012a4000u + data[2], indent};
 
-    HVX::LogViewer::LogRows rows;
+    HVX::LogViewer::Model::LogRows rows;
     rows.AppendEntry(head, bytes);
 
     // The formatted line as the log store writes it, split at its line feeds.
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t r = 0; r < lines.size(); ++r) ExpectSame(rows, r, LineOfLogging::FromBytes(lines[r]));
 
     // The same bytes as one line of a file.
-    HVX::LogViewer::LogRows file;
+    HVX::LogViewer::Model::LogRows file;
     const std::string_view line = bytes.substr(0, std::min(bytes.find('\n'), bytes.size()));
     file.AppendLine(line);
     if (file.Size() != 1) std::abort();

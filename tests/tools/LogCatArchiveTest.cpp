@@ -32,9 +32,9 @@ TEST_F(LogCatArchiveTest, ReadsEveryLogOfTheViewersArchive)
     const char* home = std::getenv("HOME");
     const std::string savedHome = home != nullptr ? home : "";
     ::setenv("HOME", Home().c_str(), 1);
-    HVX::LogViewer::ProductLogSources sources;
+    HVX::LogViewer::App::ProductLogSources sources;
     const auto archive = Work() / "site logs.zip";
-    const bool saved = HVX::LogViewer::LogArchiveExport(sources).Save(QString::fromStdString(archive.string()));
+    const bool saved = HVX::LogViewer::Model::LogArchiveExport(sources).Save(QString::fromStdString(archive.string()));
     if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
     else ::unsetenv("HOME");
     ASSERT_TRUE(saved);

@@ -27,9 +27,9 @@
 
 #include <set>
 
-using HVX::LogViewer::LoggingDisplayWindowController;
-using HVX::LogViewer::LoggingTableViewController;
-using HVX::LogViewer::TimelineStrip;
+using HVX::LogViewer::App::LoggingDisplayWindowController;
+using HVX::LogViewer::App::TimelineStrip;
+using HVX::LogViewer::Model::LoggingTableViewController;
 
 namespace {
 
@@ -253,7 +253,7 @@ TEST_F(AccessibleWindowTest, TheWindowShowsTheViewersOwnIcon)
 TEST(TimelineColours, EachBarStandsOutFromTheStrip)
 {
     for (int typeClass = 0; typeClass < 3; ++typeClass)
-        EXPECT_GE(HVX::LogViewer::NamedColourProxyModel::Contrast(TimelineStrip::BarColour(typeClass), TimelineStrip::Background()),
+        EXPECT_GE(HVX::LogViewer::App::NamedColourProxyModel::Contrast(TimelineStrip::BarColour(typeClass), TimelineStrip::Background()),
                   3.0)
             << typeClass;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using HVX::LogViewer::BackgroundWork;
+using HVX::LogViewer::Model::BackgroundWork;
 
 TEST(BackgroundWorkTest, DoneComesOnTheOwnersThreadOneWorkAtATime)
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using HVX::LogViewer::CommandLine::Read;
+using HVX::LogViewer::App::CommandLine::Read;
 
 TEST(ViewerCommandLineReading, AcceptedAndRefusedCommandLines)
 {

@@ -21,15 +21,15 @@ protected:
     TestLogs logs;
     FakeTableView view;
 
-    std::unique_ptr<HVX::LogViewer::LoggingTableViewController> MakeController()
+    std::unique_ptr<HVX::LogViewer::Model::LoggingTableViewController> MakeController()
     {
-        auto c = std::make_unique<HVX::LogViewer::LoggingTableViewController>(logs);
+        auto c = std::make_unique<HVX::LogViewer::Model::LoggingTableViewController>(logs);
         c->SetTableView(&view);
         m_Tester = std::make_unique<QAbstractItemModelTester>(c.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         return c;
     }
 
-    static QString Cell(const HVX::LogViewer::LoggingTableViewController& c, int row, const char* column)
+    static QString Cell(const HVX::LogViewer::Model::LoggingTableViewController& c, int row, const char* column)
     {
         const auto at = c.ColumnIdentifiers().indexOf(QString::fromLatin1(column));
         return c.data(c.index(row, static_cast<int>(at))).toString();

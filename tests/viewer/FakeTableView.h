@@ -10,7 +10,7 @@
 namespace hvxtest {
 
 // Records what the controller does to its table.
-class FakeTableView final : public HVX::LogViewer::LoggingTableView {
+class FakeTableView final : public HVX::LogViewer::Model::LoggingTableView {
 public:
     int SelectedRow() const override { return selected; }
     void ScrollToAndSelectRow(int row) override

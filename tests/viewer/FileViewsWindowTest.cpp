@@ -24,9 +24,9 @@
 #include <fstream>
 #include <iterator>
 
-using HVX::LogViewer::GivenKeys;
-using HVX::LogViewer::LoggingDisplayWindowController;
-using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::App::LoggingDisplayWindowController;
+using HVX::LogViewer::Model::GivenKeys;
+using HVX::LogViewer::Model::LoggingTableViewController;
 
 namespace {
 
@@ -48,8 +48,8 @@ protected:
     {
         const std::string log = hvxtest::UniqueLogName("viewer_site");
         m_Remover.AddLog(log);
-        HVX::LogViewer::EncryptedLogger logger;
-        EXPECT_TRUE(logger.Open(log.c_str(), 100, 256, HVX::LogViewer::EncryptedLogger::Global));
+        HVX::LogViewer::Model::EncryptedLogger logger;
+        EXPECT_TRUE(logger.Open(log.c_str(), 100, 256, HVX::LogViewer::Model::EncryptedLogger::Global));
         HVX::BlowFish::CBlowFish cipher =
             HVX::Logging::Sources::MakeSourceCipher(HVX::Logging::Sources::MakeCipherSettings(keyA, keyB, chain));
         logger.m_Logger.setEncrypter(cipher);
@@ -169,7 +169,7 @@ TEST_F(FileViewsWindowTest, TheDialogRefusesWhatMakesNoKeyAndOpensWithWhatDoes)
     std::ofstream(empty) << "[Other]\nx=1\n";
     auto w = MakeWindow();
     w->findChild<QAction*>("actionOpenWithKeys")->trigger();
-    auto* dialog = w->findChild<HVX::LogViewer::OpenWithKeysDialog*>("openWithKeysDialog");
+    auto* dialog = w->findChild<HVX::LogViewer::App::OpenWithKeysDialog*>("openWithKeysDialog");
     ASSERT_NE(dialog, nullptr);
 
     const struct {
@@ -220,7 +220,7 @@ TEST_F(FileViewsWindowTest, AnArchiveGetsAnAllEntryThatMergesItsMembersByTime)
     logs.WriteMainAt(kT0 + 2000, 2, "main third");
     logs.WriteEncryptedAt(&hvxtest::TestLogs::OpenUtility, kT0 + 3000, 2, "utility fourth");
     const auto archive = tmp.Path() / "site.zip";
-    ASSERT_TRUE(HVX::LogViewer::LogArchiveExport(logs).Save(Q(archive)));
+    ASSERT_TRUE(HVX::LogViewer::Model::LogArchiveExport(logs).Save(Q(archive)));
     auto w = MakeWindow();
 
     ASSERT_TRUE(w->OpenFiles({Q(archive)})) << w->FileMessage().toStdString();

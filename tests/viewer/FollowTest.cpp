@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::Model::LoggingTableViewController;
 using Choice = LoggingTableViewController::LogChoice;
 
 namespace {
@@ -37,7 +37,7 @@ protected:
     // Our writer, count entries "ours <n>".
     void OursMain(int first, int count)
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         logs.OpenMain(logger);
         for (int n = first; n < first + count; ++n)
             ASSERT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, ("ours " + std::to_string(n)).c_str()));
@@ -52,7 +52,7 @@ protected:
     // The texts of the entries in the main log's ring now.
     std::vector<QString> InTheRing()
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         logs.OpenMain(logger);
         std::vector<QString> texts;
         for (std::int32_t p = 0; p < static_cast<std::int32_t>(logger.m_Logger.GetRecordCount()); ++p) {
@@ -63,7 +63,7 @@ protected:
     }
     void PokeMainHeader(std::size_t offset, std::uint32_t value)
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         logs.OpenMain(logger);
         auto* block = static_cast<unsigned char*>(logger.DataSegment().GetAddress());
         HVX::Logging::LogHeader::Atomic(block, offset).store(value);
@@ -148,7 +148,7 @@ TEST_F(FollowTest, PeerEntriesAreShownOnceAloneAndBesideOurs)
 TEST_F(FollowTest, EncipheredPeerEntriesAreShownDeciphered)
 {
     {
-        HVX::LogViewer::EncryptedLogger made; // the remote log as our writers make it
+        HVX::LogViewer::Model::EncryptedLogger made; // the remote log as our writers make it
         logs.OpenRemote(made);
     }
     auto c = MakeController();
@@ -187,10 +187,10 @@ TEST_F(FollowTest, OddPeerLogsAreShownWhole)
         hvxtest::TestLogs own;
         auto run = hvxtest::RunPeerWriter(own.MainSegment(), {"--count", "1", "--text", "made"});
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        HVX::LogViewer::LoggingTableViewController c(own);
+        HVX::LogViewer::Model::LoggingTableViewController c(own);
         c.SetFollowing(true);
         {
-            HVX::LogViewer::MainLogger logger;
+            HVX::LogViewer::Model::MainLogger logger;
             own.OpenMain(logger);
             auto* block = static_cast<unsigned char*>(logger.DataSegment().GetAddress());
             if (k.index != 0xFFFFFFFEu) HVX::Logging::LogHeader::Atomic(block, HVX::Logging::LogHeader::CurrentIndex).store(k.index);
@@ -213,7 +213,7 @@ TEST_F(FollowTest, OddPeerLogsAreShownWhole)
         }
         std::map<QString, int> shown;
         for (int r = 0; r < c.rowCount(); ++r) ++shown[Cell(c, r, "logging")];
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         own.OpenMain(logger);
         const auto count = static_cast<std::int32_t>(logger.m_Logger.GetRecordCount());
         int entries = 0;

@@ -6,8 +6,8 @@
 
 #include <climits>
 
-using HVX::LogViewer::IntegerValueOf;
-using HVX::LogViewer::LineOfLogging;
+using HVX::LogViewer::Model::IntegerValueOf;
+using HVX::LogViewer::Model::LineOfLogging;
 
 namespace {
 

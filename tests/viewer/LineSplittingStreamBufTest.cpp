@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using HVX::LogViewer::LineSplittingStreamBuf;
+using HVX::LogViewer::Model::LineSplittingStreamBuf;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
-using HVX::LogViewer::LogArchiveExport;
+using HVX::LogViewer::Model::LogArchiveExport;
 
 namespace fs = std::filesystem;
 
@@ -79,7 +79,7 @@ protected:
 TEST_F(ExportTest, ArchiveHoldsExactlyTheMarkerAndTheThreeLogs)
 {
     logs.WriteUtility("utility entry");
-    HVX::LogViewer::LoggingTableViewController controller(logs);
+    HVX::LogViewer::Model::LoggingTableViewController controller(logs);
     ASSERT_TRUE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
 
     EXPECT_EQ(hvxtest::ZipEntries(archive), (QStringList{".Mac", "Tavrin.log", "TavrinRemote.log", "Utility.log"}));
@@ -101,7 +101,7 @@ TEST_F(ExportTest, ExistingArchiveIsReplacedNotMerged)
     ASSERT_TRUE(Save());
     ASSERT_EQ(hvxtest::ZipEntries(archive).size(), 4);
 
-    HVX::LogViewer::EncryptedLogger utility;
+    HVX::LogViewer::Model::EncryptedLogger utility;
     logs.OpenUtility(utility);
     ASSERT_TRUE(utility.m_Logger.ClearLogging());
     ASSERT_TRUE(Save());
@@ -146,7 +146,7 @@ TEST_F(ExportTest, StagingDirectoryThatCannotBeMadeFailsWithItsCause)
     const fs::path missing = folder / "missing";
     archive = missing / "logs.zip";
     hvxtest::FakeTableView view;
-    HVX::LogViewer::LoggingTableViewController controller(logs);
+    HVX::LogViewer::Model::LoggingTableViewController controller(logs);
     controller.SetTableView(&view);
     EXPECT_FALSE(controller.SaveLoggingToURL(QString::fromStdString(archive.string())));
     ASSERT_EQ(syslog.Messages().size(), 1);
@@ -154,7 +154,7 @@ TEST_F(ExportTest, StagingDirectoryThatCannotBeMadeFailsWithItsCause)
     EXPECT_TRUE(syslog.Messages()[0].startsWith(expected)) << syslog.Messages()[0].toStdString();
     EXPECT_TRUE(syslog.Messages()[0].endsWith(std::strerror(ENOENT))) << syslog.Messages()[0].toStdString();
     ASSERT_EQ(view.alerts.size(), 1u);
-    EXPECT_EQ(view.alerts[0].first, HVX::LogViewer::LoggingTableViewController::kExportFailedText);
+    EXPECT_EQ(view.alerts[0].first, HVX::LogViewer::Model::LoggingTableViewController::kExportFailedText);
     EXPECT_EQ(view.alerts[0].second, syslog.Messages()[0]);
     EXPECT_TRUE(Leftovers(folder, {}).empty());
 }
@@ -208,7 +208,7 @@ TEST_F(ExportTest, ALogThatCannotBeWrittenFailsTheExportWithItsFileAndCause)
 {
     const auto report = hvxtest::WithSmallDisk(folder, 4096, [&] {
         hvxtest::FakeTableView view;
-        HVX::LogViewer::LoggingTableViewController controller(logs);
+        HVX::LogViewer::Model::LoggingTableViewController controller(logs);
         controller.SetTableView(&view);
         std::string r = controller.SaveLoggingToURL(QString::fromStdString(archive.string())) ? "saved" : "failed";
         for (const auto& alert : view.alerts) r += "\n" + alert.first.toStdString() + "\n" + alert.second.toStdString();
@@ -218,7 +218,7 @@ TEST_F(ExportTest, ALogThatCannotBeWrittenFailsTheExportWithItsFileAndCause)
     });
     if (!report) GTEST_SKIP() << "no mount namespace here";
     const std::string staging = (folder / ".Tavrin").string();
-    const std::string pattern = "^failed\n" + std::string(HVX::LogViewer::LoggingTableViewController::kExportFailedText) +
+    const std::string pattern = "^failed\n" + std::string(HVX::LogViewer::Model::LoggingTableViewController::kExportFailedText) +
                                 "\nerror writing " + staging + "[0-9]{14}-[A-Za-z0-9]{6}/logs/Tavrin.log: " +
                                 std::strerror(ENOSPC) + "\nleft: filler$";
     EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromStdString(pattern)))

@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
-using HVX::LogViewer::FileLogs;
-using HVX::LogViewer::LogRows;
-using HVX::LogViewer::ReadLogFile;
+using HVX::LogViewer::Model::FileLogs;
+using HVX::LogViewer::Model::LogRows;
+using HVX::LogViewer::Model::ReadLogFile;
 
 namespace {
 
@@ -47,29 +47,29 @@ TEST_F(FileReadingTest, PlainDumpUnitFileAndArchive)
     const auto units = tmp.Path() / "remote.log";
     logs.WriteRemote("remote two, a NEEDLE\nits second line");
     {
-        HVX::LogViewer::MainLogger main;
+        HVX::LogViewer::Model::MainLogger main;
         logs.OpenMain(main);
         ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile(plain.c_str()));
-        HVX::LogViewer::EncryptedLogger remote;
+        HVX::LogViewer::Model::EncryptedLogger remote;
         logs.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile(units.c_str()));
     }
     const auto archive = tmp.Path() / "all.zip";
-    ASSERT_TRUE(HVX::LogViewer::LogArchiveExport(logs).Save(Path(archive)));
+    ASSERT_TRUE(HVX::LogViewer::Model::LogArchiveExport(logs).Save(Path(archive)));
 
     // The file's rows read as the live log's: the same text, the same fields; a unit file's
     // too, whose entries are deciphered from the file again whenever they are read.
-    HVX::LogViewer::LoggingTableViewController live(logs);
+    HVX::LogViewer::Model::LoggingTableViewController live(logs);
     FileLogs files;
     QString error;
     ASSERT_TRUE(ReadLogFile(Path(plain), files, error)) << error.toStdString();
     ASSERT_TRUE(ReadLogFile(Path(units), files, error)) << error.toStdString();
     ASSERT_EQ(files.logs.size(), 2u);
     EXPECT_EQ(files.names, (QStringList{"main.log", "remote.log"}));
-    for (const auto choice : {HVX::LogViewer::LoggingTableViewController::LogChoice::Main,
-                              HVX::LogViewer::LoggingTableViewController::LogChoice::Remote}) {
+    for (const auto choice : {HVX::LogViewer::Model::LoggingTableViewController::LogChoice::Main,
+                              HVX::LogViewer::Model::LoggingTableViewController::LogChoice::Remote}) {
         live.SetLogChoice(choice);
-        const LogRows& rows = files.logs[choice == HVX::LogViewer::LoggingTableViewController::LogChoice::Main ? 0 : 1];
+        const LogRows& rows = files.logs[choice == HVX::LogViewer::Model::LoggingTableViewController::LogChoice::Main ? 0 : 1];
         ASSERT_EQ(rows.Size(), 3u);
         for (std::size_t r = 0; r < 3; ++r) {
             EXPECT_EQ(rows.FormattedLine(r), live.Line(static_cast<int>(r)).Raw());
@@ -102,13 +102,13 @@ TEST_F(FileReadingTest, AnArchiveShowsTheMainLogFirstWhateverOrderItsMembersAreI
     const auto folder = tmp.Path() / "site";
     std::filesystem::create_directory(folder);
     {
-        HVX::LogViewer::MainLogger main;
+        HVX::LogViewer::Model::MainLogger main;
         logs.OpenMain(main);
         ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile((folder / "Tavrin.log").c_str()));
-        HVX::LogViewer::EncryptedLogger remote;
+        HVX::LogViewer::Model::EncryptedLogger remote;
         logs.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile((folder / "TavrinRemote.log").c_str()));
-        HVX::LogViewer::EncryptedLogger utility;
+        HVX::LogViewer::Model::EncryptedLogger utility;
         logs.OpenUtility(utility);
         ASSERT_TRUE(utility.m_Logger.WriteCurrentLogDataToFile((folder / "Utility.log").c_str()));
     }
@@ -167,7 +167,7 @@ TEST_F(FileReadingTest, DamagedFilesGiveAClearMessage)
     const auto units = tmp.Path() / "remote.log";
     {
         logs.WriteRemote("second remote entry");
-        HVX::LogViewer::EncryptedLogger remote;
+        HVX::LogViewer::Model::EncryptedLogger remote;
         logs.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.WriteCurrentLogDataToFile(units.c_str()));
     }
@@ -218,7 +218,7 @@ TEST(FileViewSearchTest, AFileViewFiltersAsTheSameLinesHeldAsRowsDo)
     std::vector<LogRows> heldLogs;
     heldLogs.push_back(std::move(held));
 
-    using Controller = HVX::LogViewer::LoggingTableViewController;
+    using Controller = HVX::LogViewer::Model::LoggingTableViewController;
     Controller fromFile(logs, nullptr, false);
     fromFile.ShowFileLogs(std::move(files.logs), files.names);
     Controller fromRows(logs, nullptr, false);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-using HVX::LogViewer::LineOfLogging;
-using HVX::LogViewer::LogRows;
+using HVX::LogViewer::Model::LineOfLogging;
+using HVX::LogViewer::Model::LogRows;
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 std::vector<LineOfLogging> ReferenceLines(HVX::Logging::MemoryLogger& logger)
 {
     std::vector<LineOfLogging> lines;
-    HVX::LogViewer::LineSplittingStreamBuf split(
+    HVX::LogViewer::Model::LineSplittingStreamBuf split(
         [&](std::string_view bytes) { lines.push_back(LineOfLogging::FromBytes(bytes)); });
     std::ostream out(&split);
     logger.OutputLoggingToStream(out);
@@ -50,7 +50,7 @@ void ExpectSameRows(const LogRows& rows, const std::vector<LineOfLogging>& refer
 TEST(LogRowsTest, RowsReadAsTheSplitFormattedLines)
 {
     hvxtest::TestLogs logs;
-    HVX::LogViewer::MainLogger logger;
+    HVX::LogViewer::Model::MainLogger logger;
     logs.OpenMain(logger);
     const auto now = hvxtest::TestLogs::Now();
     const struct {
@@ -90,7 +90,7 @@ TEST(LogRowsTest, EncipheredLogReadsDeciphered)
     logs.WriteRemote("remote needle\nsecond line");
     logs.WriteUtility("utility entry");
     for (auto open : {&hvxtest::TestLogs::OpenRemote, &hvxtest::TestLogs::OpenUtility}) {
-        HVX::LogViewer::EncryptedLogger logger;
+        HVX::LogViewer::Model::EncryptedLogger logger;
         (logs.*open)(logger);
         LogRows rows;
         rows.FillFrom(logger.m_Logger);
@@ -105,7 +105,7 @@ TEST(LogRowsTest, EncipheredLogReadsDeciphered)
 TEST(LogRowsTest, EncipheredEntriesReadAsTheReadOutAcrossBatchesAndDamage)
 {
     hvxtest::TestLogs logs;
-    HVX::LogViewer::EncryptedLogger logger;
+    HVX::LogViewer::Model::EncryptedLogger logger;
     logs.OpenRemote(logger);
     const auto now = hvxtest::TestLogs::Now();
     for (int i = 0; i < 300; ++i)
@@ -155,8 +155,8 @@ TEST(LogRowsTest, ALargeLogReadInPartsKeepsOrderThreadsAndLines)
     const std::string name = hvxtest::UniqueLogName("viewer_rows_parts");
     hvxtest::SegmentRemover remover;
     remover.AddLog(name);
-    HVX::LogViewer::MainLogger logger;
-    ASSERT_TRUE(logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::MainLogger::Global));
+    HVX::LogViewer::Model::MainLogger logger;
+    ASSERT_TRUE(logger.Open(name.c_str(), kEntries, 64, HVX::LogViewer::Model::MainLogger::Global));
     const auto now = hvxtest::TestLogs::Now();
     for (std::uint32_t i = 0; i < kEntries; ++i) {
         const std::string text = "e" + std::to_string(i) + (i % 1000 == 0 ? "\nmore" : "");

@@ -22,9 +22,9 @@
 
 #include <filesystem>
 
-using HVX::LogViewer::LoggingDisplayWindowController;
-using HVX::LogViewer::LoggingTableViewController;
-using HVX::LogViewer::NamedColourProxyModel;
+using HVX::LogViewer::App::LoggingDisplayWindowController;
+using HVX::LogViewer::App::NamedColourProxyModel;
+using HVX::LogViewer::Model::LoggingTableViewController;
 
 namespace {
 

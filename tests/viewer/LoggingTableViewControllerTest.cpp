@@ -11,7 +11,7 @@
 #include "SharedMemory/Posix/SharedMemory.h"
 #include "Util/SystemLog.h"
 
-using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::Model::LoggingTableViewController;
 using Colour = LoggingTableViewController::NamedColour;
 
 namespace {
@@ -193,7 +193,7 @@ TEST_F(ControllerTest, ClearThatAWriterBlocksAlertsAndKeepsThatLog)
 
     // A writer killed inside LogStr leaves its count in the main log's lock word; the clear
     // takes it out after the bound, but a count that comes back at once keeps it out.
-    HVX::LogViewer::MainLogger held;
+    HVX::LogViewer::Model::MainLogger held;
     logs.OpenMain(held);
     auto* lock = static_cast<std::uint32_t*>(const_cast<void*>(held.LockSegment().GetAddress()));
     ASSERT_NE(lock, nullptr);

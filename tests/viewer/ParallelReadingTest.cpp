@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-using HVX::LogViewer::LogRows;
-using HVX::LogViewer::MergeByTime;
+using HVX::LogViewer::Model::LogRows;
+using HVX::LogViewer::Model::MergeByTime;
 
 namespace {
 
@@ -89,10 +89,10 @@ public:
     {
         m_Remover.AddLog(m_Name);
         if (enciphered) {
-            EXPECT_TRUE(m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::EncryptedLogger::Global));
+            EXPECT_TRUE(m_Encrypted.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::Model::EncryptedLogger::Global));
             hvxtest::TestLogs::UseSourceCipher(m_Encrypted.m_Logger);
         } else {
-            EXPECT_TRUE(m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::MainLogger::Global));
+            EXPECT_TRUE(m_Main.Open(m_Name.c_str(), entries, 128, HVX::LogViewer::Model::MainLogger::Global));
         }
         const auto now = hvxtest::TestLogs::Now();
         for (std::uint32_t i = 0; i < entries; ++i) {
@@ -113,8 +113,8 @@ private:
     std::string m_Name;
     bool m_Enciphered;
     hvxtest::SegmentRemover m_Remover;
-    HVX::LogViewer::MainLogger m_Main;
-    HVX::LogViewer::EncryptedLogger m_Encrypted;
+    HVX::LogViewer::Model::MainLogger m_Main;
+    HVX::LogViewer::Model::EncryptedLogger m_Encrypted;
 };
 
 TEST(FillAllTest, ReadsEachLogAsAloneAndARefillReusesItsMemory)
@@ -172,11 +172,11 @@ TEST(FileViewSearchTest, AUnitFileIsDecipheredOnEveryThreadThatSearchesIt)
         BigLog log(true, kEntries, 5);
         ASSERT_TRUE(log.Logger().WriteCurrentLogDataToFile(path.c_str()));
     }
-    HVX::LogViewer::FileLogs files;
+    HVX::LogViewer::Model::FileLogs files;
     QString error;
-    ASSERT_TRUE(HVX::LogViewer::ReadLogFile(QString::fromStdString(path.string()), files, error)) << error.toStdString();
+    ASSERT_TRUE(HVX::LogViewer::Model::ReadLogFile(QString::fromStdString(path.string()), files, error)) << error.toStdString();
     hvxtest::TestLogs logs;
-    HVX::LogViewer::LoggingTableViewController view(logs);
+    HVX::LogViewer::Model::LoggingTableViewController view(logs);
     view.ShowFileLogs(std::move(files.logs), files.names);
     ASSERT_EQ(view.rowCount(), static_cast<int>(kEntries + 2 * kEntries / 5));
     view.SetSearchString(QStringLiteral("ENTRY 1234"));

@@ -56,22 +56,22 @@ protected:
     const std::string suffix = "_" + hvxtest::UniqueLogName("viewer");
     const std::string mainName = hvxtest::UniqueLogName("viewer_product");
     hvxtest::SegmentRemover remover;
-    HVX::LogViewer::ProductLogSources sources;
+    HVX::LogViewer::App::ProductLogSources sources;
 };
 
 TEST_F(ProductSourcesTest, ViewerReadsAndSavesTheLogsTheSettingsName)
 {
     {
-        HVX::LogViewer::MainLogger main;
+        HVX::LogViewer::Model::MainLogger main;
         sources.OpenMain(main);
         ASSERT_TRUE(main.m_Logger.IsAttached());
         EXPECT_TRUE(main.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product main entry"));
-        HVX::LogViewer::EncryptedLogger remote;
+        HVX::LogViewer::Model::EncryptedLogger remote;
         sources.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.IsAttached());
         EXPECT_TRUE(remote.m_Logger.LogStr(Now(), 2, 0x1f, 0, "product remote entry"));
     }
-    HVX::LogViewer::LoggingTableViewController controller(sources);
+    HVX::LogViewer::Model::LoggingTableViewController controller(sources);
     ASSERT_EQ(controller.rowCount(), 1);
     EXPECT_EQ(controller.Line(0).logging(), "product main entry");
 
@@ -87,7 +87,7 @@ TEST_F(ProductSourcesTest, ASharedLogThatCannotBeOpenedIsToldOnce)
 {
     const std::string global = "Global\\TRMemVw" + suffix;
     {
-        HVX::LogViewer::EncryptedLogger remote;
+        HVX::LogViewer::Model::EncryptedLogger remote;
         sources.OpenRemote(remote);
         ASSERT_TRUE(remote.m_Logger.IsAttached());
     }
@@ -103,11 +103,11 @@ TEST_F(ProductSourcesTest, ASharedLogThatCannotBeOpenedIsToldOnce)
         ::close(pipe[0]);
         ::alarm(20);
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
-        HVX::LogViewer::ProductLogSources reader;
+        HVX::LogViewer::App::ProductLogSources reader;
         QStringList told;
         for (int opening = 0; opening < 3; ++opening) {
             if (opening == 1) reader.SetNoticeSink([&told](const QString& text) { told.append(text); });
-            HVX::LogViewer::EncryptedLogger remote;
+            HVX::LogViewer::Model::EncryptedLogger remote;
             reader.OpenRemote(remote);
             if (!remote.m_Logger.IsAttached()) ::_exit(3);
         }
@@ -140,10 +140,10 @@ TEST_F(ProductSourcesTest, AClearWithoutTheLockWordIsToldOnceInAnAlert)
     ::close(fd);
 
     QSettings settings(QString::fromStdString((root.Path() / "viewer.conf").string()), QSettings::IniFormat);
-    HVX::LogViewer::AppDelegate delegate(sources, settings);
+    HVX::LogViewer::App::AppDelegate delegate(sources, settings);
     delegate.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&delegate.window()));
-    sources.SetNoticeSink(HVX::LogViewer::AlertEachNotice(delegate.window()));
+    sources.SetNoticeSink(HVX::LogViewer::App::AlertEachNotice(delegate.window()));
 
     // Confirms each clear and keeps the text of every other alert.
     QStringList alerts;

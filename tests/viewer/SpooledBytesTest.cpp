@@ -13,7 +13,7 @@
 
 namespace {
 
-using HVX::LogViewer::SpooledBytes;
+using HVX::LogViewer::Model::SpooledBytes;
 
 std::vector<unsigned char> Pattern(std::size_t size)
 {

@@ -28,9 +28,9 @@
 #include <functional>
 #include <fstream>
 
-using HVX::LogViewer::LoggingDisplayWindowController;
-using HVX::LogViewer::LoggingTableViewController;
-using HVX::LogViewer::StoreOpenDialog;
+using HVX::LogViewer::App::LoggingDisplayWindowController;
+using HVX::LogViewer::App::StoreOpenDialog;
+using HVX::LogViewer::Model::LoggingTableViewController;
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
     EXPECT_EQ(Shown(*w), (std::vector<std::string>{"remote one"}));
 
     // A store that cannot be reached is said in the window; what was shown stays.
-    HVX::LogViewer::StoreRequest bad;
+    HVX::LogViewer::Model::StoreRequest bad;
     bad.connection = "host=/nonexistent dbname=hvx";
     bad.station = "till-7";
     bad.logs = {"main"};
@@ -220,7 +220,7 @@ TEST_F(StoreWindowTest, CancelStopsAReadTheStoreKeepsWaitingAndTheWindowStaysRes
     settings.setValue("Store/Connection", QString::fromStdString(s_Server->ConnInfo()));
     auto w = MakeWindow();
     const std::vector<std::string> before = Shown(*w);
-    HVX::LogViewer::StoreRequest request;
+    HVX::LogViewer::Model::StoreRequest request;
     request.connection = QString::fromStdString(s_Server->ConnInfo());
     request.station = "till-5";
     request.logs = {"main"};

@@ -14,7 +14,7 @@
 
 namespace hvxtest {
 
-class TestLogs final : public HVX::LogViewer::LogSources {
+class TestLogs final : public HVX::LogViewer::Model::LogSources {
 public:
     static constexpr std::uint32_t kRecords = 1000;
 
@@ -25,22 +25,22 @@ public:
         for (const auto* n : {&m_Main, &m_Remote, &m_Utility}) m_Remover.AddLog(*n);
     }
 
-    void OpenMain(HVX::LogViewer::MainLogger& logger) override
+    void OpenMain(HVX::LogViewer::Model::MainLogger& logger) override
     {
         if (m_MainOpenable) {
-            EXPECT_TRUE(logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::MainLogger::Global));
+            EXPECT_TRUE(logger.Open(m_Main.c_str(), kRecords, 256, HVX::LogViewer::Model::MainLogger::Global));
         }
     }
     // The enciphered logs get the cipher the product's sources install, not the logger's
     // default, as the programs that write them do.
-    void OpenRemote(HVX::LogViewer::EncryptedLogger& logger) override
+    void OpenRemote(HVX::LogViewer::Model::EncryptedLogger& logger) override
     {
-        EXPECT_TRUE(logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::EncryptedLogger::Global));
+        EXPECT_TRUE(logger.Open(m_Remote.c_str(), kRecords, 256, HVX::LogViewer::Model::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
-    void OpenUtility(HVX::LogViewer::EncryptedLogger& logger) override
+    void OpenUtility(HVX::LogViewer::Model::EncryptedLogger& logger) override
     {
-        EXPECT_TRUE(logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::EncryptedLogger::Global));
+        EXPECT_TRUE(logger.Open(m_Utility.c_str(), kRecords, 1024, HVX::LogViewer::Model::EncryptedLogger::Global));
         UseSourceCipher(logger.m_Logger);
     }
     // The built-in cipher of the remote and utility sources (no settings file).
@@ -55,7 +55,7 @@ public:
     // Writes one entry into the main log.
     void WriteMain(std::uint32_t type, const char* text, std::uint64_t threadId = 0x1f)
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         OpenMain(logger);
         EXPECT_TRUE(logger.m_Logger.LogStr(Now(), type, threadId, 0, text));
     }
@@ -65,15 +65,15 @@ public:
     // One entry with a chosen time stamp (microseconds since 1970) into the main log.
     void WriteMainAt(std::int64_t time, std::uint32_t type, const char* text, std::uint64_t threadId = 0x1f)
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         OpenMain(logger);
         EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, threadId, 0, text));
     }
     // The same into the remote or utility log.
-    void WriteEncryptedAt(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), std::int64_t time,
+    void WriteEncryptedAt(void (TestLogs::*open)(HVX::LogViewer::Model::EncryptedLogger&), std::int64_t time,
                           std::uint32_t type, const char* text)
     {
-        HVX::LogViewer::EncryptedLogger logger;
+        HVX::LogViewer::Model::EncryptedLogger logger;
         (this->*open)(logger);
         EXPECT_TRUE(logger.m_Logger.LogStr(At(time), type, 0x2a, 0, text));
     }
@@ -106,9 +106,9 @@ public:
     }
 
 private:
-    void Write(void (TestLogs::*open)(HVX::LogViewer::EncryptedLogger&), const char* text)
+    void Write(void (TestLogs::*open)(HVX::LogViewer::Model::EncryptedLogger&), const char* text)
     {
-        HVX::LogViewer::EncryptedLogger logger;
+        HVX::LogViewer::Model::EncryptedLogger logger;
         (this->*open)(logger);
         EXPECT_TRUE(logger.m_Logger.LogStr(Now(), 2, 0x2a, 0, text));
     }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::Model::LoggingTableViewController;
 using Choice = LoggingTableViewController::LogChoice;
 using Mode = LoggingTableViewController::SearchMode;
 
@@ -197,10 +197,10 @@ TEST_F(TriageTest, FiltersOnALargeLogKeepEntriesWhole)
     // Large enough to be filtered in parts at once; every entry has two lines, so parts
     // begin inside entries.
     constexpr int kEntries = 70001;
-    HVX::LogViewer::LogRows rows;
+    HVX::LogViewer::Model::LogRows rows;
     for (int i = 0; i < kEntries; ++i)
         rows.AppendEntry({kT0 + i, static_cast<std::uint32_t>(i % 3), 0x10, 0}, i % 3 == 1 ? "one\nline" : "other\nline");
-    std::vector<HVX::LogViewer::LogRows> logs1;
+    std::vector<HVX::LogViewer::Model::LogRows> logs1;
     logs1.push_back(std::move(rows));
     auto c = MakeController();
     c->ShowFileLogs(std::move(logs1), {"big"});
@@ -395,7 +395,7 @@ TEST_F(TriageTest, FollowReadsOnlyNewEntriesAndReadsAllAfterALapOrAClear)
 
     // A clear by someone else: the rows go, and following goes on.
     {
-        HVX::LogViewer::MainLogger other;
+        HVX::LogViewer::Model::MainLogger other;
         logs.OpenMain(other);
         ASSERT_TRUE(other.m_Logger.ClearLogging());
     }
@@ -527,9 +527,9 @@ TEST_F(TriageTest, HighlightRulesColourWholeEntriesFirstRuleFirst)
     EXPECT_FALSE(c->data(c->index(3, 0), LoggingTableViewController::kHighlightRole).isValid());
 
     // As texts for the settings and back; texts that are no rule are left out.
-    using HVX::LogViewer::HighlightRule;
+    using HVX::LogViewer::Model::HighlightRule;
     const std::vector<HighlightRule> rules{{"a b  c", "#12abef"}, {"#ffffff x", "#000000"}};
-    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings(HVX::LogViewer::HighlightRulesToStrings(rules)), rules);
-    EXPECT_EQ(HVX::LogViewer::HighlightRulesFromStrings({"#12345 x", "red x", "#123456", "#123456 ", "#ABCDEF ok"}),
+    EXPECT_EQ(HVX::LogViewer::Model::HighlightRulesFromStrings(HVX::LogViewer::Model::HighlightRulesToStrings(rules)), rules);
+    EXPECT_EQ(HVX::LogViewer::Model::HighlightRulesFromStrings({"#12345 x", "red x", "#123456", "#123456 ", "#ABCDEF ok"}),
               (std::vector<HighlightRule>{{"ok", "#abcdef"}}));
 }

@@ -40,8 +40,8 @@
 #include <filesystem>
 #include <fstream>
 
-using HVX::LogViewer::LoggingDisplayWindowController;
-using HVX::LogViewer::LoggingTableViewController;
+using HVX::LogViewer::App::LoggingDisplayWindowController;
+using HVX::LogViewer::Model::LoggingTableViewController;
 
 namespace {
 
@@ -262,7 +262,7 @@ TEST_F(TriageWindowTest, FilesOpenInTheWindowAndDamagedOnesSaySo)
 {
     const auto dump = tmp.Path() / "dump.log";
     {
-        HVX::LogViewer::MainLogger main;
+        HVX::LogViewer::Model::MainLogger main;
         logs.OpenMain(main);
         ASSERT_TRUE(main.m_Logger.WriteCurrentLogDataToFile(dump.c_str()));
     }
@@ -337,7 +337,7 @@ TEST_F(TriageWindowTest, FollowKeepsTheRowsChosenAndSaysHowManyWent)
     w->FollowAction()->setChecked(true);
     EXPECT_EQ(w->FollowDroppedText(), "");
     {
-        HVX::LogViewer::MainLogger logger;
+        HVX::LogViewer::Model::MainLogger logger;
         logs.OpenMain(logger);
         for (std::uint32_t i = 0; i < 3 * hvxtest::TestLogs::kRecords; ++i) {
             EXPECT_TRUE(logger.m_Logger.LogStr(hvxtest::TestLogs::Now(), 2, 0x1f, 0, "busy"));
@@ -436,7 +436,7 @@ TEST_F(TriageWindowTest, MarksByKeyboardSurviveAReopenAndAreKeptPerLog)
             press(*w, Qt::Key_M, Qt::ControlModifier);
         }
         const QModelIndex marked = w->TableView()->model()->index(3, 0);
-        EXPECT_EQ(marked.data(Qt::DecorationRole).value<QColor>(), HVX::LogViewer::NamedColourProxyModel::MarkColour());
+        EXPECT_EQ(marked.data(Qt::DecorationRole).value<QColor>(), HVX::LogViewer::App::NamedColourProxyModel::MarkColour());
         EXPECT_EQ(marked.data(Qt::AccessibleDescriptionRole).toString(), "marked");
         EXPECT_FALSE(w->TableView()->model()->index(4, 0).data(Qt::DecorationRole).isValid());
         // The remote log has marks of its own: none.
@@ -474,7 +474,7 @@ TEST_F(TriageWindowTest, HighlightRulesAreReadableAndRemembered)
     {
         auto w = MakeWindow();
         w->findChild<QAction*>("actionHighlightRules")->trigger();
-        auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+        auto* dialog = w->findChild<HVX::LogViewer::App::HighlightRulesDialog*>("highlightRulesDialog");
         ASSERT_NE(dialog, nullptr);
         dialog->AddRule({"needle", "#202080"});
         dialog->AddRule({"hay", "#f0f0a0"});
@@ -495,7 +495,7 @@ TEST_F(TriageWindowTest, HighlightRulesAreReadableAndRemembered)
     EXPECT_EQ(background(3), QColor("#f0f0a0"));
     EXPECT_EQ(text(3), QColor(Qt::black));
     // Whatever the colour, the text chosen on it reads at 4.5:1 or better.
-    using Proxy = HVX::LogViewer::NamedColourProxyModel;
+    using Proxy = HVX::LogViewer::App::NamedColourProxyModel;
     for (const char* colour : {"#000000", "#ffffff", "#767676", "#777777", "#ff0000", "#0000ff", "#00ff00", "#808000"})
         EXPECT_GE(Proxy::Contrast(Proxy::TextColourOn(QColor(colour)), QColor(colour)), 4.5) << colour;
     // The search mark stays on top of a rule.
@@ -671,7 +671,7 @@ TEST_F(TriageWindowTest, HelpMenuGivesTheShortcutsAndTheVersion)
 TEST_F(TriageWindowTest, TimelineClickJumpsToTheFirstEntryOfItsBucket)
 {
     auto w = MakeWindow();
-    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    HVX::LogViewer::App::TimelineStrip* strip = w->Timeline();
     ASSERT_GT(strip->BucketCount(), 10);
     // The entries are a second apart: the last bucket holds only the last one.
     QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() - 1, strip->height() / 2));
@@ -684,7 +684,7 @@ TEST_F(TriageWindowTest, TimelineOutlinesWhatTheTableShowsFromTheStartAndAsItsHe
 {
     // Ten rows fit: no scroll bar moves, yet the outline must be there from the first paint.
     auto w = MakeWindow();
-    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    HVX::LogViewer::App::TimelineStrip* strip = w->Timeline();
     QTableView* table = w->TableView();
     EXPECT_TRUE(Eventually([&] { return strip->VisibleFirst() == 0; })) << strip->VisibleFirst();
     EXPECT_EQ(strip->VisibleLast(), 9);
@@ -702,7 +702,7 @@ TEST_F(TriageWindowTest, TimelineCountsEntriesNotLines)
     logs.WriteMainAt(kT0 + 10000000, 2, "ten seconds later");
     logs.WriteMainAt(kT0 + 10000001, 2, "and one more\nof two lines");
     auto w = MakeWindow();
-    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    HVX::LogViewer::App::TimelineStrip* strip = w->Timeline();
     strip->Recount();
     ASSERT_GT(strip->BucketCount(), 10);
     ASSERT_EQ(w->TableView()->model()->rowCount(), 6);
@@ -730,7 +730,7 @@ TEST_F(TriageWindowTest, TimelineEndsWithTheLastEntryHoweverCloseTheEntries)
     logs.WriteMainAt(kT0, 2, "first");
     logs.WriteMainAt(kT0 + 2, 2, "two microseconds later");
     auto w = MakeWindow();
-    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    HVX::LogViewer::App::TimelineStrip* strip = w->Timeline();
     strip->Recount();
     ASSERT_GT(strip->BucketCount(), 10);
     EXPECT_EQ(strip->FirstRowOfBucket(0), 0);
@@ -765,11 +765,11 @@ TEST_F(TriageWindowTest, TimelineDrawsTheEntriesOverTheOutlineOfWhatIsShown)
     // All ten rows are shown, so the outline spans the strip: its border must not hide the
     // oldest entry (type 1, drawn dark gold) at the very edge.
     auto w = MakeWindow();
-    HVX::LogViewer::TimelineStrip* strip = w->Timeline();
+    HVX::LogViewer::App::TimelineStrip* strip = w->Timeline();
     strip->Recount();
     strip->SetVisibleRows(0, 9);
     const QImage image = strip->grab().toImage();
-    const QColor typeOne = HVX::LogViewer::TimelineStrip::BarColour(0);
+    const QColor typeOne = HVX::LogViewer::App::TimelineStrip::BarColour(0);
     EXPECT_EQ(image.pixel(0, strip->height() / 2), typeOne.rgb());
     EXPECT_EQ(image.pixel(1, strip->height() / 2), typeOne.rgb());
 }
@@ -823,7 +823,7 @@ TEST_F(TriageWindowTest, MarksAndRulesThatCannotBeSavedAreSaid)
         << w->statusBar()->currentMessage().toStdString();
 
     w->findChild<QAction*>("actionHighlightRules")->trigger();
-    auto* dialog = w->findChild<HVX::LogViewer::HighlightRulesDialog*>("highlightRulesDialog");
+    auto* dialog = w->findChild<HVX::LogViewer::App::HighlightRulesDialog*>("highlightRulesDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->AddRule({"needle", "#202080"});
     dialog->accept();

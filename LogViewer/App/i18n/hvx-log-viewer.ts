@@ -2,18 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1">
 <context>
-    <name>HVX::LogViewer::GivenKeys</name>
-    <message>
-        <source>Key A and key B are 8 printable ASCII characters each.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>HVX::LogViewer::HighlightRulesDialog</name>
+    <name>HVX::LogViewer::App::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
         <translation type="unfinished"></translation>
@@ -56,7 +45,7 @@
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::LoggingDisplayWindowController</name>
+    <name>HVX::LogViewer::App::LoggingDisplayWindowController</name>
     <message>
         <source>The log shown</source>
         <translation type="unfinished"></translation>
@@ -603,66 +592,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::LoggingTableViewController</name>
-    <message>
-        <source>no match</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>match %1 of %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n match</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n matches</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Time</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Thread</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Message</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Source</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Station</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> (rows are marked from %1 characters on)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not a filter: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>HVX::LogViewer::NamedColourProxyModel</name>
+    <name>HVX::LogViewer::App::NamedColourProxyModel</name>
     <message>
         <source>matches the search</source>
         <translation type="unfinished"></translation>
@@ -681,7 +611,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::OpenWithKeysDialog</name>
+    <name>HVX::LogViewer::App::OpenWithKeysDialog</name>
     <message>
         <source>Open with Keys</source>
         <translation type="unfinished"></translation>
@@ -772,7 +702,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::StoreOpenDialog</name>
+    <name>HVX::LogViewer::App::StoreOpenDialog</name>
     <message>
         <source>Open from Store</source>
         <translation type="unfinished"></translation>
@@ -871,7 +801,7 @@ Shows, searches and saves the HVX logs.</source>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::TimelineStrip</name>
+    <name>HVX::LogViewer::App::TimelineStrip</name>
     <message>
         <source>Entries over time; click to jump there</source>
         <translation type="unfinished"></translation>
@@ -898,6 +828,76 @@ Shows, searches and saves the HVX logs.</source>
     </message>
     <message>
         <source>%1 to %2: %3 (type 1: %4, type 2: %5, other types: %6)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::Model::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::Model::LoggingTableViewController</name>
+    <message>
+        <source>no match</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>match %1 of %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n match</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n matches</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Thread</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> (rows are marked from %1 characters on)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not a filter: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

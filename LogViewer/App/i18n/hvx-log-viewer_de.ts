@@ -2,18 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>HVX::LogViewer::GivenKeys</name>
-    <message>
-        <source>Key A and key B are 8 printable ASCII characters each.</source>
-        <translation>Schlüssel A und Schlüssel B sind je 8 druckbare ASCII-Zeichen.</translation>
-    </message>
-    <message>
-        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
-        <translation>Der Verkettungsblock sind 16 Hexadezimalziffern (oder leer für den eingebauten).</translation>
-    </message>
-</context>
-<context>
-    <name>HVX::LogViewer::HighlightRulesDialog</name>
+    <name>HVX::LogViewer::App::HighlightRulesDialog</name>
     <message>
         <source>Highlight Rules</source>
         <translation>Hervorhebungen</translation>
@@ -56,7 +45,7 @@
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::LoggingDisplayWindowController</name>
+    <name>HVX::LogViewer::App::LoggingDisplayWindowController</name>
     <message>
         <source>The log shown</source>
         <translation>Der angezeigte Log</translation>
@@ -613,68 +602,7 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::LoggingTableViewController</name>
-    <message>
-        <source>no match</source>
-        <translation>kein Treffer</translation>
-    </message>
-    <message>
-        <source>match %1 of %2</source>
-        <translation>Treffer %1 von %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n match</source>
-        <translation>
-            <numerusform>%n Treffer</numerusform>
-            <numerusform>%n Treffer</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n matches</source>
-        <translation>
-            <numerusform>%n Treffer</numerusform>
-            <numerusform>%n Treffer</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Time</source>
-        <translation>Zeit</translation>
-    </message>
-    <message>
-        <source>Type</source>
-        <translation>Typ</translation>
-    </message>
-    <message>
-        <source>Thread</source>
-        <translation>Thread</translation>
-    </message>
-    <message>
-        <source>Message</source>
-        <translation>Meldung</translation>
-    </message>
-    <message>
-        <source>Line</source>
-        <translation>Zeile</translation>
-    </message>
-    <message>
-        <source>Source</source>
-        <translation>Quelle</translation>
-    </message>
-    <message>
-        <source>Station</source>
-        <translation>Station</translation>
-    </message>
-    <message>
-        <source> (rows are marked from %1 characters on)</source>
-        <translation> (Zeilen werden ab %1 Zeichen markiert)</translation>
-    </message>
-    <message>
-        <source>Not a filter: %1</source>
-        <translation>Kein gültiger Filter: %1</translation>
-    </message>
-</context>
-<context>
-    <name>HVX::LogViewer::NamedColourProxyModel</name>
+    <name>HVX::LogViewer::App::NamedColourProxyModel</name>
     <message>
         <source>matches the search</source>
         <translation>passt zur Suche</translation>
@@ -693,7 +621,7 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::OpenWithKeysDialog</name>
+    <name>HVX::LogViewer::App::OpenWithKeysDialog</name>
     <message>
         <source>Open with Keys</source>
         <translation>Mit Schlüsseln öffnen</translation>
@@ -784,7 +712,7 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::StoreOpenDialog</name>
+    <name>HVX::LogViewer::App::StoreOpenDialog</name>
     <message>
         <source>Open from Store</source>
         <translation>Aus der Ablage öffnen</translation>
@@ -883,7 +811,7 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     </message>
 </context>
 <context>
-    <name>HVX::LogViewer::TimelineStrip</name>
+    <name>HVX::LogViewer::App::TimelineStrip</name>
     <message>
         <source>Entries over time; click to jump there</source>
         <translation>Einträge über die Zeit; Klick springt dorthin</translation>
@@ -913,6 +841,78 @@ Zeigt, durchsucht und sichert die HVX-Logs.</translation>
     <message>
         <source>%1 to %2: %3 (type 1: %4, type 2: %5, other types: %6)</source>
         <translation>%1 bis %2: %3 (Typ 1: %4, Typ 2: %5, andere Typen: %6)</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::Model::GivenKeys</name>
+    <message>
+        <source>Key A and key B are 8 printable ASCII characters each.</source>
+        <translation>Schlüssel A und Schlüssel B sind je 8 druckbare ASCII-Zeichen.</translation>
+    </message>
+    <message>
+        <source>The chaining block is 16 hexadecimal digits (or empty for the built-in one).</source>
+        <translation>Der Verkettungsblock sind 16 Hexadezimalziffern (oder leer für den eingebauten).</translation>
+    </message>
+</context>
+<context>
+    <name>HVX::LogViewer::Model::LoggingTableViewController</name>
+    <message>
+        <source>no match</source>
+        <translation>kein Treffer</translation>
+    </message>
+    <message>
+        <source>match %1 of %2</source>
+        <translation>Treffer %1 von %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n match</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n matches</source>
+        <translation>
+            <numerusform>%n Treffer</numerusform>
+            <numerusform>%n Treffer</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Thread</source>
+        <translation>Thread</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Zeile</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source> (rows are marked from %1 characters on)</source>
+        <translation> (Zeilen werden ab %1 Zeichen markiert)</translation>
+    </message>
+    <message>
+        <source>Not a filter: %1</source>
+        <translation>Kein gültiger Filter: %1</translation>
     </message>
 </context>
 <context>
