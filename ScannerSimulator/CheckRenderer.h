@@ -23,8 +23,8 @@ struct CheckContent {
 inline constexpr int kCheckWidth = 600;
 inline constexpr int kCheckHeight = 270;
 
-Raster RenderFront(const CheckContent& check); // colour
-Raster RenderRear(const CheckContent& check);  // colour
+Raster RenderFront(const CheckContent& check);         // colour
+Raster RenderRear(const CheckContent& check);          // colour
 Raster RenderCodeLineStrip(const CheckContent& check); // gray
 
 } // namespace HVX::ScannerSimulator

@@ -51,7 +51,8 @@ Bytes EncodeGif(const Raster& picture, bool version89a, bool bitonal)
     for (int y = 0; ok && y < source.Height(); ++y) {
         const std::uint8_t* row = source.Row(y);
         for (int x = 0; x < source.Width(); ++x)
-            line[static_cast<std::size_t>(x)] = bitonal ? (row[x] != 0 ? 1 : 0) : gray ? row[x] : CubeIndex(row + std::ptrdiff_t{3} * x);
+            line[static_cast<std::size_t>(x)] = bitonal ? (row[x] != 0 ? 1 : 0) : gray ? row[x]
+                                                                                       : CubeIndex(row + std::ptrdiff_t{3} * x);
         ok = EGifPutLine(gif, line.data(), source.Width()) == GIF_OK;
     }
     if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;

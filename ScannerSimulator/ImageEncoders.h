@@ -12,7 +12,12 @@ namespace HVX::ScannerSimulator {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class ImageFormat { Jpeg, Bmp, TiffLittleEndian, TiffBigEndian, Gif87a, Gif89a };
+enum class ImageFormat { Jpeg,
+                         Bmp,
+                         TiffLittleEndian,
+                         TiffBigEndian,
+                         Gif87a,
+                         Gif89a };
 
 Bytes EncodeJpeg(const Raster& picture, int quality);
 // 8-bit grayscale with a palette for one channel, 24-bit otherwise.

@@ -5,10 +5,20 @@ namespace HVX::ScannerSimulator {
 const char* QualityTestName(int test)
 {
     static constexpr const char* kNames[kQualityTestCount] = {
-        "Undersize image",   "Oversize image",     "Below minimum compressed size", "Above maximum compressed size",
-        "Front-rear dimension mismatch", "Image too light", "Image too dark", "Horizontal streaks",
-        "Excessive skew",    "Torn edges",         "Torn corners",                  "Piggyback",
-        "Out of focus",      "Excessive spot noise",
+        "Undersize image",
+        "Oversize image",
+        "Below minimum compressed size",
+        "Above maximum compressed size",
+        "Front-rear dimension mismatch",
+        "Image too light",
+        "Image too dark",
+        "Horizontal streaks",
+        "Excessive skew",
+        "Torn edges",
+        "Torn corners",
+        "Piggyback",
+        "Out of focus",
+        "Excessive spot noise",
     };
     return test >= 1 && test <= kQualityTestCount ? kNames[test - 1] : "";
 }

@@ -10,9 +10,9 @@ namespace HVX::ScannerSimulator {
 inline constexpr int kQualityTestCount = 14;
 
 struct QualityFailure {
-    int side;   // 0 front, 1 rear
-    int index;  // second index, 0 or 1
-    int test;   // 1 to 14
+    int side;  // 0 front, 1 rear
+    int index; // second index, 0 or 1
+    int test;  // 1 to 14
 };
 
 // "" for a test number outside 1 to 14.

@@ -25,7 +25,7 @@ constexpr Sample kSamples[] = {
 
 // Save order: front bitonal, rear bitonal, front gray, rear gray, front colour, rear colour,
 // front colour 3. Formats rotate with the item so every naming rule of the console is met.
-constexpr ImageFormat kRotation[] = {ImageFormat::Jpeg,   ImageFormat::Bmp,           ImageFormat::TiffLittleEndian,
+constexpr ImageFormat kRotation[] = {ImageFormat::Jpeg, ImageFormat::Bmp, ImageFormat::TiffLittleEndian,
                                      ImageFormat::Gif89a, ImageFormat::TiffBigEndian, ImageFormat::Gif87a};
 
 std::size_t Slot(long side, long colour) { return side == 0 ? static_cast<std::size_t>(colour) : 4 + static_cast<std::size_t>(colour); }
@@ -68,9 +68,7 @@ SimulatedItem::SimulatedItem(long number, const std::string& endorsement)
         bool bitonal;
     };
     const Raster strip = RenderCodeLineStrip(check);
-    const Job jobs[] = {{0, 0, &frontGray, true}, {1, 0, &rearGray, true}, {0, 1, &frontGray, false},
-                        {1, 1, &rearGray, false}, {0, 2, &front, false},   {1, 2, &rear, false},
-                        {0, 3, &strip, false}};
+    const Job jobs[] = {{0, 0, &frontGray, true}, {1, 0, &rearGray, true}, {0, 1, &frontGray, false}, {1, 1, &rearGray, false}, {0, 2, &front, false}, {1, 2, &rear, false}, {0, 3, &strip, false}};
     for (std::size_t j = 0; j < std::size(jobs); ++j) {
         const ImageFormat format = kRotation[(static_cast<std::size_t>(number) + j) % std::size(kRotation)];
         m_Images[Slot(jobs[j].side, jobs[j].colour)] = Encode(*jobs[j].picture, format, jobs[j].bitonal);

@@ -4,9 +4,9 @@
 #include "ScannerSimulator/StatusCodes.h"
 
 #include <cerrno>
-#include <system_error>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace HVX::ScannerSimulator {
 namespace {

@@ -77,6 +77,8 @@ long RequireStarted()
 
 } // namespace
 
+// One entry point a line: the table reads down the names.
+// clang-format off
 TAVRIN_EXPORT long Tavrin_DLLStartUp() { return Guarded([] { return Scanner().DLLStartUp(); }); }
 TAVRIN_EXPORT long Tavrin_DLLShutDown() { return Guarded([] { return Scanner().DLLShutDown(); }); }
 TAVRIN_EXPORT long Tavrin_SetMsgHandler(MessageHandler handler) { return Guarded([=] { return Scanner().SetMsgHandler(handler); }); }
@@ -397,3 +399,4 @@ TAVRIN_EXPORT long Tavrin_GetPassThroughEventArgs(char* buffer, long size)
 {
     return Guarded([=] { const long s = RequireStarted(); return s != kSuccess ? s : WriteText(buffer, size, ""); });
 }
+// clang-format on

@@ -39,7 +39,8 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size)
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
 {
     MemoryFile& file = FileOf(handle);
-    const toff_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.data.size() : 0;
+    const toff_t base = whence == SEEK_CUR ? file.position : whence == SEEK_END ? file.data.size()
+                                                                                : 0;
     file.position = base + offset;
     return file.position;
 }

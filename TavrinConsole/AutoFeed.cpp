@@ -8,8 +8,12 @@ namespace {
 
 // Without these the run could only wait for events that never come.
 constexpr TavrinDllClass::EntryPoint kNeededEntryPoints[] = {
-    TavrinDllClass::kSetMsgHandler, TavrinDllClass::kGetState,      TavrinDllClass::kStartUp,
-    TavrinDllClass::kEnableOptions, TavrinDllClass::kStartFeeding, TavrinDllClass::kShutDown,
+    TavrinDllClass::kSetMsgHandler,
+    TavrinDllClass::kGetState,
+    TavrinDllClass::kStartUp,
+    TavrinDllClass::kEnableOptions,
+    TavrinDllClass::kStartFeeding,
+    TavrinDllClass::kShutDown,
 };
 
 std::string MissingEntryPoints(const TavrinDllClass& tavrin)
@@ -63,7 +67,10 @@ void AutoFeed::Start()
     ScheduleStep();
 }
 
-void AutoFeed::ScheduleStep() { QTimer::singleShot(0, this, [this] { Step(); }); }
+void AutoFeed::ScheduleStep()
+{
+    QTimer::singleShot(0, this, [this] { Step(); });
+}
 
 void AutoFeed::Step()
 {

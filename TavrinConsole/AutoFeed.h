@@ -37,7 +37,13 @@ signals:
     void Finished(int exitCode);
 
 private:
-    enum class Phase { StartUp, EnableOptions, StartFeeding, Feeding, ShutDown, Close, Done };
+    enum class Phase { StartUp,
+                       EnableOptions,
+                       StartFeeding,
+                       Feeding,
+                       ShutDown,
+                       Close,
+                       Done };
 
     void Step();
     void ScheduleStep();

@@ -12,8 +12,15 @@
 
 namespace HVX::TavrinConsole {
 
-enum class ImageSlot { FrontBitonal, RearBitonal, FrontGrayscale, RearGrayscale, FrontColor, RearColor };
-enum class FeedRadio { MainHopper, ManualDrop, CardScan };
+enum class ImageSlot { FrontBitonal,
+                       RearBitonal,
+                       FrontGrayscale,
+                       RearGrayscale,
+                       FrontColor,
+                       RearColor };
+enum class FeedRadio { MainHopper,
+                       ManualDrop,
+                       CardScan };
 
 class ConsoleView {
 public:

@@ -37,7 +37,9 @@ bool EventHop::Deliver(std::function<void()> handler)
     QMetaObject::invokeMethod(
         &m_Target,
         [shared, call, handler = std::move(handler)] {
-            { std::lock_guard posted(g_PostMutex); }
+            {
+                std::lock_guard posted(g_PostMutex);
+            }
             bool run = false;
             {
                 std::lock_guard lock(shared->mutex);

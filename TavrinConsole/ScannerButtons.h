@@ -6,12 +6,17 @@
 
 namespace HVX::TavrinConsole {
 
-enum class StateButton { StartUp, ShutDown, EnableOptions, StartFeeding, StopFeeding, PrepareToChangeOptions };
+enum class StateButton { StartUp,
+                         ShutDown,
+                         EnableOptions,
+                         StartFeeding,
+                         StopFeeding,
+                         PrepareToChangeOptions };
 
 // All six, in the order in which they are disabled.
-inline constexpr StateButton kAllStateButtons[] = {StateButton::StartUp,      StateButton::ShutDown,
-                                                  StateButton::EnableOptions, StateButton::StartFeeding,
-                                                  StateButton::StopFeeding,   StateButton::PrepareToChangeOptions};
+inline constexpr StateButton kAllStateButtons[] = {StateButton::StartUp, StateButton::ShutDown,
+                                                   StateButton::EnableOptions, StateButton::StartFeeding,
+                                                   StateButton::StopFeeding, StateButton::PrepareToChangeOptions};
 
 // The buttons to enable, in order, for a state taken as a 32-bit integer: 0 start-up;
 // 2 enable options and shut down; 4 start feeding, shut down and prepare to change options;

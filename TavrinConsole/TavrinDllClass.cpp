@@ -22,15 +22,18 @@ static_assert(TavrinDllClass::kEntryPointCount == 91);
 // The declared type of every entry point, by its place in the table.
 template <TavrinDllClass::EntryPoint E>
 struct EntryPointType;
-#define TAVRIN_TYPE(name)                                          \
-    template <>                                                    \
-    struct EntryPointType<TavrinDllClass::k##name> {               \
-        using type = decltype(&Tavrin_##name);                     \
+#define TAVRIN_TYPE(name)                            \
+    template <>                                      \
+    struct EntryPointType<TavrinDllClass::k##name> { \
+        using type = decltype(&Tavrin_##name);       \
     };
 TAVRIN_ENTRY_POINTS(TAVRIN_TYPE)
 #undef TAVRIN_TYPE
 
-bool IsZero(const std::optional<long>& result) { return result && *result == 0; }
+bool IsZero(const std::optional<long>& result)
+{
+    return result && *result == 0;
+}
 
 } // namespace
 

@@ -41,7 +41,7 @@ public:
 #define TAVRIN_ENUM(name) k##name,
         TAVRIN_ENTRY_POINTS(TAVRIN_ENUM)
 #undef TAVRIN_ENUM
-        kEntryPointCount
+            kEntryPointCount
     };
 
     // Writes "->NAME called" indented by padding spaces and indents by 2; the destructor
@@ -60,10 +60,10 @@ public:
         const char* m_Name;
     };
 
-    TavrinDllClass();                                        // logs to standard output
+    TavrinDllClass(); // logs to standard output
     explicit TavrinDllClass(std::ostream& log);
     TavrinDllClass(const char* libraryDirectory, std::ostream& log);
-    ~TavrinDllClass();                                       // DLLShutDown, then unload
+    ~TavrinDllClass(); // DLLShutDown, then unload
     TavrinDllClass(const TavrinDllClass&) = delete;
     TavrinDllClass& operator=(const TavrinDllClass&) = delete;
 
@@ -97,7 +97,7 @@ public:
     bool StartFeeding(long feedSource, long itemCount);
     bool StopFeeding();
     bool ClearTrack();
-    bool SetTargetLogicalPocket(long pocket);                // true when missing
+    bool SetTargetLogicalPocket(long pocket); // true when missing
     bool SetItemID(long id);
     bool SetEncodeText(const char* text);
     bool SetEndorseText(long a, long b, const char* text);
@@ -115,7 +115,7 @@ public:
     bool SetGenericOptionFileName(const char* path);
     bool SetGenericOption(const char* section, const char* key, const char* value);
     bool SetDriverOption(const char* section, const char* key, const char* value);
-    bool SetDriverOptionFileName(const char* path);          // true on a non-zero return
+    bool SetDriverOptionFileName(const char* path); // true on a non-zero return
     bool SetFeedMode(long mode);
     bool SuspendItem();
     bool ContinueItem();
@@ -130,34 +130,34 @@ public:
     bool GetImageFileSetItemBinData(char* data, long length);
     bool SetEndorsementPosition(long a, long b);
     bool SetTransportInfoFileName(const char* path);
-    bool DisableEvents(long disable);                        // passes 1 when disable == 1, else 0
+    bool DisableEvents(long disable); // passes 1 when disable == 1, else 0
     bool SkipDefaultEventHandling(long skip);
 
     // Value wrappers, with their defaults.
-    long GetState();                                         // -1
-    long GetItemFeedSource();                                // -1
-    long GetTargetLogicalPocket();                           // 0
-    long GetItemID();                                        // 0
-    long GetStampNumber(long a);                             // 0
-    long GetMicrofilmBlipType();                             // 0
-    long GetFeedMode();                                      // 0
-    long GetFinalPhysicalPocket();                           // 0
-    long GetItemState();                                     // 0
-    long GetItemReference();                                 // 0
-    const unsigned char* GetImageAddress(long side, long colour); // null
-    long GetImageByteCount(long side, long colour);          // 0
-    long GetHandlingException();                             // 0
-    long GetExceptionType();                                 // -1
-    long GetExceptionDevice();                               // -1
-    long GetTransportID();                                   // 0
-    long IQAAnyTestFailed();                                 // -1
+    long GetState();                                                      // -1
+    long GetItemFeedSource();                                             // -1
+    long GetTargetLogicalPocket();                                        // 0
+    long GetItemID();                                                     // 0
+    long GetStampNumber(long a);                                          // 0
+    long GetMicrofilmBlipType();                                          // 0
+    long GetFeedMode();                                                   // 0
+    long GetFinalPhysicalPocket();                                        // 0
+    long GetItemState();                                                  // 0
+    long GetItemReference();                                              // 0
+    const unsigned char* GetImageAddress(long side, long colour);         // null
+    long GetImageByteCount(long side, long colour);                       // 0
+    long GetHandlingException();                                          // 0
+    long GetExceptionType();                                              // -1
+    long GetExceptionDevice();                                            // -1
+    long GetTransportID();                                                // 0
+    long IQAAnyTestFailed();                                              // -1
     long IQAGetTestResultValue(long side, long index, long test, long d); // -1
     long IQAGetTestFailureCount(long side, long index, long test);        // 0
     long IQAGetTestFailureID(long side, long index, long test, long d);   // -1
     long IQAGetTestTime(long side, long index, long test);                // 0
-    long GetItemsFed();                                      // 0
-    long GetItemsRequested();                                // -1
-    long GetPreviousState();                                 // -1
+    long GetItemsFed();                                                   // 0
+    long GetItemsRequested();                                             // -1
+    long GetPreviousState();                                              // -1
 
     // Text wrappers.
     std::string GetStateString();

@@ -3,6 +3,7 @@
 // The scanner library's exported names, without their "Tavrin_" prefix, in the order in which
 // the binding resolves them and keeps them in its table. Their types are declared in
 // ScannerInterface/TavrinInterface.h; the binding does not compile when a name lacks one.
+// clang-format off
 #define TAVRIN_ENTRY_POINTS(X)                                                                    \
     X(DLLStartUp) X(DLLShutDown) X(SetMsgHandler) X(GetState) X(GetStateString) X(StartUp)        \
     X(ShutDown) X(EnableOptions) X(StartFeeding) X(StopFeeding) X(ClearTrack)                     \
@@ -28,3 +29,4 @@
     X(SetEndorsementPosition) X(SetTransportInfoFileName) X(SaveLogToFile)                        \
     X(ReturnValueToString) X(DisableEvents) X(SkipDefaultEventHandling) X(GetItemsFed)            \
     X(GetItemsRequested) X(GetPreviousState) X(GetPassThroughEventArgs)
+// clang-format on

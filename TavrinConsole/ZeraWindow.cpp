@@ -17,7 +17,7 @@ namespace HVX::TavrinConsole {
 namespace {
 
 // A scanner's usual road: start, enable the options, feed, stop, change options, shut down.
-constexpr StateButton kFlowOrder[] = {StateButton::StartUp,      StateButton::EnableOptions,
+constexpr StateButton kFlowOrder[] = {StateButton::StartUp, StateButton::EnableOptions,
                                       StateButton::StartFeeding, StateButton::StopFeeding,
                                       StateButton::PrepareToChangeOptions, StateButton::ShutDown};
 

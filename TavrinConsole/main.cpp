@@ -1,5 +1,5 @@
-#include "TavrinConsole/AppDelegate.h"
 #include "QtSupport/Translations.h"
+#include "TavrinConsole/AppDelegate.h"
 
 #include <QApplication>
 

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +43,8 @@ std::string TemporaryName(const std::string& path, const std::optional<std::uint
 bool SyncFolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/")
+                                                                                          : path.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = ::fsync(fd) == 0;
@@ -215,7 +216,8 @@ std::optional<std::uint64_t> AtomicFileWriter::OrderKeyOfTemporary(const std::st
     std::uint64_t key = 0;
     for (std::size_t i = start; i < start + KeyDigits; ++i) {
         const char c = name[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                                : -1;
         if (digit < 0) return std::nullopt;
         key = key << 4 | static_cast<std::uint64_t>(digit);
     }

@@ -48,7 +48,9 @@ public:
     // for a writer that commits with CommitAsNew, which takes the next free name. Written
     // through, the data goes straight out (opened without following a link, never created or
     // replaced), Commit only closes it, and a failure cannot take back what was sent.
-    enum class AtDevice { Refuse, WriteThrough, Keep };
+    enum class AtDevice { Refuse,
+                          WriteThrough,
+                          Keep };
 
     // Creates the temporary for path with the given mode (less the umask). False when the
     // folder is missing or not writable, when path is something other than a file or a link

@@ -31,7 +31,7 @@ struct GivenOption {
 };
 
 struct ParsedCommandLine {
-    std::vector<GivenOption> options;    // in the order given; help and version are not in it
+    std::vector<GivenOption> options; // in the order given; help and version are not in it
     std::vector<std::string_view> operands;
     bool help = false;
     bool version = false;

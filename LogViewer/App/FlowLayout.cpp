@@ -78,8 +78,7 @@ int FlowLayout::Arrange(const QRect& rect, bool place) const
     int lineHeight = 0;
     for (QLayoutItem* item : m_Items) {
         if (item->isEmpty()) continue;
-        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), item->sizeHint().height()))
-                               .expandedTo(item->minimumSize());
+        const QSize hint = item->sizeHint().boundedTo(QSize(area.width(), item->sizeHint().height())).expandedTo(item->minimumSize());
         if (x > area.x() && x + hint.width() > area.x() + area.width()) {
             x = area.x();
             y += lineHeight + spacing;

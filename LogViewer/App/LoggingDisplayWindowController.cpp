@@ -15,10 +15,10 @@
 
 #include <QActionGroup>
 #include <QClipboard>
-#include <QDir>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -192,7 +192,7 @@ void LoggingDisplayWindowController::ApplyDefaultWidths()
                              : id == QLatin1StringView(Model::LineOfLogging::kThreadId)      ? "0x0000000000000000  "
                              : id == QLatin1StringView(Controller::kSourceColumn)            ? "Utility  "
                              : id == QLatin1StringView(Controller::kStationColumn)           ? "station-0000  "
-                                                                                              : nullptr;
+                                                                                             : nullptr;
         // The first column also holds the mark of a marked entry.
         const int mark = c == 0 ? m_Ui->tableView->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6 : 0;
         if (sample != nullptr) header->resizeSection(c, metrics.horizontalAdvance(QLatin1StringView(sample)) + 12 + mark);
@@ -322,9 +322,9 @@ void LoggingDisplayWindowController::LayOutCommandRow()
     m_Ui->mainLayout->insertWidget(0, row);
 
     // Tab follows the screen: the commands, the search, the log row, then the table.
-    QWidget* order[] = {m_Ui->refreshButton, m_Ui->clearButton,  m_FollowButton,   m_Ui->saveButton,
-                        m_SearchModeButton,  m_Ui->SearchTextField, m_Ui->searchButton, m_PreviousButton,
-                        m_FilterButton,      m_JumpField,        m_LogSelector,    m_Timeline,
+    QWidget* order[] = {m_Ui->refreshButton, m_Ui->clearButton, m_FollowButton, m_Ui->saveButton,
+                        m_SearchModeButton, m_Ui->SearchTextField, m_Ui->searchButton, m_PreviousButton,
+                        m_FilterButton, m_JumpField, m_LogSelector, m_Timeline,
                         m_Ui->tableView};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
     // Tool buttons take no focus by default; here they are commands like the others.
@@ -531,7 +531,7 @@ void LoggingDisplayWindowController::UpdateSearchFieldState()
     if (m_Controller.SearchIsValid()) {
         field->setStyleSheet(QString());
         field->setToolTip(m_Controller.CurrentSearchMode() == Controller::SearchMode::Terms ? TermsHelpText()
-                                                                                           : QString());
+                                                                                            : QString());
     } else {
         field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; color: #000000; }"));
         field->setToolTip(m_Controller.SearchError());
@@ -574,9 +574,7 @@ void LoggingDisplayWindowController::RebuildLogSelector()
 
 QString LoggingDisplayWindowController::HeaderStateKey() const
 {
-    return kHeaderKey + (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn))
-                             ? QStringLiteral("WithSource")
-                             : QString()) +
+    return kHeaderKey + (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kSourceColumn)) ? QStringLiteral("WithSource") : QString()) +
            (m_Controller.ColumnIdentifiers().contains(QLatin1StringView(Controller::kStationColumn))
                 ? QStringLiteral("Station")
                 : QString());
@@ -633,9 +631,9 @@ QString LoggingDisplayWindowController::LogIdentity() const
     // An archive's merge by its name; all files merged as they always were.
     const auto& groups = m_Controller.FileGroups();
     const auto group = static_cast<std::size_t>(std::max<qsizetype>(file - names.size() - 1, 0));
-    const QString member = file >= 0 && file < names.size()                      ? names[file]
+    const QString member = file >= 0 && file < names.size()               ? names[file]
                            : file > names.size() && group < groups.size() ? QStringLiteral("*all of* ") + groups[group].name
-                                                                               : QStringLiteral("*all*");
+                                                                          : QStringLiteral("*all*");
     return QStringLiteral("files ") + m_OpenFiles.join(u'\n') + u'\n' + member;
 }
 

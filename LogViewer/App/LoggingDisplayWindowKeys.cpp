@@ -26,7 +26,8 @@ bool LoggingDisplayWindowController::OpenFilesWithKeys(const QStringList& paths,
     for (const QString& path : m_OpenFiles) saved = m_FileKeys.Remember(path, keys) && saved;
     if (!saved) ReportSettingsNotSaved(tr("The keys used"));
     else statusBar()->showMessage(keys.settingsFile.isEmpty() ? tr("The key typed in is kept for this run only")
-                                                               : tr("Opened with the keys of %1").arg(keys.settingsFile), 8000);
+                                                              : tr("Opened with the keys of %1").arg(keys.settingsFile),
+                                  8000);
     return true;
 }
 

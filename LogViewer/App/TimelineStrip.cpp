@@ -7,9 +7,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -185,7 +185,8 @@ void TimelineStrip::Recount()
         const std::size_t bucket = std::min<std::size_t>(b, static_cast<std::size_t>(buckets - 1));
         if (m_FirstRow[bucket] < 0) m_FirstRow[bucket] = r;
         const int type = m_Controller.TypeOfRow(r);
-        const std::size_t cls = type == 1 ? 0 : type == 2 ? 1 : 2;
+        const std::size_t cls = type == 1 ? 0 : type == 2 ? 1
+                                                          : 2;
         const auto weight = static_cast<std::uint32_t>(std::min(step, rows - r));
         m_Highest = std::max(m_Highest, m_Counts[0][bucket] + m_Counts[1][bucket] + m_Counts[2][bucket] + weight);
         m_Counts[cls][bucket] += weight;

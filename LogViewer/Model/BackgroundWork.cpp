@@ -29,7 +29,9 @@ bool BackgroundWork::Start(std::function<void()> work, std::function<void()> don
         // Reached only while this object lives: it is the owner's, and goes before the owner.
         auto finish = [this, shared, done = std::move(done)] {
             // What the work wrote is seen here: the thread let go of the lock after it.
-            { const std::lock_guard<std::mutex> hold(shared->mutex); }
+            {
+                const std::lock_guard<std::mutex> hold(shared->mutex);
+            }
             m_Running = false;
             done();
         };

@@ -4,8 +4,8 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringView>
-#include <QVariant>
 #include <QVarLengthArray>
+#include <QVariant>
 
 #include <cstdint>
 #include <string_view>

@@ -5,10 +5,10 @@
 #include "LogViewer/FileIndex/FileLineIndex.h"
 
 #include "Logging/LogFiles/EntryCursor.h"
-#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/SegmentHeaders/KeyRing.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/ZipMembers.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 #include <QDir>
 #include <sys/stat.h>
@@ -221,7 +221,8 @@ bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, Fi
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
         const char* what = S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISDIR(st.st_mode) ? "a folder"
-                           : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+                                                         : S_ISSOCK(st.st_mode)  ? "a socket"
+                                                                                 : "a device";
         error = path + QStringLiteral(": is ") + QString::fromLatin1(what) +
                 QStringLiteral(", not a file (hvx-log-cat reads streams: hvx-log-cat FILE | less)");
         return false;
@@ -274,7 +275,9 @@ bool ReadLogFile(const QString& path, const std::vector<KeyCandidate>& given, Fi
         ZipMembers::Member member = zip.Stat(i);
         if (ZipMembers::IsMarkerOrDirectory(member)) continue;
         const std::string_view base = std::string_view(member.name).substr(member.name.rfind('/') + 1);
-        const int rank = base == "Tavrin.log" ? 0 : base == "TavrinRemote.log" ? 1 : base == "Utility.log" ? 2 : 3;
+        const int rank = base == "Tavrin.log" ? 0 : base == "TavrinRemote.log" ? 1
+                                                : base == "Utility.log"        ? 2
+                                                                               : 3;
         order.push_back({rank, i, std::move(member.name)});
     }
     std::stable_sort(order.begin(), order.end(), [](const Listed& a, const Listed& b) { return a.rank < b.rank; });

@@ -515,7 +515,7 @@ void LogRows::PushLine(std::string_view line, std::int64_t time, Kind kind, bool
     }
     const std::uint64_t length = std::min<std::uint64_t>(line.size(), kMaxLength);
     AddRow(time, static_cast<std::uint32_t>(type), threadHint, messageHint,
-                         offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));
+           offset | (length << kOffsetBits) | kExternalBit | (static_cast<std::uint64_t>(kind) << 62));
 }
 
 bool LogRows::ScannedFields(const Row& row, std::string_view& thread, std::string_view& message) const

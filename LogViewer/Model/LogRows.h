@@ -145,7 +145,10 @@ public:
 private:
     // Bit 0: kept as bytes; bit 1: a further line of its entry. kEnciphered: kept as bytes
     // that are the enciphered unit at the offset into the external bytes.
-    enum Kind : std::uint64_t { kHead = 0, kBytes = 1, kEnciphered = 2, kContinuation = 3 };
+    enum Kind : std::uint64_t { kHead = 0,
+                                kBytes = 1,
+                                kEnciphered = 2,
+                                kContinuation = 3 };
     struct Row {
         // Left unset, so that making room for rows that are then copied in costs nothing.
         Row() {}
@@ -215,7 +218,7 @@ private:
     std::string_view m_External;
     const HVX::BlowFish::CBlowFish* m_ExternalCipher = nullptr;
     std::shared_ptr<const FileLineIndex> m_Indexed;
-    std::uint64_t m_IndexedLines = 0;  // as of the last TakeIndexedLines
+    std::uint64_t m_IndexedLines = 0; // as of the last TakeIndexedLines
     std::uint64_t m_IndexedLastEnd = 0;
 };
 

@@ -310,7 +310,7 @@ void LoggingTableViewController::PrepareCandidates()
         std::string error;
         const std::vector<std::uint32_t> more =
             FileIndex::EntriesHolding(*index, rows.IndexedSnapshot(), from, std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                           !m_MatchCase, error);
+                                      !m_MatchCase, error);
         if (!error.empty()) {
             // Not to be relied on: the rows are judged one by one instead.
             m_Candidates.erase(found);
@@ -1060,7 +1060,7 @@ int LoggingTableViewController::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid()) return 0;
     return static_cast<int>(std::min<std::size_t>(m_Filtered ? m_Shown.size() : BaseCount(),
-                                                   std::numeric_limits<int>::max()));
+                                                  std::numeric_limits<int>::max()));
 }
 
 int LoggingTableViewController::columnCount(const QModelIndex& parent) const

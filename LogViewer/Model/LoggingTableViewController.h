@@ -43,7 +43,11 @@ class LoggingTableViewController : public QAbstractTableModel {
 
 public:
     // The colours of a row, by name; the widget layer turns them into the platform's colours.
-    enum class NamedColour { Black, Gray, LightGray, Yellow, Red };
+    enum class NamedColour { Black,
+                             Gray,
+                             LightGray,
+                             Yellow,
+                             Red };
     Q_ENUM(NamedColour)
 
     struct RowColours {
@@ -52,7 +56,11 @@ public:
     };
 
     // Which log the table shows.
-    enum class LogChoice { Main, Remote, Utility, All, Files };
+    enum class LogChoice { Main,
+                           Remote,
+                           Utility,
+                           All,
+                           Files };
     // Terms: plain phrases joined by AND, OR and NOT (see FilterTerms), each held by any
     // line of an entry.
     using SearchMode = SearchQuery::Mode;
@@ -310,14 +318,14 @@ private:
     LoggingTableView* m_TableView = nullptr;
     QStringList m_Columns;
     LogChoice m_Choice = LogChoice::Main;
-    std::vector<LogRows> m_Logs;   // the live logs read (one, or three for All), or the files'
-    std::vector<LogRows> m_Files;  // logs read from files
+    std::vector<LogRows> m_Logs;  // the live logs read (one, or three for All), or the files'
+    std::vector<LogRows> m_Files; // logs read from files
     QStringList m_FileNames;
     QStringList m_FileStations;
     std::vector<FileGroup> m_FileGroups;
     int m_FileIndex = -1;
-    std::vector<int> m_MergedFiles; // the file logs of a merged view, in their order
-    unsigned m_LogBits = 30;        // where a merged position's log number begins
+    std::vector<int> m_MergedFiles;      // the file logs of a merged view, in their order
+    unsigned m_LogBits = 30;             // where a merged position's log number begins
     std::vector<std::uint32_t> m_Merged; // All: log (2 bits) and row of each position
     std::vector<std::uint32_t> m_Shown;  // with a filter: the positions shown
     std::size_t m_BaseCount = 0;         // the positions the model has announced
@@ -354,7 +362,7 @@ private:
     // Null where there are none to rely on (the search is not plain ASCII text, say).
     const RawCandidates* CandidatesOf(const LogRows& rows) const;
     std::vector<std::unique_ptr<Follower>> m_Followers; // one per live log shown, while following
-    bool m_EntryShown = true; // the filters' verdict on the last entry shown
+    bool m_EntryShown = true;                           // the filters' verdict on the last entry shown
     int m_FollowRings = 2;
     std::uint64_t m_FollowDropped = 0;
     // Drops the oldest rows of each followed log past its bound; true when any went.

@@ -1,8 +1,8 @@
 #include "LogViewer/Model/SpooledBytes.h"
 
 #include <fcntl.h>
-#include <system_error>
 #include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <cerrno>

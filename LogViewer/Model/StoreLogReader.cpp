@@ -1,6 +1,5 @@
 #include "LogViewer/Model/StoreLogReader.h"
 
-
 namespace HVX::LogViewer::Model {
 
 namespace {

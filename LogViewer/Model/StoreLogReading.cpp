@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <string_view>
 
 namespace HVX::LogViewer::Model {
 

@@ -65,7 +65,7 @@ bool ListStoreStations(const QString& connection, std::vector<StationSeen>& out,
 struct StoreRequest {
     QString connection;
     QString station;
-    QStringList logs;              // "main", "remote", "utility"
+    QStringList logs;               // "main", "remote", "utility"
     std::optional<QDateTime> since; // inclusive
     std::optional<QDateTime> until; // inclusive
 };

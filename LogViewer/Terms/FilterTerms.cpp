@@ -6,7 +6,13 @@ namespace HVX::LogViewer::Terms {
 
 namespace {
 
-enum class Kind { Phrase, And, Or, Not, Open, Close, End };
+enum class Kind { Phrase,
+                  And,
+                  Or,
+                  Not,
+                  Open,
+                  Close,
+                  End };
 
 struct Token {
     Kind kind;
@@ -58,7 +64,9 @@ bool Tokenize(std::string_view text, std::vector<Token>& out, std::string& error
         std::size_t end = i;
         while (end < text.size() && !IsWordEnd(text[end])) ++end;
         const std::string_view word = text.substr(i, end - i);
-        const Kind op = word == "AND" ? Kind::And : word == "OR" ? Kind::Or : word == "NOT" ? Kind::Not : Kind::Phrase;
+        const Kind op = word == "AND" ? Kind::And : word == "OR" ? Kind::Or
+                                                : word == "NOT"  ? Kind::Not
+                                                                 : Kind::Phrase;
         if (op != Kind::Phrase) {
             closePhrase();
             out.push_back({op, {}});

@@ -49,8 +49,14 @@ public:
                 break;
             }
             case Op::Not: stack[top - 1] = !stack[top - 1]; break;
-            case Op::And: --top; stack[top - 1] = stack[top - 1] && stack[top]; break;
-            case Op::Or: --top; stack[top - 1] = stack[top - 1] || stack[top]; break;
+            case Op::And:
+                --top;
+                stack[top - 1] = stack[top - 1] && stack[top];
+                break;
+            case Op::Or:
+                --top;
+                stack[top - 1] = stack[top - 1] || stack[top];
+                break;
             }
         }
         return top == 1 && stack[0];
@@ -60,7 +66,10 @@ public:
     static constexpr std::size_t kMaxDepth = 64;
 
 private:
-    enum class Op : std::uint8_t { Term, Not, And, Or };
+    enum class Op : std::uint8_t { Term,
+                                   Not,
+                                   And,
+                                   Or };
     struct Step {
         Op op;
         std::size_t term = 0;

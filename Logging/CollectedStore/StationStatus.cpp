@@ -58,10 +58,11 @@ HVX::Util::Result<std::vector<StationStatus>> ReadStationStatus(StoreConnection&
     }
     sql += "SELECT n.station, last.stamp, last.received, beat.sent, beat.received, beat.entries_sent, beat.entries_lost, "
            "beat.backlog, now() FROM names n "
-           "LEFT JOIN LATERAL (SELECT max(stamp) AS stamp, max(received) AS received FROM (" + newest + ") AS newest) AS last ON true "
-           "LEFT JOIN LATERAL (SELECT sent, received, entries_sent, entries_lost, backlog FROM hvx_heartbeats h "
-           "WHERE h.station = n.station ORDER BY received DESC LIMIT 1) AS beat ON true "
-           "WHERE last.stamp IS NOT NULL OR beat.received IS NOT NULL ORDER BY n.station";
+           "LEFT JOIN LATERAL (SELECT max(stamp) AS stamp, max(received) AS received FROM (" +
+           newest + ") AS newest) AS last ON true "
+                    "LEFT JOIN LATERAL (SELECT sent, received, entries_sent, entries_lost, backlog FROM hvx_heartbeats h "
+                    "WHERE h.station = n.station ORDER BY received DESC LIMIT 1) AS beat ON true "
+                    "WHERE last.stamp IS NOT NULL OR beat.received IS NOT NULL ORDER BY n.station";
     PGresult* result = PQexecParams(connection.Native(), sql.c_str(), static_cast<int>(values.size()), nullptr,
                                     values.data(), nullptr, nullptr, 1);
     if (result == nullptr || PQresultStatus(result) != PGRES_TUPLES_OK || PQnfields(result) != 9) {

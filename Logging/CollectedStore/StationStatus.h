@@ -21,7 +21,7 @@ struct StationStatus {
     std::optional<std::int64_t> heartbeatSent;     // the last heartbeat, by the station's clock
     std::optional<std::int64_t> heartbeatReceived;
     std::int64_t entriesSent = 0, entriesLost = 0, backlog = 0; // as the last heartbeat told
-    std::int64_t now = 0; // the server's time of the query
+    std::int64_t now = 0;                                       // the server's time of the query
     // Microseconds since anything last arrived from the station.
     std::int64_t SilentFor() const;
 };

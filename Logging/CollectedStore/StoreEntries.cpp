@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBatchBytes = std::size_t{4} << 20;
 constexpr int kMinRows = 16;
 constexpr int kMaxRows = 20000;
-constexpr int kColumns = 8;   // the last, seq, may be NULL
+constexpr int kColumns = 8;      // the last, seq, may be NULL
 constexpr int kEntryColumns = 7; // each NULL in these makes the row no entry
 constexpr std::int64_t kHalfCount = std::int64_t{1} << 31;
 constexpr std::uint64_t kFirstMarkers = 10;

@@ -12,11 +12,11 @@
 namespace HVX::Logging::CollectedStore {
 
 struct StoreSelection {
-    std::vector<std::string> stations;   // empty: every station
-    std::vector<std::string> logs;       // "main", "remote", "utility"; empty: all
-    std::optional<std::int64_t> since;   // microseconds since 1970, inclusive
-    std::optional<std::int64_t> until;   // inclusive
-    std::vector<std::uint32_t> types;    // empty: every type
+    std::vector<std::string> stations; // empty: every station
+    std::vector<std::string> logs;     // "main", "remote", "utility"; empty: all
+    std::optional<std::int64_t> since; // microseconds since 1970, inclusive
+    std::optional<std::int64_t> until; // inclusive
+    std::vector<std::uint32_t> types;  // empty: every type
 };
 
 struct StoreQuery {

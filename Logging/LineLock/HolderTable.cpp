@@ -111,8 +111,7 @@ HolderTable::Slot* HolderTable::Claim()
             s.At(Slot::StartOffset).store(static_cast<std::uint32_t>(self.startTime), std::memory_order_relaxed);
             s.At(Slot::StartOffset + 4).store(static_cast<std::uint32_t>(self.startTime >> 32), std::memory_order_relaxed);
             s.At(Slot::NamespaceOffset).store(static_cast<std::uint32_t>(self.pidNamespace), std::memory_order_relaxed);
-            s.At(Slot::NamespaceOffset + 4).store(static_cast<std::uint32_t>(self.pidNamespace >> 32),
-                                                  std::memory_order_relaxed);
+            s.At(Slot::NamespaceOffset + 4).store(static_cast<std::uint32_t>(self.pidNamespace >> 32), std::memory_order_relaxed);
             for (unsigned f = 0; f < FieldCount; ++f) s.At(Slot::CountOffset + std::size_t{4} * f).store(0, std::memory_order_relaxed);
             s.Abort();
             s.At(Slot::OwnerOffset).store(tid, std::memory_order_release);

@@ -44,7 +44,9 @@ public:
     // The size of the block our processes make: the header, the slots and room to align them.
     static constexpr std::size_t BlockSize = HeaderSize + SlotSize + MaxSlots * SlotSize;
 
-    enum class Op : std::uint32_t { None = 0, Enter = 1, Leave = 2 };
+    enum class Op : std::uint32_t { None = 0,
+                                    Enter = 1,
+                                    Leave = 2 };
 
     // One thread's registration.
     class Slot {
@@ -54,9 +56,7 @@ public:
         void Begin(Op op, Field field)
         {
             const std::uint32_t s = At(StateOffset).load(std::memory_order_relaxed);
-            At(StateOffset).store((((s >> 4) + 1) << 4) | (static_cast<std::uint32_t>(op) << 2) |
-                                      static_cast<std::uint32_t>(field),
-                                  std::memory_order_relaxed);
+            At(StateOffset).store((((s >> 4) + 1) << 4) | (static_cast<std::uint32_t>(op) << 2) | static_cast<std::uint32_t>(field), std::memory_order_relaxed);
         }
         void Commit(Field field, std::uint32_t count)
         {

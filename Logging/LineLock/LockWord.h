@@ -24,7 +24,9 @@ inline std::atomic_ref<std::uint32_t> Word(std::uint32_t* lock)
 }
 
 // The three fields of the word, in the order the holder registrations keep them.
-enum class Field : unsigned { Writers = 0, Readers = 1, All = 2 };
+enum class Field : unsigned { Writers = 0,
+                              Readers = 1,
+                              All = 2 };
 inline constexpr unsigned FieldCount = 3;
 inline constexpr std::uint32_t FieldMask[FieldCount] = {WriterMask, ReaderMask, AllBit};
 inline constexpr std::uint32_t FieldUnit[FieldCount] = {OneWriter, OneReader, AllBit};

@@ -38,7 +38,7 @@ bool ReadStatOf(std::uint32_t pid, char& state, std::uint64_t& startTime, int& e
 
 std::uint64_t NamespaceOf(const char* path)
 {
-    struct stat s{};
+    struct stat s {};
     return ::stat(path, &s) == 0 ? static_cast<std::uint64_t>(s.st_ino) : 0;
 }
 

@@ -46,7 +46,9 @@ std::string DescribeAmount(std::uint32_t amount);
 // anything was taken out.
 bool TakeOutGone(std::uint32_t* lock);
 
-enum class RepairResult { Repaired, LiveHolders, Nothing };
+enum class RepairResult { Repaired,
+                          LiveHolders,
+                          Nothing };
 
 // The rule by time: takes out of the word what stuck shows never left during the wait of
 // watchedFor, less whatever registrations of live processes explain, after watching once

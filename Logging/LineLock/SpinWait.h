@@ -2,8 +2,8 @@
 
 #include <sched.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -69,7 +69,9 @@ public:
 private:
     Clock::time_point m_Start;
     Clock::time_point m_Deadline;
-    enum class Phase { Spin, Yield, Sleep };
+    enum class Phase { Spin,
+                       Yield,
+                       Sleep };
     Phase m_Phase = Phase::Spin;
     std::chrono::microseconds m_Sleep = FirstSleep;
     std::uint32_t m_Rounds = 0;

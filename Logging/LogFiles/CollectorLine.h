@@ -21,16 +21,16 @@ enum class CollectorLineKind {
 };
 
 struct CollectorMessage {
-    std::string_view host;       // HOSTNAME: the station
-    std::string_view appName;    // APP-NAME: the log's name on the station
-    std::string_view msgId;      // MSGID: main, remote, utility, gap, heartbeat
-    std::int64_t timeStamp = 0;  // microseconds since the epoch
+    std::string_view host;      // HOSTNAME: the station
+    std::string_view appName;   // APP-NAME: the log's name on the station
+    std::string_view msgId;     // MSGID: main, remote, utility, gap, heartbeat
+    std::int64_t timeStamp = 0; // microseconds since the epoch
     std::uint32_t type = 0;
     std::uint64_t thread = 0;
     std::uint32_t indent = 0;
-    std::uint64_t id = 0;        // the entry id's 16 hexadecimal digits as a number
-    std::uint64_t lost = 0;      // Gap: entries lost
-    std::size_t textStart = 0;   // offset of MSG in the line (the line's size when there is none)
+    std::uint64_t id = 0;      // the entry id's 16 hexadecimal digits as a number
+    std::uint64_t lost = 0;    // Gap: entries lost
+    std::size_t textStart = 0; // offset of MSG in the line (the line's size when there is none)
 };
 
 // Takes the line (without its line feed, or with it: parsing ends before it) apart.

@@ -22,10 +22,10 @@
 
 #include "Logging/LogFiles/CollectedState.h"
 #include "Logging/LogFiles/FileKind.h"
-#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/LogEntry.h"
 #include "Logging/LogFiles/LogLine.h"
 #include "Logging/LogFiles/WorkerPool.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -37,14 +37,14 @@ struct ReadReport {
     bool framingLost = false;         // a unit was cut off or lacked its line feed: reading ended
     std::uint64_t framingOffset = 0;
     std::string framingError;
-    std::uint64_t strayLines = 0;     // plain: lines before the first entry that are no log lines
+    std::uint64_t strayLines = 0; // plain: lines before the first entry that are no log lines
     std::uint64_t firstStrayOffset = 0;
-    std::string keyName;              // units: the key they were read with
-    std::uint64_t duplicates = 0;     // collected: entries the collector holds twice, handed out once
+    std::string keyName;               // units: the key they were read with
+    std::uint64_t duplicates = 0;      // collected: entries the collector holds twice, handed out once
     std::uint64_t foreignMessages = 0; // collected: messages that are no entries of ours, skipped
     std::uint64_t firstForeignOffset = 0;
-    std::uint64_t gaps = 0;           // collected: the forwarder's reports of entries lost on the station
-    std::uint64_t lostOnStation = 0;  // the entries they count
+    std::uint64_t gaps = 0;          // collected: the forwarder's reports of entries lost on the station
+    std::uint64_t lostOnStation = 0; // the entries they count
 
     // Every framed unit failed: the file was almost certainly written with another key.
     bool ProbablyWrongKey() const { return units > 0 && badUnits == units; }
@@ -83,7 +83,9 @@ public:
     void SetLinesOnly(bool linesOnly) { m_Fields = linesOnly ? Fields::LinesOnly : Fields::All; }
     // Which fields entries carry. TimeOnly: lines, text (= lines), offset and the time stamp
     // (enough to merge by), the others zero.
-    enum class Fields { All, TimeOnly, LinesOnly };
+    enum class Fields { All,
+                        TimeOnly,
+                        LinesOnly };
     void SetFields(Fields fields) { m_Fields = fields; }
 
     // Collected: the state shared with the cursors over the file's other pieces (by default one

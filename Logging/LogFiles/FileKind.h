@@ -7,10 +7,10 @@ namespace HVX::Logging::LogFiles {
 
 // What a log file holds, recognised by its content, never by its name.
 enum class FileKind {
-    Unknown, // none of the below (also: empty)
-    Plain,   // formatted lines: a main log's dump, snapshot or archive member
-    Units,   // enciphered output units: a remote or utility log's dump, snapshot or member
-    Zip,     // a zip archive such as the viewer's Save writes
+    Unknown,   // none of the below (also: empty)
+    Plain,     // formatted lines: a main log's dump, snapshot or archive member
+    Units,     // enciphered output units: a remote or utility log's dump, snapshot or member
+    Zip,       // a zip archive such as the viewer's Save writes
     Collected, // RFC 5424 lines of a syslog collector holding the forwarder's entries
 };
 

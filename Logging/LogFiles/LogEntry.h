@@ -17,11 +17,11 @@ struct Entry {
     std::uint32_t type = 0;
     std::uint64_t thread = 0;
     std::uint16_t indent = 0;
-    std::string_view text;      // after the indentation, up to the entry's last line feed (excluded);
-                                // the further lines of a multi-line text joined by their line feeds
-    std::string_view lines;     // the formatted line(s), exactly as written, final line feed included
-    std::uint64_t offset = 0;   // where the entry starts in its input (line or unit start)
-    std::string_view station;   // the station it was collected from; empty for a station's own files
+    std::string_view text;    // after the indentation, up to the entry's last line feed (excluded);
+                              // the further lines of a multi-line text joined by their line feeds
+    std::string_view lines;   // the formatted line(s), exactly as written, final line feed included
+    std::uint64_t offset = 0; // where the entry starts in its input (line or unit start)
+    std::string_view station; // the station it was collected from; empty for a station's own files
 };
 
 } // namespace HVX::Logging::LogFiles

@@ -54,7 +54,7 @@ private:
     std::deque<Held> m_Held;  // of the current repeated hour, side not yet known
     std::deque<Held> m_Ready; // resolved or given up on, to be handed out first
     std::size_t m_HeldBytes = 0;
-    Held m_Current;           // the copy last handed out
+    Held m_Current; // the copy last handed out
     bool m_InRepeated = false;
     bool m_SecondPass = false; // the step back was seen in the current repeated hour
     std::int64_t m_LastEarlier = 0;

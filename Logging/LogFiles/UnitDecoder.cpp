@@ -119,7 +119,7 @@ bool UnitDecoder::FramingLost() const
 void UnitDecoder::Start(std::span<const unsigned char> bytes)
 {
     if (Running() == kRuns - 1) (void)Wait(); // its slot is needed for the framing
-    if (!m_Framing) (void)Frame({}, false); // nothing framed: an empty run
+    if (!m_Framing) (void)Frame({}, false);   // nothing framed: an empty run
     Run& run = m_Runs[m_Started % kRuns];
     if (m_FramePos > m_ShareFrom) CloseShare(run, m_FramePos);
     m_Framing = false;

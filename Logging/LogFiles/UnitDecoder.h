@@ -16,9 +16,9 @@
 
 #include "BlowFish/BlowFish.h"
 #include "Logging/LogFiles/EntryCursor.h"
-#include "Logging/SegmentHeaders/KeyRing.h"
 #include "Logging/LogFiles/WorkerPool.h"
 #include "Logging/MemoryLogger/OutputUnit.h"
+#include "Logging/SegmentHeaders/KeyRing.h"
 
 namespace HVX::Logging::LogFiles {
 
@@ -100,7 +100,7 @@ private:
     static constexpr std::size_t kRuns = 3;
     Run m_Runs[kRuns];
     std::size_t m_Started = 0, m_Waited = 0; // runs so far
-    bool m_Framing = false; // run m_Started is being framed
+    bool m_Framing = false;                  // run m_Started is being framed
     bool m_FrameEnded = false;
     std::size_t m_FramePos = 0, m_ShareFrom = 0, m_ShareCipherBytes = 0;
 };

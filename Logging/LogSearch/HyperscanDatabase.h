@@ -48,7 +48,8 @@ public:
     // Calls onEnd(end) for the end offset of every match in data, in increasing order, until it
     // returns false. data must be shorter than 2^31 bytes (std::length_error). A failure of the
     // library throws std::runtime_error: a scan is never cut short quietly.
-    template <class OnEnd> void Scan(std::string_view data, OnEnd&& onEnd);
+    template <class OnEnd>
+    void Scan(std::string_view data, OnEnd&& onEnd);
 
 private:
     using Callback = int (*)(unsigned int, unsigned long long, unsigned long long, unsigned int, void*);
@@ -58,7 +59,8 @@ private:
     hs_scratch* m_Scratch = nullptr;
 };
 
-template <class OnEnd> void HyperscanScratch::Scan(std::string_view data, OnEnd&& onEnd)
+template <class OnEnd>
+void HyperscanScratch::Scan(std::string_view data, OnEnd&& onEnd)
 {
     const Callback callback = [](unsigned int, unsigned long long, unsigned long long to, unsigned int, void* c) {
         return (*static_cast<std::remove_reference_t<OnEnd>*>(c))(static_cast<std::size_t>(to)) ? 0 : 1;

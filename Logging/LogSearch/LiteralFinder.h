@@ -26,7 +26,7 @@ private:
 
     std::string m_Needle; // folded to lower case when case does not matter
     bool m_IgnoreCase;
-    std::size_t m_Anchor = 0; // index of the byte looked for
+    std::size_t m_Anchor = 0;   // index of the byte looked for
     char m_Low = 0, m_High = 0; // its two cases (the same byte when case matters)
 };
 

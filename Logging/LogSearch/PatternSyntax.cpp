@@ -6,8 +6,20 @@ bool IsPlainLiteral(std::string_view pattern)
 {
     for (const char c : pattern) {
         switch (c) {
-        case '\\': case '^': case '$': case '.': case '|': case '?': case '*': case '+':
-        case '(': case ')': case '[': case ']': case '{': case '}':
+        case '\\':
+        case '^':
+        case '$':
+        case '.':
+        case '|':
+        case '?':
+        case '*':
+        case '+':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '{':
+        case '}':
             return false;
         default:
             break;

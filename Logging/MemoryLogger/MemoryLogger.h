@@ -52,7 +52,7 @@ public:
 #pragma pack(push, 1)
     // The 24-byte head of every slot; the text area follows it directly.
     struct recordHeader {
-        std::int64_t timeStamp;      // microseconds since 1970 UTC; 0 marks an empty slot
+        std::int64_t timeStamp; // microseconds since 1970 UTC; 0 marks an empty slot
         std::uint32_t typeNumber;
         std::uint64_t writerThreadId; // at offset 12, not 8-byte aligned
         std::uint16_t indentLevel;    // two blanks per level when formatted
@@ -108,7 +108,7 @@ public:
     // Attaches to a new block and writes its header for count and length. The block must hold
     // GetSizeOfMemoryRequired(count, length) bytes (fatal assertion otherwise).
     [[nodiscard]] bool UseUninitializedNewMemory(void* address, std::uint64_t size, std::uint32_t recordCount,
-                                   std::uint32_t recordLength, std::uint32_t* lock);
+                                                 std::uint32_t recordLength, std::uint32_t* lock);
     // Writes the log header (fatal assertion when detached).
     void InitMemory(std::uint32_t recordCount, std::uint32_t recordLength);
     void UpdateLock(std::uint32_t* lock);
@@ -126,7 +126,7 @@ public:
     // cannot get the all-lock within the bound skips it and reschedules the next.
     // Allocation and thread-start errors propagate; the lock word is restored on the way out.
     [[nodiscard]] bool LogStr(TimePoint time, std::uint32_t typeNumber, std::uint64_t threadId,
-                std::uint16_t indentLevel, const char* text);
+                              std::uint16_t indentLevel, const char* text);
     // Reserves the next slot (fatal assertion when detached).
     std::uint32_t GetRecordIndexToWrite();
     // Empties every slot; the header (indices) is kept. False when detached, or when the

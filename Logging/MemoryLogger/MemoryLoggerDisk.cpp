@@ -19,10 +19,10 @@
 #include <system_error>
 #include <utility>
 
+#include "Logging/LineLock/SpinWait.h"
+#include "Logging/MemoryLogger/FormattedLineWriter.h"
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "Logging/MemoryLogger/FormattedLineWriter.h"
-#include "Logging/LineLock/SpinWait.h"
 #include "StringFormat/Common/HvxFormat_formatter.h"
 #include "Util/AtomicFileWriter.h"
 #include "Util/SystemLog.h"
@@ -56,7 +56,7 @@ struct SnapshotJob {
 // ring lets a later one go first; the numbers then follow what the files hold.
 std::uint64_t OrderKeyNow()
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }

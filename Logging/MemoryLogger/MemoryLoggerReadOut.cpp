@@ -3,9 +3,9 @@
 #include <cstring>
 #include <ostream>
 
+#include "Logging/MemoryLogger/FormattedLine.h"
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
-#include "Logging/MemoryLogger/FormattedLine.h"
 
 namespace HVX::Logging {
 namespace {

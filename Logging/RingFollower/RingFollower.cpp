@@ -64,7 +64,7 @@ void RingFollower::SkipToNewest()
     const MemoryLogger::recordHeader* record = m_Logger.GetSlotByIndex(current);
     const MemoryLogger::recordHeader head = ReadHead(record);
     const std::size_t slotSize = MemoryLogger::GetSizeOfEntry(m_Logger.GetRecordLength());
-    m_Position = {true,    head.timeStamp, head.timeStamp == 0 ? 0 : head.writerThreadId, current,
+    m_Position = {true, head.timeStamp, head.timeStamp == 0 ? 0 : head.writerThreadId, current,
                   m_Logger.GetWriteCount(), head.timeStamp == 0 ? 0 : SlotDigest(record, slotSize),
                   m_Position.m_CountUnreliable};
 }

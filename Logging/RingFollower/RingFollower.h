@@ -48,22 +48,22 @@
 namespace HVX::Logging {
 
 struct RingPosition {
-    bool m_Known = false;          // false: nothing handed over yet, start at the oldest entry
-    std::int64_t m_TimeStamp = 0;  // of the newest entry handed over (0: a slot found empty)
+    bool m_Known = false;         // false: nothing handed over yet, start at the oldest entry
+    std::int64_t m_TimeStamp = 0; // of the newest entry handed over (0: a slot found empty)
     std::uint64_t m_ThreadId = 0;
     std::uint32_t m_Slot = 0;
-    std::uint32_t m_Sequence = 0;  // the log's write count just after that entry was reserved
-    std::uint64_t m_Digest = 0;    // of the slot's head and text (SlotDigest); 0: not known
+    std::uint32_t m_Sequence = 0;   // the log's write count just after that entry was reserved
+    std::uint64_t m_Digest = 0;     // of the slot's head and text (SlotDigest); 0: not known
     bool m_CountUnreliable = false; // the log's write count has disagreed with its slots
 
     bool operator==(const RingPosition&) const = default;
 };
 
 enum class RingGap {
-    None,     // nothing lost
-    Lapped,   // entries were overwritten before they could be read
-    Cleared,  // entries were emptied by a clear before they could be read
-    Renewed,  // the log is younger than the position (made anew): what it lost is unknown
+    None,    // nothing lost
+    Lapped,  // entries were overwritten before they could be read
+    Cleared, // entries were emptied by a clear before they could be read
+    Renewed, // the log is younger than the position (made anew): what it lost is unknown
 };
 
 struct FollowBatch {
@@ -74,11 +74,11 @@ struct FollowBatch {
     std::size_t m_SlotSize = 0;
 
     RingGap m_Gap = RingGap::None;
-    std::uint64_t m_Lost = 0;  // entries lost before the first of this batch (exactly, or at least)
-    bool m_Exact = true;       // false: m_Lost is a lower bound
-    bool m_More = false;       // the batch was cut at its limit: read again at once
-    bool m_Busy = false;       // the read lock could not be had (a writer died inside): nothing read
-    bool m_Detached = false;   // the logger is not attached: nothing read
+    std::uint64_t m_Lost = 0;       // entries lost before the first of this batch (exactly, or at least)
+    bool m_Exact = true;            // false: m_Lost is a lower bound
+    bool m_More = false;            // the batch was cut at its limit: read again at once
+    bool m_Busy = false;            // the read lock could not be had (a writer died inside): nothing read
+    bool m_Detached = false;        // the logger is not attached: nothing read
     bool m_CountUnreliable = false; // the position's flag after this read
 
     std::size_t Size() const { return m_SlotIndex.size(); }

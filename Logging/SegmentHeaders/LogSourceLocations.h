@@ -19,7 +19,9 @@
 namespace HVX::Logging::Sources {
 
 // The three logs a tool can be pointed at.
-enum class Source { Main, Remote, Utility };
+enum class Source { Main,
+                    Remote,
+                    Utility };
 
 // "main", "remote" or "utility", as the tools' options and messages spell them.
 const char* SourceName(Source source);

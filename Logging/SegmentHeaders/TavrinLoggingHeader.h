@@ -12,7 +12,7 @@
 namespace HVX::Logging::Sources {
 
 struct MainSourceSettings {
-    std::string name = "Tavrin";          // "Name": the segment's name and the snapshot prefix
+    std::string name = "Tavrin";           // "Name": the segment's name and the snapshot prefix
     std::uint32_t numberOfRecords = 10000; // "NumberOfRecords", passed on unchecked
     std::uint32_t lengthOfRecord = 256;    // "LengthOfRecord", passed on unchecked
     bool autoLogToDisk = false;            // "AutoLogToDiskEnabled" ("true"/"false")

@@ -30,7 +30,8 @@ namespace HVX::Logging {
 template <typename T>
 class SharedMemoryLogger {
 public:
-    enum SegmentType : int { Local = 0, Global = 1 };
+    enum SegmentType : int { Local = 0,
+                             Global = 1 };
 
     SharedMemoryLogger() = default;
     SharedMemoryLogger(const SharedMemoryLogger&) = delete;
@@ -41,7 +42,8 @@ public:
     // passed over as the system's refusal would be. A reader reads any segment the system lets
     // it open (its entries are data) and learns from NotOursToWrite whether it may clear it.
     // Set before opening.
-    enum class Use { Write, Read };
+    enum class Use { Write,
+                     Read };
     void SetUse(Use use) { m_Use = use; }
     // The group whose segments root writes into besides its own (default "hvxlog").
     void SetSharedGroup(std::string group) { m_SharedGroup = std::move(group); }
@@ -241,7 +243,7 @@ private:
     {
         const auto size = m_DataSegment.GetSize();
         const auto grace = m_DataSegment.CreatorMayBeAtWork() ? HVX::SharedMemory::SharedMemory::GetCreatorGrace()
-                                                               : std::chrono::milliseconds(0);
+                                                              : std::chrono::milliseconds(0);
         const auto deadline = std::chrono::steady_clock::now() + grace;
         const auto versionWritten = [&] {
             return size < 4 || std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(data))

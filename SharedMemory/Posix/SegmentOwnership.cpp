@@ -20,7 +20,7 @@ std::optional<gid_t> GroupNamed(const std::string& name)
 {
     if (name.empty()) return std::nullopt;
     std::vector<char> buffer = LookupBuffer();
-    group entry {};
+    group entry{};
     group* found = nullptr;
     if (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return std::nullopt;
@@ -30,7 +30,7 @@ std::optional<gid_t> GroupNamed(const std::string& name)
 std::string UserText(uid_t uid)
 {
     std::vector<char> buffer = LookupBuffer();
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     std::string number = std::to_string(uid);
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
@@ -42,7 +42,7 @@ std::string UserText(uid_t uid)
 std::string GroupText(gid_t gid)
 {
     std::vector<char> buffer = LookupBuffer();
-    group entry {};
+    group entry{};
     group* found = nullptr;
     std::string number = std::to_string(gid);
     if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||

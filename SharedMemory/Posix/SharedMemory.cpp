@@ -34,7 +34,7 @@ std::atomic<std::int64_t> g_CreatorGraceMs{SharedMemory::DefaultCreatorGrace.cou
 // change time ahead of the clock counts as recent: the clock may have been set back.
 bool ChangedWithin(const struct stat& info, std::chrono::milliseconds grace)
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const auto age = std::chrono::seconds(now.tv_sec - info.st_ctim.tv_sec) +
                      std::chrono::nanoseconds(now.tv_nsec - info.st_ctim.tv_nsec);

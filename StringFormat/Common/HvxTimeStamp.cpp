@@ -56,8 +56,8 @@ struct HourOffset {
     bool valid = false;
     std::int64_t first = 0; // first and last second of the hour
     std::int64_t last = 0;
-    long offset = 0;        // seconds east of UTC
-    LocalTime start;        // the local time at first
+    long offset = 0; // seconds east of UTC
+    LocalTime start; // the local time at first
     Zone zone;
 };
 

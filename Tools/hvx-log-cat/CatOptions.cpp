@@ -1,8 +1,8 @@
 #include "Tools/hvx-log-cat/CatOptions.h"
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <limits>
 
@@ -126,10 +126,22 @@ std::optional<std::int64_t> ParseDuration(std::string_view text)
     std::int64_t unit = 1000000;
     if (!text.empty()) {
         switch (text.back()) {
-        case 's': unit = 1000000; text.remove_suffix(1); break;
-        case 'm': unit = 60LL * 1000000; text.remove_suffix(1); break;
-        case 'h': unit = 3600LL * 1000000; text.remove_suffix(1); break;
-        case 'd': unit = 86400LL * 1000000; text.remove_suffix(1); break;
+        case 's':
+            unit = 1000000;
+            text.remove_suffix(1);
+            break;
+        case 'm':
+            unit = 60LL * 1000000;
+            text.remove_suffix(1);
+            break;
+        case 'h':
+            unit = 3600LL * 1000000;
+            text.remove_suffix(1);
+            break;
+        case 'd':
+            unit = 86400LL * 1000000;
+            text.remove_suffix(1);
+            break;
         default: break;
         }
     }
@@ -165,11 +177,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
 {
     using HVX::Logging::LogFiles::FileKind;
     static constexpr HVX::Util::OptionSpec specs[] = {
-        {'\0', "format", true}, {'\0', "keys", true},  {'\0', "key-a", true}, {'\0', "key-b", true},
-        {'\0', "chain", true},  {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true},
-        {'\0', "type", true},   {'\0', "grep", true},   {'i', "ignore-case", false}, {'v', "invert-match", false},
-        {'\0', "json", false},  {'\0', "store", true}, {'\0', "station", true}, {'\0', "log", true},
-        {'\0', "stations", false}, {'\0', "silent-after", true}};
+        {'\0', "format", true}, {'\0', "keys", true}, {'\0', "key-a", true}, {'\0', "key-b", true}, {'\0', "chain", true}, {'\0', "merge", false}, {'\0', "since", true}, {'\0', "until", true}, {'\0', "type", true}, {'\0', "grep", true}, {'i', "ignore-case", false}, {'v', "invert-match", false}, {'\0', "json", false}, {'\0', "store", true}, {'\0', "station", true}, {'\0', "log", true}, {'\0', "stations", false}, {'\0', "silent-after", true}};
     const HVX::Util::ParsedCommandLine line = HVX::Util::ParseCommandLine(specs, args);
     if (!line.error.empty()) return Fail(line.error);
     Options options;

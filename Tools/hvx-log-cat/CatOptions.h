@@ -15,7 +15,7 @@ namespace HVX::Tools::LogCat {
 
 struct Options {
     std::optional<HVX::Logging::LogFiles::FileKind> format; // empty: recognise by content
-    std::vector<std::string> keysFiles; // tried before the machine's and the built-in keys
+    std::vector<std::string> keysFiles;                     // tried before the machine's and the built-in keys
     std::string keyA, keyB, chain;
     bool merge = false;
     std::optional<std::int64_t> since; // microseconds, inclusive
@@ -23,7 +23,7 @@ struct Options {
     // --since/--until as typed when they are a time of day alone, until ResolveTimesOfDay places
     // them on the first entry's day (meanwhile on today's).
     std::string sinceTimeOfDay, untilTimeOfDay;
-    std::vector<std::uint32_t> types;  // empty: every type
+    std::vector<std::uint32_t> types; // empty: every type
     std::string grep;
     bool grepGiven = false;
     bool ignoreCase = false;

@@ -12,8 +12,8 @@
 #include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryMerger.h"
-#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/LogLine.h"
+#include "Logging/LogFiles/RepeatedHourResolver.h"
 #include "Logging/LogFiles/UnitDecoder.h"
 #include "Logging/LogFiles/ZipMemberStream.h"
 #include "Logging/LogFiles/ZipMembers.h"
@@ -25,8 +25,8 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 #include "Tools/hvx-log-cat/ParallelEntryFormatter.h"
 #include "Tools/hvx-log-cat/PrefetchedEntries.h"
-#include "Tools/hvx-log-cat/StoreRun.h"
 #include "Tools/hvx-log-cat/Spooling.h"
+#include "Tools/hvx-log-cat/StoreRun.h"
 #include "Tools/hvx-log-cat/StreamedEntries.h"
 #include "Util/ToolShell.h"
 
@@ -76,9 +76,9 @@ struct Input {
     std::string label;  // for messages: the path, or path:member
     std::string source; // the log's name
     FileKind kind = FileKind::Unknown;
-    std::unique_ptr<ZipMemberStream> member; // an archive member's stream, read through file
-    InputBytes file;                         // the input's bytes, a piece at a time
-    std::unique_ptr<EntrySource> entries;    // when merging
+    std::unique_ptr<ZipMemberStream> member;        // an archive member's stream, read through file
+    InputBytes file;                                // the input's bytes, a piece at a time
+    std::unique_ptr<EntrySource> entries;           // when merging
     std::unique_ptr<RepeatedHourResolver> resolved; // over entries
 };
 
@@ -147,7 +147,7 @@ private:
     std::ostream& m_Err;
     std::vector<std::unique_ptr<ZipMembers>> m_Archives; // their members are merged; outlive them
     std::vector<std::unique_ptr<Input>> m_Merging;
-    std::string m_SearchSource; // the source named in the entries BlocksThrough takes apart
+    std::string m_SearchSource;                          // the source named in the entries BlocksThrough takes apart
     std::unique_ptr<ParallelEntryFormatter> m_Formatter; // made for the first plain file that needs it
     std::unique_ptr<BackgroundWriter> m_Writer;          // writes what it formats
     bool m_ReadError = false;
@@ -572,7 +572,8 @@ void Runner::ReadArchive(Input& archive, const std::string& path)
         // Streamed: only what is worked on is held, whatever the member's size.
         input->file.OpenReader([stream = input->member.get()](unsigned char* into, std::size_t size, std::string& failure) {
             return stream->Read(into, size, failure);
-        }, kHeldLimit);
+        },
+                               kHeldLimit);
         const std::size_t first = m_Options.merge ? kMergePiece : StreamedEntries::PieceSize;
         if (!input->file.Fill(first, error, true)) {
             ReadFailed(input->label, "cannot read member: ", error);

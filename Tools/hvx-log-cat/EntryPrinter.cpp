@@ -125,7 +125,8 @@ void EntryPrinter::PrintLines(const Entry& entry, bool stable, const std::string
         m_PrefixStation = entry.station;
         m_Prefix = Prefix(entry);
     }
-    const std::string& prefix = known != nullptr ? *known : columns ? m_Prefix : m_NoPrefix;
+    const std::string& prefix = known != nullptr ? *known : columns ? m_Prefix
+                                                                    : m_NoPrefix;
     if (!m_ToTerminal) {
         // Straight into the output: each line with the name in front.
         const std::string_view lines = entry.lines;
@@ -192,7 +193,8 @@ std::string IsoLocalTime(std::int64_t micros, bool withOffset)
 
 void EntryPrinter::PrintJson(const Entry& entry)
 {
-    m_Json.Write(entry, [this](std::size_t n) { return m_Out.Reserve(n); }, [this](std::size_t used) { m_Out.Commit(used); });
+    m_Json.Write(
+        entry, [this](std::size_t n) { return m_Out.Reserve(n); }, [this](std::size_t used) { m_Out.Commit(used); });
 }
 
 } // namespace HVX::Tools::LogCat

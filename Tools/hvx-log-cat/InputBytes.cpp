@@ -1,8 +1,8 @@
 #include "Tools/hvx-log-cat/InputBytes.h"
 
 #include <fcntl.h>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <algorithm>

@@ -46,7 +46,8 @@ void ParallelEntryFormatter::FormatPart(std::string_view block, std::size_t part
         while (cursor.Next(entry)) {
             if (!m_Printer.SelectedApartFromPattern(entry)) continue;
             if (m_Json) {
-                json.Write(entry, [&out](std::size_t n) { return out.Reserve(n); }, [&out](std::size_t used) { out.Commit(used); });
+                json.Write(
+                    entry, [&out](std::size_t n) { return out.Reserve(n); }, [&out](std::size_t used) { out.Commit(used); });
             } else {
                 out.Append(entry.lines);
             }

@@ -33,7 +33,7 @@ public:
     std::vector<TextBuffer>& Finish();
     // Start and Finish.
     std::vector<TextBuffer>& Format(std::string_view block, const std::vector<HVX::Logging::LogSearch::EntrySpan>& spans,
-                                     const std::string& source)
+                                    const std::string& source)
     {
         Start(block, spans, source);
         return Finish();
@@ -45,10 +45,10 @@ private:
     const EntryPrinter& m_Printer;
     bool m_Json;
     HVX::Logging::LogFiles::WorkerPool m_Pool;
-    std::vector<JsonFormatter> m_Formatters;                             // one per part
+    std::vector<JsonFormatter> m_Formatters;                              // one per part
     std::vector<std::vector<HVX::Logging::LogSearch::EntrySpan>> m_Parts; // what each part prints
-    std::vector<TextBuffer> m_Out;                                       // one per part
-    std::vector<char> m_Failed;                                          // one per part
+    std::vector<TextBuffer> m_Out;                                        // one per part
+    std::vector<char> m_Failed;                                           // one per part
     bool m_Started = false;
 };
 

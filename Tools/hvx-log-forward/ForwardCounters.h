@@ -9,12 +9,12 @@
 namespace HVX::Tools::LogForward {
 
 struct LogCounters {
-    std::string log;               // main, remote, utility
-    std::uint64_t sent = 0;        // entries handed to the collector's session (resends too)
-    std::uint64_t lost = 0;        // entries overwritten or cleared before they could be sent
-    std::uint64_t backlog = 0;     // entries written to the log and not yet acknowledged
-    bool up = false;               // the session reaches the collector now
-    std::int64_t lastContact = 0;  // seconds since 1970 of the last acknowledged message; 0: none
+    std::string log;              // main, remote, utility
+    std::uint64_t sent = 0;       // entries handed to the collector's session (resends too)
+    std::uint64_t lost = 0;       // entries overwritten or cleared before they could be sent
+    std::uint64_t backlog = 0;    // entries written to the log and not yet acknowledged
+    bool up = false;              // the session reaches the collector now
+    std::int64_t lastContact = 0; // seconds since 1970 of the last acknowledged message; 0: none
 };
 
 // The counters in the Prometheus text format (the node exporter's textfile collector reads it).

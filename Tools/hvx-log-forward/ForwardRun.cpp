@@ -1,10 +1,10 @@
 #include "Tools/hvx-log-forward/ForwardRun.h"
 
 #include <fcntl.h>
-#include <system_error>
 #include <signal.h>
 #include <sys/mman.h>
 #include <syslog.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,14 +21,14 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
-#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/KeyRotation.h"
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
+#include "Tools/hvx-log-forward/BatchMessage.h"
 #include "Tools/hvx-log-forward/ForwardCounters.h"
 #include "Tools/hvx-log-forward/ForwardReports.h"
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 #include "Tools/hvx-log-forward/ForwardState.h"
-#include "Tools/hvx-log-forward/BatchMessage.h"
 #include "Tools/hvx-log-forward/RelpSender.h"
 #include "Tools/hvx-log-forward/SyslogMessage.h"
 #include "Util/Failure.h"
@@ -223,16 +223,16 @@ struct Follow {
     std::unique_ptr<RingFollower> follower;
     std::unique_ptr<RelpSender> sender;
 
-    RingPosition committed;             // acknowledged: kept in the state file
-    std::deque<RingPosition> inFlight;  // after each message sent, oldest first
+    RingPosition committed;            // acknowledged: kept in the state file
+    std::deque<RingPosition> inFlight; // after each message sent, oldest first
     RingPosition lastSent;
-    bool rewind = true;                 // the follower must start again at committed
+    bool rewind = true; // the follower must start again at committed
     // Messages sent after the position last kept in the state file: what a kill would send
     // again. Bounded by UnsavedLimit, so that a state file that cannot be written (a full
     // disk) costs at most that many resends, not everything forwarded since.
     std::uint64_t unsavedSends = 0;
 
-    bool unreachable = false;           // the outage has been reported
+    bool unreachable = false; // the outage has been reported
     Clock::duration backoff = FirstBackoff;
     Clock::time_point nextConnect{};
     Clock::time_point nextOpen{};
@@ -240,22 +240,23 @@ struct Follow {
     Clock::time_point lastActivity = Clock::now();
     bool reportedUnreadable = false;
     bool reportedBusy = false;
-    bool failedOnce = false;            // --once: the collector could not be reached
+    bool failedOnce = false; // --once: the collector could not be reached
 
-    std::unique_ptr<SourceKeys> keys;   // enciphered logs: from the first opening on
-    std::uint64_t unknownUnsaid = 0;    // entries of no known key not yet reported
+    std::unique_ptr<SourceKeys> keys; // enciphered logs: from the first opening on
+    std::uint64_t unknownUnsaid = 0;  // entries of no known key not yet reported
     bool unknownSaid = false;
     Clock::time_point nextUnknownReport{};
 
-    LogCounters counters;               // for the heartbeats and the metrics file
+    LogCounters counters; // for the heartbeats and the metrics file
 };
 
 class Forwarder {
 public:
     Forwarder(const Settings& settings, Reporter& reporter, ForwardState& state, PositionMap kept)
         : m_Settings(settings), m_Reporter(reporter), m_State(state), m_Kept(std::move(kept)),
-          m_Reports(settings, [this](const std::string& message) { return SendHeartbeat(message); },
-                    [this](int priority, const std::string& text) { m_Reporter.Say(priority, text); })
+          m_Reports(
+              settings, [this](const std::string& message) { return SendHeartbeat(message); },
+              [this](int priority, const std::string& text) { m_Reporter.Say(priority, text); })
     {
         const std::string host = settings.station.empty() ? HostName() : HeaderField(settings.station, 255);
         m_Head.facility = settings.facility;
@@ -269,7 +270,7 @@ public:
             f->head.msgId = f->sourceName;
             f->head.severities = settings.severities;
             f->counters.log = f->sourceName;
-            RelpTarget target{settings.host,     settings.port,    settings.tls,     settings.caFile,
+            RelpTarget target{settings.host, settings.port, settings.tls, settings.caFile,
                               settings.certFile, settings.keyFile, settings.peerName,
                               static_cast<unsigned>(settings.answerTimeout.count())};
             f->sender = std::make_unique<RelpSender>(target);

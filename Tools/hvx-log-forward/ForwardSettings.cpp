@@ -1,8 +1,8 @@
 #include "Tools/hvx-log-forward/ForwardSettings.h"
 
 #include <fcntl.h>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +46,7 @@ const std::string_view UsageText =
 Parsed ParseCommandLine(std::span<const std::string_view> args)
 {
     static constexpr HVX::Util::OptionSpec specs[] = {
-        {'\0', "config", true}, {'\0', "target", true}, {'\0', "logs", true}, {'\0', "state", true}, {'\0', "once", false},
-        {'\0', "metrics-file", true}};
+        {'\0', "config", true}, {'\0', "target", true}, {'\0', "logs", true}, {'\0', "state", true}, {'\0', "once", false}, {'\0', "metrics-file", true}};
     const HVX::Util::ParsedCommandLine parsed = HVX::Util::ParseCommandLine(specs, args);
     if (!parsed.error.empty()) return {std::nullopt, parsed.error};
     if (!parsed.operands.empty()) {
@@ -97,10 +96,7 @@ std::optional<std::vector<Source>> ParseLogList(std::string_view text, std::stri
 std::optional<int> ParseFacility(std::string_view text)
 {
     static constexpr std::pair<std::string_view, int> Names[] = {
-        {"kern", 0},    {"user", 1},    {"mail", 2},    {"daemon", 3},  {"auth", 4},    {"syslog", 5},
-        {"lpr", 6},     {"news", 7},    {"uucp", 8},    {"cron", 9},    {"authpriv", 10}, {"ftp", 11},
-        {"local0", 16}, {"local1", 17}, {"local2", 18}, {"local3", 19}, {"local4", 20}, {"local5", 21},
-        {"local6", 22}, {"local7", 23}};
+        {"kern", 0}, {"user", 1}, {"mail", 2}, {"daemon", 3}, {"auth", 4}, {"syslog", 5}, {"lpr", 6}, {"news", 7}, {"uucp", 8}, {"cron", 9}, {"authpriv", 10}, {"ftp", 11}, {"local0", 16}, {"local1", 17}, {"local2", 18}, {"local3", 19}, {"local4", 20}, {"local5", 21}, {"local6", 22}, {"local7", 23}};
     std::string wanted(text);
     HVX::Util::stdString::trim(wanted);
     for (const auto& [name, number] : Names)
@@ -232,7 +228,7 @@ Loaded LoadSettings(const CommandLine& line, const char* stateDirectoryVariable)
         if (settings.peerName.empty()) settings.peerName = settings.host;
         if (settings.caFile.empty()) return Fail(setting("CAFile") + ": TLS needs the collector's CA certificate");
         for (const auto& [key, file] : {std::pair{"CAFile", &settings.caFile}, std::pair{"CertFile", &settings.certFile},
-                                       std::pair{"KeyFile", &settings.keyFile}})
+                                        std::pair{"KeyFile", &settings.keyFile}})
             if (const int cause = file->empty() ? 0 : ReadError(*file); cause != 0)
                 return Fail(setting(key) + ": cannot read \"" + *file + "\": " + std::generic_category().message(cause));
         if (settings.certFile.empty() != settings.keyFile.empty())

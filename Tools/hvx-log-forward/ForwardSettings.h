@@ -32,10 +32,10 @@ struct Settings {
     std::string peerName; // TLS: the name in the collector's certificate (default: the target host)
     std::string stateDir;
     bool once = false;
-    std::string station;                   // the messages' HOSTNAME (default: the host's name)
+    std::string station; // the messages' HOSTNAME (default: the host's name)
     SeverityMap severities;
-    std::chrono::seconds heartbeat{60};    // 0: none
-    std::string metricsFile;               // empty: none
+    std::chrono::seconds heartbeat{60}; // 0: none
+    std::string metricsFile;            // empty: none
     // How long a session waits for the collector's answer before it is dropped and its
     // unanswered entries sent again: long enough for a store that commits each entry while it
     // drains the backlog of many stations.

@@ -3,8 +3,8 @@
 #include "Util/AtomicFileWriter.h"
 
 #include <dirent.h>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,8 +56,7 @@ bool ForwardState::Prepare(std::string& error)
     }
     if (DIR* dir = ::opendir(m_Folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) // NOLINT(concurrency-mt-unsafe): this DIR stream is ours alone
-            if (std::strncmp(entry->d_name, TempPrefix, std::strlen(TempPrefix)) == 0
-                && Util::AtomicFileWriter::WriterOfTemporary(entry->d_name) != 0)
+            if (std::strncmp(entry->d_name, TempPrefix, std::strlen(TempPrefix)) == 0 && Util::AtomicFileWriter::WriterOfTemporary(entry->d_name) != 0)
                 ::unlink((m_Folder + "/" + entry->d_name).c_str());
         ::closedir(dir);
     }

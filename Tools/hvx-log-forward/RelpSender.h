@@ -16,7 +16,7 @@ struct RelpTarget {
     std::string host, port;
     bool tls = false;
     std::string caFile, certFile, keyFile;
-    std::string peerName; // the name the collector's certificate must carry
+    std::string peerName;               // the name the collector's certificate must carry
     unsigned answerTimeoutSeconds = 60; // an answer not had by then drops the session
 };
 

@@ -24,7 +24,7 @@ struct EntryFields {
     std::uint64_t threadId = 0;
     std::uint16_t indentLevel = 0;
     std::string_view text;
-    std::uint32_t slot = 0; // its place in the ring, which it keeps until overwritten
+    std::uint32_t slot = 0;     // its place in the ring, which it keeps until overwritten
     std::uint32_t sequence = 0; // the log's write count at it (not part of its identity)
 };
 

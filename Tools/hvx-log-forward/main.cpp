@@ -1,9 +1,9 @@
 #include <cstring>
-#include <system_error>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>

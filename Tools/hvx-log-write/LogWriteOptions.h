@@ -49,5 +49,4 @@ std::string LoadEntryText(std::uint64_t pid, std::uint32_t thread, std::uint32_t
 
 extern const std::string_view UsageText;
 
-
 } // namespace HVX::Tools::LogWrite

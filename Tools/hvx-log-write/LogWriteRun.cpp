@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Logging/MemoryLogger/CurrentThreadId.h"
-#include "Logging/SegmentHeaders/LogSourceLocations.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
+#include "Logging/SegmentHeaders/LogSourceLocations.h"
 #include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
 #include "Tools/hvx-log-write/LogWriteOptions.h"

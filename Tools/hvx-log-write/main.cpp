@@ -1,8 +1,8 @@
 #include <cstring>
-#include <system_error>
 #include <iostream>
 #include <streambuf>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>

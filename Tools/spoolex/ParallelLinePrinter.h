@@ -13,8 +13,8 @@
 namespace HVX::Tools::Spoolex {
 
 struct PrintResult {
-    int error = 0;            // 0, or the errno of the first failed write
-    std::uint64_t bytes = 0;  // written
+    int error = 0;           // 0, or the errno of the first failed write
+    std::uint64_t bytes = 0; // written
 };
 
 // threads: formatting threads besides the caller's (0: one per free core less the caller's, at

@@ -59,7 +59,8 @@ Request ScanArguments(std::span<const std::string_view> args, std::ostream& out)
             request.dump = true;
             request.print = false;
         } else if (!arg.empty()) {
-            out << "The given argument is not recognized.\n\n" << HelpText;
+            out << "The given argument is not recognized.\n\n"
+                << HelpText;
             request.print = false;
         }
     }

@@ -12,9 +12,9 @@ namespace HVX::Tools::Spoolex {
 
 // What one run does; only the scan sets these.
 struct Request {
-    bool print = true;   // print the main log; cleared by every non-empty argument
-    bool dump = false;   // write both logs to files
-    bool clear = false;  // empty both logs
+    bool print = true;    // print the main log; cleared by every non-empty argument
+    bool dump = false;    // write both logs to files
+    bool clear = false;   // empty both logs
     std::string dumpPath; // text after "-D=" of the last such argument
 };
 

@@ -1,11 +1,11 @@
 #include "Tools/spoolex/SpoolexRun.h"
 
 #include <cerrno>
-#include <system_error>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 

@@ -11,7 +11,7 @@
 namespace {
 
 const bool applied = [] {
-    const char* root = std::getenv("HVX_TEST_ROOT"); // NOLINT(concurrency-mt-unsafe): read once at load time, before main
+    const char* root = std::getenv("HVX_TEST_ROOT");             // NOLINT(concurrency-mt-unsafe): read once at load time, before main
     const char* suffix = std::getenv("HVX_TEST_SEGMENT_SUFFIX"); // NOLINT(concurrency-mt-unsafe): read once at load time, before main
     if (root != nullptr || suffix != nullptr)
         HVX::Logging::Sources::SetTestLocations(root != nullptr ? root : "", suffix != nullptr ? suffix : "");

@@ -21,7 +21,7 @@ struct InMemoryEncryptedLog {
         : storage(HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length) / 8 + 1, 0)
     {
         if (!logger.UseUninitializedNewMemory(storage.data(), HVX::Logging::MemoryLogger::GetSizeOfMemoryRequired(count, length),
-                                         count, length, &lock)) std::abort();
+                                              count, length, &lock)) std::abort();
     }
     std::vector<std::uint64_t> storage;
     std::uint32_t lock = 0;
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             // About one entry per 0.3 ms in each log, each log offset a little: stamps interleave.
             const auto stamp = start + std::chrono::microseconds(std::int64_t{n} * 300 + log * 100);
             if (!plain->logger.LogStr(stamp, 2 + log, 0x7f0000001000ull + log, static_cast<std::uint16_t>(n % 3),
-                                 Text(log, n).c_str())) std::abort();
+                                      Text(log, n).c_str())) std::abort();
         }
         const std::string path = dir + "/log" + std::to_string(log) + ".log";
         if (!plain->logger.WriteCurrentLogDataToFile(path.c_str())) return 1;

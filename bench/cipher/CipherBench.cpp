@@ -5,8 +5,8 @@
 #include <openssl/blowfish.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/LineLock/SpinWait.h"
+#include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Util/SystemLog.h"
 
 namespace {

@@ -30,9 +30,9 @@
 #include "Logging/MemoryLogger/LogHeader.h"
 #include "Logging/MemoryLogger/MemoryLogger.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
+#include "SegmentLikeMemory.h"
 #include "Util/AtomicFileWriter.h"
 #include "Util/ByteBuffer.h"
-#include "SegmentLikeMemory.h"
 
 using HVX::Logging::MemoryLogger;
 using HVX::Logging::TimePoint;
@@ -374,7 +374,8 @@ void Fill(MemoryLogger& logger, benchmark::State& state)
 {
     if (state.range(0) == 0) return;
     const std::uint64_t thread = HVX::Logging::CurrentThreadId();
-    for (std::uint32_t i = 0; i < SmallCount; ++i) if (!logger.LogStr(Stamp(i), 2, thread, 1, Text)) std::abort();
+    for (std::uint32_t i = 0; i < SmallCount; ++i)
+        if (!logger.LogStr(Stamp(i), 2, thread, 1, Text)) std::abort();
 }
 
 void BM_OpenNewLog(benchmark::State& state)
@@ -423,7 +424,7 @@ void BM_OpenNewLogWithoutPages(benchmark::State& state)
         {
             MemoryLogger logger;
             if (!logger.UseUninitializedNewMemory(static_cast<unsigned char*>(base) + 12, size, SmallCount, Length,
-                                             static_cast<std::uint32_t*>(lock) + 3)) std::abort();
+                                                  static_cast<std::uint32_t*>(lock) + 3)) std::abort();
             Fill(logger, state);
         }
         ::munmap(base, size + 12);

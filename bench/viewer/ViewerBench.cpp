@@ -11,13 +11,13 @@
 
 #include "LogViewer/FileIndex/FileLineIndex.h"
 #include "LogViewer/Model/LogArchiveExport.h"
-#include "Logging/LogFiles/EntryLine.h"
 #include "LogViewer/Model/LogFileReading.h"
-#include "Logging/LogFiles/ZipMembers.h"
 #include "LogViewer/Model/LogSources.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
+#include "Logging/LogFiles/EntryLine.h"
+#include "Logging/LogFiles/ZipMembers.h"
 #include "Logging/RingFollower/RingFollower.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
-#include "LogViewer/Model/LoggingTableViewController.h"
 #include "TestSegments.h"
 
 #include <benchmark/benchmark.h>
@@ -25,10 +25,10 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -116,7 +116,7 @@ private:
             text = "entry " + std::to_string(i) + " ";
             text.resize(textLength > 0 ? textLength : 32 + i % 224, static_cast<char>('a' + i % 26));
             if (!logger.LogStr(t + std::chrono::microseconds(3 * std::int64_t{i} + offset), i % 5, 0x7000012a4000 + i % 7,
-                          static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str())) std::abort();
+                               static_cast<std::uint16_t>(textLength > 0 ? 0 : i % 3), text.c_str())) std::abort();
         }
     }
 
@@ -309,7 +309,9 @@ int MakeDump(const char* countText, const char* dumpPath)
         return 1;
     }
     const std::int64_t t0 = std::chrono::duration_cast<std::chrono::microseconds>(
-                                std::chrono::system_clock::now().time_since_epoch()).count() - 86400000000LL;
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count() -
+                            86400000000LL;
     std::string lines, text;
     for (std::uint64_t i = 0; i < entries; ++i) {
         text = "entry " + std::to_string(i) + " ";
@@ -452,7 +454,8 @@ int Compare(const std::string& filter)
         Comparison c;
         auto t = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
         for (int r = 0; r < kRounds; ++r) {
-            for (int i = 0; i < 1000; ++i) if (!logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length")) std::abort();
+            for (int i = 0; i < 1000; ++i)
+                if (!logger.m_Logger.LogStr(t, 2, 0x1f, 0, "a followed entry of some length")) std::abort();
             c.ours.push_back(Seconds([&] { benchmark::DoNotOptimize(follower.ReadNew().Size()); }));
             c.peer.push_back(1e-3);
         }

@@ -121,8 +121,8 @@ struct Followed {
     hvxtest::InMemoryLog& log;
     std::unique_ptr<RingFollower> follower;
     std::vector<std::uint8_t> sent; // by number: handed over at some read
-    bool benign;   // only writes, reads and clears so far: nothing may come twice
-    bool complete; // started before the first entry: everything in the ring must have come
+    bool benign;                    // only writes, reads and clears so far: nothing may come twice
+    bool complete;                  // started before the first entry: everything in the ring must have come
     // An index rewritten under the follower makes the entries it passes over look old; those
     // written after it must still come.
     long checkedFrom = 0;
@@ -193,7 +193,9 @@ RingPosition ThroughTheFile(const RingPosition& position)
 
 void PositionFile(Input& in)
 {
-    { std::ofstream(g_Dir + "/position", std::ios::binary) << in.Rest(); }
+    {
+        std::ofstream(g_Dir + "/position", std::ios::binary) << in.Rest();
+    }
     const HVX::Tools::LogForward::StateRead read = HVX::Tools::LogForward::ForwardState(g_Dir).Read();
     if (!read.error.empty() && !read.positions.empty()) std::abort();
     // Only read here: one sound log, a ring and a half written, serves every input.

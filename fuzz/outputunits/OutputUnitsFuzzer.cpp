@@ -5,12 +5,12 @@
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/MemoryLogger/OutputUnit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 

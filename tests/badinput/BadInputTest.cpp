@@ -77,7 +77,8 @@ protected:
     void Expect(const RunSetup& how, int exitCode, const std::string& out)
     {
         const Outcome o = Run(how);
-        EXPECT_TRUE(EndedCleanly(o.result)) << "exit " << o.result.exitCode << "\n" << o.result.err;
+        EXPECT_TRUE(EndedCleanly(o.result)) << "exit " << o.result.exitCode << "\n"
+                                            << o.result.err;
         EXPECT_EQ(o.result.exitCode, exitCode) << o.result.err;
         EXPECT_EQ(o.result.out, out);
         EXPECT_EQ(o.outsideWrites, std::vector<std::string>{});
@@ -215,18 +216,19 @@ TEST_F(BadInputTest, UnreadableSettingsOrNoHomeGiveTheDefaults)
         {"settings file is a folder", [this] {
              std::filesystem::remove(MainIni());
              std::filesystem::create_directories(MainIni() / "sub");
-         }, Home::Temporary},
-        {"settings file over 1 MiB",
-         [this] { WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\n" + std::string(2 << 20, 'j')); },
+         },
          Home::Temporary},
+        {"settings file over 1 MiB", [this] { WriteFile(MainIni(), "[Logging]\nName=" + MainName() + "\n" + std::string(2 << 20, 'j')); }, Home::Temporary},
         {"settings file a link to /dev/zero", [this] {
              std::filesystem::remove(MainIni());
              std::filesystem::create_symlink("/dev/zero", MainIni());
-         }, Home::Temporary},
+         },
+         Home::Temporary},
         {"settings file a FIFO", [this] {
              std::filesystem::remove(MainIni());
              ASSERT_EQ(::mkfifo(MainIni().c_str(), 0600), 0);
-         }, Home::Temporary},
+         },
+         Home::Temporary},
         {"HOME unset", [] {}, Home::Unset},
         {"HOME empty", [] {}, Home::Empty},
         {"HOME a file", [] {}, Home::AFile},
@@ -308,7 +310,8 @@ TEST_F(BadInputTest, AFullDiskFailsTheDumpWholeAndLeavesNothing)
     }
     const std::string listing = (TempRoot() / "listing").string();
     const std::string fillThenRun = "head -c 8192 /dev/zero > full/filler 2>/dev/null; \"$0\" \"$@\"; rc=$?; "
-                                    "ls -A full > " + listing + "; exit $rc";
+                                    "ls -A full > " +
+                                    listing + "; exit $rc";
     const Outcome o =
         Run({"/bin/sh", {"-c", fillThenRun, SPOOLEX_BINARY, "-D=full/", "-Clear"}, Home::Temporary, false, {}, {full}});
     EXPECT_EQ(o.result.exitCode, 1);

@@ -23,7 +23,10 @@ namespace hvxtest {
 
 class BadInputWorld : public ToolWorld {
 protected:
-    enum class Home { Temporary, Unset, Empty, AFile };
+    enum class Home { Temporary,
+                      Unset,
+                      Empty,
+                      AFile };
     struct RunSetup {
         std::string program;
         std::vector<std::string> args;

@@ -94,14 +94,16 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
     const std::string spoolexNotice = "spoolex: used the private log \"" + MainName() + "\", as " + notice + "\n";
 
     const ProcessResult wrote = RunRefused(LOGWRITE_BINARY, {"private entry"});
-    EXPECT_TRUE(EndedCleanly(wrote)) << wrote.exitCode << "\n" << wrote.err;
+    EXPECT_TRUE(EndedCleanly(wrote)) << wrote.exitCode << "\n"
+                                     << wrote.err;
     EXPECT_EQ(wrote.exitCode, 3);
     // The lock segment is the shared log's, as closed to this user: the entry went in unlocked.
     EXPECT_EQ(wrote.err, "hvx-log-write: " + notice + "; this entry went to the private log \"" + MainName() +
                              "\", which other programs do not read\n"
-                             "hvx-log-write: the lock segment \"" + GlobalMain() + "Lk\" exists but cannot be opened "
-                             "(Permission denied); this entry was stored without the log's lock, so a clear or a "
-                             "snapshot may have cut one\n");
+                             "hvx-log-write: the lock segment \"" +
+                             GlobalMain() + "Lk\" exists but cannot be opened "
+                                            "(Permission denied); this entry was stored without the log's lock, so a clear or a "
+                                            "snapshot may have cut one\n");
     const std::string priv = Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Local);
     EXPECT_NE(priv.find(" private entry\n"), std::string::npos);
 
@@ -124,7 +126,8 @@ TEST_F(SegmentRefusalTest, ASharedLogThatCannotBeOpenedIsToldOnceAndThePrivateOn
     for (const auto& run : runs) {
         SCOPED_TRACE(run.args.empty() ? "print" : run.args[0]);
         const ProcessResult r = RunRefused(SPOOLEX_BINARY, run.args);
-        EXPECT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.err;
+        EXPECT_TRUE(EndedCleanly(r)) << r.exitCode << "\n"
+                                     << r.err;
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, run.out);
         EXPECT_EQ(r.err, spoolexNotice + run.moreErr);
@@ -162,13 +165,17 @@ run "$2" -Clear
             RunProcess({PRIVATE_MOUNTS_RUN_BINARY,
                         {"--private-shm-size", "1m", TIMEOUT_PROGRAM, "-k", "2", "30", "/bin/sh", "-c", script, "sh",
                          LOGWRITE_BINARY, SPOOLEX_BINARY, MainName(), shape},
-                        Environment(), "", Work().string()});
-        ASSERT_TRUE(EndedCleanly(r)) << r.exitCode << "\n" << r.out << r.err;
+                        Environment(),
+                        "",
+                        Work().string()});
+        ASSERT_TRUE(EndedCleanly(r)) << r.exitCode << "\n"
+                                     << r.out << r.err;
         EXPECT_EQ(r.out, "status 1\nstatus 1\nClearing the log\nstatus 1\n");
         // Each program names the segments it could not make or complete: never a signal.
         EXPECT_EQ(r.err.find("Bus error"), std::string::npos) << r.err;
         for (const std::string& segment : {GlobalMain(), MainName()})
-            EXPECT_NE(r.err.find(segment + noSpace), std::string::npos) << segment << "\n" << r.err;
+            EXPECT_NE(r.err.find(segment + noSpace), std::string::npos) << segment << "\n"
+                                                                        << r.err;
         EXPECT_NE(r.err.find("hvx-log-write: cannot open the main log \"" + MainName() + "\"\n"), std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("spoolex: cannot open the main log \"" + MainName() + "\"; it was left out\n"),
@@ -303,7 +310,7 @@ TEST_F(SegmentRefusalTest, ALockSegmentThatCannotBeUsedIsToldOnce)
         EXPECT_EQ(cleared.result.out, "Clearing the log\n");
         EXPECT_EQ(cleared.result.err, "spoolex: the lock segment \"" + lockName + "\" " + c.why + "; the log \"" +
                                           GlobalMain() + "\" was cleared without its lock, so an entry written "
-                                          "meanwhile may have been cut\n");
+                                                         "meanwhile may have been cut\n");
         EXPECT_EQ(Entries(MainName(), SharedMemoryLogger<MemoryLogger>::Global), "");
         EXPECT_EQ(ReadSegment(lockName), c.bytes) << "the foreign lock segment was changed";
     }

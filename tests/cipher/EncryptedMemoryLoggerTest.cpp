@@ -228,9 +228,9 @@ TEST(EncryptedMemoryLoggerFiles, WholeLogRoundTripsThroughTheUnitReader)
     for (int i = 0; i < 1100; ++i) { // wraps the ring
         const std::string text = "entry " + std::to_string(i) + (i % 3 == 0 ? std::string(80, '+') : "\nsecond line");
         EXPECT_TRUE(log.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
-                            text.c_str()));
+                                        text.c_str()));
         EXPECT_TRUE(plain.m_Logger.LogStr(SampleTime(1000LL * i), static_cast<std::uint32_t>(i), 0x77, static_cast<std::uint16_t>(i % 4),
-                              text.substr(0, 55).c_str())); // M - 1 = 55 characters survive in an L = 64 log
+                                          text.substr(0, 55).c_str())); // M - 1 = 55 characters survive in an L = 64 log
     }
     std::ostringstream plainOut;
     plain.m_Logger.OutputLoggingToStream(plainOut);

@@ -155,7 +155,9 @@ TEST(AutoFeedEndToEndTest, TheLibraryBesideTheConsoleKeepsToTheSuffixedNames)
 // once, instead of staying in its event loop or waiting for events that cannot come.
 TEST(AutoFeedEndToEndTest, WithoutAUsableLibraryTheRunEndsWithStatusOneAndSaysWhy)
 {
-    enum class Beside { Nothing, NotALibrary, NoEntryPoints };
+    enum class Beside { Nothing,
+                        NotALibrary,
+                        NoEntryPoints };
     const struct {
         Beside beside;
         const char* message;

@@ -43,9 +43,22 @@ TEST(ConsoleRulesTest, ItemCountIsTheLeadingNumberTruncatedTowardZero)
         const char* text;
         int count;
     } cases[] = {
-        {"12.9", 12}, {"  7 items", 7}, {"+3", 3}, {"-2.7", -2}, {".5", 0}, {"1e3", 1000},
-        {"", 0},      {"abc", 0},       {"x12", 0}, {"-", 0},   {"inf", 0}, {"nan", 0},
-        {"0x10", 0},  {"1e300", INT_MAX}, {"-1e300", INT_MIN}, {"99999999999", INT_MAX},
+        {"12.9", 12},
+        {"  7 items", 7},
+        {"+3", 3},
+        {"-2.7", -2},
+        {".5", 0},
+        {"1e3", 1000},
+        {"", 0},
+        {"abc", 0},
+        {"x12", 0},
+        {"-", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"0x10", 0},
+        {"1e300", INT_MAX},
+        {"-1e300", INT_MIN},
+        {"99999999999", INT_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(ItemCountFromText(c.text), c.count) << '"' << c.text << '"';
 }
@@ -56,9 +69,14 @@ TEST(ConsoleRulesTest, EndorsementPrefixBySelector)
         unsigned long long data;
         const char* text;
     } cases[] = {
-        {1, "OEM-Batch: ABC"},     {2, "CurrentItem: ABC"},  {3, "NextItem: ABC"},
-        {4, "NextItemEarly: ABC"}, {5, "NextItemLate: ABC"}, {7, "ABC"},
-        {0, "ABC"},                {0x100000003ULL, "NextItem: ABC"},
+        {1, "OEM-Batch: ABC"},
+        {2, "CurrentItem: ABC"},
+        {3, "NextItem: ABC"},
+        {4, "NextItemEarly: ABC"},
+        {5, "NextItemLate: ABC"},
+        {7, "ABC"},
+        {0, "ABC"},
+        {0x100000003ULL, "NextItem: ABC"},
     };
     for (const auto& c : cases) EXPECT_EQ(EndorsementText(c.data, "ABC"), c.text) << c.data;
 }
@@ -70,10 +88,18 @@ TEST(ConsoleRulesTest, ExtensionFromTheFirstBytes)
         long count;
         const char* extension;
     } cases[] = {
-        {"\xFF\xD8\xFF\xE0", 4, ".jpg"}, {"BM\x36\x00", 4, ".bmp"},   {"II*\0", 4, ".tif"},
-        {"MM\0*", 4, ".tif"},            {"\xFF", 1, ".tif"},         {"BM", 1, ".tif"},
-        {"GIF89a\x01\x00", 8, ".gif"},   {"GIF87a\x01\x00", 8, ".gif"}, {"GIF89a\x01", 7, ".tif"},
-        {"GIF88a\x01\x00", 8, ".tif"},   {"PK\x03\x04", 4, ".tif"},   {"\xFF\xD8", 0, ".tif"},
+        {"\xFF\xD8\xFF\xE0", 4, ".jpg"},
+        {"BM\x36\x00", 4, ".bmp"},
+        {"II*\0", 4, ".tif"},
+        {"MM\0*", 4, ".tif"},
+        {"\xFF", 1, ".tif"},
+        {"BM", 1, ".tif"},
+        {"GIF89a\x01\x00", 8, ".gif"},
+        {"GIF87a\x01\x00", 8, ".gif"},
+        {"GIF89a\x01", 7, ".tif"},
+        {"GIF88a\x01\x00", 8, ".tif"},
+        {"PK\x03\x04", 4, ".tif"},
+        {"\xFF\xD8", 0, ".tif"},
         {"\xFF\xD8", -5, ".tif"},
     };
     for (const auto& c : cases)

@@ -1,5 +1,5 @@
-#include "TavrinConsole/TavrinCallBack.h"
 #include "TavrinConsole/ZeraWindowController.h"
+#include "TavrinConsole/TavrinCallBack.h"
 
 #include "FakeConsoleView.h"
 #include "QtTestApp.h"
@@ -18,9 +18,9 @@
 #include <sstream>
 #include <thread>
 
+using HVX::TavrinConsole::globalTavrinCallBack;
 using HVX::TavrinConsole::TavrinDllClass;
 using HVX::TavrinConsole::ZeraWindowController;
-using HVX::TavrinConsole::globalTavrinCallBack;
 
 using namespace HVX::TavrinConsole;
 using consoletest::FakeConsoleView;
@@ -219,8 +219,8 @@ TEST_F(ZeraWindowControllerTest, ItemInPocketLogsFindingsShowsTextsAndImagesAndS
     setImage(0, 0, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size());
     setImage(1, 0, oneByte, 1);
     setImage(0, 1, littleTiff, sizeof littleTiff);
-    setImage(1, 1, bmpHead, LONG_MAX);                 // a count nobody should believe
-    setImage(0, 2, oneByte, 0);                        // no image: the view keeps the old one
+    setImage(1, 1, bmpHead, LONG_MAX); // a count nobody should believe
+    setImage(0, 2, oneByte, 0);        // no image: the view keeps the old one
     setImage(1, 2, reinterpret_cast<const unsigned char*>(gif.constData()), gif.size());
     setImage(0, 3, nullptr, LONG_MAX);
     setFailure(1, 1, 5, "Streaks");

@@ -1,5 +1,5 @@
-#include "QtSupport/Translations.h"
 #include "TavrinConsole/ZeraWindow.h"
+#include "QtSupport/Translations.h"
 #include "TavrinConsole/ZeraWindowController.h"
 
 #include "QtTestApp.h"
@@ -8,11 +8,11 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 #include <sstream>
 
 using HVX::TavrinConsole::TavrinDllClass;
-using HVX::TavrinConsole::ZeraWindowController;
 using HVX::TavrinConsole::ZeraWindow;
+using HVX::TavrinConsole::ZeraWindowController;
 
 using consoletest::LibraryDir;
 
@@ -114,8 +114,7 @@ TEST(ZeraWindowTest, EveryControlAndImageHasANameOfItsOwn)
     const struct {
         const char* object;
         const char* name;
-    } cases[] = {{"FeedCount", "Items to feed"}, {"TavrinEndorseText", "Endorsement"}, {"TavrinMicrDisplay", "Code line"},
-                 {"TavrinOcrDisplay", "OCR"},    {"TavrinStateDisplay", "State"},      {"ImageRearColor", "Rear image, colour"}};
+    } cases[] = {{"FeedCount", "Items to feed"}, {"TavrinEndorseText", "Endorsement"}, {"TavrinMicrDisplay", "Code line"}, {"TavrinOcrDisplay", "OCR"}, {"TavrinStateDisplay", "State"}, {"ImageRearColor", "Rear image, colour"}};
     for (const auto& c : cases) {
         QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(c.object));
         ASSERT_NE(w, nullptr) << c.object;
@@ -125,8 +124,7 @@ TEST(ZeraWindowTest, EveryControlAndImageHasANameOfItsOwn)
     const struct {
         const char* label;
         const char* field;
-    } buddies[] = {{"stateLabel", "TavrinStateDisplay"}, {"countLabel", "FeedCount"}, {"endorseLabel", "TavrinEndorseText"},
-                   {"micrLabel", "TavrinMicrDisplay"},   {"ocrLabel", "TavrinOcrDisplay"}};
+    } buddies[] = {{"stateLabel", "TavrinStateDisplay"}, {"countLabel", "FeedCount"}, {"endorseLabel", "TavrinEndorseText"}, {"micrLabel", "TavrinMicrDisplay"}, {"ocrLabel", "TavrinOcrDisplay"}};
     for (const auto& b : buddies)
         EXPECT_EQ(window.findChild<QLabel*>(b.label)->buddy(), window.findChild<QWidget*>(b.field)) << b.label;
 }
@@ -151,8 +149,7 @@ TEST(ZeraWindowTest, FocusGoesOnToTheNextUsefulButtonAfterEachStateChange)
     const struct {
         long state;
         const char* focus;
-    } road[] = {{1, "TavrinStateDisplay"}, {2, "EnableOptionsBtn"}, {3, "TavrinStateDisplay"}, {4, "StartFeedingBtn"},
-                {5, "StopFeeding"},        {4, "StartFeedingBtn"},  {2, "EnableOptionsBtn"},    {0, "StartUpBtn"}};
+    } road[] = {{1, "TavrinStateDisplay"}, {2, "EnableOptionsBtn"}, {3, "TavrinStateDisplay"}, {4, "StartFeedingBtn"}, {5, "StopFeeding"}, {4, "StartFeedingBtn"}, {2, "EnableOptionsBtn"}, {0, "StartUpBtn"}};
     for (const auto& step : road) {
         SCOPED_TRACE(step.state);
         setState(step.state, "state");
@@ -195,11 +192,11 @@ TEST(ZeraWindowTest, TabFollowsTheScreen)
     // Down the left column, row by row, left to right; the feed source is one stop (its checked
     // button; the arrows choose another).
     const QStringList order = {QStringLiteral("TavrinStateDisplay"), QStringLiteral("StartUpBtn"),
-                               QStringLiteral("ShutDownBtn"),        QStringLiteral("EnableOptionsBtn"),
+                               QStringLiteral("ShutDownBtn"), QStringLiteral("EnableOptionsBtn"),
                                QStringLiteral("PrepareToChangeOptionsBtn"), QStringLiteral("StartFeedingBtn"),
-                               QStringLiteral("StopFeeding"),        QStringLiteral("MainHopperBtn"),
-                               QStringLiteral("FeedCount"),          QStringLiteral("TavrinEndorseText"),
-                               QStringLiteral("TavrinMicrDisplay"),  QStringLiteral("TavrinOcrDisplay")};
+                               QStringLiteral("StopFeeding"), QStringLiteral("MainHopperBtn"),
+                               QStringLiteral("FeedCount"), QStringLiteral("TavrinEndorseText"),
+                               QStringLiteral("TavrinMicrDisplay"), QStringLiteral("TavrinOcrDisplay")};
     window.findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
     QStringList seen{QApplication::focusWidget()->objectName()};
     for (int i = 1; i < order.size() + 1; ++i) {

@@ -67,7 +67,7 @@ TEST(RingFollowerUnderLoad, EveryEntryIsHandedOverOnceOrCountedLost)
                     }
                     const std::string text = std::to_string(t) + ":" + std::to_string(n);
                     EXPECT_TRUE(log.logger.LogStr(logstore::At(logstore::May2020 + n), 0, static_cast<std::uint64_t>(t) + 1, 0,
-                                      text.c_str()));
+                                                  text.c_str()));
                     writing[t] = std::numeric_limits<std::uint64_t>::max();
                 }
                 --running;

@@ -337,7 +337,7 @@ TEST(RingFollower, OddSlotsAreSkippedOrSentAsFoundWithoutAFalseClaim)
         PeerWrite(log, 10, "old");
         RingFollower follower(log.logger);
         Drain(follower, log);
-        PeerWrite(log, 999, "new"); // slots 10..999, 0..8
+        PeerWrite(log, 999, "new");   // slots 10..999, 0..8
         PeerWrite(log, 1, "zero", 0); // slot 9, the position's, now reads empty
         PeerWrite(log, 5, "newer");
         const Drained d = Drain(follower, log);

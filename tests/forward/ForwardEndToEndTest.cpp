@@ -58,9 +58,11 @@ protected:
     {
         return std::make_unique<hvxtest::BackgroundProcess>(
             hvxtest::ProcessSetup{LOGWRITE_BINARY,
-                                 {"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
-                                  std::to_string(threads)},
-                                 Environment(), "", Work().string()},
+                                  {"--source", source, "--type", type, "--count", std::to_string(count), "--threads",
+                                   std::to_string(threads)},
+                                  Environment(),
+                                  "",
+                                  Work().string()},
             hvxtest::BackgroundProcess::OutputFile{(Work() / ("writer-" + source + ".out")).string()});
     }
 
@@ -68,7 +70,7 @@ protected:
     struct Tally {
         std::map<std::string, int> seen; // id -> times
         std::size_t duplicates = 0;
-        bool ordered = true;             // each writer thread's entries in its order, per file
+        bool ordered = true; // each writer thread's entries in its order, per file
         std::size_t lines = 0;
     };
     Tally Count(const std::vector<Collected>& lines)
@@ -135,7 +137,8 @@ TEST_F(ForwardTest, EachFieldOfAnEntryArrivesAsWritten)
     const Collected& m = byLog["main"];
     std::string expected = m.timestamp.substr(0, 10) + " " + m.timestamp.substr(11, 12) + " 0000000002 " + m.thread;
     std::replace(expected.begin(), expected.begin() + 10, '-', '/');
-    EXPECT_NE(printed.find(expected), std::string::npos) << printed << "\n" << expected;
+    EXPECT_NE(printed.find(expected), std::string::npos) << printed << "\n"
+                                                         << expected;
 
     // Forwarded is forwarded: a second run sends nothing again.
     ASSERT_EQ(ForwardOnce().exitCode, 0);
@@ -181,7 +184,8 @@ TEST_F(ForwardTest, ManyWritersArriveEachOnceInWriterOrder)
         LoadText load;
         ASSERT_TRUE(ParseLoadText(c.text, load)) << c.line; // remote and utility deciphered
         EXPECT_EQ(load.threadId, c.thread);
-        EXPECT_EQ(c.pri, c.type == "2" ? 134 : c.type == "1" ? 131 : 135);
+        EXPECT_EQ(c.pri, c.type == "2" ? 134 : c.type == "1" ? 131
+                                                             : 135);
         EXPECT_EQ(c.host, host);
     }
     EXPECT_EQ(perFile[host + "/Tavrin.log"], 4u * PerThread);
@@ -225,7 +229,8 @@ TEST_F(ForwardTest, NothingIsLostWhenEitherSideIsKilledMidway)
             std::set<std::string> ids;
             for (const auto& c : CollectedLines()) ids.insert(c.id);
             return ids.size() >= total;
-        }, std::chrono::seconds(90)));
+        },
+                            std::chrono::seconds(90)));
         EXPECT_EQ(StopForwarder(), 0) << ReadFile(ForwarderOutput());
         const Tally tally = Count(CollectedLines());
         EXPECT_EQ(tally.seen.size(), total);
@@ -726,7 +731,9 @@ TEST_F(ForwardTest, TheMetricsFileCountsWhatIsSentAndWhatWaits)
     ASSERT_TRUE(WaitFor([&] {
         return has("hvx_forward_entries_sent_total{station=\"metered\",log=\"main\"} 5") &&
                has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 0");
-    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    },
+                        std::chrono::seconds(20)))
+        << ReadFile(metrics);
     EXPECT_TRUE(has("hvx_forward_entries_lost_total{station=\"metered\",log=\"remote\"} 0"));
     const auto checked = hvxtest::RunProcess({"/usr/bin/promtool", {"check", "metrics"}, {}, ReadFile(metrics), Work().string()});
     EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
@@ -738,7 +745,9 @@ TEST_F(ForwardTest, TheMetricsFileCountsWhatIsSentAndWhatWaits)
     ASSERT_TRUE(WaitFor([&] {
         return has("hvx_forward_backlog_entries{station=\"metered\",log=\"main\"} 3") &&
                has("hvx_forward_collector_up{station=\"metered\",log=\"main\"} 0");
-    }, std::chrono::seconds(20))) << ReadFile(metrics);
+    },
+                        std::chrono::seconds(20)))
+        << ReadFile(metrics);
     EXPECT_EQ(StopForwarder(), 0);
 }
 

@@ -42,7 +42,8 @@ TEST(SyslogMessage, AnEntryBecomesOneRfc5424Message)
     const std::string id = EntryId("station-7", "Tavrin", entry);
     EXPECT_EQ(FormatEntryMessage(head, "Tavrin", entry),
               "<134>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - main [hvx@32473 type=\"2\" "
-              "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" + id + "\" seq=\"4294967295\"] text \"with\" ] and \\");
+              "thread=\"0x00007f0531e5c7c0\" indent=\"3\" id=\"" +
+                  id + "\" seq=\"4294967295\"] text \"with\" ] and \\");
 }
 
 TEST(SyslogMessage, FieldsAreFormedAsTheProtocolWants)
@@ -69,10 +70,12 @@ TEST(BatchMessage, EntriesOfOneLogBecomeOneMessage)
     EXPECT_EQ(batch.Count(), 2u);
     EXPECT_EQ(batch.Message(),
               "<134>1 2026-12-21T00:10:11.551229Z station-7 Tavrin - batch [hvx@32473 log=\"main\" count=\"2\"] "
-              "[{\"i\":\"" + EntryId("station-7", "Tavrin", first) + "\",\"s\":\"2026-12-21T00:10:11.551229Z\",\"t\":-1,"
-              "\"h\":-1,\"n\":3,\"q\":4294967295,\"x\":\"a \\\"q\\\" \\\\ b\\nc\\td\\u0001\x7f\xc3\xa9\"},"
-              "{\"i\":\"" + EntryId("station-7", "Tavrin", second) + "\",\"s\":\"2026-12-21T00:10:11.551230Z\",\"t\":2,"
-              "\"h\":139660288706496,\"n\":0,\"q\":0,\"x\":\"\"}]");
+              "[{\"i\":\"" +
+                  EntryId("station-7", "Tavrin", first) + "\",\"s\":\"2026-12-21T00:10:11.551229Z\",\"t\":-1,"
+                                                          "\"h\":-1,\"n\":3,\"q\":4294967295,\"x\":\"a \\\"q\\\" \\\\ b\\nc\\td\\u0001\x7f\xc3\xa9\"},"
+                                                          "{\"i\":\"" +
+                  EntryId("station-7", "Tavrin", second) + "\",\"s\":\"2026-12-21T00:10:11.551230Z\",\"t\":2,"
+                                                           "\"h\":139660288706496,\"n\":0,\"q\":0,\"x\":\"\"}]");
     batch.Clear();
     EXPECT_EQ(batch.Count(), 0u);
 }
@@ -337,7 +340,8 @@ TEST(ForwardState, PositionsSurviveAWholeOrNothingReplace)
     }
     std::ofstream(state.FilePath()) << "something else\n";
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
-    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n" << std::string(1 << 20, 'x');
+    std::ofstream(state.FilePath()) << "hvx-log-forward-position 1\n"
+                                    << std::string(1 << 20, 'x');
     EXPECT_NE(state.Read().error.find("is not a position file"), std::string::npos);
     // A FIFO in its place is refused at once, not waited on.
     std::filesystem::remove(state.FilePath());

@@ -9,12 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -120,8 +120,7 @@ protected:
         env.insert(m_Tls.begin(), m_Tls.end());
         const char* conf = m_Tls.empty() ? COLLECTOR_CONF : COLLECTOR_TLS_CONF;
         m_Collector = std::make_unique<BackgroundProcess>(
-            ProcessSetup{"/usr/sbin/rsyslogd", {"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()}, env, "",
-                        Work().string()},
+            ProcessSetup{"/usr/sbin/rsyslogd", {"-n", "-f", conf, "-i", (Work() / "rsyslog.pid").string()}, env, "", Work().string()},
             BackgroundProcess::OutputFile{(Work() / "rsyslog.out").string()});
         ASSERT_TRUE(WaitFor([&] { return Accepts(m_Port) || !m_Collector->Running(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(m_Collector->Running()) << ReadFile(Work() / "rsyslog.out");
@@ -165,7 +164,8 @@ protected:
             std::size_t n = 0;
             for (auto at = said.find("forwarding to"); at != std::string::npos; at = said.find("forwarding to", at + 1)) ++n;
             return n >= m_ForwarderStarts || !m_Forwarder->Running();
-        }, std::chrono::seconds(20));
+        },
+                std::chrono::seconds(20));
         m_Forwarder->Signal(SIGTERM);
         const auto status = m_Forwarder->Wait(std::chrono::seconds(30));
         m_Forwarder.reset();

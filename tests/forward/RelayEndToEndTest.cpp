@@ -25,14 +25,14 @@ protected:
         std::filesystem::remove(Work() / "relay.pid");
         m_Relay = std::make_unique<hvxtest::BackgroundProcess>(
             hvxtest::ProcessSetup{"/usr/sbin/rsyslogd",
-                                 {"-n", "-f", RELAY_CONF, "-i", (Work() / "relay.pid").string()},
-                                 {{"HVX_RELP_ADDRESS", "127.0.0.1"},
-                                  {"HVX_RELP_PORT", std::to_string(m_RelayPort)},
-                                  {"HVX_COLLECT_WORKDIR", (Work() / "relay").string()},
-                                  {"HVX_CENTRAL_HOST", "127.0.0.1"},
-                                  {"HVX_CENTRAL_PORT", std::to_string(Port())}},
-                                 "",
-                                 Work().string()},
+                                  {"-n", "-f", RELAY_CONF, "-i", (Work() / "relay.pid").string()},
+                                  {{"HVX_RELP_ADDRESS", "127.0.0.1"},
+                                   {"HVX_RELP_PORT", std::to_string(m_RelayPort)},
+                                   {"HVX_COLLECT_WORKDIR", (Work() / "relay").string()},
+                                   {"HVX_CENTRAL_HOST", "127.0.0.1"},
+                                   {"HVX_CENTRAL_PORT", std::to_string(Port())}},
+                                  "",
+                                  Work().string()},
             hvxtest::BackgroundProcess::OutputFile{(Work() / "relay.out").string()});
         ASSERT_TRUE(WaitFor([&] { return hvxtest::Accepts(m_RelayPort) || !m_Relay->Running(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(m_Relay->Running()) << ReadFile(Work() / "relay.out");
@@ -56,8 +56,7 @@ TEST_F(RelayTest, NothingIsLostWhenTheRelayIsKilledMidStream)
     StartCollector();
     StartRelay();
     StartForwarder();
-    hvxtest::BackgroundProcess writer({LOGWRITE_BINARY, {"--count", std::to_string(PerThread), "--threads", "3"}, Environment(),
-                                       "", Work().string()},
+    hvxtest::BackgroundProcess writer({LOGWRITE_BINARY, {"--count", std::to_string(PerThread), "--threads", "3"}, Environment(), "", Work().string()},
                                       hvxtest::BackgroundProcess::OutputFile{(Work() / "writer.out").string()});
     const std::size_t total = std::size_t{3} * PerThread;
     for (const std::size_t part : {total / 4, total / 2}) {
@@ -72,7 +71,9 @@ TEST_F(RelayTest, NothingIsLostWhenTheRelayIsKilledMidStream)
         ids.clear();
         for (const auto& c : CollectedLines()) ids.insert(c.id);
         return ids.size() >= total;
-    }, std::chrono::seconds(90))) << ids.size() << " of " << total;
+    },
+                        std::chrono::seconds(90)))
+        << ids.size() << " of " << total;
     EXPECT_EQ(StopForwarder(), 0);
     EXPECT_EQ(ids.size(), total);
     // Each arrives as the station sent it, in its log's file, its text unchanged.

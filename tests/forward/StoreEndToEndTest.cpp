@@ -95,8 +95,7 @@ TEST_P(StoreAcknowledgeTest, AnEntryIsAcknowledgedOnlyOnceCommitted)
     // Inserts wait behind a lock; the collector dies before they commit.
     ASSERT_EQ(LogWrite(std::vector<std::string>(50, "behind a lock")).exitCode, 0);
     hvxtest::BackgroundProcess lock(
-        {"/usr/bin/psql", {"-X", "-d", Uri(), "-c", "BEGIN; LOCK hvx_entries IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(3); COMMIT"},
-         {}, "", Work().string()},
+        {"/usr/bin/psql", {"-X", "-d", Uri(), "-c", "BEGIN; LOCK hvx_entries IN ACCESS EXCLUSIVE MODE; SELECT pg_sleep(3); COMMIT"}, {}, "", Work().string()},
         hvxtest::BackgroundProcess::OutputFile{(Work() / "lock.out").string()});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     StartForwarder({"--logs", "main"});
@@ -182,9 +181,10 @@ TEST_F(StoreTest, MessagesThatAreNotOursDoNoHarm)
                            "{\"i\":\"0000000000000023\",\"s\":\"2027-13-02T03:04:05Z\"},"
                            "{\"i\":\"0000000000000024\",\"s\":\"2027-01-02T03:04:05Z\",\"x\":\"nul\\u0000\"},"
                            "{\"i\":\"0000000000000025\",\"s\":\"2027-01-02T03:04:05Z\",\"t\":99999999999},"
-                           "{\"i\":\"" + std::string(5000, 'a') + "\",\"s\":\"2027-01-02T03:04:05Z\"},"
-                           "{\"s\":\"2027-01-02T03:04:05Z\"}, 7, \"x\","
-                           "{\"i\":\"0000000000000026\",\"s\":\"2027-01-02T03:04:05Z\",\"x\":\"bad \xff utf-8\"}]"),
+                           "{\"i\":\"" +
+                               std::string(5000, 'a') + "\",\"s\":\"2027-01-02T03:04:05Z\"},"
+                                                        "{\"s\":\"2027-01-02T03:04:05Z\"}, 7, \"x\","
+                                                        "{\"i\":\"0000000000000026\",\"s\":\"2027-01-02T03:04:05Z\",\"x\":\"bad \xff utf-8\"}]"),
              entry("0000000000000027", "after the batches")});
     EXPECT_EQ(Query("SELECT entry_id || ' ' || coalesce(type::text, '-') || ' ' || coalesce(thread::text, '-') || ' ' || "
                     "coalesce(indent::text, '-') || ' ' || left(text, 20) || ' ' || length(text) FROM hvx_entries ORDER BY entry_id"),
@@ -213,8 +213,7 @@ TEST_F(StoreTest, AStoreMadeEarlierIsUpgradedInPlace)
           "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) "
           "VALUES ('upgraded', 'main', '00000000000000aa', '2027-01-02 03:04:05+00', 2, 1, 0, 'stored before')");
     for (int round = 0; round < 2; ++round) {
-        const auto upgrade = hvxtest::RunProcess({"/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Uri(), "-f", STORE_UPGRADE_SQL},
-                                                  {}, "", Work().string()});
+        const auto upgrade = hvxtest::RunProcess({"/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Uri(), "-f", STORE_UPGRADE_SQL}, {}, "", Work().string()});
         ASSERT_EQ(upgrade.exitCode, 0) << upgrade.err;
     }
     WriteLogSettings(1000);
@@ -243,7 +242,8 @@ TEST_F(StoreTest, TheForwardersHeartbeatsAreKept)
     // Once everything is acknowledged, nothing is waiting; and more beats come while idle.
     ASSERT_TRUE(WaitFor([&] {
         return Count("SELECT count(*) FROM hvx_heartbeats WHERE station = 'beating' AND entries_sent = 7 AND backlog = 0") >= 2;
-    }, std::chrono::seconds(20)));
+    },
+                        std::chrono::seconds(20)));
     EXPECT_EQ(StopForwarder(), 0);
     EXPECT_EQ(Count("SELECT count(*) FROM hvx_heartbeats WHERE entries_lost <> 0 OR entries_sent NOT IN (0, 7)"), 0u);
     EXPECT_EQ(Count("SELECT count(*) FROM hvx_heartbeats WHERE abs(extract(epoch FROM received - sent)) > 10"), 0u);

@@ -102,7 +102,9 @@ TEST_F(StoreRoundTripTest, EntriesOfOneMicrosecondReadBackInTheStationsOrder)
     };
     // After the first entry's.
     const std::int64_t stamp = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch()).count() + 60000000;
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count() +
+                               60000000;
     peer(1, stamp); // slots 1 to 6
     auto once = ForwardOnce({"--logs", "main"});
     ASSERT_EQ(once.exitCode, 0) << once.err;

@@ -62,17 +62,21 @@ protected:
     {
         return std::make_unique<hvxtest::BackgroundProcess>(
             hvxtest::ProcessSetup{LOGWRITE_BINARY,
-                                 {"--count", std::to_string(PerThread), "--threads", std::to_string(Threads)},
-                                 StationEnvironment(i), "", StationDir(i).string()},
+                                  {"--count", std::to_string(PerThread), "--threads", std::to_string(Threads)},
+                                  StationEnvironment(i),
+                                  "",
+                                  StationDir(i).string()},
             hvxtest::BackgroundProcess::OutputFile{(StationDir(i) / "writer.out").string()});
     }
     void StartForwarder(int i)
     {
         m_Forwarders.push_back(std::make_unique<hvxtest::BackgroundProcess>(
             hvxtest::ProcessSetup{FORWARD_BINARY,
-                                 {"--config", (StationDir(i) / "forward.ini").string(), "--state",
-                                  (StationDir(i) / "state").string()},
-                                 StationEnvironment(i), "", StationDir(i).string()},
+                                  {"--config", (StationDir(i) / "forward.ini").string(), "--state",
+                                   (StationDir(i) / "state").string()},
+                                  StationEnvironment(i),
+                                  "",
+                                  StationDir(i).string()},
             hvxtest::BackgroundProcess::OutputFile{(StationDir(i) / "forwarder.out").string()}));
     }
 
@@ -134,7 +138,8 @@ TEST_F(StoreSoakTest, AMillionEntriesThroughRestartsAreStoredOnceEach)
     EXPECT_EQ(Count("SELECT count(*) FROM (SELECT station, split_part(text, ' n=', 1) AS writer, "
                     "min(split_part(split_part(text, ' n=', 2), ' ', 1)::int) AS first, "
                     "max(split_part(split_part(text, ' n=', 2), ' ', 1)::int) AS last, count(*) AS n "
-                    "FROM hvx_entries GROUP BY 1, 2) w WHERE first = 1 AND last = " + std::to_string(PerThread) +
+                    "FROM hvx_entries GROUP BY 1, 2) w WHERE first = 1 AND last = " +
+                    std::to_string(PerThread) +
                     " AND n = " + std::to_string(PerThread)),
               std::size_t{Stations} * Threads);
     EXPECT_EQ(Count("SELECT count(DISTINCT station) FROM hvx_heartbeats"), std::size_t{Stations});

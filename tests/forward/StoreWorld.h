@@ -45,8 +45,7 @@ protected:
         ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
         StartDatabase();
         ASSERT_EQ(Psql("postgres", "CREATE DATABASE hvx").exitCode, 0);
-        const auto schema = RunProcess({"/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Uri(), "-f", STORE_SQL},
-                                        {}, "", Work().string()});
+        const auto schema = RunProcess({"/usr/bin/psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", Uri(), "-f", STORE_SQL}, {}, "", Work().string()});
         ASSERT_EQ(schema.exitCode, 0) << schema.err;
     }
     void TearDown() override
@@ -88,7 +87,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return RunProcess({PostgresBin + "pg_isready", {"-q", "-h", SocketDir().string()}, {}, "", "/"}).exitCode == 0 ||
                    !m_Postgres->Running();
-        }, std::chrono::seconds(30)));
+        },
+                            std::chrono::seconds(30)));
         ASSERT_TRUE(m_Postgres->Running()) << ReadFile(Work() / "postgres.out");
     }
     // The server's own pid (runuser's child) from its pid file: SIGINT is its fast shutdown,
@@ -105,14 +105,14 @@ protected:
 
     ProcessResult Psql(const std::string& database, const std::string& sql) const
     {
-        return RunProcess({"/usr/bin/psql", {"-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", Uri(database), "-c", sql},
-                           {}, "", Work().string()});
+        return RunProcess({"/usr/bin/psql", {"-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", Uri(database), "-c", sql}, {}, "", Work().string()});
     }
     // The rows of a query, one line each, fields separated by '|'.
     std::string Query(const std::string& sql) const
     {
         const auto result = Psql("hvx", sql);
-        EXPECT_EQ(result.exitCode, 0) << sql << "\n" << result.err;
+        EXPECT_EQ(result.exitCode, 0) << sql << "\n"
+                                      << result.err;
         return result.out;
     }
     std::size_t Count(const std::string& sql) const
@@ -138,13 +138,13 @@ protected:
         const int port = StorePort(instance);
         m_Stores[instance] = std::make_unique<BackgroundProcess>(
             ProcessSetup{"/usr/sbin/rsyslogd",
-                        {"-n", "-f", STORE_CONF, "-i", (Work() / (name + ".pid")).string()},
-                        {{"HVX_RELP_ADDRESS", "127.0.0.1"},
-                         {"HVX_RELP_PORT", std::to_string(port)},
-                         {"HVX_COLLECT_WORKDIR", work.string()},
-                         {"HVX_STORE_URI", Uri()}},
-                        "",
-                        Work().string()},
+                         {"-n", "-f", STORE_CONF, "-i", (Work() / (name + ".pid")).string()},
+                         {{"HVX_RELP_ADDRESS", "127.0.0.1"},
+                          {"HVX_RELP_PORT", std::to_string(port)},
+                          {"HVX_COLLECT_WORKDIR", work.string()},
+                          {"HVX_STORE_URI", Uri()}},
+                         "",
+                         Work().string()},
             BackgroundProcess::OutputFile{(Work() / (name + ".out")).string()});
         BackgroundProcess& store = *m_Stores[instance];
         ASSERT_TRUE(WaitFor([&] { return Accepts(port) || !store.Running(); }, std::chrono::seconds(20)));

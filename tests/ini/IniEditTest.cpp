@@ -164,9 +164,9 @@ TEST(IniEdit, FailedWritesAndResizesAreReported)
     // Writes that fail: nothing is resized, so the file keeps every byte.
     files.readOnly = true;
     const std::function<bool()> edits[] = {
-        [&] { return ini.SetValue("S", "k", "v"); },    // replace, shrinking
-        [&] { return ini.SetValue("S", "new", "v"); },  // insert
-        [&] { return ini.SetValue("U", "k", "v"); },    // append a section
+        [&] { return ini.SetValue("S", "k", "v"); },   // replace, shrinking
+        [&] { return ini.SetValue("S", "new", "v"); }, // insert
+        [&] { return ini.SetValue("U", "k", "v"); },   // append a section
         [&] { return ini.RemoveKey("S", "k"); },
         [&] { return ini.RemoveSection("S"); },
     };

@@ -52,12 +52,12 @@ struct IniDir {
 // The real file system with switches that make single calls fail.
 class FaultyFiles : public HVX::IniFile::FileAccess {
 public:
-    int failOpens = 0;          // the next this many opens fail
+    int failOpens = 0; // the next this many opens fail
     bool failCreate = false;
     bool failTruncate = false;
-    bool readOnly = false;      // opens succeed but every write fails
-    bool denyWrite = false;     // read-write opens fail as for a file of another user
-    int truncates = 0;          // calls of Truncate
+    bool readOnly = false;  // opens succeed but every write fails
+    bool denyWrite = false; // read-write opens fail as for a file of another user
+    int truncates = 0;      // calls of Truncate
 
     bool OpenReadWrite(std::fstream& stream, const std::string& name) override
     {

@@ -35,9 +35,9 @@ TEST(StdString, CaseInsensitiveEqualityAndOrder)
         {"B", "a", 1},
         {"ab", "a", 1},
         {"a", "ab", -1},
-        {"\x80", "z", 1},       // bytes compare unsigned
-        {"\xC4", "\xE4", -1},   // only ASCII letters fold
-        {"[", "A", -1},         // folded "a" orders after "[", unfolded "A" would not
+        {"\x80", "z", 1},     // bytes compare unsigned
+        {"\xC4", "\xE4", -1}, // only ASCII letters fold
+        {"[", "A", -1},       // folded "a" orders after "[", unfolded "A" would not
     };
     for (const auto& c : cases) {
         const int got = ss::compareNoCase(c.a, c.b);

@@ -25,7 +25,9 @@ using Shared = HVX::Logging::SharedMemoryLogger<MemoryLogger>;
 
 namespace {
 
-enum class Kind { Reader, Writer, AllLock };
+enum class Kind { Reader,
+                  Writer,
+                  AllLock };
 
 const char* Name(Kind kind)
 {
@@ -217,8 +219,12 @@ TEST_F(HolderProcessTest, AKilledHolderIsTakenOutAtOnce)
         bool stoppedFirst;
         bool reaped;
     } cases[] = {
-        {Kind::Reader, false, true},  {Kind::Writer, false, true},  {Kind::AllLock, false, true},
-        {Kind::Reader, true, true},   {Kind::Writer, true, false},  {Kind::AllLock, true, false},
+        {Kind::Reader, false, true},
+        {Kind::Writer, false, true},
+        {Kind::AllLock, false, true},
+        {Kind::Reader, true, true},
+        {Kind::Writer, true, false},
+        {Kind::AllLock, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(Name(c.kind)) + (c.stoppedFirst ? ", stopped first" : "") +

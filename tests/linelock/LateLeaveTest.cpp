@@ -16,9 +16,9 @@ TEST(LateLeave, TheSecondReadersShareSurvives)
     BoundScope bound(100ms);
     struct Case {
         const char* what;
-        std::uint32_t slots;      // a table of one slot, taken by the other thread: the first
-                                  // reader goes unregistered
-        bool writerGetsIn;        // the first reader's share is taken out by time
+        std::uint32_t slots; // a table of one slot, taken by the other thread: the first
+                             // reader goes unregistered
+        bool writerGetsIn;   // the first reader's share is taken out by time
         std::size_t repairs;
     } cases[] = {
         {"a registered first reader (alive: never taken out)", 8, false, 0},

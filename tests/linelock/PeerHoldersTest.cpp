@@ -158,7 +158,9 @@ TEST(PeerBesideTurns, NoEntryOfOursOrThePeersIsLostOrTorn)
             hvxtest::ProcessSetup{PEER_WRITER_BINARY,
                                   {"--count", std::to_string(PeerEntries), "--text", "peer" + tag + " n%n", "--type", tag,
                                    "--thread", tag, "--indent", tag, "--no-create", "Global\\" + name},
-                                  {}, "", ""},
+                                  {},
+                                  "",
+                                  ""},
             out.Str()));
     }
     const auto peersRunning = [&] { return peers[0]->Running() || peers[1]->Running(); };

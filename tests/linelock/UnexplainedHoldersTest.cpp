@@ -15,7 +15,8 @@ TEST(UnexplainedHolders, EachGuardWaitsAboutOneBoundInAll)
 {
     constexpr auto Bound = 1000ms;
     BoundScope bound(Bound);
-    enum class Guard { Read, All };
+    enum class Guard { Read,
+                       All };
     struct Case {
         const char* what;
         Guard guard;

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "LogFileBytes.h"
 #include "Logging/LogFiles/CollectorLine.h"
 #include "Logging/LogFiles/EntryCursor.h"
 #include "Logging/LogFiles/EntryLine.h"
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/MemoryLogger/FormattedLine.h"
-#include "LogFileBytes.h"
 
 using namespace HVX::Logging::LogFiles;
 using hvxtest::Span;

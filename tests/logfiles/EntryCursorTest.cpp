@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Logging/LogFiles/EntryCursor.h"
 #include "LogFileBytes.h"
+#include "Logging/LogFiles/EntryCursor.h"
 
 using namespace HVX::Logging::LogFiles;
 using HVX::Logging::Sources::KeyCandidate;

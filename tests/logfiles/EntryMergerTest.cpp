@@ -4,8 +4,8 @@
 
 #include "Logging/LogFiles/EntryMerger.h"
 
-#include <memory>
 #include "LogFileBytes.h"
+#include <memory>
 
 using namespace HVX::Logging::LogFiles;
 using namespace hvxtest;

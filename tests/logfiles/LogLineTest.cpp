@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "LogFileBytes.h"
 #include "Logging/LogFiles/FileKind.h"
 #include "Logging/LogFiles/LogLine.h"
-#include "LogFileBytes.h"
 
 using namespace HVX::Logging::LogFiles;
 using namespace hvxtest;

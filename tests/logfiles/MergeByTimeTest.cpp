@@ -104,7 +104,9 @@ TEST(MergeByTime, RowsAndEntrySourcesMergeInTheOrderOfTheRule)
         {"large, going back", {70000, 60000, 1000}, true, SIZE_MAX},
         {"large, one input empty, cut inside an entry", {90000, 0, 80000}, false, 70001},
         {"sixteen inputs (an archive's members), going back",
-         {9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000, 900, 800, 700, 600, 500, 400, 30000}, true, SIZE_MAX},
+         {9000, 8000, 7000, 6000, 5000, 4000, 3000, 2000, 1000, 900, 800, 700, 600, 500, 400, 30000},
+         true,
+         SIZE_MAX},
     };
     std::mt19937_64 random(11);
     for (const auto& c : cases) {

@@ -5,8 +5,8 @@
 
 #include <deque>
 
-#include "Logging/LogFiles/UnitDecoder.h"
 #include "LogFileBytes.h"
+#include "Logging/LogFiles/UnitDecoder.h"
 
 using namespace HVX::Logging::LogFiles;
 using HVX::Logging::Sources::KeyCandidate;
@@ -94,7 +94,7 @@ TEST(UnitDecoder, GivesTheLinesAndReportOfTheCursorOnGoodAndDamagedUnits)
     std::string zero(3, '\0');
     zero[2] = '\n';
     std::string damaged = good;
-    damaged[good.size() / 3 + 5] ^= 0x40;  // inside some unit: its ciphertext, its length or its line feed
+    damaged[good.size() / 3 + 5] ^= 0x40; // inside some unit: its ciphertext, its length or its line feed
     damaged[good.size() * 3 / 4 + 9] ^= 0x01;
     const struct {
         const char* what;

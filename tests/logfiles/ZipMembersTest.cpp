@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 
-#include "Logging/LogFiles/ZipMembers.h"
 #include "LogFileBytes.h"
+#include "Logging/LogFiles/ZipMembers.h"
 #include "TestSegments.h"
 
 using namespace HVX::Logging::LogFiles;

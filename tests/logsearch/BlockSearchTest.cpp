@@ -70,14 +70,14 @@ constexpr Engine kEngines[] = {Engine::Best, Engine::Portable};
 
 TEST(BlockSearch, SelectsTheEntriesWhoseTextMatches)
 {
-    const std::string block = Line(T, 2, "feeder jam at pocket 3") +          // 0
-                              Line(T, 2, "item 976 processed, codeline <1>") + // 1
+    const std::string block = Line(T, 2, "feeder jam at pocket 3") +                   // 0
+                              Line(T, 2, "item 976 processed, codeline <1>") +         // 1
                               Line(T, 1, "multi line\nsecond has the JAM\nthird", 1) + // 2
-                              Line(T, 2, "ends with ja") +                      // 3: "ja" + next head's "m"? no
-                              Line(T, 2, "m starts this one") +                 // 4
-                              Line(T, 2, std::string("nul\0byte jam", 12)) +    // 5
-                              Line(T, 3, "word jammed") +                       // 6
-                              Line(T, 2, "");                                   // 7: empty text
+                              Line(T, 2, "ends with ja") +                             // 3: "ja" + next head's "m"? no
+                              Line(T, 2, "m starts this one") +                        // 4
+                              Line(T, 2, std::string("nul\0byte jam", 12)) +           // 5
+                              Line(T, 3, "word jammed") +                              // 6
+                              Line(T, 2, "");                                          // 7: empty text
     struct Case {
         std::string pattern;
         bool ignoreCase;
@@ -92,11 +92,11 @@ TEST(BlockSearch, SelectsTheEntriesWhoseTextMatches)
         {"ja\n2020", false, {}},           // across two entries
         {"JAM\nthird", false, {multi}},    // across the lines of one
         {"\\bjam\\b", false, {"feeder jam at pocket 3", std::string("nul\0byte jam", 12)}},
-        {"^m starts", false, {"m starts this one"}},             // anchored: entry by entry
-        {"third$", false, {multi}},                              // the text's end
-        {"line$", false, {}},                                    // a line's end inside the text is not it
+        {"^m starts", false, {"m starts this one"}}, // anchored: entry by entry
+        {"third$", false, {multi}},                  // the text's end
+        {"line$", false, {}},                        // a line's end inside the text is not it
         {"pocket [0-9]|codeline <[0-9]>", false, {"feeder jam at pocket 3", "item 976 processed, codeline <1>"}},
-        {"x*", false, {}},                                       // matches the empty string: every entry
+        {"x*", false, {}}, // matches the empty string: every entry
         {"(j)am\\1?", false, {"feeder jam at pocket 3", std::string("nul\0byte jam", 12), "word jammed"}},
         {"jam(?!med)", false, {"feeder jam at pocket 3", std::string("nul\0byte jam", 12)}},
         {"^$", false, {""}},

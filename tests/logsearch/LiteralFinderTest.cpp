@@ -36,13 +36,13 @@ TEST(LiteralFinder, FindsWhatTheObviousSearchFinds)
         {"feeder jam at 3", "jam", false},
         {"feeder JAM at 3", "jam", false},
         {"feeder JAM at 3", "jam", true},
-        {"ja", "jam", false},                    // shorter than the needle
+        {"ja", "jam", false},                               // shorter than the needle
         {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxjam", "jam", false}, // at the very end, past the vector steps
         {"jamxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "jam", false},  // at the very start
         {longHay, "JAM", true},
         {longHay, "jAM!", false},
         {std::string("a\0b\0c", 5), std::string("\0c", 2), false}, // NUL bytes are bytes
-        {"caf\xc3\xa9 CAF\xc3\x89", "caf\xc3\xa9", true},           // only ASCII letters fold
+        {"caf\xc3\xa9 CAF\xc3\x89", "caf\xc3\xa9", true},          // only ASCII letters fold
         {"a-b-c-d", "-d", false},
     };
     for (const Case& c : cases) {

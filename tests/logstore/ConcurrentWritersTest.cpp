@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int Processes = 3;      // children, plus the parent
+constexpr int Processes = 3; // children, plus the parent
 constexpr int Threads = 4;
 constexpr int PerThread = 2500;
 constexpr std::uint32_t Count = 50000; // more than every entry: nothing is overwritten
@@ -45,7 +45,7 @@ void WriteAll(MemoryLogger& logger, int process)
             for (int i = 0; i < PerThread; ++i) {
                 std::snprintf(text, sizeof text, "p%d t%d n%d", process, t, i);
                 EXPECT_TRUE(logger.LogStr(Now(), static_cast<std::uint32_t>(process * 100 + t), HVX::Logging::CurrentThreadId(),
-                              static_cast<std::uint16_t>(t), text));
+                                          static_cast<std::uint16_t>(t), text));
             }
         });
     }

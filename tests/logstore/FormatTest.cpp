@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "LocalLog.h"
-#include "TestSegments.h"
 #include "StringFormat/Common/HvxFormat.h"
 #include "StringFormat/Common/HvxTimeStamp.h"
+#include "TestSegments.h"
 
 using namespace logstore;
 namespace sf = HVX::StringFormat;
@@ -35,7 +35,7 @@ TEST(TimeStamps, LocalTimeInUtcAndInAZoneWithDaylightSaving)
         const char *date, *time, *ms, *numDate, *numTime;
     } cases[] = {
         {"UTC", May2020, "2020/05/07", "09:04:31", "09:04:31.007", "20200507", "090431"},
-        {"Europe/Berlin", May2020, "2020/05/07", "11:04:31", "11:04:31.007", "20200507", "110431"}, // summer +2
+        {"Europe/Berlin", May2020, "2020/05/07", "11:04:31", "11:04:31.007", "20200507", "110431"},          // summer +2
         {"Europe/Berlin", 1579000000999999, "2020/01/14", "12:06:40", "12:06:40.999", "20200114", "120640"}, // winter +1
         {"UTC", 61000000 + 7000, "1970/01/01", "00:01:01", "00:01:01.007", "19700101", "000101"},
         {"UTC", -46378137600000000, "500/05/03", "00:00:00", "00:00:00.000", "5000503", "000000"},

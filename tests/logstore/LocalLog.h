@@ -6,11 +6,11 @@
 // a lock word with the registrations of its holders, and a logger attached to both.
 
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>

@@ -166,8 +166,7 @@ TEST(LockWord, ALateReleaseAfterARepairLeavesTheWordSane)
     struct Case {
         const char* what;
         std::uint32_t current; // what the word holds, besides the late holder, when it leaves
-    } cases[] = {{"a reader that leaves late", 0}, {"a writer that leaves late", 0x10000},
-                 {"an all-lock holder that leaves late", 0x10000}};
+    } cases[] = {{"a reader that leaves late", 0}, {"a writer that leaves late", 0x10000}, {"an all-lock holder that leaves late", 0x10000}};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
         std::uint32_t word = 0;

@@ -139,7 +139,9 @@ TEST(SharedLogger, AHalfMadeLogWhoseCreatorIsGoneIsForeignAtOnce)
     const auto grace = SharedMemory::GetCreatorGrace();
     SharedMemory::SetCreatorGrace(200ms);
     const auto size = MemoryLogger::GetSizeOfMemoryRequired(1000, 64);
-    enum class Left { Unsized, Unstamped, WithoutLogHeader };
+    enum class Left { Unsized,
+                      Unstamped,
+                      WithoutLogHeader };
     for (const Left left : {Left::Unsized, Left::Unstamped, Left::WithoutLogHeader}) {
         SCOPED_TRACE(static_cast<int>(left));
         const std::string name = hvxtest::UniqueLogName("HalfMade");

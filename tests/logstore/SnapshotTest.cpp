@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "CapturedSystemLog.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
-#include "CapturedSystemLog.h"
 
 #include "LocalLog.h"
 #include "SmallDisk.h"
@@ -46,7 +46,6 @@ std::map<std::string, int> EntriesOnDisk(const fs::path& dir, int* files = nullp
     if (files != nullptr) *files = n;
     return seen;
 }
-
 
 using hvxtest::CapturedSystemLog;
 
@@ -133,7 +132,7 @@ TEST(Snapshots, EveryEntryReachesDiskExactlyOnce)
 TEST(Snapshots, SchedulingFollowsTheCurrentIndex)
 {
     LocalLog log(1000, 16);
-    for (int i = 0; i < 51; ++i) log.Log("x"); // current index 50
+    for (int i = 0; i < 51; ++i) log.Log("x");            // current index 50
     log.logger.SetLoggingToDisk("/nonexistent-dir", "p"); // off: N - 101
     EXPECT_EQ(log.Word(20), 899u);
     log.logger.SetLoggingToDisk("/nonexistent-dir", "p"); // on: 100 behind the current index
@@ -489,7 +488,7 @@ TEST(Snapshots, SnapshotsOfOneSecondAreNumberedInTriggerOrderAcrossProcesses)
         ASSERT_EQ(::pipe(go), 0);
         ASSERT_EQ(::pipe(ready), 0);
         const auto start = std::chrono::steady_clock::now(); // one clock for all the writers
-        SharedMemoryLogger<MemoryLogger> made; // made before the writers, who attach to it
+        SharedMemoryLogger<MemoryLogger> made;               // made before the writers, who attach to it
         ASSERT_TRUE(made.Open(name.c_str(), 1000, 2048, SharedMemoryLogger<MemoryLogger>::Global));
         std::vector<pid_t> children;
         for (int w = 0; w < Writers; ++w) {

@@ -20,12 +20,16 @@ TEST(TerminalSafeText, ControlsAndMalformedBytesAreShownEscapedEverythingElseUnc
         {"nul\0end"s, "nul\\x00end"},
         {"\x01\x08\x0b\x1f\x7f", "\\x01\\x08\\x0b\\x1f\\x7f"},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82 \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82 \xc2\xa0"},
-        {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},             // C1 CSI as UTF-8
-        {"\x9b" "2J \x80", "\\x9b2J \\x80"},            // lone C1 bytes
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"}, // C1 CSI as UTF-8
+        {"\x9b"
+         "2J \x80",
+         "\\x9b2J \\x80"},                                       // lone C1 bytes
         {"\xc0\x9b \xe0\x82\x9b", "\\xc0\\x9b \\xe0\\x82\\x9b"}, // overlong forms of CSI
-        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},            // a surrogate
-        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},    // past U+10FFFF
-        {"cut \xe2\x82", "cut \\xe2\\x82"},             // sequence cut off by the end
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                     // a surrogate
+        {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},            // past U+10FFFF
+        {"cut \xe2\x82", "cut \\xe2\\x82"},                      // sequence cut off by the end
         {"\xff\xfe", "\\xff\\xfe"},
         {"", ""},
     };

@@ -42,10 +42,10 @@ TEST(TimeInput, EachFormStandsForItsSpan)
 {
     const Zone zone("Europe/Berlin");
     // 2026-12-20 is in winter time (+01:00), 2026-07-01 in summer time (+02:00).
-    const std::int64_t dec20 = 1797721200LL * S; // 2026-12-20T00:00:00+01:00
-    const std::int64_t jul1 = 1782856800LL * S;  // 2026-07-01T00:00:00+02:00
+    const std::int64_t dec20 = 1797721200LL * S;            // 2026-12-20T00:00:00+01:00
+    const std::int64_t jul1 = 1782856800LL * S;             // 2026-07-01T00:00:00+02:00
     const std::int64_t reference = dec20 + 15LL * 3600 * S; // an afternoon of 20 December
-    const std::int64_t oct25 = 1792886400LL * S;          // 2026-10-25T00:00:00Z, 02:00 summer time
+    const std::int64_t oct25 = 1792886400LL * S;            // 2026-10-25T00:00:00Z, 02:00 summer time
     const struct {
         const char* text;
         std::int64_t begin, end;
@@ -60,7 +60,7 @@ TEST(TimeInput, EachFormStandsForItsSpan)
         {"2026-12-20T13:05:13Z", dec20 + 50713 * S, dec20 + 50714 * S - 1, true},
         {"2026-12-20T14:05:13+01:00", dec20 + 50713 * S, dec20 + 50714 * S - 1, true},
         {"2026-12-20T07:35:13-0530", dec20 + 50713 * S, dec20 + 50714 * S - 1, true},
-        {"2026/07/01 00:00", jul1, jul1 + 60 * S - 1, true}, // summer time
+        {"2026/07/01 00:00", jul1, jul1 + 60 * S - 1, true},        // summer time
         {"14:05", dec20 + 50700 * S, dec20 + 50760 * S - 1, false}, // on the reference day
         {"14:05:13.4", dec20 + 50713 * S + 400000, dec20 + 50713 * S + 499999, false},
         {"00:00:00.000001", dec20 + 1, dec20 + 1, false},

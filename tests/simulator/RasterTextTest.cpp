@@ -13,9 +13,11 @@ TEST(RasterTextTest, EachCharacterOutsideTheFontPrintsAsOneQuestionMark)
         const char* text;
         const char* looksLike;
     } cases[] = {
-        {"\xC3\xBC", "?"},                          // two bytes
-        {"\xE2\x82\xAC" "5", "?5"},                 // three bytes, then ASCII
-        {"\xF0\x9F\x99\x82 ok", "? OK"},            // four bytes; lower case as upper
+        {"\xC3\xBC", "?"}, // two bytes
+        {"\xE2\x82\xAC"
+         "5",
+         "?5"},                          // three bytes, then ASCII
+        {"\xF0\x9F\x99\x82 ok", "? OK"}, // four bytes; lower case as upper
         {"A\xC3\xA9\xE6\x97\xA5Z", "A??Z"},
     };
     for (const auto& c : cases) {

@@ -365,7 +365,7 @@ TEST(SimulatorLogNoticesTest, AFallbackOrAMissingLockWordIsSaidInTheLogWritten)
     const struct {
         const char* planted; // after "Global\" and the log's name
         bool readPrivate;
-        const char* start;   // the notice, after the log's name
+        const char* start; // the notice, after the log's name
         const char* meaning;
     } cases[] = {
         {"", true, "\" is not a log segment (", "the simulated scanner library writes into the private log \"NAME\" instead"},

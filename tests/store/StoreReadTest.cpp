@@ -209,7 +209,8 @@ TEST_F(StoreReadTest, StationsMergeByTimeWithAStationColumn)
     const auto json = Cat({"--station", "st-1", "--station", quoted, "--log", "main", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     EXPECT_NE(json.out.find("\"station\":\"O'Brien\\\"; DROP TABLE hvx_entries; --\",\"source\":\"Tavrin\""),
-              std::string::npos) << json.out;
+              std::string::npos)
+        << json.out;
 }
 
 // Entries of one log in one microsecond, stored in another order than written (arrival and ids
@@ -224,10 +225,17 @@ TEST_F(StoreReadTest, EntriesOfOneMicrosecondKeepTheStationsOrderOfWrites)
     };
     // In the station's order.
     const Written written[] = {
-        {kBase, "4294967294", 6}, {kBase, "4294967295", 5}, {kBase, "0", 4}, {kBase, "1", 3}, // the count wraps
-        {kBase + 1, "2147483647", 2}, {kBase + 1, "2147483648", 1},                          // the sign bit
-        {kBase + 2, "7", 9}, {kBase + 2, "8", 8}, {kBase + 2, "30", 7},
-        {kBase + 2, nullptr, 10}, {kBase + 2, nullptr, 11},
+        {kBase, "4294967294", 6},
+        {kBase, "4294967295", 5},
+        {kBase, "0", 4},
+        {kBase, "1", 3}, // the count wraps
+        {kBase + 1, "2147483647", 2},
+        {kBase + 1, "2147483648", 1}, // the sign bit
+        {kBase + 2, "7", 9},
+        {kBase + 2, "8", 8},
+        {kBase + 2, "30", 7},
+        {kBase + 2, nullptr, 10},
+        {kBase + 2, nullptr, 11},
     };
     std::string values, expected;
     for (std::size_t i = 0; i < std::size(written); ++i) {
@@ -242,7 +250,10 @@ TEST_F(StoreReadTest, EntriesOfOneMicrosecondKeepTheStationsOrderOfWrites)
         expected += StationLine({"st-1", "main", id, w.stamp, 2, 1, 0, text});
     }
     ASSERT_EQ(s_Server->Psql("hvx", {"-c", "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, "
-                                           "indent, text, seq, received) VALUES " + values}).exitCode, 0);
+                                           "indent, text, seq, received) VALUES " +
+                                               values})
+                  .exitCode,
+              0);
     const auto result = Cat({"--station", "st-1", "--log", "main"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, expected);
@@ -253,10 +264,12 @@ TEST_F(StoreReadTest, SilentStationsAreNamed)
     Insert({{"busy", "main", "00000000000000b1", kBase, 2, 1, 0, "x"},
             {"quiet", "main", "00000000000000b2", kBase, 2, 1, 0, "y"}});
     ASSERT_EQ(s_Server->Psql("hvx", {"-c",
-        "UPDATE hvx_entries SET received = now() - interval '2 hours' WHERE station = 'quiet';"
-        "INSERT INTO hvx_heartbeats (station, sent, received, entries_sent, entries_lost, backlog) VALUES "
-        "('busy', now(), now(), 10, 1, 2), ('quiet', now(), now() - interval '20 minutes', 5, 0, 0),"
-        "('beats-only', now(), now(), 0, 0, 0)"}).exitCode, 0);
+                                     "UPDATE hvx_entries SET received = now() - interval '2 hours' WHERE station = 'quiet';"
+                                     "INSERT INTO hvx_heartbeats (station, sent, received, entries_sent, entries_lost, backlog) VALUES "
+                                     "('busy', now(), now(), 10, 1, 2), ('quiet', now(), now() - interval '20 minutes', 5, 0, 0),"
+                                     "('beats-only', now(), now(), 0, 0, 0)"})
+                  .exitCode,
+              0);
 
     const auto all = Cat({"--stations"});
     EXPECT_EQ(all.exitCode, 0) << all.err;
@@ -286,18 +299,20 @@ TEST_F(StoreReadTest, EachStationsNewestEntryWhereverItsLogsLie)
     // of long ago, one with old ones only, one whose clock runs ahead, one log recent and another
     // not. The list gives each station's newest stamp over all its logs, as max() has it.
     ASSERT_EQ(s_Server->Psql("hvx", {"-c",
-        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
-        "('both', 'main', '01', now() - interval '40 days', 2, 1, 0, 'old'),"
-        "('both', 'main', '02', now() - interval '1 hour', 2, 1, 0, 'recent'),"
-        "('both', 'remote', '03', now() - interval '3 days', 2, 1, 0, 'older log'),"
-        "('old', 'utility', '04', now() - interval '9 days', 2, 1, 0, 'only old'),"
-        "('old', 'main', '05', now() - interval '2 days', 2, 1, 0, 'less old'),"
-        "('ahead', 'main', '06', now() + interval '2 hours', 2, 1, 0, 'clock ahead'),"
-        "('ahead', 'remote', '07', now() - interval '5 minutes', 2, 1, 0, 'recent')"}).exitCode, 0);
+                                     "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+                                     "('both', 'main', '01', now() - interval '40 days', 2, 1, 0, 'old'),"
+                                     "('both', 'main', '02', now() - interval '1 hour', 2, 1, 0, 'recent'),"
+                                     "('both', 'remote', '03', now() - interval '3 days', 2, 1, 0, 'older log'),"
+                                     "('old', 'utility', '04', now() - interval '9 days', 2, 1, 0, 'only old'),"
+                                     "('old', 'main', '05', now() - interval '2 days', 2, 1, 0, 'less old'),"
+                                     "('ahead', 'main', '06', now() + interval '2 hours', 2, 1, 0, 'clock ahead'),"
+                                     "('ahead', 'remote', '07', now() - interval '5 minutes', 2, 1, 0, 'recent')"})
+                  .exitCode,
+              0);
     const auto expected = s_Server->Psql("hvx", {"-At", "-c",
-        "SELECT string_agg('{\"station\":\"' || station || '\",\"last_entry\":\"' || "
-        "to_char(newest AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') || '+00:00\"', E'\\n' ORDER BY station) "
-        "FROM (SELECT station, max(stamp) AS newest FROM hvx_entries GROUP BY station) AS s"});
+                                                 "SELECT string_agg('{\"station\":\"' || station || '\",\"last_entry\":\"' || "
+                                                 "to_char(newest AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS') || '+00:00\"', E'\\n' ORDER BY station) "
+                                                 "FROM (SELECT station, max(stamp) AS newest FROM hvx_entries GROUP BY station) AS s"});
     ASSERT_EQ(expected.exitCode, 0);
     const auto listed = Cat({"--stations", "--json"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
@@ -317,15 +332,18 @@ TEST_F(StoreReadTest, MarkersOfLostEntriesAndRowsThatAreNoEntriesAreSaidApart)
     // The forwarder's marker of entries lost on the station, and a message the store could
     // not take apart, as the collector's statement stores them.
     ASSERT_EQ(s_Server->Psql("hvx", {"-c",
-        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
-        "('st-1', 'main', '00000000000000c2', '2026-12-28 00:00:01+00', 1, NULL, NULL, "
-        "'17 entries of the main log \"Tavrin\" were overwritten before they could be forwarded'),"
-        "('st-1', 'main', '00000000000000c3', '2026-12-28 00:00:02+00', NULL, 5, 0, 'type too big')"}).exitCode, 0);
+                                     "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+                                     "('st-1', 'main', '00000000000000c2', '2026-12-28 00:00:01+00', 1, NULL, NULL, "
+                                     "'17 entries of the main log \"Tavrin\" were overwritten before they could be forwarded'),"
+                                     "('st-1', 'main', '00000000000000c3', '2026-12-28 00:00:02+00', NULL, 5, 0, 'type too big')"})
+                  .exitCode,
+              0);
     const auto result = Cat({"--station", "st-1", "--log", "main"});
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_EQ(result.out, StationLine({"st-1", "main", "", kBase, 2, 1, 0, "kept"}));
     EXPECT_NE(result.err.find("lost on the station: st-1 main: 17 entries of the main log \"Tavrin\" were overwritten"),
-              std::string::npos) << result.err;
+              std::string::npos)
+        << result.err;
     EXPECT_NE(result.err.find("1 rows that are no entries"), std::string::npos) << result.err;
 }
 
@@ -353,7 +371,7 @@ TEST_F(StoreReadTest, FailuresReachTheUser)
     ASSERT_EQ(s_Server->Psql("postgres", {"-c", "DROP DATABASE IF EXISTS other", "-c", "CREATE DATABASE other"}).exitCode, 0);
     const std::string other = "host=" + s_Server->Dir().string() + " dbname=other user=hvx";
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--store", other},
-                                                std::vector<std::string>{"--store", other, "--stations"}}) {
+                                                 std::vector<std::string>{"--store", other, "--stations"}}) {
         const auto result = RunProcess({LOGCAT_BINARY, args, {{"TZ", "UTC"}}, "", ""});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find("hvx_entries"), std::string::npos) << result.err;

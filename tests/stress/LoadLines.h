@@ -38,7 +38,7 @@ inline bool HasLineShape(std::string_view line)
     if (line.size() < Shape.size()) return false;
     for (std::size_t i = 0; i < Shape.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (Shape[i] == 'd' ? !std::isdigit(c)
+        if (Shape[i] == 'd'   ? !std::isdigit(c)
             : Shape[i] == 'h' ? !(std::isdigit(c) || (c >= 'a' && c <= 'f'))
                               : c != static_cast<unsigned char>(Shape[i]))
             return false;

@@ -104,7 +104,9 @@ protected:
     // spoolex in loops while the writers run, one loop per reader lane, each cycling through
     // its actions. Every run must end cleanly with exactly its own messages; lines read from
     // the live log may be half-written but keep the line's shape.
-    enum class Action { Print, Dump, Clear };
+    enum class Action { Print,
+                        Dump,
+                        Clear };
     struct ReaderTally {
         std::atomic<int> prints{0}, dumps{0}, clears{0};
     };
@@ -142,7 +144,8 @@ protected:
     }
     static void ExpectCleanRun(const ProcessResult& r)
     {
-        EXPECT_TRUE(EndedCleanly(r)) << "spoolex exit " << r.exitCode << "\n" << r.err;
+        EXPECT_TRUE(EndedCleanly(r)) << "spoolex exit " << r.exitCode << "\n"
+                                     << r.err;
         EXPECT_EQ(r.exitCode, 0);
     }
 
@@ -238,7 +241,8 @@ std::vector<std::string> LoadCommand(int lane, int process, int threads, int cou
 void ExpectWritersDone(const std::vector<ProcessResult>& results, const std::string& summary)
 {
     for (const auto& r : results) {
-        EXPECT_TRUE(EndedCleanly(r)) << "writer exit " << r.exitCode << "\n" << r.err;
+        EXPECT_TRUE(EndedCleanly(r)) << "writer exit " << r.exitCode << "\n"
+                                     << r.err;
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.out.find(summary), std::string::npos) << r.out;
     }
@@ -371,7 +375,8 @@ TEST_F(StressTest, SingleWriterSnapshotsTogetherHoldEveryEntryOnce)
     });
     Join(writers);
     const ProcessResult& w = writers.results.at(0);
-    ASSERT_TRUE(EndedCleanly(w)) << w.exitCode << "\n" << w.err;
+    ASSERT_TRUE(EndedCleanly(w)) << w.exitCode << "\n"
+                                 << w.err;
     ASSERT_EQ(w.out, "stored " + std::to_string(Threads * Count) + "\n") << w.err;
     EXPECT_EQ(LockWord(), 0u);
 

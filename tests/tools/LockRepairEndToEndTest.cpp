@@ -12,8 +12,8 @@
 #include <memory>
 #include <thread>
 
-#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "LogSeeds.h"
+#include "Logging/SharedMemoryLogger/SharedMemoryLogger.h"
 #include "ToolWorld.h"
 
 using namespace hvxtest;

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
+#include "LogCatWorld.h"
 #include "LogViewer/App/ProductLogSources.h"
 #include "LogViewer/Model/LogArchiveExport.h"
-#include "LogCatWorld.h"
 
 using namespace hvxtest;
 

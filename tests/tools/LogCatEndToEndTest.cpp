@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "LogCatWorld.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
-#include "LogCatWorld.h"
 #include "UnitReading.h"
 
 using namespace hvxtest;
@@ -168,9 +168,11 @@ TEST_F(LogCatTest, KeysFilesAddToTheKeysTriedAndMayBeSeveral)
     } cases[] = {
         {{"--keys", siteA, "dump/TavrinRemote.log", "dump/Utility.log"}, 0, {" site A\n", " built in\n"}},
         {{"--keys", siteA, "--keys=" + siteB, "dump/TavrinRemote.log", "dump2/TavrinRemote.log", "dump/Utility.log"},
-         0, {" site A\n", " site B\n", " built in\n"}},
+         0,
+         {" site A\n", " site B\n", " built in\n"}},
         {{"--keys", siteB, "dump/Utility.log", "dump2/TavrinRemote.log", "--keys", siteA, "dump/TavrinRemote.log"},
-         0, {" site A\n", " site B\n", " built in\n"}},
+         0,
+         {" site A\n", " site B\n", " built in\n"}},
         {{"--keys", siteA, "dump/TavrinRemote.log", "dump2/TavrinRemote.log"}, 3, {" site A\n"}},
     };
     for (const auto& c : cases) {
@@ -409,9 +411,7 @@ TEST_F(LogCatTest, TheStoreRefusesWhatOnlyFilesTake)
         SCOPED_TRACE(c.said);
         const ProcessResult r = LogCat(c.args);
         EXPECT_EQ(r.exitCode, 2);
-        EXPECT_EQ(r.err, "hvx-log-cat: " + c.said + (c.said.find("--stations does") != std::string::npos
-                                                          ? " (only --station, --json and --silent-after)"
-                                                          : "") +
+        EXPECT_EQ(r.err, "hvx-log-cat: " + c.said + (c.said.find("--stations does") != std::string::npos ? " (only --station, --json and --silent-after)" : "") +
                              "\nTry 'hvx-log-cat --help'.\n");
         EXPECT_EQ(r.out, "");
     }
@@ -527,8 +527,7 @@ TEST_F(LogCatTest, FilesLargerThanOnePieceGiveEveryEntry)
     }
     // The same files as members of an archive, streamed a piece at a time.
     ASSERT_EQ(RunProcess({"/usr/bin/zip", {"-q", "big.zip", "big.log", "big.units"}, {}, "", Work().string()}).exitCode, 0);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"big.zip"}, {"--type", "0,1,2,3", "big.zip"},
-                                                 {"--grep", "more$", "big.zip"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"big.zip"}, {"--type", "0,1,2,3", "big.zip"}, {"--grep", "more$", "big.zip"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const ProcessResult r = LogCat(args);
         EXPECT_EQ(r.exitCode, 3) << r.err;
@@ -646,8 +645,7 @@ TEST_F(LogCatTest, LinesLongerThanMayBeHeldAreCutOrPassedAndReported)
     // With too little memory for the entry's part, the reading says so and exits 1 (never aborts).
     for (const char* args : {"--type 1,2 long.log", "--json long.log"}) {
         SCOPED_TRACE(args);
-        const ProcessResult r = RunProcess({"/bin/sh", {"-c", std::string("ulimit -v 100000; exec \"$0\" ") + args, LOGCAT_BINARY},
-                                            Environment(), "", Work().string()});
+        const ProcessResult r = RunProcess({"/bin/sh", {"-c", std::string("ulimit -v 100000; exec \"$0\" ") + args, LOGCAT_BINARY}, Environment(), "", Work().string()});
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find("hvx-log-cat: not enough memory to read long.log"), std::string::npos) << r.err;
     }

@@ -70,21 +70,24 @@ TEST(LogCatOutput, JsonStringsAreValidWhateverTheBytes)
         {std::string("nul\0x", 5), "nul\\u0000x"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
         {"\xff", "\xef\xbf\xbd"},
-        {"\xc3", "\xef\xbf\xbd"},                  // cut sequence
-        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong
-        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // surrogate
+        {"\xc3", "\xef\xbf\xbd"},                                                 // cut sequence
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                 // overlong
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                 // surrogate
         {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // above U+10FFFF
-        {"\n\t\r\b\x01\x1f\x7f ~", "\\n\\t\\r\\u0008\\u0001\\u001f\\u007f ~"}, // controls, DEL; blank and ~ as they are
-        {"\xe2\x80\xa8\xe2\x80\xa9", "\xe2\x80\xa8\xe2\x80\xa9"}, // U+2028, U+2029: valid JSON as they stand
-        {"\xef\xbf\xbd", "\xef\xbf\xbd"},                                // U+FFFD itself
-        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                     // U+10FFFF
-        {"\x80", "\xef\xbf\xbd"},                                         // a continuation byte alone
-        {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                   // cut before an ASCII byte
+        {"\n\t\r\b\x01\x1f\x7f ~", "\\n\\t\\r\\u0008\\u0001\\u001f\\u007f ~"},    // controls, DEL; blank and ~ as they are
+        {"\xe2\x80\xa8\xe2\x80\xa9", "\xe2\x80\xa8\xe2\x80\xa9"},                 // U+2028, U+2029: valid JSON as they stand
+        {"\xef\xbf\xbd", "\xef\xbf\xbd"},                                         // U+FFFD itself
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                                 // U+10FFFF
+        {"\x80", "\xef\xbf\xbd"},                                                 // a continuation byte alone
+        {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                               // cut before an ASCII byte
         // Every escape where a word of eight bytes begins, ends or straddles: the runs copied
         // whole must stop and start at the right byte.
         {"0123456\"89abcdef\\", "0123456\\\"89abcdef\\\\"},
         {"01234567\n", "01234567\\n"},
-        {"0123456\xc3\xa9" "bcdefgh\xff", "0123456\xc3\xa9" "bcdefgh\xef\xbf\xbd"},
+        {"0123456\xc3\xa9"
+         "bcdefgh\xff",
+         "0123456\xc3\xa9"
+         "bcdefgh\xef\xbf\xbd"},
         {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz0123456789"},
         {"abcdefg\xe2\x80\xa8hijklmnopqrstuvw\x7f", "abcdefg\xe2\x80\xa8hijklmnopqrstuvw\\u007f"},
     };
@@ -179,7 +182,7 @@ TEST(LogCatOutput, JsonTimeConvertedOncePerSecondIsStillEachEntrysOwn)
     ::tzset();
     const std::int64_t change = 1792890000LL * 1000000; // 2026-10-25T01:00:00Z
     const std::int64_t stamps[] = {change - 2000000, change - 1000001, change - 999999, change - 1, change,
-                                   change + 1000,     change + 999999,  change + 1000000, 0,          -1500};
+                                   change + 1000, change + 999999, change + 1000000, 0, -1500};
     JsonFormatter formatter;
     for (const std::int64_t stamp : stamps) {
         HVX::Logging::LogFiles::Entry entry;

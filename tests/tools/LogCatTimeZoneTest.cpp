@@ -6,14 +6,14 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <filesystem>
 
-#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 #include "LogCatWorld.h"
+#include "Logging/SegmentHeaders/TavrinLoggingHeader.h"
 
 using namespace hvxtest;
 

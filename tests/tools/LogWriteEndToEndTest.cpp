@@ -8,11 +8,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "LogSeeds.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/EncryptedUtilityLoggingHeader.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
-#include "LogSeeds.h"
 #include "ToolWorld.h"
 #include "UnitReading.h"
 

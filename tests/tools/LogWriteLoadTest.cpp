@@ -55,7 +55,6 @@ TEST_F(LogWriteTest, LoadModeWritesEveryNumberedEntryOnceFromEachThread)
     EXPECT_EQ(pids.size(), 1u);
 }
 
-
 TEST_F(LogWriteTest, LoadSummaryCountsThreadsAndEntriesInTheRightNumber)
 {
     struct Case {

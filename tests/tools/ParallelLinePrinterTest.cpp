@@ -62,7 +62,7 @@ TEST(ParallelLinePrinter, SameLinesAsTheOneThreadReadOut)
         auto log = std::make_unique<hvxtest::InMemoryLog>(c.records, 64);
         for (std::uint32_t n = 0; n < c.entries; ++n)
             EXPECT_TRUE(log->logger.LogStr(start + std::chrono::microseconds(n * 1013), n % 5, n, static_cast<std::uint16_t>(n % 3),
-                               std::string(n % 70, static_cast<char>('a' + n % 26)).c_str()));
+                                           std::string(n % 70, static_cast<char>('a' + n % 26)).c_str()));
         const std::string want = OneThread(log->logger);
         for (const unsigned threads : {1u, 3u, 0u}) {
             SCOPED_TRACE(std::to_string(c.records) + " slots, " + std::to_string(c.entries) + " entries, " +

@@ -14,18 +14,18 @@
 namespace hvxtest {
 
 struct ProcessResult {
-    int exitCode = -1;  // exit status, or 128 + signal number when killed by a signal
-    std::string out;    // standard output
-    std::string err;    // standard error
+    int exitCode = -1; // exit status, or 128 + signal number when killed by a signal
+    std::string out;   // standard output
+    std::string err;   // standard error
 };
 
 struct ProcessSetup {
     std::string program;
-    std::vector<std::string> args;              // without the program name
-    std::map<std::string, std::string> env;     // the whole environment, besides the
-                                                // sanitizer and PATH variables passed through
-    std::string input;                          // written to standard input, then closed
-    std::string workDir;                        // empty: the test's own
+    std::vector<std::string> args;          // without the program name
+    std::map<std::string, std::string> env; // the whole environment, besides the
+                                            // sanitizer and PATH variables passed through
+    std::string input;                      // written to standard input, then closed
+    std::string workDir;                    // empty: the test's own
 };
 
 // Blocks until the program ends. Aborts the test process on fork/pipe failure.

@@ -73,12 +73,10 @@ TEST_F(SourceOpeningTest, MainSettingsComeFromTavrinIniWithTheirDefaults)
          ini("[Logging]\r\nName = Main2\r\nNumberOfRecords=2000\r\nLengthOfRecord=512\r\n"
              "AutoLogToDiskEnabled=false\r\nAutoLogToDiskPath=/var/snap\r\n"),
          {"Main2", 2000, 512, false, "/var/snap"}},
-        {"numbers passed on unchecked", ini("[Logging]\nNumberOfRecords=-5\nLengthOfRecord=abc\n"),
-         {DefaultMainName(), 4294967291u, 0, false, logs}},
+        {"numbers passed on unchecked", ini("[Logging]\nNumberOfRecords=-5\nLengthOfRecord=abc\n"), {DefaultMainName(), 4294967291u, 0, false, logs}},
         {"other section", ini("[Other]\nName=Nope\n"), defaults},
         {"binary file", ini(std::string("\x00\xff[Logging\x00]\nName\x00=x\n\xfe", 17)), defaults},
-        {"long line", ini("[Logging]\nName=" + std::string(1000000, 'n') + "x\nNumberOfRecords=2000\n"),
-         {DefaultMainName(), 2000, 256, false, logs}},
+        {"long line", ini("[Logging]\nName=" + std::string(1000000, 'n') + "x\nNumberOfRecords=2000\n"), {DefaultMainName(), 2000, 256, false, logs}},
         {"file over 1 MiB", ini("[Logging]\nName=Big\n" + std::string(1 << 20, 'n') + "\n"), defaults},
         {"a directory", [this] { std::filesystem::create_directories(MainIni()); }, defaults},
     };

@@ -37,9 +37,7 @@ TEST(SourceCipherSettings, ValidValuesAreUsedAndMalformedOnesFallBack)
         const char* keyA;
         const char* chain;
     };
-    const Bad bad[] = {{"short", "0123456789abcde"},        {"ninechars", "0123456789abcdef0"},
-                       {"tab\tkey8", "0x23456789abcdef"},   {"\xc3\xa4\xc3\xa4xxxx", "0123456789abcdeg"},
-                       {"", "-123456789abcdef"}};
+    const Bad bad[] = {{"short", "0123456789abcde"}, {"ninechars", "0123456789abcdef0"}, {"tab\tkey8", "0x23456789abcdef"}, {"\xc3\xa4\xc3\xa4xxxx", "0123456789abcdeg"}, {"", "-123456789abcdef"}};
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.keyA);
         const auto r = MakeCipherSettings(b.keyA, "ABCDEFGH", b.chain);

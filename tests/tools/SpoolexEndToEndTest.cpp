@@ -14,14 +14,14 @@
 #include <random>
 #include <thread>
 
+#include "LogSeeds.h"
 #include "Logging/MemoryLogger/EncryptedMemoryLogger.h"
 #include "Logging/SegmentHeaders/EncryptedSourceOpening.h"
 #include "Logging/SegmentHeaders/TavrinRemoteHeader.h"
-#include "LogSeeds.h"
 #include "SharedMemory/Posix/SharedMemory.h"
+#include "ToolWorld.h"
 #include "Tools/spoolex/SpoolexArguments.h"
 #include "Tools/spoolex/SpoolexRun.h"
-#include "ToolWorld.h"
 #include "UnitReading.h"
 
 using namespace hvxtest;
@@ -76,8 +76,8 @@ TEST_F(SpoolexTest, ArgumentsDecidePrintDumpAndClear)
     const std::string log = SeedText();
     struct Case {
         std::vector<std::string> args;
-        std::string output;                // "{LOG}" stands for the printed main log
-        std::vector<std::string> files;    // main file first, then the remote file
+        std::string output;             // "{LOG}" stands for the printed main log
+        std::vector<std::string> files; // main file first, then the remote file
         bool cleared;
     };
     const Case cases[] = {
@@ -274,13 +274,11 @@ TEST_F(SpoolexTest, FailedDumpSaysWhyExitsOneAndRefusesToClear)
         std::string out;
         std::string err;
     } cases[] = {
-        {{"-D=/nonexistent/dir/"}, "D=\"/nonexistent/dir/\"\n",
-         "spoolex: cannot write /nonexistent/dir/Tavrin.log: No such file or directory\n"
-         "spoolex: cannot write /nonexistent/dir/TavrinRemote.log: No such file or directory\n"},
-        {{"-Clear", "-D=missing/name.log"}, "Clearing the log\nD=\"missing/name.log\"\n",
-         "spoolex: cannot write missing/name.log: No such file or directory\n"
-         "spoolex: cannot write missing/TavrinRemote.log: No such file or directory\n" +
-             std::string(HVX::Tools::Spoolex::ClearRefusedMessage)},
+        {{"-D=/nonexistent/dir/"}, "D=\"/nonexistent/dir/\"\n", "spoolex: cannot write /nonexistent/dir/Tavrin.log: No such file or directory\n"
+                                                                "spoolex: cannot write /nonexistent/dir/TavrinRemote.log: No such file or directory\n"},
+        {{"-Clear", "-D=missing/name.log"}, "Clearing the log\nD=\"missing/name.log\"\n", "spoolex: cannot write missing/name.log: No such file or directory\n"
+                                                                                          "spoolex: cannot write missing/TavrinRemote.log: No such file or directory\n" +
+                                                                                              std::string(HVX::Tools::Spoolex::ClearRefusedMessage)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -354,7 +352,8 @@ TEST_F(SpoolexTest, ControlCharactersAreEscapedOnATerminalAndKeptInFilesAndPipes
 {
     OpenMain();
     ASSERT_TRUE(m_Main.m_Logger.ClearLogging());
-    const char* hostile = "\x1b]0;owned\x07title \x1b[2Jgone\rback\ttab \xc2\x9b" "31m caf\xc3\xa9";
+    const char* hostile = "\x1b]0;owned\x07title \x1b[2Jgone\rback\ttab \xc2\x9b"
+                          "31m caf\xc3\xa9";
     const std::string head = "2020/05/07 09:04:31.007 0000000002 0x000000000000001f ";
     ASSERT_TRUE(m_Main.m_Logger.LogStr(HVX::Logging::TimePoint(std::chrono::microseconds(1588842271007000)), 2, 0x1f,
                                        0, hostile));

@@ -21,7 +21,6 @@ using hvxtest::ReadAll;
 
 namespace {
 
-
 } // namespace
 
 // The name receives the new content only on Commit; until then, and when the writer is

@@ -17,14 +17,14 @@ TEST(FreeCores, UsableCoresLessTheOthersRunning)
         {head + "procs_running 1\nprocs_blocked 0\n", 8, 8}, // only this thread runs
         {head + "procs_running 4\nprocs_blocked 0\n", 8, 5},
         {head + "procs_running 8\n", 8, 1},
-        {head + "procs_running 40\n", 8, 1},                  // more runnable than cores: one
+        {head + "procs_running 40\n", 8, 1}, // more runnable than cores: one
         {head + "procs_running 0\n", 4, 4},
-        {head + "procs_running x\n", 4, 4},                   // unreadable: all of them
+        {head + "procs_running x\n", 4, 4}, // unreadable: all of them
         {head + "procs_running 99999999999999999999999\n", 4, 4},
         {head + "procs_running", 4, 4},
-        {head, 6, 6},                                         // no such line (another system)
+        {head, 6, 6}, // no such line (another system)
         {"", 3, 3},
-        {head + "procs_running 2\n", 0, 1},                   // never none
+        {head + "procs_running 2\n", 0, 1}, // never none
     };
     for (const auto& c : cases) EXPECT_EQ(HVX::Util::FreeCoresFrom(c.stat, c.usable), c.free) << c.stat;
     EXPECT_GE(HVX::Util::FreeCores(), 1u);

@@ -6,8 +6,8 @@
 #include "LogViewer/App/LoggingDisplayWindowController.h"
 #include "LogViewer/App/NamedColourProxyModel.h"
 #include "LogViewer/App/TimelineStrip.h"
-#include "QtSupport/Translations.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
+#include "QtSupport/Translations.h"
 #include "TestLogs.h"
 
 #include <QAccessible>
@@ -117,8 +117,7 @@ TEST_F(AccessibleWindowTest, EveryControlHasAName)
     const struct {
         const char* object;
         const char* name;
-    } cases[] = {{"searchModeButton", "Search mode"}, {"SearchTextField", "Search"}, {"jumpField", "Jump to time"},
-                 {"tableView", "Log entries"},        {"timeline", "Timeline"}};
+    } cases[] = {{"searchModeButton", "Search mode"}, {"SearchTextField", "Search"}, {"jumpField", "Jump to time"}, {"tableView", "Log entries"}, {"timeline", "Timeline"}};
     for (const auto& c : cases) {
         QWidget* widget = w->findChild<QWidget*>(QString::fromLatin1(c.object));
         ASSERT_NE(widget, nullptr) << c.object;
@@ -154,12 +153,12 @@ TEST_F(AccessibleWindowTest, TabFollowsTheScreenAndTheTableIsOneStop)
 {
     auto w = MakeWindow();
     w->ShowJumpField();
-    const QStringList order = {QStringLiteral("refreshButton"),   QStringLiteral("clearButton"),
-                               QStringLiteral("followButton"),    QStringLiteral("saveButton"),
+    const QStringList order = {QStringLiteral("refreshButton"), QStringLiteral("clearButton"),
+                               QStringLiteral("followButton"), QStringLiteral("saveButton"),
                                QStringLiteral("searchModeButton"), QStringLiteral("SearchTextField"),
-                               QStringLiteral("searchButton"),    QStringLiteral("previousButton"),
-                               QStringLiteral("filterButton"),    QStringLiteral("jumpField"),
-                               QStringLiteral("logSelector"),     QStringLiteral("timeline"),
+                               QStringLiteral("searchButton"), QStringLiteral("previousButton"),
+                               QStringLiteral("filterButton"), QStringLiteral("jumpField"),
+                               QStringLiteral("logSelector"), QStringLiteral("timeline"),
                                QStringLiteral("tableView")};
     w->findChild<QWidget*>(order.first())->setFocus(Qt::TabFocusReason);
     QStringList forward{QApplication::focusWidget()->objectName()};

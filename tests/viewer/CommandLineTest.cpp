@@ -15,8 +15,8 @@ TEST(ViewerCommandLineReading, AcceptedAndRefusedCommandLines)
     const struct {
         QStringList arguments;
         int status;
-        QStringList files;    // when it runs
-        const char* said;     // the start of what it prints (standard output, else standard error)
+        QStringList files; // when it runs
+        const char* said;  // the start of what it prints (standard output, else standard error)
     } cases[] = {
         {{}, kRuns, {}, ""},
         {{"a.log", "site.zip"}, kRuns, {"a.log", "site.zip"}, ""},

@@ -27,14 +27,14 @@ TEST(FilterTermsTest, OperatorsPhrasesAndPrecedence)
         {"jam NOT feeder", "jam at the stacker", true}, // AND may be left out before NOT
         {"paper jam OR feeder", "jam at the feeder", true},
         {"paper jam OR feeder", "jam at the stacker", false}, // "paper jam" is one phrase
-        {"paper   jam", "paper   jam", true},                // blanks kept as written
+        {"paper   jam", "paper   jam", true},                 // blanks kept as written
         {"a OR b AND c", "a", true},                          // AND binds tighter than OR
         {"(a OR b) AND c", "a", false},
         {"(a OR b) AND c", "b c", true},
         {"NOT NOT a", "a", true},
-        {"\"NOT ready\" OR x", "scanner NOT ready", true},   // quotes take operator words
-        {"\"x\" \"y\"", "y x", true},                         // quoted phrases side by side: AND
-        {"jam and feeder", "jam and feeder", true},          // lower case is a word
+        {"\"NOT ready\" OR x", "scanner NOT ready", true}, // quotes take operator words
+        {"\"x\" \"y\"", "y x", true},                      // quoted phrases side by side: AND
+        {"jam and feeder", "jam and feeder", true},        // lower case is a word
         {"jam and feeder", "jam", false},
         {"NOT(a)", "b", true},
     };

@@ -167,8 +167,8 @@ TEST_F(FollowTest, OddPeerLogsAreShownWhole)
 {
     struct Case {
         const char* name;
-        std::uint32_t index;   // set before the peer writes (kept when 0xFFFFFFFE)
-        std::uint32_t word24;  // set after the first entries
+        std::uint32_t index;  // set before the peer writes (kept when 0xFFFFFFFE)
+        std::uint32_t word24; // set after the first entries
         std::vector<std::string> stamps;
         std::vector<std::string> last; // options of a last, odd entry
     };

@@ -145,9 +145,16 @@ TEST(IntegerValueOf, ReadsLeadingDigitsAndSaturates)
         const char* text;
         int value;
     } cases[] = {
-        {"", 0},          {"abc", 0},          {"  \t+12x", 12}, {"-5", -5},
-        {"0000000002", 2}, {"2147483647", INT_MAX}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"- 5", 0},       {"12/3", 12},
+        {"", 0},
+        {"abc", 0},
+        {"  \t+12x", 12},
+        {"-5", -5},
+        {"0000000002", 2},
+        {"2147483647", INT_MAX},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"- 5", 0},
+        {"12/3", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

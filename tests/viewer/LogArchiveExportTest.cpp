@@ -1,6 +1,6 @@
 #include "LogViewer/Model/LogArchiveExport.h"
-#include "LogViewer/Model/LoggingTableViewController.h"
 #include "CapturedSystemLog.h"
+#include "LogViewer/Model/LoggingTableViewController.h"
 
 #include "FakeTableView.h"
 #include "SmallDisk.h"
@@ -110,7 +110,9 @@ TEST_F(ExportTest, ExistingArchiveIsReplacedNotMerged)
 
 TEST_F(ExportTest, FailingZipKeepsTheEarlierArchiveAndLeavesNothingBehind)
 {
-    { std::ofstream(archive) << "earlier archive"; }
+    {
+        std::ofstream(archive) << "earlier archive";
+    }
     const fs::path crashing = tmp.Path() / "crashing-zip";
     {
         std::ofstream script(crashing);
@@ -174,7 +176,9 @@ TEST_F(ExportTest, PlantedNamesAreNeitherUsedNorWrittenThrough)
     fs::create_directories(victimFolder);
     fs::create_symlink(victimFolder, predictable);
     const fs::path victim = tmp.Path() / "victim.zip";
-    { std::ofstream(victim) << "untouched"; }
+    {
+        std::ofstream(victim) << "untouched";
+    }
     fs::create_symlink(victim, archive);
 
     const fs::path seen = tmp.Path() / "seen";

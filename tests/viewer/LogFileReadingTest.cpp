@@ -195,7 +195,8 @@ TEST(FileViewSearchTest, AFileViewFiltersAsTheSameLinesHeldAsRowsDo)
     const std::string head = "2026/05/07 09:04:31.123 0000000002 0x00000000000001af ";
     std::string text = "a line before any head\n";
     for (int i = 0; i < 3000; ++i) {
-        text += head + (i % 7 == 0 ? "paper JAM at the feeder" : i % 11 == 0 ? "Grüne Lampe" : "all well");
+        text += head + (i % 7 == 0 ? "paper JAM at the feeder" : i % 11 == 0 ? "Grüne Lampe"
+                                                                             : "all well");
         text += i % 5 == 0 ? "\n  and a second line with jam\n" : "\n";
     }
     const auto file = tmp.Path() / "dump.log";

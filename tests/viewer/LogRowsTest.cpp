@@ -60,8 +60,8 @@ TEST(LogRowsTest, RowsReadAsTheSplitFormattedLines)
     } entries[] = {
         {2, 0, "a plain needle"},
         {1, 3, "indented  x"},
-        {0, 0, ""},   // no message: the line has no layout
-        {5, 1, ""},   // only indentation
+        {0, 0, ""}, // no message: the line has no layout
+        {5, 1, ""}, // only indentation
         {4000000000u, 0, "a type beyond int"},
         {2, 0, "first line\ncontinued needle\n\n2020/01/02 03:04:05.006 0000000007 0x00000000000000ab looks formatted"},
         {2, 0, "caf\xc3\xa9 utf-8"},

@@ -75,8 +75,7 @@ TEST_F(ControllerTest, ColoursRowsByTypeAndSearchText)
         Colour text[4];
     } cases[] = {
         {nullptr, {Colour::Yellow, {}, {}, {}}, {Colour::Black, Colour::Black, Colour::Gray, Colour::Gray}},
-        {"ALPHA", {Colour::Red, Colour::Red, Colour::Red, {}},
-         {Colour::Black, Colour::Black, Colour::LightGray, Colour::Gray}},
+        {"ALPHA", {Colour::Red, Colour::Red, Colour::Red, {}}, {Colour::Black, Colour::Black, Colour::LightGray, Colour::Gray}},
         // Under 4 characters nothing is marked.
         {"alp", {Colour::Yellow, {}, {}, {}}, {Colour::Black, Colour::Black, Colour::Gray, Colour::Gray}},
         // A match in the thread id only turns the text red.

@@ -1,6 +1,6 @@
+#include "LogViewer/App/ProductLogSources.h"
 #include "LogViewer/App/AppDelegate.h"
 #include "LogViewer/App/NoticeAlerts.h"
-#include "LogViewer/App/ProductLogSources.h"
 #include "LogViewer/Model/LoggingTableViewController.h"
 #include "Logging/SegmentHeaders/LogSourceLocations.h"
 
@@ -125,7 +125,8 @@ TEST_F(ProductSourcesTest, ASharedLogThatCannotBeOpenedIsToldOnce)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_EQ(WEXITSTATUS(status), 0) << "2: no other user, 3: no log at all, 4: no report";
     EXPECT_EQ(told, "The log \"" + global + "\" exists but cannot be opened (Permission denied); the viewer uses the "
-                    "private log \"TRMemVw" + suffix + "\" instead, which the product's programs do not write.");
+                                            "private log \"TRMemVw" +
+                        suffix + "\" instead, which the product's programs do not write.");
 }
 
 // A log whose lock segment is no lock segment (here a few bytes planted under its name) is

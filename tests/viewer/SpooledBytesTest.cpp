@@ -49,7 +49,7 @@ TEST(SpooledBytes, KeepsItsBytesInATemporaryFileOrElseInMemory)
         SpoolAndCompare(spool, bytes);
         EXPECT_FALSE(spool.InMemory());
         EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())); // the file has no name
-        EXPECT_EQ(descriptors(), before); // the mapping holds the file, no descriptor
+        EXPECT_EQ(descriptors(), before);                   // the mapping holds the file, no descriptor
     }
     {
         SpooledBytes spool((tmp.Path() / "missing").string());
@@ -59,10 +59,11 @@ TEST(SpooledBytes, KeepsItsBytesInATemporaryFileOrElseInMemory)
     {
         // A file size limit stands for a full folder: the first megabyte goes to the file, the
         // rest (and what was written) to memory.
-        struct sigaction ignore {}, old {};
+        struct sigaction ignore {
+        }, old{};
         ignore.sa_handler = SIG_IGN;
         ::sigaction(SIGXFSZ, &ignore, &old);
-        rlimit before {};
+        rlimit before{};
         ::getrlimit(RLIMIT_FSIZE, &before);
         rlimit small = before;
         small.rlim_cur = rlim_t{1024} * 1024;

@@ -18,15 +18,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 
 using HVX::LogViewer::App::LoggingDisplayWindowController;
 using HVX::LogViewer::App::StoreOpenDialog;
@@ -127,12 +127,14 @@ TEST_F(StoreWindowTest, AStationsLogsOpenFromTheStoreMergedByTime)
 {
     ASSERT_TRUE(s_Server->Error().empty()) << s_Server->Error();
     ASSERT_EQ(s_Server->Psql("hvx", {"-c",
-        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
-        "('till-7', 'main', 'a1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'main one'),"
-        "('till-7', 'remote', 'a2', '2026-12-21 00:05:06.2+00', 1, 31, 0, 'remote one'),"
-        "('till-7', 'main', 'a3', '2026-12-21 00:05:06.3+00', 2, 31, 1, E'main two\\nmore'),"
-        "('till-8', 'main', 'b1', '2026-12-21 00:05:06.15+00', 2, 31, 0, 'another station');"
-        "INSERT INTO hvx_heartbeats (station, sent, entries_sent, entries_lost, backlog) VALUES ('till-9', now(), 0, 0, 0)"}).exitCode, 0);
+                                     "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+                                     "('till-7', 'main', 'a1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'main one'),"
+                                     "('till-7', 'remote', 'a2', '2026-12-21 00:05:06.2+00', 1, 31, 0, 'remote one'),"
+                                     "('till-7', 'main', 'a3', '2026-12-21 00:05:06.3+00', 2, 31, 1, E'main two\\nmore'),"
+                                     "('till-8', 'main', 'b1', '2026-12-21 00:05:06.15+00', 2, 31, 0, 'another station');"
+                                     "INSERT INTO hvx_heartbeats (station, sent, entries_sent, entries_lost, backlog) VALUES ('till-9', now(), 0, 0, 0)"})
+                  .exitCode,
+              0);
     settings.setValue("Store/Connection", QString::fromStdString(s_Server->ConnInfo()));
     auto w = MakeWindow();
 
@@ -188,8 +190,10 @@ TEST_F(StoreWindowTest, CancelStopsAReadTheStoreKeepsWaitingAndTheWindowStaysRes
 {
     ASSERT_TRUE(s_Server->Error().empty()) << s_Server->Error();
     ASSERT_EQ(s_Server->Psql("hvx", {"-c",
-        "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
-        "('till-5', 'main', 'c1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'held back')"}).exitCode, 0);
+                                     "INSERT INTO hvx_entries (station, log, entry_id, stamp, type, thread, indent, text) VALUES "
+                                     "('till-5', 'main', 'c1', '2026-12-21 00:05:06.1+00', 2, 31, 0, 'held back')"})
+                  .exitCode,
+              0);
     // Another session holds the entries' table: a read of it waits on the server until that
     // session ends, a minute from now.
     hvxtest::BackgroundProcess holder(

@@ -294,8 +294,8 @@ TEST_F(TriageTest, RefreshKeepsTheSelectedEntryAndTheTopRow)
 
     // Hiding rows above moves the entry; the selection follows the entry, not the number.
     logs.WriteMainAt(kT0 + 2, 0, "entry 2"); // same stamp and text, other type: hidden
-    view.selected = 4; // "entry 4"
-    view.top = 2;      // "entry 2"
+    view.selected = 4;                       // "entry 4"
+    view.top = 2;                            // "entry 2"
     c->SetTypeFilter(LoggingTableViewController::kType2 | LoggingTableViewController::kType0);
     c->SetTypeFilter(LoggingTableViewController::kType2);
     EXPECT_EQ(Cell(*c, view.selected, "logging"), "entry 4");
@@ -481,8 +481,13 @@ TEST_F(TriageTest, MarksFollowTheirEntriesAcrossRefreshesAndFilters)
         int direction;
         int found;
     } steps[] = {
-        {-1, 1, 1}, {1, 1, 4}, {2, 1, 4}, {4, 1, 1}, // wraps to the top
-        {-1, -1, 4}, {4, -1, 1}, {2, -1, 4},          // from a further line: before its entry
+        {-1, 1, 1},
+        {1, 1, 4},
+        {2, 1, 4},
+        {4, 1, 1}, // wraps to the top
+        {-1, -1, 4},
+        {4, -1, 1},
+        {2, -1, 4}, // from a further line: before its entry
         {0, -1, 4},
     };
     for (const auto& s : steps) EXPECT_EQ(c->NextMarkedRow(s.from, s.direction), s.found) << s.from << " " << s.direction;
@@ -510,8 +515,13 @@ TEST_F(TriageTest, MarksFollowTheirEntriesAcrossRefreshesAndFilters)
     EXPECT_FALSE(c->ToggleMark(5));
     EXPECT_EQ(c->Marks().size(), 1);
     // Texts that are no mark are left out.
-    c->SetMarks({"junk", "12\x1f" "0x1\x1f" "text", "x\x1fy\x1fz"});
-    EXPECT_EQ(c->Marks(), QStringList{"12\x1f" "0x1\x1f" "text"});
+    c->SetMarks({"junk", "12\x1f"
+                         "0x1\x1f"
+                         "text",
+                 "x\x1fy\x1fz"});
+    EXPECT_EQ(c->Marks(), QStringList{"12\x1f"
+                                      "0x1\x1f"
+                                      "text"});
 }
 
 TEST_F(TriageTest, HighlightRulesColourWholeEntriesFirstRuleFirst)

@@ -18,12 +18,11 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
-#include <QMimeData>
-#include <QUrl>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
@@ -34,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -110,14 +110,21 @@ private:
 
 TEST_F(TriageWindowTest, ClearAsksFirstAndDoesWhatTheAnswerSays)
 {
-    enum class Answer { Cancel, Escape, Clear, SaveThenClear, SaveFails };
+    enum class Answer { Cancel,
+                        Escape,
+                        Clear,
+                        SaveThenClear,
+                        SaveFails };
     const struct {
         Answer answer;
         bool cleared;
         bool archived;
     } cases[] = {
-        {Answer::Cancel, false, false},      {Answer::Escape, false, false},   {Answer::Clear, true, false},
-        {Answer::SaveThenClear, true, true}, {Answer::SaveFails, false, false},
+        {Answer::Cancel, false, false},
+        {Answer::Escape, false, false},
+        {Answer::Clear, true, false},
+        {Answer::SaveThenClear, true, true},
+        {Answer::SaveFails, false, false},
     };
     int round = 0;
     for (const auto& k : cases) {
@@ -424,7 +431,7 @@ TEST_F(TriageWindowTest, MarksByKeyboardSurviveAReopenAndAreKeptPerLog)
     };
     const auto select = [](LoggingDisplayWindowController& w, int row) {
         w.TableView()->selectionModel()->setCurrentIndex(w.TableView()->model()->index(row, 0),
-                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     };
     {
         auto w = MakeWindow();
@@ -816,7 +823,7 @@ TEST_F(TriageWindowTest, MarksAndRulesThatCannotBeSavedAreSaid)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->TableView()->setFocus();
     w->TableView()->selectionModel()->setCurrentIndex(w->TableView()->model()->index(3, 0),
-                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QTest::keyClick(w->TableView(), Qt::Key_M, Qt::ControlModifier);
     EXPECT_TRUE(controller.HasMarks());
     EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("The marks could not be saved to"))

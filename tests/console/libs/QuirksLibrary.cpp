@@ -37,7 +37,8 @@ EXPORT long Tavrin_GetVersion(char* buffer, long size)
 }
 EXPORT long Tavrin_GetImageByteCount(long side, long, long* count)
 {
-    *count = side == 0 ? 100 : side == 1 ? LONG_MAX : -1;
+    *count = side == 0 ? 100 : side == 1 ? LONG_MAX
+                                         : -1;
     return 0;
 }
 EXPORT long Tavrin_GetImageBase64(long, long, char* buffer, long size)

@@ -43,6 +43,8 @@ long Text(char* buffer, long size, const std::string& text)
 
 } // namespace
 
+// One entry point a line.
+// clang-format off
 EXPORT long Tavrin_DLLStartUp() { Record("DLLStartUp"); return 0; }
 EXPORT long Tavrin_DLLShutDown() { Record("DLLShutDown"); return 0; }
 EXPORT long Tavrin_SetMsgHandler(Handler handler) { g_Script.handler = handler; return 0; }
@@ -124,3 +126,4 @@ EXPORT const char* Script_Calls()
     return g_Script.joined.c_str();
 }
 EXPORT void Script_ClearCalls() { g_Script.calls.clear(); }
+// clang-format on
