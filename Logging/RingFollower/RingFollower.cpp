@@ -1,6 +1,7 @@
 #include "Logging/RingFollower/RingFollower.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -8,6 +9,8 @@
 
 namespace HVX::Logging {
 namespace {
+
+std::atomic<std::int64_t> g_PatienceMs{RingFollower::DefaultUnwrittenSlotPatience.count()};
 
 MemoryLogger::recordHeader ReadHead(const MemoryLogger::recordHeader* record)
 {
@@ -103,6 +106,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
     std::uint64_t window = count; // slots ending at the current index that may hold new entries
     std::uint64_t lostBefore = 0; // reserved after the position but before the window
     bool cleared = false;         // the empty slots at the window's start were emptied by a clear
+    bool recent = false;          // the position's entry is still there: the window is what came since
     const auto renewed = [&] {
         batch.m_Gap = RingGap::Renewed;
         batch.m_Exact = false;
@@ -137,6 +141,7 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         }
         switch (state) {
         case SlotState::Holds:
+            recent = true;
             window = byIndex;
             if (counted && byCount != byIndex) m_Position.m_CountUnreliable = true;
             break;
@@ -175,6 +180,8 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
     // Oldest first. Empty slots are skipped: at the window's start after a clear they are the
     // cleared ones, elsewhere slots reserved but never written.
     const std::uint32_t first = static_cast<std::uint32_t>((current + 1 + count - window % count) % count);
+    // An empty slot among those that came since the position was reserved by a writer that may
+    // still be at it. (Elsewhere, in a whole ring read from its oldest slot, it is skipped.)
     std::uint64_t emptied = 0;
     std::uint64_t consumed = 0;
     batch.m_Slots.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(window, limit)) * slotSize);
@@ -182,7 +189,14 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         const std::uint32_t slot = static_cast<std::uint32_t>((first + consumed) % count);
         const MemoryLogger::recordHeader* record = m_Logger.GetSlotByIndex(slot);
         if (ReadHead(record).timeStamp == 0) {
-            if (cleared && batch.Size() == 0) ++emptied;
+            if (cleared && batch.Size() == 0) {
+                ++emptied;
+                continue;
+            }
+            if (recent && consumed + 1 < window && !GivesUpOn(slot)) {
+                batch.m_Waiting = true; // its writer may be at it: look again next time
+                break;
+            }
             continue;
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(record);
@@ -190,10 +204,11 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
         batch.m_SlotIndex.push_back(slot);
         batch.m_Sequence.push_back(static_cast<std::uint32_t>(writes - (window - consumed - 1)));
     }
-    batch.m_More = consumed < window;
+    batch.m_More = consumed < window && !batch.m_Waiting;
+    if (!batch.m_Waiting) m_Waiting = false;
     // The digest is of the last slot handed over only: one per batch, not one per slot.
     if (batch.Size() > 0) m_Position = PositionAfter(batch, batch.Size() - 1);
-    if (!m_Position.m_Known) {
+    if (!m_Position.m_Known && !batch.m_Waiting) {
         // An empty ring: stand at its newest slot, as found empty.
         m_Position = {true, 0, 0, current, writes, 0, m_Position.m_CountUnreliable};
     }
@@ -203,6 +218,24 @@ FollowBatch RingFollower::ReadNew(std::size_t limit)
     if (batch.m_Lost > 0) batch.m_Gap = cleared ? RingGap::Cleared : RingGap::Lapped;
     else batch.m_Exact = true;
     return batch;
+}
+
+void RingFollower::SetUnwrittenSlotPatience(std::chrono::milliseconds patience)
+{
+    g_PatienceMs.store(patience.count());
+}
+
+bool RingFollower::GivesUpOn(std::uint32_t slot)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_Waiting || m_WaitedSlot != slot) {
+        m_Waiting = true;
+        m_WaitedSlot = slot;
+        m_WaitedSince = now;
+    }
+    if (now - m_WaitedSince < std::chrono::milliseconds(g_PatienceMs.load())) return false;
+    m_Waiting = false;
+    return true;
 }
 
 std::string RecordText(const MemoryLogger& logger, const MemoryLogger::recordHeader* record)

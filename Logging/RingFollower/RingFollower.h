@@ -26,10 +26,13 @@
 // made anew under the same name (fewer writes than the position) is read whole without a claim
 // of loss (Renewed).
 //
-// An empty slot between entries (a writer killed after reserving it, before writing it) is
-// skipped without any claim; the position never moves onto an empty slot at the newest end, so
-// a slot still being filled by a writer outside the lock is looked at again next time. A slot a
-// writer left half written is handed over as found.
+// An empty slot among the entries that came after the position was reserved and not yet
+// written: its writer may still be filling it (one that writes outside the lock, as a writer does when the word looked stuck, is
+// not waited for by the read lock), or may have died after reserving it. The follower stops
+// before it and looks again; only once the slot has stayed empty for the patience
+// (SetUnwrittenSlotPatience, 1 s) is it skipped, without any claim. The position never moves
+// onto an empty slot at the newest end. A slot a writer left half written is handed over as
+// found.
 //
 // Reading holds the log's ReadLock only while the new slots are copied: writers wait that long
 // and no longer.
@@ -38,6 +41,7 @@
 // as long as the follower is used. Nothing read from the ring is trusted: any index, stamp or
 // count gives a batch inside the ring.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,6 +81,7 @@ struct FollowBatch {
     std::uint64_t m_Lost = 0;       // entries lost before the first of this batch (exactly, or at least)
     bool m_Exact = true;            // false: m_Lost is a lower bound
     bool m_More = false;            // the batch was cut at its limit: read again at once
+    bool m_Waiting = false;         // stopped before a slot reserved but not yet written
     bool m_Busy = false;            // the read lock could not be had (a writer died inside): nothing read
     bool m_Detached = false;        // the logger is not attached: nothing read
     bool m_CountUnreliable = false; // the position's flag after this read
@@ -112,9 +117,21 @@ public:
     // Never 0.
     static std::uint64_t SlotDigest(const MemoryLogger::recordHeader* record, std::size_t slotSize);
 
+    // How long a slot reserved between entries may stay unwritten before it is skipped (for
+    // every follower of the process; tests shorten it).
+    static void SetUnwrittenSlotPatience(std::chrono::milliseconds patience);
+    static constexpr std::chrono::milliseconds DefaultUnwrittenSlotPatience{1000};
+
 private:
+    // Whether the empty slot at index slot, met after the position, is given up on now.
+    bool GivesUpOn(std::uint32_t slot);
+
     const MemoryLogger& m_Logger;
     RingPosition m_Position;
+    // The unwritten slot waited for (while reads keep stopping before it), and since when.
+    std::uint32_t m_WaitedSlot = 0;
+    std::chrono::steady_clock::time_point m_WaitedSince;
+    bool m_Waiting = false;
 };
 
 // The clear text of a record of logger's log (or a copy of one): deciphered for an

@@ -240,7 +240,8 @@ struct Follow {
     Clock::time_point lastActivity = Clock::now();
     bool reportedUnreadable = false;
     bool reportedBusy = false;
-    bool failedOnce = false; // --once: the collector could not be reached
+    bool failedOnce = false;     // --once: the collector could not be reached
+    bool waitingForSlot = false; // the last read stopped before a slot its writer has not filled yet
 
     std::unique_ptr<SourceKeys> keys; // enciphered logs: from the first opening on
     std::uint64_t unknownUnsaid = 0;  // entries of no known key not yet reported
@@ -300,6 +301,11 @@ public:
         return saved;
     }
 
+    // A log whose reading waits for a writer to fill a slot it reserved (given up on after a while).
+    bool AnyWaitingForSlot() const
+    {
+        return std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return f->waitingForSlot; });
+    }
     bool AnyUnreachable() const
     {
         return std::any_of(m_Follows.begin(), m_Follows.end(), [](const auto& f) { return f->failedOnce; });
@@ -536,6 +542,7 @@ private:
             return false;
         }
         f.reportedBusy = false;
+        f.waitingForSlot = batch.m_Waiting;
         if (batch.Size() == 0 && batch.m_Lost == 0) {
             if (MadeAnew(f)) return false;
             // Nothing new: an idle session is closed, which makes everything sent on it safe.
@@ -714,8 +721,12 @@ int Run(std::span<const std::string_view> args, std::ostream& out, std::ostream&
 
     Forwarder forwarder(settings, reporter, state, std::move(kept.positions));
     if (settings.once) {
-        while (forwarder.Pass() && !forwarder.AnyUnreachable())
-            if (WaitForStop(stops, std::chrono::milliseconds(0))) break;
+        // To the end of every log, waiting for slots still being written (or given up on).
+        for (;;) {
+            const bool more = forwarder.Pass();
+            if (forwarder.AnyUnreachable() || (!more && !forwarder.AnyWaitingForSlot())) break;
+            if (WaitForStop(stops, std::chrono::milliseconds(more ? 0 : 20))) break;
+        }
         const bool saved = forwarder.Finish();
         if (forwarder.AnyUnreachable()) {
             reporter.Say(LOG_ERR, "the collector " + settings.host + ":" + settings.port +

@@ -287,6 +287,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         // The follower's read lock is never held up here; a short bound keeps hangs out.
         MemoryLogger::SetLockWaitBound(std::chrono::milliseconds(5));
+        // Every drain must hand over all that is in the ring at once: a slot not yet written is
+        // given up on at once here (the wait for it has tests of its own).
+        RingFollower::SetUnwrittenSlotPatience(std::chrono::milliseconds(0));
     }
     Input in(data, size);
     if (in.Byte() & 1) PositionFile(in);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LocalLog.h"
@@ -270,18 +271,37 @@ TEST(RingFollower, AWriterThatKeepsNoCountLosesNothingThatIsInTheRing)
 TEST(RingFollower, OddSlotsAreSkippedOrSentAsFoundWithoutAFalseClaim)
 {
     {
-        SCOPED_TRACE("a slot reserved but never written, in the middle and at the newest end");
+        SCOPED_TRACE("a slot reserved but not yet written, in the middle and at the newest end");
+        RingFollower::SetUnwrittenSlotPatience(std::chrono::milliseconds(100));
         LocalLog log(1000, 32);
         HVX::Logging::LogHeader::Write(log.Block(), HVX::Logging::LogHeader::Laps, 1);
         PeerWrite(log, 3, "a");
         RingFollower follower(log.logger);
         EXPECT_EQ(Drain(follower, log).texts.size(), 3u);
+        const auto fill = [&](std::uint32_t slot, const char* text) {
+            auto* record = const_cast<MemoryLogger::recordHeader*>(log.logger.GetSlotByIndex(slot));
+            record->timeStamp = 5;
+            std::strcpy(reinterpret_cast<char*>(record) + 24, text);
+        };
+        // A writer still at its entry: what comes after it waits for it, so that it is not passed by.
         PeerWrite(log, 1);
+        const std::uint32_t slow = log.logger.GetCurrentIndex();
         PeerWrite(log, 1, "b");
-        PeerWrite(log, 1);
+        EXPECT_TRUE(Drain(follower, log).texts.empty());
+        fill(slow, "slow");
         Drained d = Drain(follower, log);
-        EXPECT_EQ(d.texts, std::vector<std::string>{"b"});
+        EXPECT_EQ(d.texts, (std::vector<std::string>{"slow", "b"}));
         EXPECT_EQ(d.gap, RingGap::None);
+        // A writer that died after reserving: its slot is skipped once it stayed empty for the patience.
+        PeerWrite(log, 1);
+        PeerWrite(log, 1, "c");
+        PeerWrite(log, 1);
+        EXPECT_TRUE(Drain(follower, log).texts.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        d = Drain(follower, log);
+        EXPECT_EQ(d.texts, std::vector<std::string>{"c"});
+        EXPECT_EQ(d.gap, RingGap::None);
+        RingFollower::SetUnwrittenSlotPatience(RingFollower::DefaultUnwrittenSlotPatience);
         // The writer of the newest slot finishes late: its entry still arrives.
         auto* late = const_cast<MemoryLogger::recordHeader*>(log.logger.GetSlotByIndex(log.logger.GetCurrentIndex()));
         late->timeStamp = 5;
@@ -340,7 +360,11 @@ TEST(RingFollower, OddSlotsAreSkippedOrSentAsFoundWithoutAFalseClaim)
         PeerWrite(log, 999, "new");   // slots 10..999, 0..8
         PeerWrite(log, 1, "zero", 0); // slot 9, the position's, now reads empty
         PeerWrite(log, 5, "newer");
+        // The stamp-0 entry reads as a slot not yet written, which is waited for first; here the
+        // patience is none, so that one drain shows the whole lap.
+        RingFollower::SetUnwrittenSlotPatience(std::chrono::milliseconds(0));
         const Drained d = Drain(follower, log);
+        RingFollower::SetUnwrittenSlotPatience(RingFollower::DefaultUnwrittenSlotPatience);
         EXPECT_EQ(d.texts.size(), 999u - 5u + 5u); // all that is in the ring
         EXPECT_EQ(d.texts.back(), "newer");
         EXPECT_EQ(d.gap, RingGap::Lapped); // not a clear
