@@ -1,5 +1,6 @@
 #include "LogViewer/FileIndex/EntriesHolding.h"
 
+#include "LogViewer/FileIndex/ReadAt.h"
 #include "Logging/LogSearch/LiteralFinder.h"
 
 #include <unistd.h>
@@ -66,9 +67,7 @@ std::vector<std::uint32_t> EntriesHolding(const FileLineIndex& index, const File
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(FileLineIndex::kBlockBytes, to - at) +
                                          std::min<std::uint64_t>(overlap, end - std::min(end, to)));
-            ssize_t got;
-            do got = ::pread(fd, block.get(), want, static_cast<off_t>(at));
-            while (got < 0 && errno == EINTR);
+            const ssize_t got = ReadAt(fd, block.get(), want, at);
             if (got <= 0) {
                 if (got < 0) {
                     std::lock_guard lock(errorMutex);

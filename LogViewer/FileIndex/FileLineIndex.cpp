@@ -1,5 +1,6 @@
 #include "LogViewer/FileIndex/FileLineIndex.h"
 
+#include "LogViewer/FileIndex/ReadAt.h"
 #include "Logging/LogFiles/LogLine.h"
 
 #include <fcntl.h>
@@ -21,20 +22,6 @@ std::atomic<std::uint64_t> g_Generations{0};
 
 // The system's text for an error number, safe on any thread.
 std::string Reason(int error) { return std::generic_category().message(error); }
-
-// Reads up to size bytes at offset, as many as the file has; -1 with errno on failure.
-ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
 
 std::uint64_t PhysicalMemory()
 {
